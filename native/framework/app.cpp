@@ -71,6 +71,25 @@ void ApplicationHandle::focus_window(std::string_view label) const {
   if (rt_) rt_->focus_window(label);
 }
 
+namespace {
+std::mutex g_exit_mutex;
+std::function<void()> g_before_exit;
+}  // namespace
+
+void set_before_exit(std::function<void()> fn) {
+  std::lock_guard lock(g_exit_mutex);
+  g_before_exit = std::move(fn);
+}
+
+void run_before_exit() {
+  std::function<void()> fn;
+  {
+    std::lock_guard lock(g_exit_mutex);
+    fn = std::exchange(g_before_exit, nullptr);
+  }
+  if (fn) fn();
+}
+
 void ApplicationHandle::restart() const {
   if (rt_) rt_->restart();
   std::_Exit(0);

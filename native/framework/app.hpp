@@ -155,7 +155,12 @@ class Builder {
   SetupStep setup_;
 };
 
-// Base folders of design section 5, shared by start-up and the handle.
+// Run once before the process ends in order (window closed, exit, restart), e.g. to flush the log.
+void set_before_exit(std::function<void()> fn);
+void run_before_exit();
+
+// Base folders shared by start-up and the handle: APPDATA / LOCALAPPDATA when set, else the
+// XDG folders.
 std::filesystem::path roaming_base_folder();
 std::filesystem::path local_base_folder();
 
