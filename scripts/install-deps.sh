@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs whatever is missing: Debian packages with apt-get, npm packages with npm ci.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+DEBS=(cmake ninja-build g++ pkg-config make
+  libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libfmt-dev libbrotli-dev libgtest-dev libgmock-dev
+  xvfb xauth openbox x11-utils wmctrl webkit2gtk-driver chromium dbus dbus-x11 imagemagick)
+command -v node >/dev/null 2>&1 || DEBS+=(nodejs npm)
+
+missing=()
+for p in "${DEBS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm ci only when the lock file changed since the last install.
+for dir in web tests; do
+  [ -f "$dir/package-lock.json" ] || continue
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

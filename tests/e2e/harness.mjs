@@ -1,0 +1,171 @@
+// Drives the real program: Xvfb with a window manager, WebKitWebDriver, and a W3C WebDriver
+// session whose browser is build/velk-web started with --automation.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const BINARY = process.env.VELK_BINARY ?? path.join(ROOT, "build/velk-web");
+export const ORIGIN = "velk://localhost";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+/** Xvfb on a free display, with openbox so windows can be maximized. */
+export async function startDisplay() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let buf = "";
+    const t = setTimeout(() => reject(new Error("Xvfb did not start")), 10000);
+    xvfb.stdio[3].on("data", (d) => {
+      buf += d;
+      if (buf.includes("\n")) {
+        clearTimeout(t);
+        resolve(":" + buf.trim());
+      }
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb exited")));
+  });
+  const wm = spawn("openbox", [], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+  await sleep(300);
+  return {
+    display,
+    stop() {
+      wm.kill();
+      xvfb.kill();
+    },
+  };
+}
+
+/** A fresh home with its own configuration and data folders. */
+export function freshHome() {
+  const home = mkdtempSync(path.join(os.tmpdir(), "velk-e2e-"));
+  return {
+    home,
+    env: {
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, ".config"),
+      XDG_DATA_HOME: path.join(home, ".local/share"),
+      XDG_CACHE_HOME: path.join(home, ".cache"),
+    },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+async function request(method, url, body, timeoutMs = 30000) {
+  const res = await fetch(url, {
+    method,
+    headers: body ? { "content-type": "application/json" } : undefined,
+    body: body ? JSON.stringify(body) : undefined,
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const json = await res.json();
+  if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+  return json.value;
+}
+
+/** WebKitWebDriver with the given environment for the program it starts. */
+export async function startDriver(display, env = {}) {
+  const port = await freePort();
+  const childEnv = { ...process.env, DISPLAY: display, ...env };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete childEnv[k];
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`], { env: childEnv, stdio: "ignore" });
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const st = await request("GET", `${url}/status`, undefined, 1000);
+      if (st.ready) break;
+    } catch {
+      await sleep(100);
+    }
+  }
+  return { url, stop: () => proc.kill() };
+}
+
+export class Session {
+  constructor(driverUrl, id) {
+    this.base = `${driverUrl}/session/${id}`;
+  }
+
+  static async create(driverUrl, args = ["--automation"]) {
+    const caps = {
+      capabilities: {
+        alwaysMatch: { browserName: "velk", "webkitgtk:browserOptions": { binary: BINARY, args } },
+      },
+    };
+    const v = await request("POST", `${driverUrl}/session`, caps, 60000);
+    return new Session(driverUrl, v.sessionId);
+  }
+
+  navigate(url) {
+    return request("POST", `${this.base}/url`, { url });
+  }
+  url() {
+    return request("GET", `${this.base}/url`);
+  }
+  title() {
+    return request("GET", `${this.base}/title`);
+  }
+  execute(script, args = []) {
+    return request("POST", `${this.base}/execute/sync`, { script, args });
+  }
+  /** Runs an async function body; its last argument is the callback. */
+  executeAsync(script, args = []) {
+    return request("POST", `${this.base}/execute/async`, { script, args });
+  }
+  /** Calls a native command through the page's bridge: {ok} or {err}. */
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__VELK__.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err }));`,
+      [cmd, args],
+    );
+  }
+  screenshot() {
+    return request("GET", `${this.base}/screenshot`);
+  }
+  async waitFor(fn, what, timeoutMs = 15000) {
+    const end = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < end) {
+      last = await fn();
+      if (last) return last;
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+  }
+  delete() {
+    return request("DELETE", this.base).catch(() => {});
+  }
+}
+
+/** Title, _NET_WM_STATE and size of the program's top-level window, read from the X server. */
+export function windowInfo(display, title) {
+  const env = { ...process.env, DISPLAY: display };
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { env }).toString();
+  for (const line of tree.split("\n").filter((l) => l.includes(`"${title}"`))) {
+    const id = line.trim().split(/\s+/)[0];
+    const state = execFileSync("xprop", ["-id", id, "_NET_WM_STATE"], { env }).toString();
+    if (state.includes("not found")) continue; // a helper window of the toolkit, not the frame's client
+    const geo = execFileSync("xwininfo", ["-id", id], { env }).toString();
+    const width = Number(/Width: (\d+)/.exec(geo)?.[1]);
+    const height = Number(/Height: (\d+)/.exec(geo)?.[1]);
+    return { id, state, width, height };
+  }
+  return null;
+}

@@ -1,0 +1,102 @@
+// The real window: title and size, routes, the command bridge and native events.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { BINARY, ORIGIN, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+let display, driver, session, home;
+
+before(async () => {
+  if (skip) return;
+  display = await startDisplay();
+  home = freshHome();
+  driver = await startDriver(display.display, { ...home.env, PORT: undefined });
+  session = await Session.create(driver.url);
+});
+
+after(async () => {
+  await session?.delete();
+  driver?.stop();
+  display?.stop();
+  home?.remove();
+});
+
+const pathOf = async () => new URL(await session.url()).pathname;
+
+test("the window is titled VELK App and opens maximized", { skip }, async () => {
+  const info = await session.waitFor(() => windowInfo(display.display, "VELK App"), "the window");
+  assert.match(info.state, /_NET_WM_STATE_MAXIMIZED_VERT/);
+  assert.match(info.state, /_NET_WM_STATE_MAXIMIZED_HORZ/);
+  assert.ok(info.width > 800 && info.height > 600, `maximized size ${info.width}x${info.height}`);
+
+  execFileSync("wmctrl", ["-i", "-r", info.id, "-b", "remove,maximized_vert,maximized_horz"], {
+    env: { ...process.env, DISPLAY: display.display },
+  });
+  const restored = await session.waitFor(() => {
+    const w = windowInfo(display.display, "VELK App");
+    return w && !w.state.includes("MAXIMIZED") ? w : null;
+  }, "the restored window");
+  assert.deepEqual([restored.width, restored.height], [800, 600]);
+});
+
+for (const start of ["/", "/transactions"]) {
+  test(`"${start}" ends at /dashboard`, { skip }, async () => {
+    await session.navigate(ORIGIN + start);
+    await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+    assert.equal(await session.title(), "VELK Transactions App");
+  });
+}
+
+test("a full load of /admin/settings/ serves the settings page", { skip }, async () => {
+  await session.navigate(`${ORIGIN}/admin/settings/`);
+  const page = await session.waitFor(
+    () => session.execute("return document.querySelector('[data-route]')?.getAttribute('data-route') ?? null"),
+    "the settings page",
+  );
+  assert.equal(page, "/admin/settings");
+});
+
+test("a path that names no file serves the index page and ends at /dashboard", { skip }, async () => {
+  await session.navigate(`${ORIGIN}/no/such/page`);
+  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+});
+
+test("pages call native commands through the bridge", { skip }, async () => {
+  assert.deepEqual(await session.invoke("get_server_port"), { ok: "2577" });
+  assert.deepEqual(await session.invoke("window|close"), { err: "Command window|close not allowed by ACL" });
+  assert.deepEqual(await session.invoke("Log_message", { level: "info", message: "x" }), {
+    err: "Command Log_message not found",
+  });
+  assert.deepEqual(await session.invoke("log_message", { level: "info" }), {
+    err: "invalid args `message` for command `log_message`: command log_message missing required key message",
+  });
+  assert.deepEqual(await session.invoke("log_message", { level: "warning", message: "x", client_id: "c" }), {
+    ok: null,
+  });
+});
+
+test("a native event reaches the page intact", { skip }, async () => {
+  const payload = { text: 'quote " and </script> and \u2028 line', n: [1, { b: null }] };
+  const got = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const payload = arguments[0];
+     window.__VELK__.listen("E2E_EVENT", (e) => done(e.payload)).then(() =>
+       window.__VELK__.invoke("event|emit", { event: "E2E_EVENT", payload }));`,
+    [payload],
+  );
+  assert.deepEqual(got, payload);
+});
+
+test("get_server_port answers the PORT of the program's environment", { skip }, async () => {
+  const other = await startDriver(display.display, { ...home.env, PORT: "3456" });
+  const s = await Session.create(other.url);
+  try {
+    await s.waitFor(async () => (await s.execute("return !!window.__VELK__")) === true, "the bridge");
+    assert.deepEqual(await s.invoke("get_server_port"), { ok: "3456" });
+  } finally {
+    await s.delete();
+    other.stop();
+  }
+});
