@@ -1,0 +1,455 @@
+// The test server: speaks the bookkeeping server's protocol on one loopback port (WebSocket
+// at "/ws", GET "/probe", POST "/api/upload", GET "/attachments/...") and lets tests steer it,
+// in process through this class or over HTTP under "/__control/<name>".
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { WebSocketServer } from 'ws';
+
+import { parseMultipart } from './multipart.mjs';
+import { installProtocol } from './protocol.mjs';
+
+import { CommandError } from './errors.mjs';
+
+export { CommandError };
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+
+// Access levels of commands: "open" needs nothing but "auth", "user" a signed-in user,
+// "admin" a signed-in user whose role is "ADMIN".
+export const ACCESS = Object.freeze({ OPEN: 'open', USER: 'user', ADMIN: 'admin' });
+
+export class TestServer {
+  constructor({ host = '127.0.0.1', port = 0, controlPort = null, seed = false, log = false } = {}) {
+    this.host = host;
+    this.wantedPort = port;
+    this.wantedControlPort = controlPort;
+    this.seedData = seed;
+    this.log = log ? (...a) => console.error('[test-server]', ...a) : () => {};
+    this.commands = new Map(); // name -> {handler, access}
+    this.controls = new Map(); // name -> fn(body) => JSON value
+    this.httpRoutes = []; // {method, prefix, handler(req, res, body, url)}
+    this.conns = new Map(); // id -> connection record
+    this.nextConnId = 1;
+    this.accepting = true;
+    this.enforceAccess = true;
+    this.upgradeMode = 'accept'; // accept | refuse | hang
+    this.hungSockets = new Set();
+    this.resetSteering();
+    this.installControls();
+    this.installHttp();
+    installProtocol(this);
+  }
+
+  // ---- registry -----------------------------------------------------------------------
+
+  registerCommand(name, handler, { access = ACCESS.USER } = {}) {
+    this.commands.set(name, { handler, access });
+  }
+
+  registerControl(name, fn) {
+    this.controls.set(name, fn);
+  }
+
+  registerHttp(method, prefix, handler) {
+    this.httpRoutes.push({ method, prefix, handler });
+  }
+
+  // Runs a control by name, as the HTTP interface does.
+  async control(name, body = {}) {
+    const fn = this.controls.get(name);
+    if (!fn) throw new Error(`unknown control ${name}`);
+    return fn(body ?? {});
+  }
+
+  // ---- steering -------------------------------------------------------------------------
+
+  resetSteering() {
+    this.scripts = new Map(); // command -> [{reply, times}]
+    this.receivedLog = [];
+    this.waiters = new Set();
+    this.probeMode = null; // null: normal; {status, body, hang}
+    this.uploadMode = null; // null: normal; {status, body, hang}
+  }
+
+  // Scripts the next `times` replies (default: every reply until cleared) of a command.
+  // reply: {result} | {error: {code, message, data} | text} | {status, error} | {noReply: true}
+  //   | {raw: text} | {frame: value} ("$ID" in either is the request's id) | {close: code}
+  //   | {fn: (ctx) => result} (in process only); any of them may carry delayMs.
+  script(command, reply, { times = Infinity } = {}) {
+    if (!this.scripts.has(command)) this.scripts.set(command, []);
+    this.scripts.get(command).push({ reply, times });
+  }
+
+  clearScripts(command) {
+    if (command) this.scripts.delete(command);
+    else this.scripts.clear();
+  }
+
+  takeScript(command) {
+    const list = this.scripts.get(command);
+    if (!list || list.length === 0) return null;
+    const entry = list[0];
+    entry.times -= 1;
+    if (entry.times <= 0) list.shift();
+    return entry.reply;
+  }
+
+  received({ command, conn } = {}) {
+    return this.receivedLog.filter(
+      (r) => (command === undefined || r.command === command) && (conn === undefined || r.conn === conn),
+    );
+  }
+
+  // Resolves with the matching requests once `count` of them have arrived.
+  waitForCommand(command, { count = 1, timeoutMs = 5000 } = {}) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const got = this.received({ command });
+        if (got.length >= count) {
+          this.waiters.delete(check);
+          clearTimeout(timer);
+          resolve(got);
+          return true;
+        }
+        return false;
+      };
+      const timer = setTimeout(() => {
+        this.waiters.delete(check);
+        reject(new Error(`no ${count}x ${command} within ${timeoutMs}ms`));
+      }, timeoutMs);
+      if (!check()) this.waiters.add(check);
+    });
+  }
+
+  // Sends a push to every connection, or only to `to`, or to all but `except`.
+  push(event, data, { to, except } = {}) {
+    const frame = data === undefined ? { event } : { event, data };
+    return this.sendRaw(JSON.stringify(frame), { to, except });
+  }
+
+  sendRaw(text, { to, except, binary = false } = {}) {
+    let n = 0;
+    for (const c of this.conns.values()) {
+      if (to !== undefined && c.id !== to) continue;
+      if (except !== undefined && c.id === except) continue;
+      if (c.ws.readyState !== 1) continue;
+      c.ws.send(binary ? Buffer.from(text) : text);
+      n += 1;
+    }
+    return n;
+  }
+
+  // Ends connections: a close frame with `code`, or at once without one (`terminate`).
+  drop({ conn, code = 1001, reason = '', terminate = false } = {}) {
+    let n = 0;
+    for (const c of [...this.conns.values()]) {
+      if (conn !== undefined && c.id !== conn) continue;
+      if (terminate) c.ws.terminate();
+      else c.ws.close(code, reason);
+      n += 1;
+    }
+    return n;
+  }
+
+  // Stops or resumes listening on the port (a stopped port refuses connections).
+  async setAccepting(on) {
+    if (on === this.accepting) return;
+    this.accepting = on;
+    if (!on) {
+      await new Promise((r) => {
+        this.httpServer.close();
+        r();
+      });
+    } else {
+      await this.listen(this.httpServer, this.port);
+    }
+  }
+
+  connections() {
+    return [...this.conns.values()].map((c) => ({
+      id: c.id,
+      authed: c.authed,
+      user: c.user ? c.user.name : null,
+      appVersion: c.appVersion ?? null,
+      platform: c.platform ?? null,
+    }));
+  }
+
+  // ---- life ---------------------------------------------------------------------------
+
+  listen(server, port) {
+    return new Promise((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(port, this.host, () => {
+        server.off('error', reject);
+        resolve(server.address().port);
+      });
+    });
+  }
+
+  async start() {
+    this.httpServer = http.createServer((req, res) => this.onHttp(req, res, true));
+    this.httpServer.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head));
+    this.wss = new WebSocketServer({ noServer: true, maxPayload: 512 * 1024 * 1024 });
+    this.wss.on('connection', (ws) => this.onConnection(ws));
+    this.port = await this.listen(this.httpServer, this.wantedPort);
+    if (this.wantedControlPort !== null) {
+      this.controlServer = http.createServer((req, res) => this.onHttp(req, res, false));
+      this.controlPort = await this.listen(this.controlServer, this.wantedControlPort);
+    }
+    await this.loadExtensions();
+    if (this.seedData) this.seed();
+    return this;
+  }
+
+  get url() {
+    return `http://${this.host}:${this.port}`;
+  }
+
+  get wsUrl() {
+    return `ws://${this.host}:${this.port}/ws`;
+  }
+
+  async close() {
+    for (const s of this.hungSockets) s.destroy();
+    for (const c of this.conns.values()) c.ws.terminate();
+    this.wss?.close();
+    this.httpServer?.closeAllConnections?.();
+    await new Promise((r) => (this.accepting ? this.httpServer.close(() => r()) : r()));
+    if (this.controlServer) {
+      this.controlServer.closeAllConnections?.();
+      await new Promise((r) => this.controlServer.close(() => r()));
+    }
+  }
+
+  // Files in extensions/ each export a default function(server) that adds commands,
+  // controls or HTTP routes.
+  async loadExtensions() {
+    const dir = path.join(HERE, 'extensions');
+    if (!fs.existsSync(dir)) return;
+    for (const f of fs.readdirSync(dir).sort()) {
+      if (!f.endsWith('.mjs')) continue;
+      const mod = await import(pathToFileURL(path.join(dir, f)).href);
+      await mod.default?.(this);
+    }
+  }
+
+  // ---- WebSocket ----------------------------------------------------------------------
+
+  onUpgrade(req, socket, head) {
+    const { pathname } = new URL(req.url, 'http://x');
+    if (pathname !== '/ws' || this.upgradeMode === 'refuse') {
+      socket.end('HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      return;
+    }
+    if (this.upgradeMode === 'hang') {
+      this.hungSockets.add(socket);
+      socket.on('close', () => this.hungSockets.delete(socket));
+      socket.on('error', () => {});
+      return;
+    }
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.wss.emit('connection', ws, req));
+  }
+
+  onConnection(ws) {
+    const conn = { id: this.nextConnId++, ws, authed: false, user: null };
+    this.conns.set(conn.id, conn);
+    this.log('connection', conn.id);
+    ws.on('message', (data, isBinary) => this.onFrame(conn, data, isBinary));
+    ws.on('close', () => this.conns.delete(conn.id));
+    ws.on('error', () => {});
+  }
+
+  reply(conn, frame) {
+    if (conn.ws.readyState === 1) conn.ws.send(JSON.stringify(frame));
+  }
+
+  async onFrame(conn, data, isBinary) {
+    if (isBinary) return;
+    let msg;
+    try {
+      msg = JSON.parse(data.toString('utf8'));
+    } catch {
+      return;
+    }
+    if (!msg || typeof msg !== 'object') return;
+    const { id, command } = msg;
+    const params = msg.params && typeof msg.params === 'object' ? msg.params : {};
+    this.receivedLog.push({ conn: conn.id, id, command, params, raw: data.toString('utf8'), at: Date.now() });
+    for (const w of [...this.waiters]) w();
+    if (typeof command !== 'string') return;
+
+    const answer = (result) => this.reply(conn, { id, status: 'success', result: result ?? null });
+    const fail = (err) =>
+      this.reply(conn, {
+        id,
+        status: 'error',
+        error: { code: err.code ?? -32000, message: err.message ?? String(err), ...(err.data !== undefined ? { data: err.data } : {}) },
+      });
+
+    const entry = this.commands.get(command);
+    const access = entry?.access ?? ACCESS.USER;
+    if (this.enforceAccess && command !== 'auth') {
+      if (!conn.authed) return fail(new CommandError('Not authenticated', 401));
+      if (access !== ACCESS.OPEN && !conn.user) return fail(new CommandError('Not signed in', 401));
+      if (access === ACCESS.ADMIN && conn.user.role !== 'ADMIN') return fail(new CommandError('Admin access required', 403));
+    }
+
+    const ctx = { server: this, conn, id, command, params };
+    const scripted = this.takeScript(command);
+    try {
+      if (scripted) {
+        if (scripted.delayMs) await sleep(scripted.delayMs);
+        if (scripted.noReply) return;
+        if (scripted.close !== undefined) return conn.ws.close(scripted.close);
+        if (scripted.raw !== undefined) return conn.ws.send(String(scripted.raw).replaceAll('$ID', id));
+        if (scripted.frame !== undefined) {
+          return conn.ws.send(JSON.stringify(scripted.frame).replaceAll('"$ID"', JSON.stringify(id)));
+        }
+        if (scripted.status !== undefined) {
+          return this.reply(conn, { id, status: scripted.status, ...(scripted.error !== undefined ? { error: scripted.error } : {}) });
+        }
+        if (scripted.error !== undefined) {
+          const e = typeof scripted.error === 'string' ? { message: scripted.error } : scripted.error;
+          return fail(new CommandError(e.message, e.code, e.data));
+        }
+        if ('result' in scripted) return answer(scripted.result);
+        if (scripted.fn) return answer(await scripted.fn(ctx));
+      }
+      if (!entry) return answer(null); // catalogue commands without a handler: null unless scripted
+      return answer(await entry.handler(ctx));
+    } catch (err) {
+      return fail(err);
+    }
+  }
+
+  // ---- HTTP ---------------------------------------------------------------------------
+
+  async onHttp(req, res, mainPort) {
+    const url = new URL(req.url, 'http://x');
+    const chunks = [];
+    for await (const c of req) chunks.push(c);
+    const body = Buffer.concat(chunks);
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.setHeader('Access-Control-Allow-Methods', 'GET, POST, OPTIONS');
+      res.setHeader('Access-Control-Allow-Headers', '*');
+      return res.end();
+    }
+    try {
+      if (url.pathname.startsWith('/__control/')) {
+        const name = url.pathname.slice('/__control/'.length);
+        let args = Object.fromEntries(url.searchParams);
+        if (body.length) args = { ...args, ...JSON.parse(body.toString('utf8')) };
+        const out = await this.control(name, args);
+        return sendJson(res, 200, out ?? null);
+      }
+      if (!mainPort) return sendJson(res, 404, { error: 'not found' });
+      for (const r of this.httpRoutes) {
+        if (r.method === req.method && url.pathname.startsWith(r.prefix)) return await r.handler(req, res, body, url);
+      }
+      return sendJson(res, 404, { error: 'not found' });
+    } catch (err) {
+      return sendJson(res, 500, { error: String(err?.message ?? err) });
+    }
+  }
+
+  installHttp() {
+    this.files = new Map(); // stored name -> {data, originalName}
+    this.downloads = new Map(); // name -> Buffer
+
+    this.registerHttp('GET', '/probe', async (req, res) => {
+      const mode = this.probeMode;
+      if (mode?.hang) return; // never answers; the client's stack gives up
+      if (mode) return sendText(res, mode.status ?? 200, mode.body ?? '');
+      return sendJson(res, 200, { ws_url: `ws://${req.headers.host}/ws` });
+    });
+
+    this.registerHttp('POST', '/api/upload', async (req, res, body) => {
+      const mode = this.uploadMode;
+      if (mode?.hang) return;
+      if (mode) return sendText(res, mode.status ?? 200, mode.body ?? '');
+      const parts = parseMultipart(body, req.headers['content-type']);
+      const file = parts?.find((p) => p.name === 'file' && p.filename !== null);
+      if (!file) return sendJson(res, 400, { error: 'multipart field "file" required' });
+      return sendJson(res, 200, { filePath: this.storeFile(file.filename, file.data) });
+    });
+
+    this.registerHttp('GET', '/attachments/', async (req, res, body, url) => {
+      const name = decodeURIComponent(url.pathname.slice('/attachments/'.length));
+      const f = this.files.get(name);
+      if (!f) return sendJson(res, 404, { error: 'not found' });
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': f.data.length });
+      return res.end(f.data);
+    });
+
+    this.registerHttp('GET', '/downloads/', async (req, res, body, url) => {
+      const name = decodeURIComponent(url.pathname.slice('/downloads/'.length));
+      const d = this.downloads.get(name);
+      if (!d) return sendJson(res, 404, { error: 'not found' });
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': d.length });
+      return res.end(d);
+    });
+  }
+
+  // Stores bytes under a name the server makes; only a short extension of the given name survives.
+  storeFile(originalName, data) {
+    const ext = /\.[A-Za-z0-9]{1,8}$/.exec(String(originalName ?? ''))?.[0]?.toLowerCase() ?? '';
+    const name = `${crypto.randomUUID()}${ext}`;
+    this.files.set(name, { data: Buffer.from(data), originalName });
+    return name;
+  }
+
+  // ---- controls -----------------------------------------------------------------------
+
+  installControls() {
+    const c = (n, f) => this.registerControl(n, f);
+    c('script', (b) => {
+      this.script(b.command, b.reply ?? {}, { times: b.times ?? Infinity });
+      return null;
+    });
+    c('clear-scripts', (b) => (this.clearScripts(b.command), null));
+    c('received', (b) => this.received({ command: b.command, conn: b.conn !== undefined ? Number(b.conn) : undefined }));
+    c('clear-received', () => ((this.receivedLog = []), null));
+    c('wait-command', (b) => this.waitForCommand(b.command, { count: Number(b.count ?? 1), timeoutMs: Number(b.timeoutMs ?? 5000) }));
+    c('push', (b) => this.push(b.event, b.data, { to: b.to, except: b.except }));
+    c('raw', (b) => this.sendRaw(b.text, { to: b.to, except: b.except, binary: !!b.binary }));
+    c('drop', (b) => this.drop({ conn: b.conn, code: b.code, reason: b.reason, terminate: !!b.terminate }));
+    c('accepting', async (b) => (await this.setAccepting(b.on !== false && b.on !== 'false'), null));
+    c('upgrade', (b) => ((this.upgradeMode = b.mode ?? 'accept'), null));
+    c('probe', (b) => ((this.probeMode = b.normal ? null : b), null));
+    c('upload', (b) => ((this.uploadMode = b.normal ? null : b), null));
+    c('access', (b) => ((this.enforceAccess = b.enforce !== false), null));
+    c('connections', () => this.connections());
+    c('files', () => [...this.files.entries()].map(([name, f]) => ({ name, originalName: f.originalName, size: f.data.length })));
+    c('download', (b) => (this.downloads.set(b.name, Buffer.from(b.base64 ?? '', 'base64')), null));
+    c('user', (b) => this.addUser(b));
+    c('update', (b) => ((this.pendingUpdate = b.update ?? null), null));
+    c('reset', () => {
+      this.resetSteering();
+      this.upgradeMode = 'accept';
+      this.enforceAccess = true;
+      return null;
+    });
+  }
+}
+
+function sendJson(res, status, value) {
+  const text = JSON.stringify(value);
+  res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(text) });
+  res.end(text);
+}
+
+function sendText(res, status, text) {
+  const body = typeof text === 'string' ? text : JSON.stringify(text);
+  res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+  res.end(body);
+}
+
+export async function startTestServer(opts) {
+  return new TestServer(opts).start();
+}

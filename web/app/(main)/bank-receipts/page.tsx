@@ -1,0 +1,5 @@
+import { PageTitle } from "@/components/page-title";
+
+export default function BankReceiptsPage() {
+  return <PageTitle title="Bank Receipts" />;
+}
