@@ -10,7 +10,10 @@ status=0
 step() { echo; echo "=== $1"; }
 
 step "web tests"
-(cd web && npx vitest run) || status=1
+for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
+  [ -f "$cfg" ] || continue
+  (cd web && npx vitest run --config "${cfg#web/}") || status=1
+done
 
 step "desktop end to end"
 node --test --test-concurrency=1 tests/e2e/ || status=1
