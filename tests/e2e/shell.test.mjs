@@ -51,11 +51,16 @@ for (const start of ["/", "/transactions"]) {
 
 test("a full load of /admin/settings/ serves the settings page", { skip }, async () => {
   await session.navigate(`${ORIGIN}/admin/settings/`);
-  const page = await session.waitFor(
-    () => session.execute("return document.querySelector('[data-route]')?.getAttribute('data-route') ?? null"),
-    "the settings page",
-  );
-  assert.equal(page, "/admin/settings");
+  // The index page would redirect to /dashboard; the settings page stays on its route, or the
+  // route guard sends a signed-out user to the login page with the route to come back to.
+  const where = await session.waitFor(async () => {
+    const u = new URL(await session.url());
+    const h1 = await session.execute("return document.querySelector('h1')?.textContent ?? ''");
+    if (u.pathname.startsWith("/admin/settings") && h1 === "Settings") return "settings";
+    if (u.pathname === "/login" && u.searchParams.get("returnUrl")?.startsWith("/admin/settings")) return "login";
+    return null;
+  }, "the settings page");
+  assert.ok(where);
 });
 
 test("a path that names no file serves the index page and ends at /dashboard", { skip }, async () => {
@@ -98,5 +103,47 @@ test("get_server_port answers the PORT of the program's environment", { skip }, 
   } finally {
     await s.delete();
     other.stop();
+  }
+});
+
+test("malformed bridge messages get an error answer and the program lives on", { skip }, async () => {
+  const answers = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const h = window.webkit.messageHandlers.velk;
+     Promise.all(["garbage", 42, "[]", '{"cmd":7}'].map((m) => h.postMessage(m).catch((e) => "rejected " + e)))
+       .then(done);`,
+  );
+  for (const a of answers) assert.equal(JSON.parse(a).err.startsWith("malformed bridge message"), true, a);
+  assert.deepEqual(await session.invoke("get_server_port"), { ok: "2577" });
+});
+
+test("notifications are permitted for our pages", { skip }, async () => {
+  assert.deepEqual(await session.invoke("notification|is_permission_granted"), { ok: true });
+  assert.equal(await session.execute("return Notification.permission"), "granted");
+});
+
+test("the view never leaves our origin", { skip }, async () => {
+  await session.navigate(`${ORIGIN}/dashboard`);
+  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+  await session.execute("location.href = 'https://example.invalid/'; window.open('https://example.invalid/x')");
+  await new Promise((r) => setTimeout(r, 500));
+  assert.ok((await session.url()).startsWith(`${ORIGIN}/dashboard`));
+});
+
+test("local storage survives a restart", { skip }, async () => {
+  const d = await startDriver(display.display, { ...home.env });
+  let s = await Session.create(d.url);
+  try {
+    await s.waitFor(async () => (await s.execute("return !!window.__VELK__")) === true, "the bridge");
+    await s.execute("localStorage.setItem('e2e-persist', 'kept')");
+    await s.delete();
+    // Local storage is written behind the page's back; give it a moment before the restart.
+    await new Promise((r) => setTimeout(r, 1500));
+    s = await Session.create(d.url);
+    await s.waitFor(async () => (await s.execute("return !!window.__VELK__")) === true, "the bridge");
+    assert.equal(await s.execute("return localStorage.getItem('e2e-persist')"), "kept");
+  } finally {
+    await s.delete();
+    d.stop();
   }
 });
