@@ -23,7 +23,11 @@ after(async () => {
   home?.remove();
 });
 
-const pathOf = async () => new URL(await session.url()).pathname;
+// At /dashboard, or sent from there to the login page by the route guard (no user signed in).
+const atDashboard = async () => {
+  const u = new URL(await session.url());
+  return u.pathname === "/dashboard" || (u.pathname === "/login" && u.searchParams.get("returnUrl") === "/dashboard");
+};
 
 test("the window is titled VELK App and opens maximized", { skip }, async () => {
   const info = await session.waitFor(() => windowInfo(display.display, "VELK App"), "the window");
@@ -44,7 +48,7 @@ test("the window is titled VELK App and opens maximized", { skip }, async () => 
 for (const start of ["/", "/transactions"]) {
   test(`"${start}" ends at /dashboard`, { skip }, async () => {
     await session.navigate(ORIGIN + start);
-    await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+    await session.waitFor(atDashboard, "/dashboard");
     assert.equal(await session.title(), "VELK Transactions App");
   });
 }
@@ -65,7 +69,7 @@ test("a full load of /admin/settings/ serves the settings page", { skip }, async
 
 test("a path that names no file serves the index page and ends at /dashboard", { skip }, async () => {
   await session.navigate(`${ORIGIN}/no/such/page`);
-  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+  await session.waitFor(atDashboard, "/dashboard");
 });
 
 test("pages call native commands through the bridge", { skip }, async () => {
@@ -124,10 +128,11 @@ test("notifications are permitted for our pages", { skip }, async () => {
 
 test("the view never leaves our origin", { skip }, async () => {
   await session.navigate(`${ORIGIN}/dashboard`);
-  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard");
+  await session.waitFor(atDashboard, "/dashboard");
+  const before = await session.url();
   await session.execute("location.href = 'https://example.invalid/'; window.open('https://example.invalid/x')");
   await new Promise((r) => setTimeout(r, 500));
-  assert.ok((await session.url()).startsWith(`${ORIGIN}/dashboard`));
+  assert.equal(await session.url(), before);
 });
 
 test("local storage survives a restart", { skip }, async () => {
