@@ -1,0 +1,46 @@
+// Types of the test server for TypeScript tests.
+export interface Received {
+  conn: number;
+  id: unknown;
+  command: unknown;
+  params: Record<string, unknown>;
+  raw: string;
+  at: number;
+}
+export type ScriptedReply = Record<string, unknown>;
+export declare class CommandError extends Error {
+  constructor(message: string, code?: number, data?: unknown);
+  code: number;
+  data: unknown;
+}
+export declare class TestServer {
+  host: string;
+  port: number;
+  controlPort?: number;
+  url: string;
+  wsUrl: string;
+  enforceAccess: boolean;
+  upgradeMode: 'accept' | 'refuse' | 'hang';
+  probeMode: Record<string, unknown> | null;
+  uploadMode: Record<string, unknown> | null;
+  pendingUpdate: unknown;
+  files: Map<string, { data: Buffer; originalName: string }>;
+  settings: Map<string, unknown>;
+  registerCommand(name: string, handler: (ctx: any) => unknown, opts?: { access?: 'open' | 'user' | 'admin' }): void;
+  registerControl(name: string, fn: (body: any) => unknown): void;
+  control(name: string, body?: Record<string, unknown>): Promise<unknown>;
+  script(command: string, reply: ScriptedReply, opts?: { times?: number }): void;
+  clearScripts(command?: string): void;
+  received(filter?: { command?: string; conn?: number }): Received[];
+  waitForCommand(command: string, opts?: { count?: number; timeoutMs?: number }): Promise<Received[]>;
+  push(event: string, data?: unknown, opts?: { to?: number; except?: number }): number;
+  sendRaw(text: string, opts?: { to?: number; except?: number; binary?: boolean }): number;
+  drop(opts?: { conn?: number; code?: number; reason?: string; terminate?: boolean }): number;
+  setAccepting(on: boolean): Promise<void>;
+  connections(): { id: number; authed: boolean; user: string | null; appVersion: unknown; platform: unknown }[];
+  addUser(u: { name: string; pin: string; role?: string }): Record<string, unknown>;
+  resetSteering(): void;
+  close(): Promise<void>;
+  receivedLog: Received[];
+}
+export declare function startTestServer(opts?: Record<string, unknown>): Promise<TestServer>;
