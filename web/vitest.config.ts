@@ -1,12 +1,26 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
+const webRoot = fileURLToPath(new URL('.', import.meta.url));
+
+// One run covers every project: the page frame's own config and the connection layer's tests.
 export default defineConfig({
   test: {
-    include: ['tests/**/*.test.{ts,tsx}'],
-    environment: 'jsdom',
-    setupFiles: ['tests/setup.ts'],
-    testTimeout: 20000,
-    hookTimeout: 30000,
+    projects: [
+      'tests/frame/vitest.config.mts',
+      {
+        resolve: { alias: { '@': webRoot } },
+        esbuild: { jsx: 'automatic' },
+        test: {
+          name: 'lib',
+          root: webRoot,
+          include: ['tests/lib/**/*.test.{ts,tsx}', 'tests/pages/**/*.test.ts'],
+          environment: 'jsdom',
+          setupFiles: ['tests/lib/setup.ts'],
+          testTimeout: 20000,
+          hookTimeout: 30000,
+        },
+      },
+    ],
   },
-  esbuild: { jsx: 'automatic' },
 });

@@ -42,5 +42,6 @@ export declare class TestServer {
   resetSteering(): void;
   close(): Promise<void>;
   receivedLog: Received[];
+  httpLog: { method: string; path: string }[];
 }
 export declare function startTestServer(opts?: Record<string, unknown>): Promise<TestServer>;

@@ -71,7 +71,8 @@ export class TestServer {
     this.scripts = new Map(); // command -> [{reply, times}]
     this.receivedLog = [];
     this.waiters = new Set();
-    this.probeMode = null; // null: normal; {status, body, hang}
+    this.probeMode = null; // null: normal; {status, body} | {hang: true} | {destroy: true}
+    this.httpLog = []; // {method, path}
     this.uploadMode = null; // null: normal; {status, body, hang}
   }
 
@@ -331,6 +332,7 @@ export class TestServer {
 
   async onHttp(req, res, mainPort) {
     const url = new URL(req.url, 'http://x');
+    if (mainPort) this.httpLog.push({ method: req.method, path: url.pathname });
     const chunks = [];
     for await (const c of req) chunks.push(c);
     const body = Buffer.concat(chunks);
@@ -365,6 +367,7 @@ export class TestServer {
     this.registerHttp('GET', '/probe', async (req, res) => {
       const mode = this.probeMode;
       if (mode?.hang) return; // never answers; the client's stack gives up
+      if (mode?.destroy) return req.socket.destroy();
       if (mode) return sendText(res, mode.status ?? 200, mode.body ?? '');
       return sendJson(res, 200, { ws_url: `ws://${req.headers.host}/ws` });
     });
@@ -372,6 +375,7 @@ export class TestServer {
     this.registerHttp('POST', '/api/upload', async (req, res, body) => {
       const mode = this.uploadMode;
       if (mode?.hang) return;
+      if (mode?.destroy) return req.socket.destroy();
       if (mode) return sendText(res, mode.status ?? 200, mode.body ?? '');
       const parts = parseMultipart(body, req.headers['content-type']);
       const file = parts?.find((p) => p.name === 'file' && p.filename !== null);
@@ -425,6 +429,7 @@ export class TestServer {
     c('upload', (b) => ((this.uploadMode = b.normal ? null : b), null));
     c('access', (b) => ((this.enforceAccess = b.enforce !== false), null));
     c('connections', () => this.connections());
+    c('http-log', () => this.httpLog);
     c('files', () => [...this.files.entries()].map(([name, f]) => ({ name, originalName: f.originalName, size: f.data.length })));
     c('download', (b) => (this.downloads.set(b.name, Buffer.from(b.base64 ?? '', 'base64')), null));
     c('user', (b) => this.addUser(b));

@@ -3,7 +3,7 @@
 // when this was first shown; changes this page caused itself are dropped.
 import { useEffect, useRef } from 'react';
 
-import { BRIDGE_WORD, listen, type Unlisten } from '@/lib/bridge';
+import { BRIDGE_WORD, listen, type UnlistenFn } from '@/lib/bridge';
 import { EVENTS } from '@/lib/constants';
 import { AppLogger } from '@/lib/logger';
 import { CLIENT_ID, wsClient } from '@/lib/ws-client';
@@ -16,9 +16,9 @@ export function RealTimeSync(): null {
     setUp.current = true;
     if (wsClient.status.connected) return;
 
-    let unlisten: Unlisten | null = null;
+    let unlisten: UnlistenFn | null = null;
     let unmounted = false;
-    listen(EVENTS.DATA_CHANGED, (payload: unknown) => {
+    listen<unknown>(EVENTS.DATA_CHANGED, ({ payload }) => {
       const clientId = payload !== null && typeof payload === 'object' ? (payload as { client_id?: unknown }).client_id : undefined;
       if (clientId === CLIENT_ID) return;
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: payload }));

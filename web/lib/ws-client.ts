@@ -94,6 +94,8 @@ export class WSClient {
   private generation = 0;
   // Bumped by every connect only.
   private connectGeneration = 0;
+  // Ends a probe request under way when the connect is cancelled or replaced.
+  private probeAbort: AbortController | null = null;
 
   get status(): ConnectionState {
     return { ...this._status };
@@ -136,12 +138,14 @@ export class WSClient {
     }
 
     this.setStatus({ connected: false, error: 'Probing server...', state: 'connecting' });
+    const abort = new AbortController();
+    this.probeAbort = abort;
     for (const scheme of ['https', 'http']) {
       if (this.isDisposed || gen !== this.generation) throw new Error(CANCELLED);
       const probeUrl = `${scheme}://${input}/probe`;
       try {
         AppLogger.info(`[WSClient] Probing via ${probeUrl}`);
-        const res = await fetch(probeUrl);
+        const res = await fetch(probeUrl, { signal: abort.signal });
         if (gen !== this.generation) throw new Error(CANCELLED);
         if (!res.ok) {
           AppLogger.info(`[WSClient] ${probeUrl} returned ${res.status}, trying next...`);
@@ -196,6 +200,8 @@ export class WSClient {
     this.cleanupReconnect();
     this.cleanupConnectTimeout();
     this.closeConnection();
+    this.probeAbort?.abort();
+    this.probeAbort = null;
     const attempt = this.attempt;
     this.attempt = null;
     attempt?.fail(new Error(reason));

@@ -10,7 +10,7 @@ export interface NativeCall {
 export interface FakeBridge {
   calls: NativeCall[];
   answers: Map<string, (args: Record<string, unknown> | undefined) => unknown>;
-  listeners: Map<string, Set<(payload: unknown) => void>>;
+  listeners: Map<string, Set<(e: { event: string; payload: unknown }) => void>>;
   emit(event: string, payload: unknown): void;
   logLines(level?: string): string[];
 }
@@ -21,7 +21,7 @@ export function installBridge(): FakeBridge {
     answers: new Map(),
     listeners: new Map(),
     emit(event, payload) {
-      for (const h of fake.listeners.get(event) ?? []) h(payload);
+      for (const h of fake.listeners.get(event) ?? []) h({ event, payload });
     },
     logLines(level) {
       return fake.calls
@@ -31,14 +31,14 @@ export function installBridge(): FakeBridge {
   };
   fake.answers.set('get_updater_info', () => ({ version: '3.2.8', platform: 'linux', silentUpdate: false }));
   fake.answers.set('log_message', () => null);
-  window.__VELK__ = {
-    async invoke(cmd, args) {
+  (window as unknown as { __VELK__: unknown }).__VELK__ = {
+    async invoke(cmd: string, args?: Record<string, unknown>) {
       fake.calls.push({ cmd, args });
       const answer = fake.answers.get(cmd);
       if (!answer) throw `Command ${cmd} not found`;
       return answer(args);
     },
-    async listen(event, handler) {
+    async listen(event: string, handler: (e: { event: string; payload: unknown }) => void) {
       if (!fake.listeners.has(event)) fake.listeners.set(event, new Set());
       fake.listeners.get(event)!.add(handler);
       return () => fake.listeners.get(event)!.delete(handler);
@@ -51,13 +51,30 @@ export async function startServer(opts: Record<string, unknown> = {}): Promise<T
   return startTestServer({ host: '127.0.0.1', port: 0, ...opts });
 }
 
-export const flush = () => new Promise((r) => setTimeout(r, 0));
+// setImmediate is never faked here, so these work under fake timers too.
+export const tick = () => new Promise<void>((r) => setImmediate(r));
 
-// Resolves once `cond` holds, polling on real timers.
-export async function until(cond: () => boolean, timeoutMs = 3000): Promise<void> {
-  const end = Date.now() + timeoutMs;
+// Resolves once `cond` holds; real time bounds the wait.
+export async function until(cond: () => boolean, timeoutMs = 5000): Promise<void> {
+  const end = performance.now() + timeoutMs;
   while (!cond()) {
-    if (Date.now() > end) throw new Error('condition not met in time');
-    await new Promise((r) => setTimeout(r, 5));
+    if (performance.now() > end) throw new Error('condition not met in time');
+    await tick();
   }
+}
+
+// Settles a promise into a value to check, so a rejection is never left unhandled.
+export function settle<T>(p: Promise<T>): { done: () => boolean; value: () => T | undefined; error: () => unknown } {
+  let state: 'pending' | 'ok' | 'err' = 'pending';
+  let value: T | undefined;
+  let error: unknown;
+  p.then(
+    (v) => ((state = 'ok'), (value = v)),
+    (e) => ((state = 'err'), (error = e)),
+  );
+  return { done: () => state !== 'pending', value: () => value, error: () => error };
+}
+
+export function errorMessage(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
 }
