@@ -13,3 +13,11 @@ class BrowserLikeWebSocket extends WebSocket {
 if (typeof window !== 'undefined') {
   (globalThis as unknown as { WebSocket: unknown }).WebSocket = BrowserLikeWebSocket;
 }
+
+// jsdom's FormData and Blob cannot travel through Node's fetch; take Node's own classes back,
+// reached through a Response since jsdom hides the globals.
+if (typeof window !== 'undefined') {
+  const g = globalThis as unknown as { FormData: unknown; Blob: unknown };
+  g.FormData = (await new Response(new URLSearchParams('a=1')).formData()).constructor;
+  g.Blob = (await new Response('x').blob()).constructor;
+}
