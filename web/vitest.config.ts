@@ -3,24 +3,16 @@ import { defineConfig } from 'vitest/config';
 
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
 
-// One run covers every project: the page frame's own config and the connection layer's tests.
+// The connection layer's tests (lib) and the page tests in Chromium (pages).
 export default defineConfig({
+  resolve: { alias: { '@': webRoot } },
+  esbuild: { jsx: 'automatic' },
   test: {
-    projects: [
-      'tests/frame/vitest.config.mts',
-      {
-        resolve: { alias: { '@': webRoot } },
-        esbuild: { jsx: 'automatic' },
-        test: {
-          name: 'lib',
-          root: webRoot,
-          include: ['tests/lib/**/*.test.{ts,tsx}', 'tests/pages/**/*.test.ts'],
-          environment: 'jsdom',
-          setupFiles: ['tests/lib/setup.ts'],
-          testTimeout: 20000,
-          hookTimeout: 30000,
-        },
-      },
-    ],
+    root: webRoot,
+    include: ['tests/lib/**/*.test.{ts,tsx}', 'tests/pages/**/*.test.ts'],
+    environment: 'jsdom',
+    setupFiles: ['tests/lib/setup.ts'],
+    testTimeout: 20000,
+    hookTimeout: 30000,
   },
 });

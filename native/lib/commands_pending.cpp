@@ -9,9 +9,7 @@ void not_yet(const Responder& reply, std::string_view name) {
 }  // namespace
 
 void cmd_get_file_url(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_file_url"); }
-void cmd_read_file_bytes(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "read_file_bytes"); }
 void cmd_download_update(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "download_update"); }
-void cmd_get_updater_info(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_updater_info"); }
 void cmd_launch_installer(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "launch_installer"); }
 void cmd_get_app_config(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_app_config"); }
 void cmd_save_app_config(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "save_app_config"); }

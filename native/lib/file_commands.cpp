@@ -1,0 +1,98 @@
+#include "lib/file_commands.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "lib/commands.hpp"
+#include "lib/runtime.hpp"
+
+namespace velk {
+namespace {
+
+std::string sys_error(int err) { return std::strerror(err); }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// What the blocking job hands back; default-constructible for run_blocking.
+struct ReadOutcome {
+  fw::Bytes bytes;
+  std::string error;
+  bool ok = false;
+};
+
+}  // namespace
+
+Result<fw::Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  Fd f;
+  // O_NONBLOCK: opening a FIFO must not hang the pool; it is refused below anyway.
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (f.fd < 0) return fail(sys_error(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return fail(sys_error(errno));
+  if (S_ISDIR(st.st_mode)) return fail(sys_error(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    return fail(fmt::format("{} (over {} MiB)", sys_error(EFBIG), max_bytes / (1024 * 1024)));
+  }
+  fw::Bytes out(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    // A file that grows while it is read is still held to the limit.
+    if (got == out.size()) {
+      if (out.size() >= max_bytes + 1) break;
+      out.resize(std::min<std::uint64_t>(max_bytes + 1, out.size() + 65536));
+    }
+    ssize_t n = ::read(f.fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(sys_error(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > max_bytes) return fail(fmt::format("{} (over {} MiB)", sys_error(EFBIG), max_bytes / (1024 * 1024)));
+  out.resize(got);
+  return out;
+}
+
+void cmd_read_file_bytes(const ApplicationHandle&, const Json& args, const Responder& reply) {
+  auto path = arg_text(args, "read_file_bytes", "path");
+  if (!path) return reply.reject(path.error());
+  rt::spawn_async([path = *path, reply]() -> rt::Task<void> {
+    std::string error;
+    try {
+      ReadOutcome r = co_await rt::run_blocking([path] {
+        auto read = read_regular_file(path);
+        ReadOutcome o;
+        if (read) {
+          o.bytes = std::move(read).value();
+          o.ok = true;
+        } else {
+          o.error = read.error();
+        }
+        return o;
+      });
+      if (r.ok) {
+        reply.resolve_bytes(std::move(r.bytes));
+        co_return;
+      }
+      error = r.error;
+    } catch (...) {
+      error = "background task failed";
+    }
+    reply.reject(fmt::format("Failed to read file '{}': {}", path, error));
+  });
+}
+
+}  // namespace velk
