@@ -66,33 +66,39 @@ Result<fw::Bytes> read_regular_file(const std::filesystem::path& path, std::uint
   return out;
 }
 
+namespace {
+
+// Reads on the blocking pool; a failure of the job itself reads as "background task failed".
+rt::Task<void> read_file_task(std::string path, Responder reply) {
+  ReadOutcome r = co_await rt::run_blocking([path] {
+    ReadOutcome o;
+    try {
+      auto read = read_regular_file(path);
+      if (read) {
+        o.bytes = std::move(read).value();
+        o.ok = true;
+      } else {
+        o.error = read.error();
+      }
+    } catch (...) {
+      o.error = "background task failed";
+    }
+    return o;
+  });
+  if (r.ok) {
+    reply.resolve_bytes(std::move(r.bytes));
+  } else {
+    reply.reject(fmt::format("Failed to read file '{}': {}", path, r.error));
+  }
+}
+
+}  // namespace
+
 void cmd_read_file_bytes(const ApplicationHandle&, const Json& args, const Responder& reply) {
   auto path = arg_text(args, "read_file_bytes", "path");
   if (!path) return reply.reject(path.error());
-  rt::spawn_async([path = *path, reply]() -> rt::Task<void> {
-    std::string error;
-    try {
-      ReadOutcome r = co_await rt::run_blocking([path] {
-        auto read = read_regular_file(path);
-        ReadOutcome o;
-        if (read) {
-          o.bytes = std::move(read).value();
-          o.ok = true;
-        } else {
-          o.error = read.error();
-        }
-        return o;
-      });
-      if (r.ok) {
-        reply.resolve_bytes(std::move(r.bytes));
-        co_return;
-      }
-      error = r.error;
-    } catch (...) {
-      error = "background task failed";
-    }
-    reply.reject(fmt::format("Failed to read file '{}': {}", path, error));
-  });
+  // The task's arguments live in its own frame, not in a lambda that may go first.
+  rt::spawn_async([path = *path, reply] { return read_file_task(path, reply); });
 }
 
 }  // namespace velk
