@@ -24,7 +24,7 @@ struct Fd {
   }
 };
 
-// What the blocking job hands back; default-constructible for run_blocking.
+// What the blocking job leaves for the task.
 struct ReadOutcome {
   fw::Bytes bytes;
   std::string error;
@@ -69,26 +69,28 @@ Result<fw::Bytes> read_regular_file(const std::filesystem::path& path, std::uint
 namespace {
 
 // Reads on the blocking pool; a failure of the job itself reads as "background task failed".
+// The outcome travels through a shared slot: only a trivial value crosses the co_await, which
+// g++ 12 handles soundly.
 rt::Task<void> read_file_task(std::string path, Responder reply) {
-  ReadOutcome r = co_await rt::run_blocking([path] {
-    ReadOutcome o;
+  auto out = std::make_shared<ReadOutcome>();
+  co_await rt::run_blocking([path, out] {
     try {
       auto read = read_regular_file(path);
       if (read) {
-        o.bytes = std::move(read).value();
-        o.ok = true;
+        out->bytes = std::move(read).value();
+        out->ok = true;
       } else {
-        o.error = read.error();
+        out->error = read.error();
       }
     } catch (...) {
-      o.error = "background task failed";
+      out->error = "background task failed";
     }
-    return o;
+    return 0;
   });
-  if (r.ok) {
-    reply.resolve_bytes(std::move(r.bytes));
+  if (out->ok) {
+    reply.resolve_bytes(std::move(out->bytes));
   } else {
-    reply.reject(fmt::format("Failed to read file '{}': {}", path, r.error));
+    reply.reject(fmt::format("Failed to read file '{}': {}", path, out->error));
   }
 }
 
