@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fmt/format.h>
 
 #include "lib/commands.hpp"
@@ -26,6 +27,7 @@ struct Fd {
 
 // What the blocking job leaves for the task.
 struct ReadOutcome {
+  std::string path;
   fw::Bytes bytes;
   std::string error;
   bool ok = false;
@@ -69,13 +71,12 @@ Result<fw::Bytes> read_regular_file(const std::filesystem::path& path, std::uint
 namespace {
 
 // Reads on the blocking pool; a failure of the job itself reads as "background task failed".
-// The outcome travels through a shared slot: only a trivial value crosses the co_await, which
-// g++ 12 handles soundly.
-rt::Task<void> read_file_task(std::string path, Responder reply) {
-  auto out = std::make_shared<ReadOutcome>();
-  co_await rt::run_blocking([path, out] {
+// The job is a named value holding only a shared slot: g++ 12 destroys a temporary lambda
+// that owns a string twice when it appears inside a co_await expression.
+rt::Task<void> read_file_task(std::shared_ptr<ReadOutcome> out, Responder reply) {
+  auto job = [out] {
     try {
-      auto read = read_regular_file(path);
+      auto read = read_regular_file(out->path);
       if (read) {
         out->bytes = std::move(read).value();
         out->ok = true;
@@ -86,11 +87,12 @@ rt::Task<void> read_file_task(std::string path, Responder reply) {
       out->error = "background task failed";
     }
     return 0;
-  });
+  };
+  co_await rt::run_blocking(job);
   if (out->ok) {
     reply.resolve_bytes(std::move(out->bytes));
   } else {
-    reply.reject(fmt::format("Failed to read file '{}': {}", path, out->error));
+    reply.reject(fmt::format("Failed to read file '{}': {}", out->path, out->error));
   }
 }
 
@@ -100,7 +102,9 @@ void cmd_read_file_bytes(const ApplicationHandle&, const Json& args, const Respo
   auto path = arg_text(args, "read_file_bytes", "path");
   if (!path) return reply.reject(path.error());
   // The task's arguments live in its own frame, not in a lambda that may go first.
-  rt::spawn_async([path = *path, reply] { return read_file_task(path, reply); });
+  auto out = std::make_shared<ReadOutcome>();
+  out->path = *path;
+  rt::spawn_async([out, reply] { return read_file_task(out, reply); });
 }
 
 }  // namespace velk
