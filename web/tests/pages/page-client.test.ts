@@ -54,8 +54,9 @@ describe('page client in Chromium', () => {
     server.push('DATA_CHANGED', { type: 'BANK_PAYMENT', action: 'update', id: 1, client_id: 'other' });
     await page.waitForFunction(() => (window as any).__got !== undefined);
     expect(await page.evaluate(() => (window as any).__got)).toEqual({ type: 'BANK_PAYMENT', action: 'update', id: 1, client_id: 'other' });
-    const warns = await page.evaluate(() => (window as any).__logs.filter((l: any) => l.level === 'warn').map((l: any) => l.message.split(' ').slice(0, 4).join(' ')));
-    expect(warns).toEqual(['[WSClient] Failed to parse message:', '[WSClient] Failed to parse message:']);
+    const warns = await page.evaluate(() => (window as any).__logs.filter((l: any) => l.level === 'warn').map((l: any) => l.message));
+    expect(warns).toHaveLength(2);
+    for (const w of warns) expect(w).toMatch(/^\[WSClient\] Failed to parse message: /);
     expect(await page.evaluate(() => (window as any).velk.api.checkAdmin())).toBe(true);
   });
 
@@ -67,6 +68,7 @@ describe('page client in Chromium', () => {
 
   it('reconnects after a loss and resumes the signed-in user', async () => {
     server.drop();
+    await page.waitForFunction(() => (window as any).velk.wsClient.status.state !== 'connected');
     const user = await page.evaluate(async () => {
       const { api } = (window as any).velk;
       return api.getCurrentUser();
