@@ -28,6 +28,7 @@ export declare class TestServer {
   settings: Map<string, unknown>;
   registerCommand(name: string, handler: (ctx: any) => unknown, opts?: { access?: 'open' | 'user' | 'admin' }): void;
   registerControl(name: string, fn: (body: any) => unknown): void;
+  registerHttp(method: string, prefix: string, handler: (req: any, res: any, body: Buffer, url: URL) => unknown): void;
   control(name: string, body?: Record<string, unknown>): Promise<unknown>;
   script(command: string, reply: ScriptedReply, opts?: { times?: number }): void;
   clearScripts(command?: string): void;

@@ -11,7 +11,7 @@ import {
 } from '../../lib/ws-client';
 import { type FakeBridge, errorMessage, installBridge, settle, startServer, tick, until } from './helpers';
 
-const FAKE = { toFake: ['setTimeout', 'clearTimeout'] as const };
+const FAKE: Parameters<typeof vi.useFakeTimers>[0] = { toFake: ['setTimeout', 'clearTimeout'] };
 
 let server: TestServer;
 let bridge: FakeBridge;
