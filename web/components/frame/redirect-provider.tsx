@@ -1,6 +1,6 @@
 "use client";
 
-import { usePathname, useRouter } from "next/navigation";
+import { usePathname, useRouter, useSelectedLayoutSegment } from "next/navigation";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
 import { EVENTS } from "@/lib/constants";
@@ -13,6 +13,14 @@ const PUBLIC_PATHS = new Set(["/", "/login", "/m-upload", "/m-upload.html"]);
 
 export function isPublicPath(path: string): boolean {
   return PUBLIC_PATHS.has(path) || path.startsWith("/api/auth/");
+}
+
+// Routes whose page only redirects ("/" and "/transactions"). The page actually rendered is
+// read from the router's segment, since a full load of an unknown path renders the "/" page.
+const REDIRECT_SEGMENTS = new Set(["transactions"]);
+
+export function isRedirectRoute(segment: string | null): boolean {
+  return segment === null || REDIRECT_SEGMENTS.has(segment);
 }
 
 export function loginPathFor(path: string): string {
@@ -33,6 +41,8 @@ function GuardSpinner() {
 
 export function RedirectProvider({ children }: { children: ReactNode }) {
   const pathname = usePathname() ?? "/";
+  const segment = useSelectedLayoutSegment();
+  const redirecting = isRedirectRoute(segment);
   const router = useRouter();
   // Set by the first page that passes and never cleared: later pages show while checked.
   const [allowed, setAllowed] = useState(false);
@@ -40,6 +50,8 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const path = pathname;
+    // A redirect page goes elsewhere at once; the guard checks where it lands.
+    if (redirecting) return;
     if (isPublicPath(path)) {
       checkedPath.current = path;
       setAllowed(true);
@@ -81,8 +93,8 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
       active = false;
       window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);
     };
-  }, [pathname, router]);
+  }, [pathname, redirecting, router]);
 
-  if (isPublicPath(pathname) || allowed) return <>{children}</>;
+  if (redirecting || isPublicPath(pathname) || allowed) return <>{children}</>;
   return <GuardSpinner />;
 }
