@@ -44,6 +44,9 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
   const segment = useSelectedLayoutSegment();
   const redirecting = isRedirectRoute(segment);
   const router = useRouter();
+  // The check runs per path; a new router object must not start another one.
+  const routerRef = useRef(router);
+  routerRef.current = router;
   // Set by the first page that passes and never cleared: later pages show while checked.
   const [allowed, setAllowed] = useState(false);
   const checkedPath = useRef<string | null>(null);
@@ -60,7 +63,7 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
 
     let active = true;
     const redirect = () => {
-      if (active) router.push(loginPathFor(path));
+      if (active) routerRef.current.push(loginPathFor(path));
     };
 
     const check = async () => {
@@ -93,7 +96,7 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
       active = false;
       window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);
     };
-  }, [pathname, redirecting, router]);
+  }, [pathname, redirecting]);
 
   if (redirecting || isPublicPath(pathname) || allowed) return <>{children}</>;
   return <GuardSpinner />;

@@ -12,6 +12,7 @@ export default defineConfig({
   esbuild: { jsx: "automatic" },
   test: {
     include: ["tests/frame/**/*.test.{ts,tsx}"],
+    exclude: ["tests/frame/e2e/**"],
     environment: "jsdom",
     setupFiles: ["tests/frame/setup.ts"],
   },

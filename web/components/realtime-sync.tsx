@@ -1,0 +1,5 @@
+"use client";
+// LOCAL STUB (untracked) until the page-connection engineer's RealTimeSync lands.
+export function RealTimeSync() {
+  return null;
+}
