@@ -81,6 +81,7 @@ describe("fresh window without a server address", () => {
     await toast(p, "Admin account created for Asha!").waitFor();
 
     await p.locator("#pin").fill("4321");
+    await p.screenshot({ path: `${process.env.VELK_SHOTS_DIR ?? "/tmp/velk-frame-shots"}/login-sign-in.png` });
     await p.getByRole("button", { name: "Sign In" }).click();
     await toast(p, "Welcome back, Asha!").waitFor();
     await p.waitForURL((u) => u.pathname === "/dashboard");
