@@ -4,7 +4,7 @@ import { usePathname, useRouter, useSelectedLayoutSegment } from "next/navigatio
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
 import { EVENTS } from "@/lib/constants";
-import { ServerApi } from "@/lib/server-api";
+import * as ServerApi from "@/lib/server-api";
 import { wsClient } from "@/lib/ws-client";
 
 export const RECONNECT_GRACE_MS = 5000;

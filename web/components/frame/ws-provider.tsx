@@ -4,7 +4,7 @@ import { createContext, useContext, useEffect, useRef, useState, type ReactNode 
 
 import { ConnectingSplash } from "@/components/frame/splash";
 import { AppLogger } from "@/lib/logger";
-import { ServerApi } from "@/lib/server-api";
+import * as ServerApi from "@/lib/server-api";
 import { wsClient, type ConnectionState } from "@/lib/ws-client";
 
 export const NATIVE_STATUS_QUESTIONS = 15;

@@ -15,7 +15,8 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { AppLogger } from "@/lib/logger";
-import { ServerApi, formatError } from "@/lib/server-api";
+import * as ServerApi from "@/lib/server-api";
+import { formatError } from "@/lib/server-api";
 import { wsClient } from "@/lib/ws-client";
 
 export const NATIVE_STATUS_QUESTIONS = 10;

@@ -3,14 +3,21 @@ import { vi } from "vitest";
 
 export type Phase = "disconnected" | "connecting" | "connected" | "reconnecting";
 
+interface Status {
+  connected: boolean;
+  url: string | null;
+  error: string | null;
+  state: Phase;
+}
+
 export function makeFakeClient() {
   const listeners = new Set<(s: unknown) => void>();
   const client = {
-    _status: { connected: false, url: null as string | null, error: null as string | null, state: "disconnected" as Phase },
-    get status() {
-      return { ...this._status };
+    _status: { connected: false, url: null, error: null, state: "disconnected" } as Status,
+    get status(): Status {
+      return { ...client._status };
     },
-    setStatus(change: Partial<typeof client._status>) {
+    setStatus(change: Partial<Status>): void {
       client._status = { ...client._status, ...change };
       for (const l of [...listeners]) l(client.status);
     },

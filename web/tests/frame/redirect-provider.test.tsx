@@ -14,7 +14,7 @@ vi.mock("@/lib/ws-client", () => ({
     return h.client;
   },
 }));
-vi.mock("@/lib/server-api", () => ({ ServerApi: h.api }));
+vi.mock("@/lib/server-api", () => h.api);
 vi.mock("@/lib/constants", () => ({ EVENTS: { WS_RECONNECTED: "WS_RECONNECTED" } }));
 vi.mock("next/navigation", () => ({
   usePathname: () => h.nav.pathname,

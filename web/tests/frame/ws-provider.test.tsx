@@ -14,7 +14,7 @@ vi.mock("@/lib/ws-client", () => ({
     return h.client;
   },
 }));
-vi.mock("@/lib/server-api", () => ({ ServerApi: h.api, formatError: (e: unknown) => String(e) }));
+vi.mock("@/lib/server-api", () => ({ ...h.api, formatError: (e: unknown) => String(e) }));
 vi.mock("@/lib/logger", () => ({ AppLogger: h.logger }));
 
 import { WsProvider, useWs } from "@/components/frame/ws-provider";
