@@ -1,9 +1,14 @@
 import type { Metadata, Viewport } from "next";
-import { GeistSans } from "geist/font/sans";
 import { GeistMono } from "geist/font/mono";
+import { GeistSans } from "geist/font/sans";
 import type { ReactNode } from "react";
 
+import { RedirectProvider } from "@/components/frame/redirect-provider";
+import { ServerConnectionIndicator } from "@/components/frame/server-connection-indicator";
+import { WsProvider } from "@/components/frame/ws-provider";
+import { RealTimeSync } from "@/components/realtime-sync";
 import { ThemeProvider } from "@/components/theme-provider";
+import { Toaster } from "@/components/ui/sonner";
 import { VIEW_DENSITY_SCRIPT } from "@/components/view-density";
 import "./globals.css";
 
@@ -23,7 +28,22 @@ export default function RootLayout({ children }: { children: ReactNode }) {
     <html lang="en" suppressHydrationWarning>
       <body className={`${GeistSans.variable} ${GeistMono.variable} antialiased`}>
         <script dangerouslySetInnerHTML={{ __html: VIEW_DENSITY_SCRIPT }} />
-        <ThemeProvider>{children}</ThemeProvider>
+        <ThemeProvider>
+          <WsProvider>
+            <RedirectProvider>
+              <RealTimeSync />
+              <ServerConnectionIndicator />
+              <main
+                data-slot="page-area"
+                className="flex flex-col"
+                style={{ minHeight: "calc(100vh / var(--app-zoom, 1))" }}
+              >
+                {children}
+              </main>
+              <Toaster position="top-right" richColors closeButton />
+            </RedirectProvider>
+          </WsProvider>
+        </ThemeProvider>
       </body>
     </html>
   );

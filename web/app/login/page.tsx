@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/page-title";
+import { LoginView } from "@/components/login/login-view";
 
 export default function LoginPage() {
-  return <PageTitle title="Login" />;
+  return <LoginView />;
 }

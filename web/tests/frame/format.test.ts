@@ -23,6 +23,11 @@ import {
 
 const NBSP = "\u00a0";
 
+it("runs in the zone the configuration asked for", () => {
+  const offsets: Record<string, number> = { "Asia/Dubai": -240, "America/New_York": 300 };
+  expect(new Date(2025, 0, 15).getTimezoneOffset()).toBe(offsets[process.env.TZ ?? ""]);
+});
+
 describe("amounts", () => {
   it.each([
     [0, `AED${NBSP}0.00`],

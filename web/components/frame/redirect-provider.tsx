@@ -1,0 +1,103 @@
+"use client";
+
+import { usePathname, useRouter, useSelectedLayoutSegment } from "next/navigation";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+
+import { EVENTS } from "@/lib/constants";
+import * as ServerApi from "@/lib/server-api";
+import { wsClient } from "@/lib/ws-client";
+
+export const RECONNECT_GRACE_MS = 5000;
+
+const PUBLIC_PATHS = new Set(["/", "/login", "/m-upload", "/m-upload.html"]);
+
+export function isPublicPath(path: string): boolean {
+  return PUBLIC_PATHS.has(path) || path.startsWith("/api/auth/");
+}
+
+// Routes whose page only redirects ("/" and "/transactions"). The page actually rendered is
+// read from the router's segment, since a full load of an unknown path renders the "/" page.
+const REDIRECT_SEGMENTS = new Set(["transactions"]);
+
+export function isRedirectRoute(segment: string | null): boolean {
+  return segment === null || REDIRECT_SEGMENTS.has(segment);
+}
+
+export function loginPathFor(path: string): string {
+  return `/login?returnUrl=${encodeURIComponent(path)}`;
+}
+
+function GuardSpinner() {
+  return (
+    <div
+      data-slot="guard-spinner"
+      className="flex w-full items-center justify-center"
+      style={{ minHeight: "calc(100vh / var(--app-zoom, 1))" }}
+    >
+      <div className="border-primary size-6 animate-spin rounded-full border-2 border-t-transparent" />
+    </div>
+  );
+}
+
+export function RedirectProvider({ children }: { children: ReactNode }) {
+  const pathname = usePathname() ?? "/";
+  const segment = useSelectedLayoutSegment();
+  const redirecting = isRedirectRoute(segment);
+  const router = useRouter();
+  // The check runs per path; a new router object must not start another one.
+  const routerRef = useRef(router);
+  routerRef.current = router;
+  // Set by the first page that passes and never cleared: later pages show while checked.
+  const [allowed, setAllowed] = useState(false);
+  const checkedPath = useRef<string | null>(null);
+
+  useEffect(() => {
+    const path = pathname;
+    // A redirect page goes elsewhere at once; the guard checks where it lands.
+    if (redirecting) return;
+    if (isPublicPath(path)) {
+      checkedPath.current = path;
+      setAllowed(true);
+      return;
+    }
+
+    let active = true;
+    const redirect = () => {
+      if (active) routerRef.current.push(loginPathFor(path));
+    };
+
+    const check = async () => {
+      try {
+        if (!wsClient.status.connected) {
+          const state = wsClient.status.state;
+          if (state !== "reconnecting" && state !== "connecting") {
+            redirect();
+            return;
+          }
+          await wsClient.waitForConnection(RECONNECT_GRACE_MS);
+          if (!active) return;
+        }
+        const user = await ServerApi.getCurrentUser();
+        if (!active) return;
+        checkedPath.current = path;
+        if (user) setAllowed(true);
+        else redirect();
+      } catch {
+        redirect();
+      }
+    };
+
+    void check();
+    const onReconnected = () => {
+      if (checkedPath.current === path) void check();
+    };
+    window.addEventListener(EVENTS.WS_RECONNECTED, onReconnected);
+    return () => {
+      active = false;
+      window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);
+    };
+  }, [pathname, redirecting]);
+
+  if (redirecting || isPublicPath(pathname) || allowed) return <>{children}</>;
+  return <GuardSpinner />;
+}
