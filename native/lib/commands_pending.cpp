@@ -13,8 +13,6 @@ void cmd_read_file_bytes(const ApplicationHandle&, const Json&, const Responder&
 void cmd_download_update(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "download_update"); }
 void cmd_get_updater_info(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_updater_info"); }
 void cmd_launch_installer(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "launch_installer"); }
-void cmd_get_app_config(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_app_config"); }
-void cmd_save_app_config(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "save_app_config"); }
 void cmd_set_server_url(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "set_server_url"); }
 void cmd_get_server_connection_status(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_server_connection_status"); }
 
