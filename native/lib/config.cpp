@@ -30,7 +30,7 @@ struct ParseFailure {
 constexpr std::string_view kFields[5] = {"server_url", "db_path", "attachments_path", "logs_dir", "silent_update"};
 
 // Debug form of a text inside a type error, as in `string "abc"`.
-std::string quoted(std::string_view s) {
+std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
@@ -175,7 +175,7 @@ class Reader {
     std::string found;
     if (c == '{') found = "map", ++i_;
     else if (c == '[') found = "sequence", ++i_;
-    else if (c == '"') found = "string " + quoted(read_string());
+    else if (c == '"') found = "string " + debug_quoted(read_string());
     else if (c == 'n') literal("null"), found = "null";
     else if (c == 't') literal("true"), found = "boolean `true`";
     else if (c == 'f') literal("false"), found = "boolean `false`";

@@ -23,20 +23,23 @@ struct Outcome {
   std::string text;  // compact JSON, pretty JSON or error text
   SaveStep step = SaveStep::Write;
   AppConfig saved;
+
+  static Outcome success(std::string text, AppConfig saved = {}) { return {true, std::move(text), SaveStep::Write, std::move(saved)}; }
+  static Outcome failure(std::string text, SaveStep step = SaveStep::Write) { return {false, std::move(text), step, {}}; }
 };
 
 // The file as it stands: the defaults only when there is no file at all.
 Outcome read_answer(const std::filesystem::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {true, app_config_to_json(default_app_config())};
-    return {false, io_error_text(errno)};
+    if (errno == ENOENT) return Outcome::success(app_config_to_json(default_app_config()));
+    return Outcome::failure(io_error_text(errno));
   }
   auto text = read_text_file(path);
-  if (!text) return {false, text.error()};
+  if (!text) return Outcome::failure(text.error());
   auto parsed = parse_app_config(*text);
-  if (!parsed) return {false, parsed.error()};
-  return {true, app_config_to_json(*parsed)};
+  if (!parsed) return Outcome::failure(parsed.error());
+  return Outcome::success(app_config_to_json(*parsed));
 }
 
 std::optional<bool> silent_update_in_file(const std::filesystem::path& path) {
@@ -80,9 +83,9 @@ void cmd_save_app_config(const ApplicationHandle& app, const Json& args, const R
     Outcome out = co_await rt::run_blocking([path = state->config_path, next]() mutable {
       if (!next.silent_update) next.silent_update = silent_update_in_file(path);
       auto pretty = app_config_to_pretty_json(next);
-      if (!pretty) return Outcome{false, pretty.error(), SaveStep::Serialize};
-      if (auto failure = save_config_file_steps(path, next)) return Outcome{false, failure->text, failure->step};
-      return Outcome{true, *pretty, SaveStep::Write, next};
+      if (!pretty) return Outcome::failure(pretty.error(), SaveStep::Serialize);
+      if (auto failure = save_config_file_steps(path, next)) return Outcome::failure(failure->text, failure->step);
+      return Outcome::success(*pretty, next);
     });
     if (!out.ok) {
       guard.release();
