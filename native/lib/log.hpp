@@ -14,10 +14,7 @@
 #include <fmt/format.h>
 
 #include "framework/result.hpp"
-
-namespace velk::daily_log {
-class DailyLog;
-}
+#include "velk-types/daily_log/daily_log.hpp"
 
 namespace velk::log {
 
