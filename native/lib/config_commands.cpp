@@ -49,16 +49,62 @@ std::optional<bool> silent_update_in_file(const std::filesystem::path& path) {
   return parsed ? parsed->silent_update : std::nullopt;
 }
 
+// The tasks are plain coroutine functions: their arguments live in the frame, which a
+// capturing coroutine lambda would not guarantee. The blocking jobs capture only a pointer into
+// that frame: g++ 12 destroys non-trivial captures of a job handed to run_blocking twice.
+rt::Task<void> get_app_config_task(std::filesystem::path path, Responder reply) {
+  Outcome out;
+  Outcome* slot = &out;
+  const std::filesystem::path* where = &path;
+  co_await rt::run_blocking([slot, where] {
+    *slot = read_answer(*where);
+    return true;
+  });
+  if (out.ok) reply.resolve(Json::parse(out.text));
+  else reply.reject(out.text);
+}
+
+rt::Task<void> save_app_config_task(std::shared_ptr<AppState> state, AppConfig next, Responder reply) {
+  // The copy's lock is held across the write, so writes and copy updates keep one order.
+  auto guard = co_await state->app_config.mutex.lock();
+  Outcome out;
+  Outcome* slot = &out;
+  const AppState* st = state.get();
+  AppConfig* record = &next;
+  co_await rt::run_blocking([slot, st, record] {
+    const auto& path = st->config_path;
+    if (!record->silent_update) record->silent_update = silent_update_in_file(path);
+    auto pretty = app_config_to_pretty_json(*record);
+    if (!pretty) *slot = Outcome::failure(pretty.error(), SaveStep::Serialize);
+    else if (auto failure = save_config_file_steps(path, *record)) *slot = Outcome::failure(failure->text, failure->step);
+    else *slot = Outcome::success(*pretty, *record);
+    return true;
+  });
+  if (!out.ok) {
+    guard.release();
+    const char* what = out.step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
+                       : out.step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
+                                                            : "[App] Failed to write config file: {}";
+    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), out.text));
+    reply.reject(out.text);
+    co_return;
+  }
+  state->app_config.value = out.saved;
+  guard.release();
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", out.text));
+  if (!out.saved.server_url)
+    VELK_LOG(Level::Warn, log::kLib,
+             "[App] save_app_config received a null server_url — check the client payload keys (the native "
+             "side binds command arguments by camelCase keys: serverUrl, dbPath, attachmentsPath, logsDir)");
+  reply.resolve(nullptr);
+}
+
 }  // namespace
 
 void cmd_get_app_config(const ApplicationHandle& app, const Json&, const Responder& reply) {
   auto state = state_of(app, "get_app_config", reply);
   if (!state) return;
-  rt::spawn_async([path = state->config_path, reply]() -> rt::Task<void> {
-    Outcome out = co_await rt::run_blocking([path] { return read_answer(path); });
-    if (out.ok) reply.resolve(Json::parse(out.text));
-    else reply.reject(out.text);
-  });
+  rt::spawn_async([path = state->config_path, reply] { return get_app_config_task(path, reply); });
 }
 
 void cmd_save_app_config(const ApplicationHandle& app, const Json& args, const Responder& reply) {
@@ -77,34 +123,7 @@ void cmd_save_app_config(const ApplicationHandle& app, const Json& args, const R
   if (!state) return;
 
   AppConfig next{*server_url, *db_path, *attachments_path, *logs_dir, *silent_update};
-  rt::spawn_async([state, next, reply]() mutable -> rt::Task<void> {
-    // The copy's lock is held across the write, so writes and copy updates keep one order.
-    auto guard = co_await state->app_config.mutex.lock();
-    Outcome out = co_await rt::run_blocking([path = state->config_path, next]() mutable {
-      if (!next.silent_update) next.silent_update = silent_update_in_file(path);
-      auto pretty = app_config_to_pretty_json(next);
-      if (!pretty) return Outcome::failure(pretty.error(), SaveStep::Serialize);
-      if (auto failure = save_config_file_steps(path, next)) return Outcome::failure(failure->text, failure->step);
-      return Outcome::success(*pretty, next);
-    });
-    if (!out.ok) {
-      guard.release();
-      const char* what = out.step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
-                         : out.step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
-                                                              : "[App] Failed to write config file: {}";
-      VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), out.text));
-      reply.reject(out.text);
-      co_return;
-    }
-    state->app_config.value = out.saved;
-    guard.release();
-    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", out.text));
-    if (!out.saved.server_url)
-      VELK_LOG(Level::Warn, log::kLib,
-               "[App] save_app_config received a null server_url — check the client payload keys (the native "
-               "side binds command arguments by camelCase keys: serverUrl, dbPath, attachmentsPath, logsDir)");
-    reply.resolve(nullptr);
-  });
+  rt::spawn_async([state, next, reply] { return save_app_config_task(state, next, reply); });
 }
 
 }  // namespace velk
