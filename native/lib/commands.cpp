@@ -122,7 +122,8 @@ void cmd_log_message(const ApplicationHandle&, const Json& args, const Responder
             : *level == "warn" ? Level::Warn
             : *level == "debug" ? Level::Debug
                                 : Level::Info;
-  VELK_LOG(l, log::kLib, *message);
+  // Page text is outside text: escaped so it cannot break or forge log lines.
+  VELK_LOG(l, log::kLib, log::escape_controls(*message));
   reply.resolve(nullptr);
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 // The one log of both halves: console and daily file, formatted once per line.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "framework/result.hpp"
+#include "velk-types/daily_log/daily_log.hpp"
 
 namespace velk::log {
 
@@ -38,6 +46,96 @@ bool enabled(Level level, std::string_view target);
 // Formats and writes one line; never waits for the file.
 void write(Level level, std::string_view target, std::string_view message,
            std::initializer_list<Field> fields = {});
+
+// Text from outside the process (page messages, server frames) with its control characters
+// escaped ("\n", "\u{1b}"), so it cannot break or forge log lines. Other text is unchanged.
+std::string escape_controls(std::string_view text);
+
+// ---- Filter ----------------------------------------------------------------------------
+
+// Directives separated by commas, each "level" or "target=level" (a bare target enables
+// every level for it); the longest matching target decides, a bare level sets the default.
+// Levels: off, error, warn, info, debug, trace, in any case.
+class Filter {
+ public:
+  static Filter info();
+  static std::optional<Filter> parse(std::string_view directives);
+  bool enabled(Level level, std::string_view target) const;
+
+ private:
+  struct Directive {
+    std::string target;
+    int max;  // 0 = off
+  };
+  int default_max_ = 3;
+  std::vector<Directive> directives_;  // longest target first
+};
+
+// VELK_LOG when it holds valid, accepted text, else "info".
+Filter filter_from_env();
+
+// ---- Offset of the timestamps ------------------------------------------------------------
+
+struct TzOffset {
+  int seconds = 0;
+  bool names_utc = false;
+};
+// "UTC"/"GMT" in any case, or a sign with two or four digits; colons are ignored anywhere.
+std::optional<TzOffset> parse_tz_offset(std::string_view value);
+// "+05:30:00", "-08:00:00".
+std::string offset_text(int seconds);
+
+struct OffsetMessage {
+  Level level;
+  std::string text;
+};
+struct LogOffset {
+  int seconds = 0;
+  std::vector<OffsetMessage> messages;
+};
+// A variable's value when it is set and valid text.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+// VELK_TZ, then TZ, then the system's zone.
+LogOffset detect_log_offset(const EnvLookup& env);
+LogOffset detect_log_offset();
+
+// ---- Line layout -------------------------------------------------------------------------
+
+// "05/03/26 14:07:09" in the offset.
+std::string format_timestamp(std::chrono::system_clock::time_point t, int offset_seconds);
+void format_line(std::string& out, std::chrono::system_clock::time_point t, int offset_seconds, Level level,
+                 std::string_view message, std::initializer_list<Field> fields, bool colour);
+
+// ---- Outputs -----------------------------------------------------------------------------
+
+// NO_COLOR holding non-empty text turns colour off.
+bool colour_from_env();
+
+struct Options {
+  Filter filter = Filter::info();
+  int offset_seconds = 0;
+  bool colour = false;
+  int console_fd = 1;  // -1: no console copy
+  std::size_t queue_capacity = 128000;
+  bool start_paused = false;  // tests: the writer takes no line until resume_writer()
+};
+
+// Installs the filter, the console output and, when a daily log is given, the file output
+// behind its writer thread. Fails when the writer thread cannot be started.
+Result<void> install(Options options, std::unique_ptr<daily_log::DailyLog> file);
+void resume_writer();
+
+// Waits (up to the limit) until every line queued so far has reached the file. Call it on an
+// orderly exit; it is also registered to run at exit.
+void flush(std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+struct Stats {
+  std::uint64_t accepted = 0;  // queued for the file
+  std::uint64_t dropped = 0;   // found the queue full
+  std::uint64_t taken = 0;     // handled by the writer (written or lost)
+  std::uint64_t failed = 0;    // lost by a failed write
+};
+Stats stats();
 
 }  // namespace velk::log
 

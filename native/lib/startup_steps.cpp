@@ -1,0 +1,61 @@
+#include "lib/startup_steps.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "framework/app.hpp"
+#include "lib/env.hpp"
+#include "lib/log.hpp"
+#include "velk-types/daily_log/daily_log.hpp"
+
+namespace velk {
+
+EarlyConfig read_early_config(const std::filesystem::path& path) {
+  if (!file_exists(path)) return {};
+  auto text = read_text_file(path);
+  if (!text)
+    return {std::nullopt, fmt::format("[config] WARNING: could not read config at {}: {}", path.string(), text.error())};
+  auto parsed = parse_app_config(*text);
+  if (!parsed)
+    return {std::nullopt,
+            fmt::format("[config] WARNING: ignoring corrupt config at {}: {}", path.string(), parsed.error())};
+  return {std::move(*parsed), {}};
+}
+
+std::optional<AppConfig> read_config_for_logging() {
+  EarlyConfig early = read_early_config(config_file_path());
+  if (!early.warning.empty()) std::fprintf(stderr, "%s\n", early.warning.c_str());
+  return std::move(early.config);
+}
+
+std::string default_log_dir() { return (fw::local_base_folder() / "com.velk.web/logs").string(); }
+
+std::string choose_log_dir(const std::optional<AppConfig>& early) {
+  if (early && early->logs_dir) return *early->logs_dir;
+  if (auto v = env::text("VELK_LOG_DIR")) return *v;
+  return default_log_dir();
+}
+
+Result<void> start_logging(const std::optional<AppConfig>& early) {
+  log::Options options;
+  options.filter = log::filter_from_env();
+  log::LogOffset offset = log::detect_log_offset();
+  options.offset_seconds = offset.seconds;
+  options.colour = log::colour_from_env();
+
+  std::string dir = choose_log_dir(early);
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);  // the open below decides
+
+  auto file = daily_log::DailyLog::open(dir, "velk");
+  if (!file) return fail(file.error());
+  auto installed = log::install(options, std::make_unique<daily_log::DailyLog>(std::move(*file)));
+  if (!installed) return installed;
+
+  for (const auto& m : offset.messages) VELK_LOG(m.level, log::kLib, m.text);
+  return {};
+}
+
+}  // namespace velk

@@ -1,0 +1,415 @@
+// The log: offsets, line layout, filter, escapes of outside text, the file output and its queue.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <thread>
+
+#include "lib/commands.hpp"
+#include "lib/log.hpp"
+#include "startup_test_util.hpp"
+#include "velk-types/daily_log/daily_log.hpp"
+
+namespace velk {
+namespace {
+
+using log::Level;
+using testing::EnvVar;
+using testing::TempDir;
+
+// ---- parse_tz_offset ---------------------------------------------------------------------
+
+struct TzCase {
+  const char* value;
+  std::optional<int> seconds;
+  bool names_utc = false;
+};
+
+class TzOffsetText : public ::testing::TestWithParam<TzCase> {};
+
+TEST_P(TzOffsetText, ReadsOrRefuses) {
+  auto r = log::parse_tz_offset(GetParam().value);
+  if (!GetParam().seconds) {
+    EXPECT_FALSE(r.has_value()) << "got " << r->seconds;
+    return;
+  }
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->seconds, *GetParam().seconds);
+  EXPECT_EQ(r->names_utc, GetParam().names_utc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TzOffsetText,
+    ::testing::Values(TzCase{"+05:30", 19800}, TzCase{"+0530", 19800}, TzCase{"+0:5:3:0", 19800},
+                      TzCase{"-08", -28800}, TzCase{"-08:00", -28800}, TzCase{"+14:59", 14 * 3600 + 59 * 60},
+                      TzCase{"+00", 0}, TzCase{"-00:00", 0}, TzCase{"utc", 0, true}, TzCase{"Utc", 0, true},
+                      TzCase{" GMT ", 0, true}, TzCase{"\xE2\x80\x83+05:30\xC2\xA0", 19800},
+                      // refused
+                      TzCase{"+5", {}}, TzCase{"+12345", {}}, TzCase{"+15", {}}, TzCase{"+05:60", {}},
+                      TzCase{"05:30", {}}, TzCase{"Z", {}}, TzCase{"UTC+5", {}}, TzCase{"Asia/Kolkata", {}},
+                      TzCase{"", {}}, TzCase{"   ", {}}, TzCase{"+5:30", {}}, TzCase{"+530", {}},
+                      TzCase{"+0a", {}}, TzCase{"++05", {}}, TzCase{"-", {}}, TzCase{"+::", {}},
+                      TzCase{"+05:3x", {}}, TzCase{"UT", {}}, TzCase{"UTCX", {}}, TzCase{"+\xD9\xA0\xD9\xA5", {}}));
+
+TEST(OffsetText, SignAndThreeTwoDigitNumbers) {
+  std::map<int, std::string> cases{{0, "+00:00:00"},    {19800, "+05:30:00"},  {-28800, "-08:00:00"},
+                                   {-1, "-00:00:01"},    {93599, "+25:59:59"},  {-93599, "-25:59:59"}};
+  for (auto& [s, text] : cases) EXPECT_EQ(log::offset_text(s), text);
+}
+
+// ---- detect_log_offset -------------------------------------------------------------------
+
+struct DetectCase {
+  const char* name;
+  std::optional<std::string> velk_tz, tz;
+  int seconds;
+  std::vector<std::pair<Level, std::string>> messages;
+};
+
+class DetectOffset : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectOffset, FirstUsableSourceWins) {
+  const auto& c = GetParam();
+  auto r = log::detect_log_offset([&](const char* n) -> std::optional<std::string> {
+    return std::string_view(n) == "VELK_TZ" ? c.velk_tz : c.tz;
+  });
+  EXPECT_EQ(r.seconds, c.seconds);
+  ASSERT_EQ(r.messages.size(), c.messages.size());
+  for (std::size_t i = 0; i < c.messages.size(); ++i) {
+    EXPECT_EQ(r.messages[i].level, c.messages[i].first);
+    EXPECT_EQ(r.messages[i].text, c.messages[i].second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DetectOffset,
+    ::testing::Values(
+        DetectCase{"VelkTzFirst", "+05:30", "-08", 19800,
+                   {{Level::Info, "[timezone] Using offset from VELK_TZ=+05:30: +05:30:00"}}},
+        DetectCase{"UtcWarnsThenKeepsTheRawValue", " utc ", std::nullopt, 0,
+                   {{Level::Warn, "[timezone] Using UTC"},
+                    {Level::Info, "[timezone] Using offset from VELK_TZ= utc : +00:00:00"}}},
+        DetectCase{"UnusableVelkTzFallsToTz", "Asia/Kolkata", "-08:00", -28800,
+                   {{Level::Info, "[timezone] Using offset from TZ=-08:00: -08:00:00"}}},
+        DetectCase{"GmtInTz", std::nullopt, "GMT", 0,
+                   {{Level::Warn, "[timezone] Using UTC"}, {Level::Info, "[timezone] Using offset from TZ=GMT: +00:00:00"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetectOffsetSystem, ZoneNameInTzIsLeftToTheSystem) {
+  for (auto [zone, expected] : {std::pair{"Asia/Kolkata", "+05:30:00"}, std::pair{"Etc/GMT+3", "-03:00:00"}}) {
+    EnvVar tz("TZ", zone);
+    ::tzset();
+    auto r = log::detect_log_offset([&](const char* n) -> std::optional<std::string> {
+      if (std::string_view(n) == "TZ") return std::string(zone);
+      return std::nullopt;
+    });
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].level, Level::Info);
+    EXPECT_EQ(r.messages[0].text, std::string("[timezone] Detected via localtime: ") + expected);
+  }
+  ::tzset();
+}
+
+// ---- line layout -------------------------------------------------------------------------
+
+std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s) {
+  std::tm tm{};
+  tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = s;
+  return std::chrono::system_clock::from_time_t(::timegm(&tm)) + std::chrono::milliseconds(999);
+}
+
+TEST(Timestamp, MovedByTheOffsetWithoutFraction) {
+  struct Case {
+    std::chrono::system_clock::time_point t;
+    int offset;
+    const char* text;
+  } cases[] = {
+      {utc(2026, 3, 5, 14, 7, 9), 0, "05/03/26 14:07:09"},
+      {utc(2026, 3, 5, 23, 30, 0), 19800, "06/03/26 05:00:00"},
+      {utc(2026, 1, 1, 2, 0, 0), -28800, "31/12/25 18:00:00"},
+      {utc(2000, 2, 29, 0, 0, 0), 0, "29/02/00 00:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log::format_timestamp(c.t, c.offset), c.text);
+}
+
+TEST(LineLayout, PlainFieldsAndLevels) {
+  auto t = utc(2026, 3, 5, 14, 7, 9);
+  struct Case {
+    Level level;
+    std::initializer_list<log::Field> fields;
+    const char* expected;
+  } cases[] = {
+      {Level::Info, {}, "05/03/26 14:07:09  INFO [App] hello\n"},
+      {Level::Warn, {}, "05/03/26 14:07:09  WARN [App] hello\n"},
+      {Level::Error, {}, "05/03/26 14:07:09 ERROR [App] hello\n"},
+      {Level::Debug, {}, "05/03/26 14:07:09 DEBUG [App] hello\n"},
+      {Level::Trace, {}, "05/03/26 14:07:09 TRACE [App] hello\n"},
+      {Level::Info,
+       {log::text("url", "ws://h/ws"), log::num("attempt", 2), log::num("ok", true), log::display("error", "a b")},
+       "05/03/26 14:07:09  INFO [App] hello url=\"ws://h/ws\" attempt=2 ok=true error=a b\n"},
+      {Level::Info,
+       {log::text("frame", "say \"hi\"\\\n\r\t\x1b\x7f")},
+       "05/03/26 14:07:09  INFO [App] hello frame=\"say \\\"hi\\\"\\\\\\n\\r\\t\\u{1b}\\u{7f}\"\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    log::format_line(line, t, 0, c.level, "[App] hello", c.fields, false);
+    EXPECT_EQ(line, c.expected);
+  }
+}
+
+TEST(LineLayout, ColouredConsoleCopy) {
+  std::string line;
+  log::format_line(line, utc(2026, 3, 5, 14, 7, 9), 0, Level::Warn, "m", {log::num("n", 1)}, true);
+  EXPECT_EQ(line, "\x1b[2m05/03/26 14:07:09\x1b[0m \x1b[33m WARN\x1b[0m m \x1b[3mn\x1b[0m\x1b[2m=\x1b[0m1\n");
+}
+
+TEST(Colour, OffOnlyWhenNoColorHoldsText) {
+  struct Case {
+    std::optional<std::string> value;
+    bool colour;
+  } cases[] = {{std::nullopt, true}, {"", true}, {"1", false}, {"no", false}, {"\xFF", true}};
+  for (const auto& c : cases) {
+    EnvVar v("NO_COLOR", c.value);
+    EXPECT_EQ(log::colour_from_env(), c.colour) << c.value.value_or("<unset>");
+  }
+}
+
+TEST(OutsideText, ControlCharactersAreEscapedAndNothingElse) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain \"quoted\" C:\\path \xC3\xA9", "plain \"quoted\" C:\\path \xC3\xA9"},
+      {"a\nb\r\nc", "a\\nb\\r\\nc"},
+      {"\x1b[31mred\x1b[0m", "\\u{1b}[31mred\\u{1b}[0m"},
+      {std::string("t\tz\0e", 5), "t\\tz\\0e"},
+      {"del\x7f c1\xC2\x85 nbsp\xC2\xA0", "del\\u{7f} c1\\u{85} nbsp\xC2\xA0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log::escape_controls(c.in), c.out);
+}
+
+// ---- filter ------------------------------------------------------------------------------
+
+struct FilterCase {
+  const char* directives;
+  Level level;
+  std::string_view target;
+  bool passes;
+};
+
+class Directives : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(Directives, DecideByTheLongestMatchingTarget) {
+  auto f = log::Filter::parse(GetParam().directives);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->enabled(GetParam().level, GetParam().target), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Directives,
+    ::testing::Values(FilterCase{"info", Level::Info, log::kLib, true}, FilterCase{"info", Level::Debug, log::kLib, false},
+                      FilterCase{"WARN", Level::Info, log::kClient, false},
+                      FilterCase{"warn", Level::Warn, "hyper", true},
+                      FilterCase{"info,velk_lib::network::client=trace", Level::Trace, log::kClient, true},
+                      FilterCase{"info,velk_lib::network::client=trace", Level::Debug, log::kLib, false},
+                      FilterCase{"velk_lib=debug", Level::Debug, log::kUpdater, true},
+                      FilterCase{"velk_lib=debug", Level::Error, "other_crate", false},
+                      FilterCase{"velk_lib=debug", Level::Debug, "velk_library", false},
+                      FilterCase{"debug,velk_lib=off", Level::Error, log::kLib, false},
+                      FilterCase{"debug,velk_lib=off", Level::Debug, "other", true},
+                      FilterCase{"velk_lib=error, velk_lib::updater=info", Level::Info, log::kUpdater, true},
+                      FilterCase{"velk_lib=error, velk_lib::updater=info", Level::Info, log::kClient, false},
+                      FilterCase{"velk_lib", Level::Trace, log::kClient, true},
+                      FilterCase{" , ,", Level::Info, log::kLib, true},
+                      FilterCase{" , ,", Level::Debug, log::kLib, false}));
+
+TEST(Directives, RejectedValuesGiveInfo) {
+  for (const char* bad : {"velk_lib=loud", "=info", "loud=", "velk_lib=info=debug", "a[span]=debug", "info,x=verbose"})
+    EXPECT_FALSE(log::Filter::parse(bad).has_value()) << bad;
+  for (std::optional<std::string> v : {std::optional<std::string>{"velk_lib=loud"}, std::optional<std::string>{"\xFF"},
+                                       std::optional<std::string>{}}) {
+    EnvVar e("VELK_LOG", v);
+    auto f = log::filter_from_env();
+    EXPECT_TRUE(f.enabled(Level::Info, log::kLib));
+    EXPECT_FALSE(f.enabled(Level::Debug, log::kLib));
+  }
+  EnvVar e("VELK_LOG", "velk_lib=trace");
+  EXPECT_TRUE(log::filter_from_env().enabled(Level::Trace, log::kClient));
+}
+
+// ---- DailyLog ----------------------------------------------------------------------------
+
+TEST(DailyLog, FollowsTheDateEitherWayAndAppends) {
+  TempDir dir;
+  std::string today = "2026-03-05";
+  testing::write_file(dir / "velk-2026-03-05.log", "earlier run\n");
+  auto d = daily_log::DailyLog::open(dir.path.string(), "velk", [&] { return today; });
+  ASSERT_TRUE(d.ok()) << d.error();
+  ASSERT_TRUE(d->write("a\n").ok());
+  today = "2026-03-06";
+  ASSERT_TRUE(d->write("b\n").ok());
+  today = "2026-03-05";  // clock set back
+  ASSERT_TRUE(d->write("c\n").ok());
+  EXPECT_EQ(testing::read_file(dir / "velk-2026-03-05.log"), "earlier run\na\nc\n");
+  EXPECT_EQ(testing::read_file(dir / "velk-2026-03-06.log"), "b\n");
+  EXPECT_EQ(d->current_date(), "2026-03-05");
+}
+
+TEST(DailyLog, TodayIsTheLocalCalendarDay) {
+  EXPECT_EQ(daily_log::local_date_today().size(), 10u);
+  // Just after midnight UTC it is still the previous day west of UTC and already the next day far east.
+  for (auto [zone, shift] : {std::pair{"Etc/GMT+12", -12}, std::pair{"Etc/GMT-14", 14}}) {
+    EnvVar tz("TZ", zone);
+    ::tzset();
+    std::time_t now = std::time(nullptr) + shift * 3600;
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    EXPECT_EQ(daily_log::local_date_today(), buf) << zone;
+  }
+  ::tzset();
+}
+
+TEST(DailyLog, OpenFailuresNameTheReason) {
+  TempDir dir;
+  testing::write_file(dir / "file", "x");
+  auto d = daily_log::DailyLog::open((dir / "file/logs").string(), "velk");
+  ASSERT_FALSE(d.ok());
+  EXPECT_TRUE(d.error().starts_with("Failed to open log file ")) << d.error();
+  EXPECT_TRUE(d.error().ends_with(": Not a directory")) << d.error();
+
+  std::string today = "2026-03-05";
+  auto e = daily_log::DailyLog::open(dir.path.string(), "velk", [&] { return today; });
+  ASSERT_TRUE(e.ok());
+  std::filesystem::create_directory(dir / "velk-2026-03-06.log");  // the next day's file cannot be made
+  today = "2026-03-06";
+  auto w = e->write("x\n");
+  ASSERT_FALSE(w.ok());
+  EXPECT_TRUE(w.error().starts_with("Failed to open log file ")) << w.error();
+  EXPECT_TRUE(e->broken());
+}
+
+// ---- outputs -----------------------------------------------------------------------------
+
+// A log installed over a console file and a daily file in a temporary folder.
+class InstalledLog : public ::testing::Test {
+ protected:
+  TempDir dir;
+  int console = -1;
+  std::string date = daily_log::local_date_today();
+
+  void install(log::Options o) {
+    console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    o.console_fd = console;
+    auto d = daily_log::DailyLog::open(dir.path.string(), "velk");
+    ASSERT_TRUE(d.ok());
+    ASSERT_TRUE(log::install(o, std::make_unique<daily_log::DailyLog>(std::move(*d))).ok());
+  }
+  void TearDown() override {
+    log::flush();
+    log::Options quiet;
+    quiet.console_fd = -1;
+    (void)log::install(quiet, nullptr);
+    if (console >= 0) ::close(console);
+  }
+  std::string file_text() { return testing::read_file(dir / ("velk-" + date + ".log")); }
+  std::string console_text() { return testing::read_file(dir / "console.txt"); }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    out.push_back(text.substr(start, nl - start));
+  return out;
+}
+
+TEST_F(InstalledLog, ConsoleAndFileGetTheSameWholeLinesInOrderPerThread) {
+  install({});
+  constexpr int kThreads = 6, kLines = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) VELK_LOG(Level::Info, log::kLib, "[Test] line", {log::num("t", t), log::num("i", i)});
+    });
+  for (auto& th : threads) th.join();
+  VELK_LOG(Level::Debug, log::kLib, "[Test] filtered out");
+  log::flush();
+
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), std::size_t(kThreads * kLines));
+  std::vector<int> next(kThreads, 0);
+  for (const auto& l : file) {
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(l.c_str() + 24, "[Test] line t=%d i=%d", &t, &i), 2) << l;
+    ASSERT_EQ(l.substr(17, 7), "  INFO ") << l;
+    ASSERT_EQ(i, next[t]++) << "lines of one thread keep their order";
+  }
+  auto console = console_text();
+  EXPECT_EQ(lines_of(console).size(), file.size());
+  EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log::stats().dropped, 0u);
+}
+
+TEST_F(InstalledLog, FullQueueDropsNewLinesAndKeepsTheQueuedOnes) {
+  log::Options o;
+  o.queue_capacity = 10;
+  o.start_paused = true;
+  o.colour = true;
+  install(o);
+  for (int i = 0; i < 25; ++i) VELK_LOG(Level::Warn, log::kLib, fmt::format("n{}", i));
+  auto s = log::stats();
+  EXPECT_EQ(s.accepted, 10u);
+  EXPECT_EQ(s.dropped, 15u);
+  log::resume_writer();
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(file[i].ends_with(fmt::format(" WARN n{}", i))) << file[i];
+  EXPECT_EQ(file_text().find('\x1b'), std::string::npos) << "the file copy is never coloured";
+  EXPECT_EQ(lines_of(console_text()).size(), 25u) << "the console copy does not depend on the queue";
+  EXPECT_NE(console_text().find("\x1b[33m WARN\x1b[0m"), std::string::npos);
+}
+
+TEST_F(InstalledLog, PageTextCannotForgeLines) {
+  install({});
+  auto rt = std::make_shared<testing::RecordingRuntime>();
+  fw::ApplicationHandle app(rt);
+  testing::Call call;
+  std::string forged = "hello\n05/03/26 14:07:09 ERROR [App] forged\r\x1b[2Jgone";
+  ASSERT_TRUE(dispatch_command(app, "log_message", fw::Json{{"level", "warn"}, {"message", forged}}, call.responder));
+  EXPECT_EQ(call.wait().kind, fw::Answer::Kind::Value);
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_TRUE(file[0].ends_with(" WARN hello\\n05/03/26 14:07:09 ERROR [App] forged\\r\\u{1b}[2Jgone")) << file[0];
+}
+
+TEST_F(InstalledLog, ABrokenDayDiscardsLinesButNotTheConsole) {
+  console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  std::atomic<int> day{5};
+  auto d = daily_log::DailyLog::open(dir.path.string(), "velk",
+                                     [&] { return fmt::format("2026-03-0{}", day.load()); });
+  ASSERT_TRUE(d.ok());
+  std::filesystem::create_directory(dir / "velk-2026-03-06.log");
+  log::Options o;
+  o.console_fd = console;
+  ASSERT_TRUE(log::install(o, std::make_unique<daily_log::DailyLog>(std::move(*d))).ok());
+  VELK_LOG(Level::Info, log::kLib, "before");
+  log::flush();
+  day = 6;
+  VELK_LOG(Level::Info, log::kLib, "after midnight");
+  log::flush();
+  day = 5;
+  VELK_LOG(Level::Info, log::kLib, "still discarded");
+  log::flush();
+  EXPECT_TRUE(testing::read_file(dir / "velk-2026-03-05.log").ends_with(" INFO before\n"));
+  EXPECT_EQ(lines_of(testing::read_file(dir / "velk-2026-03-05.log")).size(), 1u);
+  EXPECT_EQ(lines_of(console_text()).size(), 3u);
+  EXPECT_EQ(log::stats().taken, 3u);
+}
+
+}  // namespace
+}  // namespace velk
