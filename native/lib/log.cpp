@@ -100,11 +100,12 @@ struct FileOutput {
     wake();
   }
 
-  void write_whole(std::string_view line) {
+  // Writes the lines until all bytes are out; on a failed write the lines are lost.
+  void write_whole(std::string_view line, std::uint64_t count) {
     while (!line.empty()) {
       auto n = file->write(line);
       if (!n) {
-        failed.fetch_add(1, std::memory_order_relaxed);
+        failed.fetch_add(count, std::memory_order_relaxed);
         if (file->broken()) {
           std::fprintf(stderr, "%s\n", n.error().c_str());
           std::fflush(stderr);
@@ -112,7 +113,7 @@ struct FileOutput {
         return;  // the line is lost; the next one is tried
       }
       if (*n == 0) {
-        failed.fetch_add(1, std::memory_order_relaxed);
+        failed.fetch_add(count, std::memory_order_relaxed);
         return;
       }
       line.remove_prefix(*n);
@@ -120,12 +121,20 @@ struct FileOutput {
   }
 
   [[noreturn]] void run() {
-    std::string line;
+    std::string line, batch;
     for (;;) {
-      if (!paused.load(std::memory_order_acquire) && queue.pop(line)) {
+      // Whole lines, oldest first, several per write when they are waiting: one write per
+      // line could not keep up with busy threads.
+      std::uint64_t n = 0;
+      batch.clear();
+      while (batch.size() < kBatchBytes && !paused.load(std::memory_order_acquire) && queue.pop(line)) {
+        batch += line;
+        ++n;
+      }
+      if (n > 0) {
         // A file whose new day cannot be opened takes nothing more; its lines are discarded.
-        if (!file->broken()) write_whole(line);
-        done.fetch_add(1, std::memory_order_release);
+        if (!file->broken()) write_whole(batch, n);
+        done.fetch_add(n, std::memory_order_release);
         continue;
       }
       sleeping.store(true);
@@ -139,6 +148,7 @@ struct FileOutput {
       sleeping.store(false);
     }
   }
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
 };
 
 struct Logger {

@@ -1,0 +1,115 @@
+// The steps before the window: the .env file, the early configuration and the log folder.
+#include <gtest/gtest.h>
+
+#include "lib/env.hpp"
+#include "lib/startup_steps.hpp"
+#include "startup_test_util.hpp"
+
+namespace velk {
+namespace {
+
+using testing::EnvVar;
+using testing::TempDir;
+
+TEST(Dotenv, AppliesInOrderWithoutReplacingAndStopsAtAMalformedLine) {
+  EnvVar a("VELK_T_A", std::nullopt), b("VELK_T_B", "from the environment"), c("VELK_T_C", std::nullopt),
+      d("VELK_T_D", std::nullopt), e("VELK_T_E", std::nullopt), f("VELK_T_F", std::nullopt);
+  auto out = env::apply_dotenv_text(
+      "# comment\n"
+      "\n"
+      "VELK_T_A=first\n"
+      "VELK_T_A=second\n"
+      "VELK_T_B=from the file\n"
+      "export VELK_T_C = 'single # kept' # comment\n"
+      "VELK_T_D=\"line\\nbreak\"\n"
+      "this line is malformed\n"
+      "VELK_T_E=never\n");
+  EXPECT_EQ(out.malformed_line, 8);
+  EXPECT_STREQ(std::getenv("VELK_T_A"), "first");
+  EXPECT_STREQ(std::getenv("VELK_T_B"), "from the environment");
+  EXPECT_STREQ(std::getenv("VELK_T_C"), "single # kept");
+  EXPECT_STREQ(std::getenv("VELK_T_D"), "line\nbreak");
+  EXPECT_EQ(std::getenv("VELK_T_E"), nullptr);
+
+  for (const char* bad : {"VELK_T_F=\"open", "1VELK=x", "VELK_T_F='a' trailing", "=x", "VELK_T_F=a\"b"}) {
+    auto r = env::apply_dotenv_text(bad);
+    EXPECT_EQ(r.malformed_line, 1) << bad;
+    EXPECT_EQ(std::getenv("VELK_T_F"), nullptr) << bad;
+  }
+}
+
+TEST(Dotenv, FirstFileFromTheWorkingFolderUpwards) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "a/b/c");
+  testing::write_file(dir / "a/.env", "VELK_T_UP=from a\n");
+  testing::write_file(dir / ".env", "VELK_T_UP=from the root\nVELK_T_ROOT=x\n");
+  EnvVar up("VELK_T_UP", std::nullopt), root("VELK_T_ROOT", std::nullopt);
+  auto out = env::load_dotenv(dir / "a/b/c");
+  EXPECT_EQ(out.file, dir / "a/.env");
+  EXPECT_STREQ(std::getenv("VELK_T_UP"), "from a");
+  EXPECT_EQ(std::getenv("VELK_T_ROOT"), nullptr) << "only the first file found is loaded";
+}
+
+TEST(EarlyConfig, MissingIsSilentOthersWarnOnStandardError) {
+  TempDir dir;
+  struct Case {
+    std::optional<std::string> file;  // "<dir>": a directory in its place
+    bool present;
+    std::string warning;
+  } cases[] = {
+      {std::nullopt, false, ""},
+      {R"({"logs_dir": "/var/log/velk"})", true, ""},
+      {"{\"logs_dir\": 5}", false,
+       "[config] WARNING: ignoring corrupt config at {}: invalid type: integer `5`, expected a string at line 1 column 14"},
+      {"\xFE\xFF", false, "[config] WARNING: could not read config at {}: stream did not contain valid UTF-8"},
+      {"<dir>", false, "[config] WARNING: could not read config at {}: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    auto path = dir / "config.json";
+    std::filesystem::remove_all(path);
+    if (c.file && *c.file == "<dir>") std::filesystem::create_directory(path);
+    else if (c.file) testing::write_file(path, *c.file);
+    auto early = read_early_config(path);
+    EXPECT_EQ(early.config.has_value(), c.present);
+    std::string expected = c.warning;
+    if (auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path.string());
+    EXPECT_EQ(early.warning, expected);
+    if (c.file && *c.file != "<dir>") {
+      EXPECT_EQ(testing::read_file(path), *c.file) << "never written";
+    }
+  }
+}
+
+TEST(LogFolder, ConfigThenVariableThenDefault) {
+  EnvVar local("LOCALAPPDATA", "/local");
+  AppConfig with_dir;
+  with_dir.logs_dir = "";
+  struct Case {
+    std::optional<AppConfig> early;
+    std::optional<std::string> var;
+    std::string expected;
+  } cases[] = {
+      {with_dir, "/from/var", ""},  // an empty logs_dir is the working folder
+      {AppConfig{}, "/from/var", "/from/var"},
+      {std::nullopt, "", ""},
+      {std::nullopt, "bad\xFF", "/local/com.velk.web/logs"},
+      {std::nullopt, std::nullopt, "/local/com.velk.web/logs"},
+  };
+  for (const auto& c : cases) {
+    EnvVar v("VELK_LOG_DIR", c.var);
+    EXPECT_EQ(choose_log_dir(c.early), c.expected);
+  }
+}
+
+TEST(StartLogging, AFolderWhoseParentIsAFileStopsStartUp) {
+  TempDir dir;
+  testing::write_file(dir / "file", "x");
+  EnvVar v("VELK_LOG_DIR", (dir / "file/logs").string());
+  auto r = start_logging(std::nullopt);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Failed to open log file ")) << r.error();
+  EXPECT_EQ(testing::read_file(dir / "file"), "x");
+}
+
+}  // namespace
+}  // namespace velk
