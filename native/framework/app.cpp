@@ -14,6 +14,12 @@ Answer Answer::ok(Json v) {
   a.value = std::move(v);
   return a;
 }
+Answer Answer::json_text(std::string compact_json) {
+  Answer a;
+  a.kind = Kind::Text;
+  a.text = std::move(compact_json);
+  return a;
+}
 Answer Answer::raw(Bytes b) {
   Answer a;
   a.kind = Kind::Bytes;

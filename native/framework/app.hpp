@@ -26,13 +26,15 @@ class FrontendStore;
 
 // One answer to a page call: a JSON value, raw bytes, or one line of error text.
 struct Answer {
-  enum class Kind { Value, Bytes, Error };
+  enum class Kind { Value, Text, Bytes, Error };
   Kind kind = Kind::Value;
   Json value;
+  std::string text;  // Kind::Text: ready-made JSON whose key order must be kept
   Bytes bytes;
   std::string error;
 
   static Answer ok(Json v);
+  static Answer json_text(std::string compact_json);
   static Answer raw(Bytes b);
   static Answer fail(std::string text);
 };
@@ -45,6 +47,8 @@ class Responder {
   using Sink = std::function<void(Answer)>;
   explicit Responder(Sink sink);
   void resolve(Json value) const { answer(Answer::ok(std::move(value))); }
+  // For records whose keys travel in declared order (Json objects are sorted).
+  void resolve_json_text(std::string compact_json) const { answer(Answer::json_text(std::move(compact_json))); }
   void resolve_bytes(Bytes bytes) const { answer(Answer::raw(std::move(bytes))); }
   void reject(std::string text) const { answer(Answer::fail(std::move(text))); }
   void answer(Answer a) const;
@@ -56,9 +60,9 @@ class Responder {
 };
 
 struct Identity {
-  std::string product_name = "velk-web";
-  std::string version = "3.2.8";
-  std::string identifier = "com.velk.web";
+  std::string product_name = VELK_PRODUCT_NAME;
+  std::string version = VELK_VERSION;
+  std::string identifier = VELK_IDENTIFIER;
 };
 
 struct WindowConfig {

@@ -16,11 +16,17 @@ Result<BridgeCall> parse_bridge_message(std::string_view text) {
 }
 
 std::string encode_answer(const Answer& a, std::string_view bytes_url) {
+  if (a.kind == Answer::Kind::Text) {
+    // Checked so a malformed text can never break the page's reading of the answer.
+    if (Json::accept(a.text)) return "{\"ok\":" + a.text + "}";
+    return encode_answer(Answer::fail("malformed command answer"));
+  }
   Json out = Json::object();
   switch (a.kind) {
     case Answer::Kind::Value: out["ok"] = a.value; break;
     case Answer::Kind::Bytes: out["bytes"] = std::string(bytes_url); break;
     case Answer::Kind::Error: out["err"] = a.error; break;
+    case Answer::Kind::Text: break;
   }
   // Answers built from outside text may hold invalid UTF-8; replace rather than fail.
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -504,7 +504,7 @@ AppConfig default_app_config() {
   return c;
 }
 
-std::filesystem::path config_file_path() { return fw::roaming_base_folder() / "com.velk.web" / "config.json"; }
+std::filesystem::path config_file_path() { return fw::roaming_base_folder() / VELK_IDENTIFIER / "config.json"; }
 
 bool file_exists(const std::filesystem::path& p) {
   struct stat st;

@@ -60,7 +60,7 @@ rt::Task<void> get_app_config_task(std::filesystem::path path, Responder reply) 
     *slot = read_answer(*where);
     return true;
   });
-  if (out.ok) reply.resolve(Json::parse(out.text));
+  if (out.ok) reply.resolve_json_text(out.text);
   else reply.reject(out.text);
 }
 

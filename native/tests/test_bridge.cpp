@@ -30,6 +30,9 @@ TEST(Bridge, EncodesEachKindOfAnswer) {
   EXPECT_EQ(encode_answer(Answer::fail("Command x not found")), R"({"err":"Command x not found"})");
   EXPECT_EQ(encode_answer(Answer::raw({1, 2}), "velk://localhost/__bytes/t"),
             R"({"bytes":"velk://localhost/__bytes/t"})");
+  EXPECT_EQ(encode_answer(Answer::json_text(R"({"version":"3.2.8","platform":"linux"})")),
+            R"({"ok":{"version":"3.2.8","platform":"linux"}})");
+  EXPECT_EQ(encode_answer(Answer::json_text("{broken")), R"({"err":"malformed command answer"})");
   // Outside text that is not UTF-8 must not make the answer fail.
   EXPECT_EQ(encode_answer(Answer::fail("bad \xff byte")), "{\"err\":\"bad \xEF\xBF\xBD byte\"}");
 }

@@ -56,7 +56,7 @@ struct GetCase {
   const char* name;
   std::optional<std::string> file;  // "<dir>": a directory in its place
   std::optional<std::string> env_url;
-  std::optional<Json> answer;  // else the error below
+  std::optional<nlohmann::ordered_json> answer;  // else the error below
   std::string error;
 };
 
@@ -71,8 +71,9 @@ TEST_P(GetAppConfig, AnswersTheFileAsItStands) {
   }
   Answer a = call("get_app_config");
   if (c.answer) {
-    ASSERT_EQ(a.kind, Answer::Kind::Value) << a.error;
-    EXPECT_EQ(a.value, *c.answer);
+    // Compact JSON with the five keys in the record's order, as the page receives it.
+    ASSERT_EQ(a.kind, Answer::Kind::Text) << a.error;
+    EXPECT_EQ(a.text, c.answer->dump());
   } else {
     ASSERT_EQ(a.kind, Answer::Kind::Error);
     EXPECT_EQ(a.error, c.error);
@@ -83,8 +84,8 @@ TEST_P(GetAppConfig, AnswersTheFileAsItStands) {
   EXPECT_EQ(log_text(), "") << "get_app_config logs nothing";
 }
 
-Json five(Json url, Json db = nullptr, Json att = nullptr, Json logs = nullptr, Json silent = nullptr) {
-  return Json{{"server_url", url}, {"db_path", db}, {"attachments_path", att}, {"logs_dir", logs}, {"silent_update", silent}};
+nlohmann::ordered_json five(Json url, Json db = nullptr, Json att = nullptr, Json logs = nullptr, Json silent = nullptr) {
+  return nlohmann::ordered_json{{"server_url", url}, {"db_path", db}, {"attachments_path", att}, {"logs_dir", logs}, {"silent_update", silent}};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,8 +29,11 @@ Json call_updater_info(const ApplicationHandle& app) {
   Responder r([&](fw::Answer a) { got = std::move(a); });
   EXPECT_TRUE(dispatch_command(app, "get_updater_info", {{"client_id", "x"}}, r));
   EXPECT_TRUE(got.has_value());
-  EXPECT_EQ(got->kind, fw::Answer::Kind::Value) << got->error;
-  return got->value;
+  EXPECT_EQ(got->kind, fw::Answer::Kind::Text) << got->error;
+  // Keys in the record's order: version, platform, silentUpdate.
+  EXPECT_EQ(got->text.find("{\"version\":"), 0u) << got->text;
+  EXPECT_LT(got->text.find("\"platform\""), got->text.find("\"silentUpdate\""));
+  return Json::parse(got->text);
 }
 
 const char* kConfig = R"({

@@ -24,8 +24,8 @@ bool configured_silent_update(const fw::ApplicationHandle& app) {
   return state && configured_silent_update_at(state->config_path);
 }
 
-fw::Json updater_info(const fw::ApplicationHandle& app) {
-  return fw::Json{
+nlohmann::ordered_json updater_info(const fw::ApplicationHandle& app) {
+  return nlohmann::ordered_json{
       {"version", app.identity().version},
       {"platform", kPlatform},
       {"silentUpdate", configured_silent_update(app)},
@@ -33,7 +33,7 @@ fw::Json updater_info(const fw::ApplicationHandle& app) {
 }
 
 void cmd_get_updater_info(const ApplicationHandle& app, const Json&, const Responder& reply) {
-  reply.resolve(updater_info(app));
+  reply.resolve_json_text(updater_info(app).dump());
 }
 
 }  // namespace velk

@@ -19,6 +19,6 @@ bool configured_silent_update_at(const std::filesystem::path& config_path);
 bool configured_silent_update(const fw::ApplicationHandle& app);
 
 // UpdaterInfo {version, platform, silentUpdate}.
-fw::Json updater_info(const fw::ApplicationHandle& app);
+nlohmann::ordered_json updater_info(const fw::ApplicationHandle& app);
 
 }  // namespace velk

@@ -127,8 +127,8 @@ test("notifications are permitted for our pages", { skip }, async () => {
 });
 
 test("the view never leaves our origin", { skip }, async () => {
-  await session.navigate(`${ORIGIN}/dashboard`);
-  await session.waitFor(atDashboard, "/dashboard");
+  await session.navigate(`${ORIGIN}/login`);
+  await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "/login");
   const before = await session.url();
   await session.execute("location.href = 'https://example.invalid/'; window.open('https://example.invalid/x')");
   await new Promise((r) => setTimeout(r, 500));

@@ -413,7 +413,7 @@ WebKitWebContext* make_web_context(GtkRuntime* rt) {
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer p) {
                        WebKitApplicationInfo* info = webkit_application_info_new();
                        webkit_application_info_set_name(info, "velk");
-                       webkit_application_info_set_version(info, 3, 2, 8);
+                       webkit_application_info_set_version(info, VELK_VERSION_MAJOR, VELK_VERSION_MINOR, VELK_VERSION_PATCH);
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
