@@ -8,10 +8,7 @@ void not_yet(const Responder& reply, std::string_view name) {
 }
 }  // namespace
 
-void cmd_get_file_url(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_file_url"); }
 void cmd_download_update(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "download_update"); }
 void cmd_launch_installer(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "launch_installer"); }
-void cmd_set_server_url(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "set_server_url"); }
-void cmd_get_server_connection_status(const ApplicationHandle&, const Json&, const Responder& r) { not_yet(r, "get_server_connection_status"); }
 
 }  // namespace velk

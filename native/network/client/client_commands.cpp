@@ -1,0 +1,82 @@
+// The native commands of the server connection: set_server_url and get_file_url.
+#include "lib/app_state.hpp"
+#include "lib/commands.hpp"
+#include "lib/config.hpp"
+#include "lib/log.hpp"
+#include "network/client/server_client.hpp"
+#include "network/client/status_events.hpp"
+
+namespace velk {
+namespace {
+
+using log::Level;
+
+rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url) {
+  auto state = app.get_managed_state<AppState>();
+  if (!state) co_return fail("application state is not ready");
+  // The client slot is held through every attempt, so a second call waits its turn.
+  auto slot = co_await state->server_client.mutex.lock();
+  auto client = co_await connect_server(url, app, true);
+  if (!client) {
+    emit_status(app, status_failed(url, client.error()));
+    co_await store_status(app, ConnectionStatus{.connected = false, .url = url, .error = client.error()});
+    co_return fail(fmt::format("Failed to connect to server: {}", client.error()));
+  }
+  install_client(*connection_control(app), state->server_client.value, std::move(client.value()));
+
+  auto config = co_await state->app_config.mutex.lock();
+  AppConfig copy = state->app_config.value;
+  copy.server_url = url;
+  auto text = app_config_to_pretty_json(copy);
+  if (!text) {
+    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to serialize config: {}", text.error()));
+    co_return fail(text.error());
+  }
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", *text));
+  auto saved = co_await rt::run_blocking([path = state->config_path, copy] { return save_config_file(path, copy); });
+  if (!saved) {
+    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to write config file: {}", saved.error()));
+    co_return fail(saved.error());
+  }
+  state->app_config.value = std::move(copy);
+  co_return Result<void>{};
+}
+
+rt::Task<Result<std::string>> get_file_url(fw::ApplicationHandle app, std::string file_name) {
+  auto state = app.get_managed_state<AppState>();
+  if (!state) co_return fail("Not connected to server");
+  std::string url, base;
+  {
+    auto slot = co_await state->server_client.mutex.lock();
+    if (!state->server_client.value) co_return fail("Not connected to server");
+    url = state->server_client.value->url;
+    base = state->server_client.value->http_base_url;
+  }
+  // An address kept without a scheme gives no document address.
+  if (!has_ws_scheme(url)) co_return fail("Not connected to server");
+  co_return fmt::format("{}/attachments/{}", base, encode_path_segments(file_name));
+}
+
+}  // namespace
+
+void cmd_set_server_url(const ApplicationHandle& app, const Json& args, const Responder& reply) {
+  auto url = arg_text(args, "set_server_url", "url");
+  if (!url) return reply.reject(url.error());
+  rt::spawn_async([app, reply, url = std::move(url.value())]() -> rt::Task<void> {
+    auto r = co_await set_server_url(app, url);
+    if (r) reply.resolve(nullptr);
+    else reply.reject(r.error());
+  });
+}
+
+void cmd_get_file_url(const ApplicationHandle& app, const Json& args, const Responder& reply) {
+  auto name = arg_text(args, "get_file_url", "fileName");
+  if (!name) return reply.reject(name.error());
+  rt::spawn_async([app, reply, name = std::move(name.value())]() -> rt::Task<void> {
+    auto r = co_await get_file_url(app, name);
+    if (r) reply.resolve(*r);
+    else reply.reject(r.error());
+  });
+}
+
+}  // namespace velk

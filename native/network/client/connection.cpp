@@ -1,0 +1,513 @@
+// connect_server, send_command and the two message loops of one native connection.
+// The only translation unit of the client that includes Beast and Asio SSL.
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "framework/runtime.hpp"
+#include "lib/app_state.hpp"
+#include "lib/log.hpp"
+#include "network/client/server_client.hpp"
+#include "network/client/status_events.hpp"
+
+namespace velk {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using log::Level;
+
+using ReplySlot = asio::experimental::concurrent_channel<void(error_code, WsResponse)>;
+
+struct RequestQueue {
+  std::mutex m;
+  std::deque<WsRequest> items;
+  bool closed = false;
+  asio::experimental::concurrent_channel<void(error_code)> wake{rt::task_pool().get_executor(), 1};
+
+  bool push(WsRequest r) {
+    {
+      std::lock_guard l(m);
+      if (closed) return false;
+      items.push_back(std::move(r));
+    }
+    wake.try_send(error_code{});
+    return true;
+  }
+  void close() {
+    {
+      std::lock_guard l(m);
+      closed = true;
+    }
+    wake.try_send(error_code{});
+  }
+  rt::Task<std::optional<WsRequest>> pop() {
+    for (;;) {
+      {
+        std::lock_guard l(m);
+        if (!items.empty()) {
+          WsRequest r = std::move(items.front());
+          items.pop_front();
+          co_return r;
+        }
+        if (closed) co_return std::nullopt;
+      }
+      co_await wake.async_receive(asio::as_tuple(asio::use_awaitable));
+    }
+  }
+};
+
+struct PendingRequests {
+  std::mutex m;
+  std::unordered_map<std::string, std::shared_ptr<ReplySlot>> slots;
+  bool ended = false;  // the read loop has ended: nothing can be answered any more
+
+  bool add(const std::string& id, std::shared_ptr<ReplySlot> slot) {
+    std::lock_guard l(m);
+    if (ended) return false;
+    slots.emplace(id, std::move(slot));
+    return true;
+  }
+  bool waits(const std::string& id) {
+    std::lock_guard l(m);
+    return slots.contains(id);
+  }
+  std::shared_ptr<ReplySlot> take(const std::string& id) {
+    std::lock_guard l(m);
+    auto it = slots.find(id);
+    if (it == slots.end()) return nullptr;
+    auto s = std::move(it->second);
+    slots.erase(it);
+    return s;
+  }
+  void release_all() {
+    std::unordered_map<std::string, std::shared_ptr<ReplySlot>> taken;
+    {
+      std::lock_guard l(m);
+      ended = true;
+      taken.swap(slots);
+    }
+    for (auto& [id, slot] : taken) slot->close();
+  }
+};
+
+struct Link {
+  std::atomic<bool> retired{false};
+  std::atomic<std::uint64_t> generation{0};  // 0 until the client is put into the slot
+  std::function<void()> close_socket;
+
+  void retire() {
+    if (!retired.exchange(true) && close_socket) close_socket();
+  }
+};
+
+ServerClient::~ServerClient() {
+  if (sender) sender->close();
+  if (link) link->retire();
+}
+
+namespace {
+
+std::mutex g_timeouts_mutex;
+ClientTimeouts g_timeouts;
+
+constexpr std::size_t kMaxMessage = 16 * 1024 * 1024;
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<ssl::stream<beast::tcp_stream>>;
+using AnyWs = std::variant<std::shared_ptr<PlainWs>, std::shared_ptr<TlsWs>>;
+
+// Server text goes into the log with its control characters escaped, so it cannot forge lines.
+std::string escape_controls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{:04x}", c);
+        else out += char(c);
+    }
+  }
+  return out;
+}
+
+struct Target {
+  bool tls = false;
+  std::string host;
+  std::string port;
+  std::string host_header;
+  std::string path;
+};
+
+Result<Target> parse_target(std::string_view address) {
+  Target t;
+  if (address.starts_with("wss://")) {
+    t.tls = true;
+    address.remove_prefix(6);
+  } else if (address.starts_with("ws://")) {
+    address.remove_prefix(5);
+  } else {
+    return fail("URL error: unsupported URL scheme");
+  }
+  auto end = address.find_first_of("/?#");
+  std::string_view authority = address.substr(0, end);
+  std::string_view rest = end == std::string_view::npos ? std::string_view{} : address.substr(end);
+  if (authority.find('@') != std::string_view::npos) return fail("URL error: credentials are not supported");
+  std::string_view host = authority, port;
+  if (authority.starts_with('[')) {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos) return fail("URL error: invalid IPv6 address");
+    host = authority.substr(1, close - 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return fail("URL error: invalid port");
+      port = after.substr(1);
+    }
+  } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return fail("URL error: empty host");
+  if (authority.find(':') != std::string_view::npos && !authority.starts_with('[')) {
+    bool digits = !port.empty() && port.size() <= 5 &&
+                  std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoul(std::string(port)) > 65535 || std::stoul(std::string(port)) == 0)
+      return fail("URL error: invalid port number");
+  }
+  t.host = std::string(host);
+  t.port = port.empty() ? (t.tls ? "443" : "80") : std::string(port);
+  t.host_header = std::string(authority);
+  t.path = rest.empty() ? "/" : std::string(rest);
+  if (t.path.front() != '/') t.path.insert(0, "/");
+  return t;
+}
+
+// Resolves within the deadline; a resolver still busy then is cancelled.
+rt::Task<tcp::resolver::results_type> resolve_by(const Target& t, std::chrono::steady_clock::time_point deadline,
+                                                 asio::any_io_executor ex) {
+  auto resolver = std::make_shared<tcp::resolver>(ex);
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  asio::steady_timer timer(ex, deadline);
+  timer.async_wait([resolver, expired](error_code ec) {
+    if (ec) return;
+    expired->store(true);
+    resolver->cancel();
+  });
+  auto [ec, results] = co_await resolver->async_resolve(t.host, t.port, asio::as_tuple(asio::use_awaitable));
+  timer.cancel();
+  if (expired->load()) throw boost::system::system_error(beast::error::timeout);
+  if (ec) throw boost::system::system_error(ec);
+  co_return results;
+}
+
+template <class WS>
+void limit_messages(WS& ws) {
+  ws.read_message_max(kMaxMessage);
+  ws.auto_fragment(false);
+}
+
+// One attempt to open the socket: resolve, TCP, TLS when asked, then the upgrade.
+rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
+  auto target = parse_target(address);
+  if (!target) co_return fail(target.error());
+  const auto deadline = std::chrono::steady_clock::now() + client_timeouts().open;
+  auto strand = asio::make_strand(rt::task_pool());
+  try {
+    auto endpoints = co_await resolve_by(*target, deadline, strand);
+    if (!target->tls) {
+      auto ws = std::make_shared<PlainWs>(strand);
+      beast::get_lowest_layer(*ws).expires_at(deadline);
+      co_await beast::get_lowest_layer(*ws).async_connect(endpoints, asio::use_awaitable);
+      limit_messages(*ws);
+      co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
+      beast::get_lowest_layer(*ws).expires_never();
+      co_return AnyWs{ws};
+    }
+    // The system's CA store, read afresh per attempt, and the host name always checked.
+    ssl::context ctx(ssl::context::tls_client);
+    ctx.set_default_verify_paths();
+    ctx.set_verify_mode(ssl::verify_peer);
+    auto ws = std::make_shared<TlsWs>(strand, ctx);
+    auto& tls = ws->next_layer();
+    if (!SSL_set_tlsext_host_name(tls.native_handle(), target->host.c_str()))
+      co_return fail("TLS error: cannot set the server name");
+    tls.set_verify_callback(ssl::host_name_verification(target->host));
+    beast::get_lowest_layer(*ws).expires_at(deadline);
+    co_await beast::get_lowest_layer(*ws).async_connect(endpoints, asio::use_awaitable);
+    co_await tls.async_handshake(ssl::stream_base::client, asio::use_awaitable);
+    limit_messages(*ws);
+    co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
+    beast::get_lowest_layer(*ws).expires_never();
+    co_return AnyWs{ws};
+  } catch (const boost::system::system_error& e) {
+    co_return fail(e.code().message());
+  }
+}
+
+void handle_text(const std::string& text, PendingRequests& pending, const fw::ApplicationHandle& app) {
+  Json value;
+  bool is_json = true;
+  try {
+    value = Json::parse(text);
+  } catch (const std::exception&) {
+    is_json = false;
+  }
+  // A reply only when it reads as a whole WsResponse and its id waits.
+  if (is_json && value.is_object()) {
+    auto id = value.find("id");
+    if (id != value.end() && id->is_string() && pending.waits(id->get_ref<const std::string&>())) {
+      if (auto r = read_response(text); r.ok()) {
+        if (auto slot = pending.take(r->id)) {
+          slot->try_send(error_code{}, std::move(r.value()));
+          return;
+        }
+      }
+    }
+  }
+  VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
+           {log::display("text", escape_controls(text))});
+  if (!is_json) {
+    VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
+    return;
+  }
+  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON", {log::display("event", value.dump())});
+  auto push = read_push(value);
+  if (!push) {
+    VELK_LOG(Level::Warn, log::kClient, "[Client] No 'event' field found in message");
+    return;
+  }
+  VELK_LOG(Level::Info, log::kClient, "[Client] Emitting to frontend",
+           {log::display("event_name", escape_controls(push->event)), log::display("event_data", push->data.dump())});
+  // A name outside the allowed characters is never handed to the pages.
+  Result<void> emitted = fw::valid_event_name(push->event)
+                             ? app.emit_event(push->event, push->data)
+                             : Result<void>(fail(fmt::format("invalid event name {}", Json(push->event).dump())));
+  VELK_LOG(Level::Debug, log::kClient, "[Client] Emit result",
+           {log::display("result", emitted.ok() ? "Ok(())" : fmt::format("Err({})", Json(emitted.error()).dump()))});
+}
+
+template <class WS>
+rt::Task<void> write_loop(std::shared_ptr<WS> ws, std::shared_ptr<RequestQueue> queue) {
+  try {
+    for (;;) {
+      auto request = co_await queue->pop();
+      if (!request) break;
+      auto text = write_request(*request);
+      if (!text) continue;
+      ws->text(true);
+      auto [ec, n] = co_await ws->async_write(asio::buffer(*text), asio::as_tuple(asio::use_awaitable));
+      if (ec) break;
+    }
+  } catch (...) {
+  }
+  queue->close();
+}
+
+template <class WS>
+rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests> pending,
+                         std::shared_ptr<rt::Guarded<bool>> is_connected, std::shared_ptr<Link> link,
+                         fw::ApplicationHandle app, std::string url, bool start_reconnect_on_close) {
+  VELK_LOG(Level::Info, log::kClient, "[Client] Read task started");
+  beast::flat_buffer buffer;
+  try {
+    for (;;) {
+      buffer.clear();
+      auto [ec, n] = co_await ws->async_read(buffer, asio::as_tuple(asio::use_awaitable));
+      if (ec) break;
+      if (!ws->got_text()) continue;
+      handle_text(beast::buffers_to_string(buffer.data()), *pending, app);
+    }
+  } catch (...) {
+  }
+  error_code ignored;
+  beast::get_lowest_layer(*ws).socket().close(ignored);
+
+  if (link->retired.load()) {
+    // Replaced or let go: retire without status, event or reconnection.
+    pending->release_all();
+    co_return;
+  }
+  VELK_LOG(Level::Warn, log::kClient, "[Client] WebSocket connection closed");
+  {
+    auto g = co_await is_connected->mutex.lock();
+    is_connected->value = false;
+  }
+  emit_status(app, status_lost(url));
+  if (auto state = app.get_managed_state<AppState>()) {
+    auto g = co_await state->connection_status.mutex.lock();
+    state->connection_status.value.connected = false;
+    state->connection_status.value.url = url;
+  }
+  // Only the connection in effect is brought back; one that was never put in place or was
+  // replaced meanwhile is left to whoever made the newer one.
+  const auto generation = link->generation.load();
+  if (start_reconnect_on_close && generation != 0 && !link->retired.load() &&
+      connection_control(app)->generation.load() == generation) {
+    VELK_LOG(Level::Info, log::kClient, "[Client] Starting reconnection task");
+    start_reconnection(url, app, generation);
+  }
+  pending->release_all();
+}
+
+template <class WS>
+void start_loops(const std::shared_ptr<WS>& ws, ServerClient& c, const fw::ApplicationHandle& app,
+                 bool start_reconnect_on_close) {
+  auto ex = ws->get_executor();
+  std::weak_ptr<WS> weak = ws;
+  c.link->close_socket = [weak, ex] {
+    asio::post(ex, [weak] {
+      if (auto w = weak.lock()) {
+        error_code ignored;
+        beast::get_lowest_layer(*w).socket().close(ignored);
+      }
+    });
+  };
+  auto on_end = [](std::exception_ptr) {};
+  asio::co_spawn(ex, write_loop(ws, c.sender), on_end);
+  asio::co_spawn(ex,
+                 read_loop(ws, c.pending_requests, c.is_connected, c.link, app, c.url, start_reconnect_on_close),
+                 on_end);
+}
+
+rt::Task<Result<Json>> send_within(ServerClient& c, std::string command, Json params,
+                                   std::optional<std::chrono::milliseconds> timeout) {
+  VELK_LOG(Level::Debug, log::kClient, "[Client] Sending command", {log::text("command", command)});
+  std::string id = new_request_id();
+  auto slot = std::make_shared<ReplySlot>(rt::task_pool().get_executor(), 1);
+  if (!c.pending_requests->add(id, slot)) co_return fail("channel closed");
+  if (!c.sender->push(WsRequest{id, command, std::move(params)})) {
+    c.pending_requests->take(id);
+    co_return fail("channel closed");
+  }
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  std::optional<asio::steady_timer> timer;
+  if (timeout) {
+    timer.emplace(rt::task_pool().get_executor(), *timeout);
+    timer->async_wait([slot, expired](error_code ec) {
+      if (ec) return;
+      expired->store(true);
+      slot->cancel();
+    });
+  }
+  auto [ec, reply] = co_await slot->async_receive(asio::as_tuple(asio::use_awaitable));
+  if (timer) timer->cancel();
+  if (ec) {
+    c.pending_requests->take(id);
+    if (expired->load()) co_return fail(fmt::format("no reply to \"{}\" within {} ms", command, timeout->count()));
+    co_return fail("channel closed");
+  }
+  if (reply.status == "success") {
+    VELK_LOG(Level::Debug, log::kClient, "[Client] Command succeeded", {log::text("command", command)});
+    Json result = reply.result ? std::move(*reply.result) : Json(nullptr);
+    rewrite_attachment_urls(result, c.http_base_url);
+    co_return result;
+  }
+  WsError error = reply.error ? std::move(*reply.error) : default_ws_error();
+  VELK_LOG(Level::Error, log::kClient, "[Client] Command failed",
+           {log::text("command", command), log::text("error", error.message)});
+  co_return fail(std::move(error.message));
+}
+
+}  // namespace
+
+ClientTimeouts client_timeouts() {
+  std::lock_guard l(g_timeouts_mutex);
+  return g_timeouts;
+}
+
+void set_client_timeouts(ClientTimeouts t) {
+  std::lock_guard l(g_timeouts_mutex);
+  g_timeouts = t;
+}
+
+std::shared_ptr<ConnectionControl> connection_control(const fw::ApplicationHandle& app) {
+  static std::mutex m;
+  if (!app.valid()) return std::make_shared<ConnectionControl>();
+  std::lock_guard l(m);
+  auto c = app.get_managed_state<ConnectionControl>();
+  if (!c) {
+    c = std::make_shared<ConnectionControl>();
+    app.manage(c);
+  }
+  return c;
+}
+
+void install_client(ConnectionControl& control, std::shared_ptr<ServerClient>& slot, ClientPtr client) {
+  client->link->generation.store(control.generation.fetch_add(1) + 1);
+  auto previous = std::exchange(slot, std::move(client));
+  if (previous && previous->link) previous->link->retire();
+}
+
+rt::Task<Result<Json>> send_command(ServerClient& client, std::string command, Json params) {
+  return send_within(client, std::move(command), std::move(params), std::nullopt);
+}
+
+rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandle app, bool start_reconnect_on_close,
+                                           std::function<bool()> still_wanted) {
+  const std::string address = normalize_ws_url(url);
+  VELK_LOG(Level::Info, log::kClient, "[Client] Connecting to server",
+           {log::text("url", address), log::text("original_url", url)});
+  const std::uint32_t max_retries = 10;
+  std::uint32_t attempt = 0;
+  std::uint64_t retry_delay_ms = 1000;
+  std::optional<AnyWs> ws;
+  while (!ws) {
+    if (still_wanted && !still_wanted()) co_return fail("superseded by a newer connection");
+    ++attempt;
+    auto opened = co_await open_socket(address);
+    if (opened) {
+      VELK_LOG(Level::Info, log::kClient, "[Client] WebSocket connection established", {log::num("attempt", attempt)});
+      ws = std::move(opened.value());
+      break;
+    }
+    VELK_LOG(Level::Warn, log::kClient, "[Client] Connection attempt failed",
+             {log::num("attempt", attempt), log::num("max_retries", max_retries),
+              log::text("error", opened.error())});
+    if (attempt >= max_retries) co_return fail(opened.error());
+    VELK_LOG(Level::Info, log::kClient, "[Client] Retrying...", {log::num("retry_delay_ms", retry_delay_ms)});
+    co_await rt::sleeper().sleep(std::chrono::milliseconds(retry_delay_ms));
+    retry_delay_ms = std::min<std::uint64_t>(retry_delay_ms * 2, 30'000);
+  }
+  VELK_LOG(Level::Info, log::kClient, "[Client] WebSocket connection established");
+
+  auto client = std::make_shared<ServerClient>();
+  client->http_base_url = http_base_from_ws_url(address);
+  client->url = url;
+  client->sender = std::make_shared<RequestQueue>();
+  client->pending_requests = std::make_shared<PendingRequests>();
+  client->is_connected = std::make_shared<rt::Guarded<bool>>();
+  client->is_connected->value = true;
+  client->link = std::make_shared<Link>();
+  std::visit([&](auto& s) { start_loops(s, *client, app, start_reconnect_on_close); }, *ws);
+  ws.reset();
+
+  VELK_LOG(Level::Info, log::kClient, "[Client] Authenticating with server");
+  auto auth = co_await send_within(*client, "auth", Json::object(), client_timeouts().auth);
+  if (!auth) co_return fail(auth.error());  // the client is let go here, which closes it
+  VELK_LOG(Level::Info, log::kClient, "[Client] Authentication successful");
+  if (still_wanted && !still_wanted()) co_return fail("superseded by a newer connection");
+
+  emit_status(app, status_connected(url));
+  co_await store_status(app, ConnectionStatus{.connected = true, .url = url, .error = std::nullopt});
+  co_return client;
+}
+
+}  // namespace velk

@@ -1,0 +1,53 @@
+// The start-up connection task: five attempts at the configured address, then it ends.
+#include "network/client/startup_task.hpp"
+
+#include "lib/app_state.hpp"
+#include "lib/log.hpp"
+#include "network/client/server_client.hpp"
+#include "network/client/status_events.hpp"
+
+namespace velk {
+namespace {
+
+using log::Level;
+
+rt::Task<void> connect_at_startup(std::string url, fw::ApplicationHandle app) {
+  constexpr std::uint32_t kAttempts = 5;
+  auto control = connection_control(app);
+  // A connection made meanwhile by set_server_url is newer; this task then stands down.
+  const auto generation = control->generation.load();
+  auto wanted = [control, generation] { return control->generation.load() == generation; };
+  std::chrono::milliseconds delay{500};
+  for (std::uint32_t attempt = 1; attempt <= kAttempts; ++attempt) {
+    VELK_LOG(Level::Info, log::kLib,
+             fmt::format("[App] Attempting connection to server (attempt {}/{}): {}", attempt, kAttempts, url));
+    auto client = co_await connect_server(url, app, true, wanted);
+    if (client) {
+      VELK_LOG(Level::Info, log::kLib, "[App] Successfully connected to server");
+      auto state = app.get_managed_state<AppState>();
+      if (!state) co_return;
+      auto slot = co_await state->server_client.mutex.lock();
+      if (!wanted()) co_return;
+      install_client(*control, state->server_client.value, std::move(client.value()));
+      auto status = co_await state->connection_status.mutex.lock();
+      state->connection_status.value = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
+      co_return;
+    }
+    if (!wanted()) co_return;
+    VELK_LOG(Level::Warn, log::kLib,
+             fmt::format("[App] Failed to connect to server (attempt {}/{}): {}", attempt, kAttempts, client.error()));
+    co_await store_status(app, ConnectionStatus{.connected = false, .url = url, .error = client.error()});
+    if (attempt < kAttempts) {
+      co_await rt::sleeper().sleep(delay);
+      delay *= 2;
+    }
+  }
+}
+
+}  // namespace
+
+void start_startup_connection(const fw::ApplicationHandle& app, std::string url) {
+  rt::spawn_async([app, url = std::move(url)] { return connect_at_startup(url, app); });
+}
+
+}  // namespace velk
