@@ -16,10 +16,12 @@ rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url
   if (!state) co_return fail("application state is not ready");
   // The client slot is held through every attempt, so a second call waits its turn.
   auto slot = co_await state->server_client.mutex.lock();
-  auto client = co_await connect_server(url, app, true);
+  std::string given = url;
+  auto client = co_await connect_server(std::move(given), app, true);
   if (!client) {
     emit_status(app, status_failed(url, client.error()));
-    co_await store_status(app, ConnectionStatus{.connected = false, .url = url, .error = client.error()});
+    ConnectionStatus failed{.connected = false, .url = url, .error = client.error()};
+    co_await store_status(app, std::move(failed));
     co_return fail(fmt::format("Failed to connect to server: {}", client.error()));
   }
   install_client(*connection_control(app), state->server_client.value, std::move(client.value()));

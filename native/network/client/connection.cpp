@@ -500,13 +500,15 @@ rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandl
   ws.reset();
 
   VELK_LOG(Level::Info, log::kClient, "[Client] Authenticating with server");
-  auto auth = co_await send_within(*client, "auth", Json::object(), client_timeouts().auth);
+  std::string command = "auth";
+  auto auth = co_await send_within(*client, std::move(command), Json::object(), client_timeouts().auth);
   if (!auth) co_return fail(auth.error());  // the client is let go here, which closes it
   VELK_LOG(Level::Info, log::kClient, "[Client] Authentication successful");
   if (still_wanted && !still_wanted()) co_return fail("superseded by a newer connection");
 
   emit_status(app, status_connected(url));
-  co_await store_status(app, ConnectionStatus{.connected = true, .url = url, .error = std::nullopt});
+  ConnectionStatus connected{.connected = true, .url = url, .error = std::nullopt};
+  co_await store_status(app, std::move(connected));
   co_return client;
 }
 

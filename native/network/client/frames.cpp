@@ -32,7 +32,7 @@ Json parse_refusing_repeats(std::string_view text) {
   auto cb = [&](int, Json::parse_event_t ev, Json& parsed) {
     switch (ev) {
       case Json::parse_event_t::object_start: {
-        Level l{.object = true, .top = stack.empty()};
+        Level l{.object = true, .top = stack.empty(), .error_object = false, .seen = {}, .last_key = {}};
         l.error_object = stack.size() == 1 && stack.back().object && stack.back().last_key == "error";
         stack.push_back(std::move(l));
         break;
@@ -155,7 +155,7 @@ std::optional<ServerEvent> read_push(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   auto ev = value.find("event");
   if (ev == value.end() || !ev->is_string()) return std::nullopt;
-  ServerEvent out{.event = ev->get<std::string>()};
+  ServerEvent out{.event = ev->get<std::string>(), .data = nullptr};
   if (auto d = value.find("data"); d != value.end()) out.data = *d;
   return out;
 }

@@ -20,7 +20,8 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
              {log::text("url", url), log::num("retry_delay_ms", retry_delay_ms)});
     co_await rt::sleeper().sleep(std::chrono::milliseconds(retry_delay_ms));
     if (!wanted()) co_return;
-    auto client = co_await connect_server(url, app, true, wanted);
+    std::string given = url;
+    auto client = co_await connect_server(std::move(given), app, true, wanted);
     if (client) {
       VELK_LOG(Level::Info, log::kClient, "[Client] Successfully reconnected to server!");
       auto state = app.get_managed_state<AppState>();

@@ -21,7 +21,8 @@ rt::Task<void> connect_at_startup(std::string url, fw::ApplicationHandle app) {
   for (std::uint32_t attempt = 1; attempt <= kAttempts; ++attempt) {
     VELK_LOG(Level::Info, log::kLib,
              fmt::format("[App] Attempting connection to server (attempt {}/{}): {}", attempt, kAttempts, url));
-    auto client = co_await connect_server(url, app, true, wanted);
+    std::string given = url;
+    auto client = co_await connect_server(std::move(given), app, true, wanted);
     if (client) {
       VELK_LOG(Level::Info, log::kLib, "[App] Successfully connected to server");
       auto state = app.get_managed_state<AppState>();
@@ -36,7 +37,8 @@ rt::Task<void> connect_at_startup(std::string url, fw::ApplicationHandle app) {
     if (!wanted()) co_return;
     VELK_LOG(Level::Warn, log::kLib,
              fmt::format("[App] Failed to connect to server (attempt {}/{}): {}", attempt, kAttempts, client.error()));
-    co_await store_status(app, ConnectionStatus{.connected = false, .url = url, .error = client.error()});
+    ConnectionStatus failed{.connected = false, .url = url, .error = client.error()};
+    co_await store_status(app, std::move(failed));
     if (attempt < kAttempts) {
       co_await rt::sleeper().sleep(delay);
       delay *= 2;

@@ -1,0 +1,543 @@
+// The native connection against the test server on loopback.
+#include <regex>
+
+#include "lib/log.hpp"
+#include "network/client/status_events.hpp"
+#include "network/client/startup_task.hpp"
+#include "test_connection_support.hpp"
+
+namespace velk::conntest {
+namespace {
+
+using fw::Json;
+
+std::vector<Json> status_payloads(RecordingRuntime& rt) {
+  std::vector<Json> out;
+  for (auto& e : rt.events_named(kStatusEvent)) out.push_back(e.payload);
+  return out;
+}
+
+void stop(ServerProcess& s) {
+  s.control("accepting", {{"on", false}});
+  s.control("drop", {{"terminate", true}});
+}
+
+// ---- connect_server and send_command --------------------------------------------------------
+
+TEST_F(ConnectionTest, ConnectsToAnAddressWithoutSchemeAndAnnouncesItAsGiven) {
+  ServerProcess server;
+  LogCapture log;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  EXPECT_EQ((*client)->url, server.address());
+  EXPECT_EQ((*client)->http_base_url, "http://" + server.address());
+
+  auto auth = server.control("received", {{"command", "auth"}});
+  ASSERT_EQ(auth.size(), 1u);
+  static const std::regex form(
+      R"(^\{"id":"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}","command":"auth","params":\{\}\}$)");
+  EXPECT_TRUE(std::regex_match(auth[0]["raw"].get<std::string>(), form)) << auth[0]["raw"];
+
+  auto payloads = status_payloads(*runtime);
+  ASSERT_EQ(payloads.size(), 1u);
+  EXPECT_EQ(payloads[0].dump(), Json({{"connected", true}, {"url", server.address()}}).dump());
+  auto st = stored_status();
+  EXPECT_TRUE(st.connected);
+  EXPECT_EQ(st.url, server.address());
+  EXPECT_FALSE(st.error);
+
+  auto first = log.lines_with("[Client] Connecting to server");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0].find(server.ws_url()), std::string::npos);
+  EXPECT_NE(first[0].find("original_url=\"" + server.address() + "\""), std::string::npos);
+  EXPECT_EQ(log.lines_with("[Client] Authentication successful").size(), 1u);
+}
+
+struct AuthCase {
+  const char* name;
+  Json reply;  // the scripted "auth" reply
+  const char* error;  // nullptr: the connection succeeds
+};
+
+class AuthOutcome : public ConnectionTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(AuthOutcome, DecidesTheConnection) {
+  ServerProcess server;
+  set_client_timeouts(ClientTimeouts{.open = 2000ms, .auth = 300ms});
+  server.control("script", {{"command", "auth"}, {"reply", GetParam().reply}});
+  auto started = std::chrono::steady_clock::now();
+  auto client = run(connect_server(server.address(), app, false));
+  auto took = std::chrono::steady_clock::now() - started;
+  if (GetParam().error) {
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.error(), GetParam().error);
+    EXPECT_TRUE(status_payloads(*runtime).empty() ||
+                status_payloads(*runtime).back()["connected"] == false);
+    EXPECT_FALSE(stored_status().connected);
+    // Tried once: a refused "auth" does not open the socket again.
+    EXPECT_EQ(server.control("received", {{"command", "auth"}}).size(), 1u);
+  } else {
+    ASSERT_TRUE(client.ok()) << client.error();
+    EXPECT_TRUE(stored_status().connected);
+  }
+  EXPECT_LT(took, 5s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AuthOutcome,
+    ::testing::Values(
+        AuthCase{"success_without_result", Json{{"frame", {{"id", "$ID"}, {"status", "success"}}}}, nullptr},
+        AuthCase{"authenticated_false_still_connects", Json{{"result", {{"authenticated", false}}}}, nullptr},
+        AuthCase{"error_object", Json{{"error", {{"code", 401}, {"message", "Bad token"}}}}, "Bad token"},
+        AuthCase{"capital_success_is_failure", Json{{"status", "Success"}}, "Unknown error"},
+        AuthCase{"blank_around_success_is_failure", Json{{"status", " success"}}, "Unknown error"},
+        AuthCase{"null_error", Json{{"frame", {{"id", "$ID"}, {"status", "error"}, {"error", nullptr}}}},
+                 "Unknown error"},
+        AuthCase{"silence_times_out", Json{{"noReply", true}}, "no reply to \"auth\" within 300 ms"},
+        AuthCase{"malformed_error_is_no_reply",
+                 Json{{"frame", {{"id", "$ID"}, {"status", "error"}, {"error", {{"code", 1.5}, {"message", "m"}}}}}},
+                 "no reply to \"auth\" within 300 ms"},
+        AuthCase{"numeric_id_is_no_reply", Json{{"frame", {{"id", 1}, {"status", "success"}}}},
+                 "no reply to \"auth\" within 300 ms"},
+        AuthCase{"socket_closed_before_reply", Json{{"close", 1000}}, "channel closed"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ConnectionTest, RetriesTenTimesOnItsScheduleThenAnswersTheLastError) {
+  ServerProcess server;
+  server.control("accepting", {{"on", false}});
+  LogCapture log;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_FALSE(client.ok());
+  EXPECT_NE(client.error().find("refused"), std::string::npos) << client.error();
+  EXPECT_EQ(sleeper.delays(),
+            (std::vector<std::int64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 30000}));
+  auto warns = log.lines_with("[Client] Connection attempt failed");
+  ASSERT_EQ(warns.size(), 10u);
+  EXPECT_NE(warns[9].find("attempt=10"), std::string::npos);
+  EXPECT_NE(warns[9].find("max_retries=10"), std::string::npos);
+  auto retries = log.lines_with("[Client] Retrying...");
+  ASSERT_EQ(retries.size(), 9u);
+  EXPECT_NE(retries[5].find("retry_delay_ms=30000"), std::string::npos);
+  EXPECT_TRUE(runtime->events().empty());
+  EXPECT_FALSE(stored_status().url);
+}
+
+TEST_F(ConnectionTest, ThirdAttemptSucceedsAfterTwoWaits) {
+  ServerProcess server;
+  server.control("accepting", {{"on", false}});
+  sleeper.on_sleep = [&](std::size_t n, auto) {
+    if (n == 2) server.control("accepting", {{"on", true}});
+  };
+  LogCapture log;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  EXPECT_EQ(sleeper.delays(), (std::vector<std::int64_t>{1000, 2000}));
+  EXPECT_EQ(log.lines_with("[Client] Connection attempt failed").size(), 2u);
+  auto established = log.lines_with("[Client] WebSocket connection established");
+  ASSERT_EQ(established.size(), 2u);
+  EXPECT_NE(established[0].find("attempt=3"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, StalledUpgradeFailsWithinTheOpenTimeout) {
+  ServerProcess server;
+  server.control("upgrade", {{"mode", "hang"}});
+  set_client_timeouts(ClientTimeouts{.open = 100ms, .auth = 2000ms});
+  auto started = std::chrono::steady_clock::now();
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_FALSE(client.ok());
+  EXPECT_NE(client.error().find("timeout"), std::string::npos) << client.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(sleeper.delays().size(), 9u);
+}
+
+TEST_F(ConnectionTest, RefusedUpgradeCountsAsAFailedAttempt) {
+  ServerProcess server;
+  server.control("upgrade", {{"mode", "refuse"}});
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_FALSE(client.ok());
+  EXPECT_EQ(sleeper.delays().size(), 9u);
+}
+
+TEST_F(ConnectionTest, RepliesFindTheirRequestsInAnyOrderAndAttachmentPathsAreRewritten) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  server.control("hold-replies", {{"count", 3}});
+  std::vector<std::future<Result<Json>>> answers;
+  for (int i = 0; i < 3; ++i) {
+    answers.push_back(start(
+        [](ClientPtr c, Json params) -> rt::Task<Result<Json>> {
+          co_return co_await send_command(*c, std::string("echo"), std::move(params));
+        }(*client, Json{{"n", i}, {"file", fmt::format("/attachments/{}.pdf", i)}})));
+  }
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(answers[i].wait_for(10s), std::future_status::ready);
+    auto r = answers[i].get();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ((*r)["n"], i);
+    EXPECT_EQ((*r)["file"], fmt::format("http://{}/attachments/{}.pdf", server.address(), i));
+  }
+  auto echoes = server.control("received", {{"command", "echo"}});
+  ASSERT_EQ(echoes.size(), 3u);
+}
+
+TEST_F(ConnectionTest, RequestsWaitingWhenTheSocketEndsAreReleased) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  server.control("script", {{"command", "echo"}, {"reply", {{"noReply", true}}}});
+  auto pending = start([](ClientPtr c, Json params) -> rt::Task<Result<Json>> { co_return co_await send_command(*c, std::string("echo"), std::move(params)); }(*client, Json::object()));
+  server.control("wait-command", {{"command", "echo"}});
+  server.control("drop", {{"terminate", true}});
+  ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+  auto r = pending.get();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "channel closed");
+  // A later request on the ended connection answers at once.
+  auto later = run(send_command(**client, std::string("echo"), Json::object()));
+  ASSERT_FALSE(later.ok());
+  EXPECT_EQ(later.error(), "channel closed");
+}
+
+// ---- read loop -------------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesWithSortedKeys) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  server.control("raw", {{"text", R"({"event":"DATA_CHANGED","data":{"type":"BankPayment","b":[{"z":1,"y":2}],"a":null}})"}});
+  server.control("raw", {{"text", R"({"data":1,"event":"NOTIFICATION"})"}});
+  server.control("raw", {{"text", R"({"event":"TALLY_SYNC_DONE"})"}});
+  ASSERT_TRUE(runtime->wait_count("TALLY_SYNC_DONE", 1));
+  auto data = runtime->events_named("DATA_CHANGED");
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0].payload.dump(), R"({"a":null,"b":[{"y":2,"z":1}],"type":"BankPayment"})");
+  EXPECT_EQ(runtime->events_named("NOTIFICATION").at(0).payload, 1);
+  EXPECT_TRUE(runtime->events_named("TALLY_SYNC_DONE").at(0).payload.is_null());
+  EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 3u);
+  EXPECT_EQ(log.lines_with("[Client] Emitting to frontend").size(), 3u);
+}
+
+struct FrameCase {
+  const char* name;
+  const char* text;
+  bool binary;
+  const char* emitted;    // the event that must arrive, or nullptr: nothing
+  const char* log_line;   // a line that must be logged, or nullptr
+};
+
+class MalformedFrame : public ConnectionTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(MalformedFrame, IsHandledWithoutHarm) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  const auto& c = GetParam();
+  server.control("raw", {{"text", c.text}, {"binary", c.binary}});
+  server.control("raw", {{"text", R"({"event":"SENTINEL"})"}});
+  ASSERT_TRUE(runtime->wait_count("SENTINEL", 1));
+  std::vector<std::string> names;
+  for (auto& e : runtime->events())
+    if (e.name != "SENTINEL") names.push_back(e.name);
+  if (c.emitted) EXPECT_EQ(names, std::vector<std::string>{c.emitted});
+  else EXPECT_TRUE(names.empty()) << names.front();
+  if (c.log_line) EXPECT_EQ(log.lines_with(c.log_line).size(), 1u) << log.text();
+  EXPECT_TRUE(stored_status().connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MalformedFrame,
+    ::testing::Values(
+        FrameCase{"not_json", "{not json", false, nullptr, "[Client] Failed to parse message as JSON"},
+        FrameCase{"array", R"([{"event":"A"}])", false, nullptr, "[Client] No 'event' field found in message"},
+        FrameCase{"bare_text", R"("DATA_CHANGED")", false, nullptr, "[Client] No 'event' field found in message"},
+        FrameCase{"event_is_number", R"({"event":5,"data":{}})", false, nullptr,
+                  "[Client] No 'event' field found in message"},
+        FrameCase{"event_is_object", R"({"event":{"name":"A"}})", false, nullptr,
+                  "[Client] No 'event' field found in message"},
+        FrameCase{"binary_push_ignored", R"({"event":"BINARY"})", true, nullptr, nullptr},
+        FrameCase{"reply_to_nobody", R"({"id":"nobody","status":"success"})", false, nullptr,
+                  "[Client] No 'event' field found in message"},
+        FrameCase{"reply_to_nobody_with_event", R"({"id":"nobody","status":"success","event":"LATE"})", false,
+                  "LATE", nullptr},
+        FrameCase{"repeated_event_last_counts", R"({"event":"FIRST","event":"LAST"})", false, "LAST", nullptr},
+        FrameCase{"name_with_blank", R"({"event":"DATA CHANGED"})", false, nullptr, "[Client] Emitting to frontend"},
+        FrameCase{"name_with_dot", R"({"event":"a.b"})", false, nullptr, "[Client] Emitting to frontend"},
+        FrameCase{"name_with_script", R"({"event":"x');alert(1);//"})", false, nullptr,
+                  "[Client] Emitting to frontend"},
+        FrameCase{"name_empty", R"({"event":""})", false, nullptr, "[Client] Emitting to frontend"},
+        FrameCase{"name_allowed_marks", R"({"event":"a-b/c:d_E9"})", false, "a-b/c:d_E9", nullptr},
+        FrameCase{"control_characters_escaped_in_log", "{\"event\":\"A\\nB\",\"x\":\"\x1b[31m\"}", false, nullptr,
+                  "[Client] Received non-response message"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ConnectionTest, ServerTextCannotStartALogLine) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  server.control("raw", {{"text", "not json\n ERROR forged line"}});
+  server.control("raw", {{"text", R"({"event":"SENTINEL"})"}});
+  ASSERT_TRUE(runtime->wait_count("SENTINEL", 1));
+  ASSERT_TRUE(log.wait_for("[Client] Emitting to frontend"));
+  for (auto& line : log.lines_with("forged line"))
+    EXPECT_NE(line.find("[Client] Received non-response message"), std::string::npos) << line;
+}
+
+TEST_F(ConnectionTest, FramesUpTo16MiBArriveAndLargerEndTheConnection) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  constexpr int kMax = 16 * 1024 * 1024;
+  server.control("sized-push", {{"event", "BIG"}, {"size", kMax}});
+  ASSERT_TRUE(runtime->wait_count("BIG", 1, 30s));
+  EXPECT_EQ(runtime->events_named("BIG")[0].payload.get_ref<const std::string&>().size(),
+            std::size_t(kMax) - std::string(R"({"event":"BIG","data":""})").size());
+  server.control("sized-push", {{"event", "TOO_BIG"}, {"size", kMax + 1}});
+  ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+    return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.name == kStatusEvent && e.payload["connected"] == false; });
+  }, 30s));
+  EXPECT_TRUE(runtime->events_named("TOO_BIG").empty());
+}
+
+TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, true));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  runtime->clear();
+  server.control("drop", {});
+  ASSERT_TRUE(runtime->wait_count(kStatusEvent, 1));
+  EXPECT_EQ(status_payloads(*runtime)[0].dump(), Json({{"connected", false}, {"url", server.address()}}).dump());
+  ASSERT_TRUE(eventually([&] { return !stored_status().connected; }));
+  auto st = stored_status();
+  EXPECT_EQ(st.url, server.address());
+  EXPECT_FALSE(st.error);
+  EXPECT_TRUE(log.wait_for("[Client] WebSocket connection closed"));
+  // Never put in place: nothing to bring back.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(log.lines_with("[Client] Starting reconnection task").empty());
+}
+
+// ---- start-up task and reconnection ----------------------------------------------------------
+
+TEST_F(ConnectionTest, StartupTaskConnectsAtOnce) {
+  ServerProcess server;
+  LogCapture log;
+  start_startup_connection(app, server.address());
+  ASSERT_TRUE(eventually([&] { return slot_client() != nullptr; }));
+  EXPECT_EQ(log.lines_with("(attempt 1/5): " + server.address()).size(), 1u);
+  EXPECT_TRUE(log.wait_for("[App] Successfully connected to server"));
+  EXPECT_TRUE(sleeper.delays().empty());
+  EXPECT_EQ(status_payloads(*runtime).size(), 1u);
+  EXPECT_TRUE(stored_status().connected);
+}
+
+TEST_F(ConnectionTest, StartupTaskGivesUpAfterFiveAttempts) {
+  ServerProcess server;
+  server.control("accepting", {{"on", false}});
+  LogCapture log;
+  start_startup_connection(app, server.address());
+  ASSERT_TRUE(log.wait_for("[App] Failed to connect to server (attempt 5/5)", 1, 20s));
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::int64_t> own;
+  for (auto d : sleeper.delays())
+    if (d < 1000) own.push_back(d);
+  // Its own waits (500 ms doubling) beside the ten-try schedules of each attempt.
+  EXPECT_EQ(sleeper.delays().size(), 5u * 9u + 4u);
+  auto d = sleeper.delays();
+  EXPECT_EQ(d[9], 500);
+  EXPECT_EQ(d[19], 1000);
+  EXPECT_EQ(d[29], 2000);
+  EXPECT_EQ(d[39], 4000);
+  EXPECT_EQ(log.lines_with("[App] Attempting connection to server").size(), 5u);
+  EXPECT_TRUE(runtime->events().empty());
+  EXPECT_EQ(slot_client(), nullptr);
+  auto st = stored_status();
+  EXPECT_FALSE(st.connected);
+  EXPECT_EQ(st.url, server.address());
+  EXPECT_TRUE(st.error);
+}
+
+TEST_F(ConnectionTest, ReconnectsAfterTheServerStopsAndReturns) {
+  ServerProcess server;
+  start_startup_connection(app, server.address());
+  ASSERT_TRUE(eventually([&] { return slot_client() != nullptr; }));
+  auto first = slot_client();
+  LogCapture log;
+  runtime->clear();
+  // Two reconnection attempts fail (ten tries each), the third succeeds.
+  int failures = 0;
+  runtime->on_emit = [&](std::string_view name, const Json& p) {
+    if (name == kStatusEvent && p.contains("reconnecting") && ++failures == 2)
+      std::thread([&server] { server.control("accepting", {{"on", true}}); }).detach();
+  };
+  stop(server);
+  ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+    return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.payload.contains("reconnected"); });
+  }, 20s));
+  runtime->on_emit = nullptr;
+  auto payloads = status_payloads(*runtime);
+  ASSERT_EQ(payloads.size(), 5u);
+  EXPECT_EQ(payloads[0], Json({{"connected", false}, {"url", server.address()}}));
+  EXPECT_EQ(payloads[1]["error"].get<std::string>().ends_with("Retrying in 2000 ms..."), true) << payloads[1];
+  EXPECT_EQ(payloads[2]["error"].get<std::string>().ends_with("Retrying in 4000 ms..."), true) << payloads[2];
+  EXPECT_EQ(payloads[1].dump().find(R"({"connected":false,"error":"Reconnection failed: )"), 0u);
+  EXPECT_EQ(payloads[3], Json({{"connected", true}, {"url", server.address()}}));
+  EXPECT_EQ(payloads[4].dump(), Json({{"connected", true}, {"reconnected", true}, {"url", server.address()}}).dump());
+  auto attempts = log.lines_with("[Client] Attempting reconnection");
+  ASSERT_EQ(attempts.size(), 3u);
+  EXPECT_NE(attempts[0].find("retry_delay_ms=1000"), std::string::npos);
+  EXPECT_NE(attempts[2].find("retry_delay_ms=4000"), std::string::npos);
+  auto now = slot_client();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, first);
+  EXPECT_TRUE(stored_status().connected);
+  // The reconnected connection is itself brought back after a later loss.
+  runtime->clear();
+  server.control("drop", {});
+  ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+    return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.payload.contains("reconnected"); });
+  }, 20s));
+}
+
+TEST_F(ConnectionTest, ReplacedConnectionIsClosedAndGoesQuiet) {
+  ServerProcess server;
+  ASSERT_EQ(call("set_server_url", {{"url", server.address()}}).kind, fw::Answer::Kind::Value);
+  ASSERT_EQ(call("set_server_url", {{"url", server.ws_url()}}).kind, fw::Answer::Kind::Value);
+  ASSERT_TRUE(eventually([&] { return server.control("connections").size() == 1; }));
+  runtime->clear();
+  server.control("push", {{"event", "DATA_CHANGED"}, {"data", {{"n", 1}}}});
+  ASSERT_TRUE(runtime->wait_count("DATA_CHANGED", 1));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(runtime->events().size(), 1u);  // once, and no status change for the old one
+  EXPECT_EQ(slot_client()->url, server.ws_url());
+}
+
+TEST_F(ConnectionTest, StaleReconnectionStandsDownForANewerAddress) {
+  ServerProcess a, b;
+  ASSERT_EQ(call("set_server_url", {{"url", a.address()}}).kind, fw::Answer::Kind::Value);
+  LogCapture log;
+  stop(a);
+  ASSERT_TRUE(log.wait_for("[Client] Reconnection attempt failed"));
+  ASSERT_EQ(call("set_server_url", {{"url", b.address()}}).kind, fw::Answer::Kind::Value);
+  a.control("accepting", {{"on", true}});
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(slot_client()->url, b.address());
+  EXPECT_TRUE(a.control("connections").empty());
+  EXPECT_EQ(stored_status().url, b.address());
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, SetServerUrlSavesTheAddressAfterConnecting) {
+  ServerProcess server;
+  state->app_config.value.db_path = "/data/db";
+  auto answer = call("set_server_url", {{"url", server.address()}, {"client_id", "x"}});
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Value) << answer.error;
+  EXPECT_TRUE(answer.value.is_null());
+  auto text = [&] {
+    std::ifstream f(state->config_path);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  auto saved = Json::parse(text);
+  EXPECT_EQ(saved["server_url"], server.address());
+  EXPECT_EQ(saved["db_path"], "/data/db");
+  EXPECT_EQ(state->app_config.value.server_url, server.address());
+  EXPECT_EQ(slot_client()->url, server.address());
+}
+
+TEST_F(ConnectionTest, SetServerUrlFailureLeavesClientAndConfigurationAlone) {
+  ServerProcess good, bad;
+  ASSERT_EQ(call("set_server_url", {{"url", good.address()}}).kind, fw::Answer::Kind::Value);
+  auto before = [&] {
+    std::ifstream f(state->config_path);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  auto previous = slot_client();
+  bad.control("accepting", {{"on", false}});
+  runtime->clear();
+  auto answer = call("set_server_url", {{"url", bad.address()}});
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Error);
+  EXPECT_TRUE(answer.error.starts_with("Failed to connect to server: ")) << answer.error;
+  std::string err = answer.error.substr(std::string("Failed to connect to server: ").size());
+  auto payloads = status_payloads(*runtime);
+  ASSERT_EQ(payloads.size(), 1u);
+  EXPECT_EQ(payloads[0].dump(), Json({{"connected", false}, {"error", err}, {"url", bad.address()}}).dump());
+  auto st = stored_status();
+  EXPECT_FALSE(st.connected);
+  EXPECT_EQ(st.url, bad.address());
+  EXPECT_EQ(st.error, err);
+  EXPECT_EQ(slot_client(), previous);
+  EXPECT_EQ(state->app_config.value.server_url, good.address());
+  auto after = [&] {
+    std::ifstream f(state->config_path);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(ConnectionTest, SetServerUrlRefusesAMissingAddress) {
+  auto answer = call("set_server_url", {{"client_id", "x"}});
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Error);
+  EXPECT_NE(answer.error.find("url"), std::string::npos);
+}
+
+struct FileUrlCase {
+  const char* name;
+  const char* given;  // "%" stands for host:port
+  const char* file;
+  const char* answer;  // "%" stands for host:port; nullptr: "Not connected to server"
+};
+
+class GetFileUrl : public ConnectionTest, public ::testing::WithParamInterface<FileUrlCase> {};
+
+TEST_P(GetFileUrl, AnswersTheDocumentAddress) {
+  ServerProcess server;
+  auto fill = [&](std::string s) {
+    if (auto p = s.find('%'); p != std::string::npos) s.replace(p, 1, server.address());
+    return s;
+  };
+  if (*GetParam().given) ASSERT_EQ(call("set_server_url", {{"url", fill(GetParam().given)}}).kind, fw::Answer::Kind::Value);
+  auto answer = call("get_file_url", {{"fileName", GetParam().file}});
+  if (GetParam().answer) {
+    ASSERT_EQ(answer.kind, fw::Answer::Kind::Value) << answer.error;
+    EXPECT_EQ(answer.value, fill(GetParam().answer));
+  } else {
+    ASSERT_EQ(answer.kind, fw::Answer::Kind::Error);
+    EXPECT_EQ(answer.error, "Not connected to server");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, GetFileUrl,
+    ::testing::Values(FileUrlCase{"no_client", "", "INV-1.pdf", nullptr},
+                      FileUrlCase{"ws_address", "ws://%/ws", "INV-1.pdf", "http://%/attachments/INV-1.pdf"},
+                      FileUrlCase{"without_scheme", "%", "INV-1.pdf", nullptr},
+                      FileUrlCase{"segments_encoded", "ws://%/ws", "2024/a b#1.pdf",
+                                  "http://%/attachments/2024/a%20b%231.pdf"},
+                      FileUrlCase{"scheme_in_capitals", "WS://%/ws", "a.pdf", "http://%/attachments/a.pdf"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ConnectionTest, StatusCommandAnswersTheStoredRecord) {
+  auto answer = call("get_server_connection_status", {{"client_id", "x"}});
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Value);
+  EXPECT_EQ(answer.value, Json({{"connected", false}, {"url", nullptr}, {"error", nullptr}}));
+  EXPECT_EQ(connection_status_json(ConnectionStatus{}), R"({"connected":false,"url":null,"error":null})");
+  EXPECT_EQ(connection_status_json(ConnectionStatus{.connected = true, .url = "a\"b\\c", .error = std::nullopt}),
+            R"({"connected":true,"url":"a\"b\\c","error":null})");
+}
+
+TEST(StatusPayloads, CarryTheirKeysSorted) {
+  EXPECT_EQ(status_connected("u").dump(), R"({"connected":true,"url":"u"})");
+  EXPECT_EQ(status_lost("u").dump(), R"({"connected":false,"url":"u"})");
+  EXPECT_EQ(status_reconnected("u").dump(), R"({"connected":true,"reconnected":true,"url":"u"})");
+  EXPECT_EQ(status_reconnecting("u", "e", 4000).dump(),
+            R"({"connected":false,"error":"Reconnection failed: e. Retrying in 4000 ms...","reconnecting":true,"url":"u"})");
+  EXPECT_EQ(status_failed("u\"", "e").dump(), R"({"connected":false,"error":"e","url":"u\""})");
+}
+
+}  // namespace
+}  // namespace velk::conntest

@@ -1,0 +1,271 @@
+#include "test_connection_support.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "lib/commands.hpp"
+
+namespace velk::conntest {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+ServerProcess::ServerProcess() {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    std::string script = std::string(VELK_SOURCE_DIR) + "/tests/server/main.mjs";
+    ::execl("/usr/bin/node", "node", script.c_str(), "--port", "0", "--control-port", "0", "--exit-with-stdin",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  stdin_fd_ = in[1];
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  auto j = fw::Json::parse(line);
+  port_ = j.at("port").get<int>();
+  control_port_ = j.at("controlPort").get<int>();
+}
+
+ServerProcess::~ServerProcess() {
+  if (stdin_fd_ >= 0) ::close(stdin_fd_);
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+fw::Json ServerProcess::control(const std::string& name, const fw::Json& body) const {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.expires_after(30s);
+  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), control_port_));
+  http::request<http::string_body> req{http::verb::post, "/__control/" + name, 11};
+  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::content_type, "application/json");
+  req.body() = body.dump();
+  req.prepare_payload();
+  http::write(stream, req);
+  beast::flat_buffer buf;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  http::read(stream, buf, parser);
+  auto& res = parser.get();
+  if (res.result() != http::status::ok) throw std::runtime_error("control " + name + ": " + res.body());
+  return fw::Json::parse(res.body());
+}
+
+Result<void> RecordingRuntime::emit_event(std::string_view name, const fw::Json& payload) {
+  if (on_emit) on_emit(name, payload);
+  {
+    std::lock_guard l(m_);
+    events_.push_back(Event{std::string(name), payload});
+  }
+  cv_.notify_all();
+  return {};
+}
+
+std::vector<Event> RecordingRuntime::events() const {
+  std::lock_guard l(m_);
+  return events_;
+}
+
+std::vector<Event> RecordingRuntime::events_named(std::string_view name) const {
+  std::vector<Event> out;
+  for (auto& e : events())
+    if (e.name == name) out.push_back(e);
+  return out;
+}
+
+bool RecordingRuntime::wait_for(const std::function<bool(const std::vector<Event>&)>& pred,
+                                std::chrono::milliseconds limit) {
+  std::unique_lock l(m_);
+  return cv_.wait_for(l, limit, [&] { return pred(events_); });
+}
+
+bool RecordingRuntime::wait_count(std::string_view name, std::size_t n, std::chrono::milliseconds limit) {
+  return wait_for(
+      [&](const std::vector<Event>& ev) {
+        return std::size_t(std::count_if(ev.begin(), ev.end(), [&](const Event& e) { return e.name == name; })) >= n;
+      },
+      limit);
+}
+
+void RecordingRuntime::clear() {
+  std::lock_guard l(m_);
+  events_.clear();
+}
+
+rt::Task<void> QuickSleeper::sleep(std::chrono::milliseconds d) {
+  std::size_t n;
+  {
+    std::lock_guard l(m_);
+    delays_.push_back(d.count());
+    n = delays_.size();
+  }
+  if (on_sleep) on_sleep(n, d);
+  asio::steady_timer t(co_await asio::this_coro::executor, 1ms);
+  co_await t.async_wait(asio::use_awaitable);
+}
+
+std::vector<std::int64_t> QuickSleeper::delays() const {
+  std::lock_guard l(m_);
+  return delays_;
+}
+
+LogCapture::LogCapture() {
+  std::fflush(stdout);
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  saved_fd_ = ::dup(1);
+  ::dup2(p[1], 1);
+  ::close(p[1]);
+  read_fd_ = p[0];
+  reader_ = std::thread([this] {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(read_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      (void)!::write(saved_fd_, buf, std::size_t(n));
+      {
+        std::lock_guard l(m_);
+        text_.append(buf, std::size_t(n));
+      }
+      cv_.notify_all();
+    }
+  });
+}
+
+LogCapture::~LogCapture() {
+  std::fflush(stdout);
+  ::dup2(saved_fd_, 1);  // closes the pipe's last write end: the reader sees its end
+  reader_.join();
+  ::close(read_fd_);
+  ::close(saved_fd_);
+}
+
+std::string LogCapture::text() const {
+  std::lock_guard l(m_);
+  return text_;
+}
+
+std::vector<std::string> LogCapture::lines_with(std::string_view needle) const {
+  std::vector<std::string> out;
+  std::string all = text();
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    auto end = all.find('\n', pos);
+    if (end == std::string::npos) end = all.size();
+    std::string_view line(all.data() + pos, end - pos);
+    if (line.find(needle) != std::string_view::npos) out.emplace_back(line);
+    pos = end + 1;
+  }
+  return out;
+}
+
+bool LogCapture::wait_for(std::string_view needle, std::size_t count, std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (lines_with(needle).size() >= count) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+void ConnectionTest::SetUp() {
+  runtime = std::make_shared<RecordingRuntime>();
+  app = fw::ApplicationHandle(runtime);
+  char tmpl[] = "/tmp/velk-conn-XXXXXX";
+  dir = ::mkdtemp(tmpl);
+  state = std::make_shared<AppState>();
+  state->config_path = dir / "com.velk.web" / "config.json";
+  app.manage(state);
+  rt::set_sleeper(&sleeper);
+  set_client_timeouts(ClientTimeouts{.open = 2000ms, .auth = 2000ms});
+}
+
+void ConnectionTest::TearDown() {
+  // Stand every task of this application down and close its connection.
+  connection_control(app)->generation.fetch_add(1000);
+  try {
+    run([](std::shared_ptr<AppState> s) -> rt::Task<int> {
+      auto g = co_await s->server_client.mutex.lock();
+      s->server_client.value.reset();
+      co_return 0;
+    }(state));
+  } catch (...) {
+  }
+  std::this_thread::sleep_for(20ms);
+  rt::set_sleeper(nullptr);
+  set_client_timeouts(ClientTimeouts{});
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+ClientPtr ConnectionTest::slot_client() {
+  return run([](std::shared_ptr<AppState> s) -> rt::Task<ClientPtr> {
+    auto g = co_await s->server_client.mutex.lock();
+    co_return s->server_client.value;
+  }(state));
+}
+
+ConnectionStatus ConnectionTest::stored_status() {
+  return run([](std::shared_ptr<AppState> s) -> rt::Task<ConnectionStatus> {
+    auto g = co_await s->connection_status.mutex.lock();
+    co_return s->connection_status.value;
+  }(state));
+}
+
+fw::Answer ConnectionTest::call(const std::string& command, const fw::Json& args, std::chrono::milliseconds limit) {
+  auto p = std::make_shared<std::promise<fw::Answer>>();
+  auto f = p->get_future();
+  fw::Responder reply([p](fw::Answer a) { p->set_value(std::move(a)); });
+  if (!dispatch_command(app, command, args, reply)) throw std::runtime_error("unknown command " + command);
+  if (f.wait_for(limit) != std::future_status::ready) throw std::runtime_error(command + " did not answer");
+  return f.get();
+}
+
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return cond();
+}
+
+namespace {
+std::size_t count_entries(const char* path) {
+  std::size_t n = 0;
+  if (DIR* d = ::opendir(path)) {
+    while (auto* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+}  // namespace
+
+std::size_t open_descriptors() { return count_entries("/proc/self/fd"); }
+std::size_t thread_count() { return count_entries("/proc/self/task"); }
+
+}  // namespace velk::conntest

@@ -1,0 +1,79 @@
+// Controls the native connection's tests need: a TLS listener beside the plain port, replies
+// held and answered last first, frames of an exact size, and push bursts for the relay
+// benchmark.
+import fs from 'node:fs';
+import https from 'node:https';
+
+import { ACCESS } from '../server.mjs';
+
+export default function nativeControl(server) {
+  let held = [];
+  let holdCount = 0;
+
+  // "echo" answers its params; while a hold is set, replies wait until `count` requests are
+  // in and then go out in reverse order.
+  server.registerCommand(
+    'echo',
+    (ctx) =>
+      new Promise((resolve) => {
+        if (holdCount <= 0) return resolve(ctx.params);
+        held.push(() => resolve(ctx.params));
+        if (held.length >= holdCount) {
+          const release = held.reverse();
+          held = [];
+          holdCount = 0;
+          for (const f of release) f();
+        }
+      }),
+    { access: ACCESS.OPEN },
+  );
+  server.registerControl('hold-replies', (b) => {
+    holdCount = Number(b.count ?? 0);
+    held = [];
+    return null;
+  });
+
+  // An HTTPS listener on its own port with the given certificate, serving the same routes
+  // and the WebSocket upgrade.
+  server.registerControl('tls-listen', async (b) => {
+    const tls = https.createServer({ cert: fs.readFileSync(b.cert), key: fs.readFileSync(b.key) }, (req, res) =>
+      server.onHttp(req, res, true),
+    );
+    tls.on('upgrade', (req, socket, head) => server.onUpgrade(req, socket, head));
+    tls.on('tlsClientError', () => {});
+    const port = await server.listen(tls, Number(b.port ?? 0));
+    return { port };
+  });
+
+  // A push frame padded to exactly `size` bytes.
+  server.registerControl('sized-push', (b) => {
+    const event = b.event ?? 'BIG';
+    const shell = JSON.stringify({ event, data: '' });
+    const pad = Math.max(0, Number(b.size) - shell.length);
+    return server.sendRaw(JSON.stringify({ event, data: 'x'.repeat(pad) }), { to: b.to });
+  });
+
+  // `count` pushes of `event`, each stamped with its sequence number and the monotonic clock
+  // in microseconds, sent in batches so the event loop keeps flushing.
+  server.registerControl('push-burst', async (b) => {
+    const count = Number(b.count ?? 0);
+    const event = b.event ?? 'DATA_CHANGED';
+    const batch = Number(b.batch ?? 200);
+    let sent = 0;
+    while (sent < count) {
+      for (let i = 0; i < batch && sent < count; i += 1, sent += 1) {
+        const sentUs = Number(process.hrtime.bigint() / 1000n);
+        server.sendRaw(
+          JSON.stringify({
+            event,
+            data: { type: 'BankPayment', action: 'update', client_id: 'bench', seq: sent, sent_us: sentUs,
+              data: { id: `rec-${sent}`, amount: 1250.5, narration: 'Bench push', cheque_no: '000123' } },
+          }),
+          { to: b.to },
+        );
+      }
+      await new Promise((r) => setImmediate(r));
+    }
+    return { sent };
+  });
+}
