@@ -258,6 +258,8 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
     beast::get_lowest_layer(*ws).expires_never();
     co_return AnyWs{ws};
   } catch (const boost::system::system_error& e) {
+    // A layer cut off by the deadline may report itself as cancelled; it is the time-out.
+    if (std::chrono::steady_clock::now() >= deadline) co_return fail(error_code(beast::error::timeout).message());
     co_return fail(e.code().message());
   }
 }
