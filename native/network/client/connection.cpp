@@ -291,7 +291,7 @@ void handle_text(const std::string& text, PendingRequests& pending, const fw::Ap
     return;
   }
   VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON", {log::display("event", value.dump())});
-  auto push = read_push(value);
+  auto push = read_push(std::move(value));
   if (!push) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] No 'event' field found in message");
     return;

@@ -151,12 +151,12 @@ Result<WsResponse> read_response(std::string_view text) {
   return r;
 }
 
-std::optional<ServerEvent> read_push(const Json& value) {
+std::optional<ServerEvent> read_push(Json value) {
   if (!value.is_object()) return std::nullopt;
   auto ev = value.find("event");
   if (ev == value.end() || !ev->is_string()) return std::nullopt;
-  ServerEvent out{.event = ev->get<std::string>(), .data = nullptr};
-  if (auto d = value.find("data"); d != value.end()) out.data = *d;
+  ServerEvent out{.event = std::move(ev->get_ref<std::string&>()), .data = nullptr};
+  if (auto d = value.find("data"); d != value.end()) out.data = std::move(*d);
   return out;
 }
 

@@ -45,7 +45,7 @@ Result<std::string> write_request(const WsRequest& r);
 // Strict reader: required members, exact types, no repeated listed key.
 Result<WsResponse> read_response(std::string_view text);
 // A JSON object whose `event` member is text; anything else is no push.
-std::optional<ServerEvent> read_push(const Json& value);
+std::optional<ServerEvent> read_push(Json value);
 
 // A new random version-4 UUID, lower case, 36 characters.
 std::string new_request_id();
