@@ -240,10 +240,16 @@ TEST_P(MalformedFrame, IsHandledWithoutHarm) {
   ASSERT_TRUE(runtime->wait_count("SENTINEL", 1));
   std::vector<std::string> names;
   for (auto& e : runtime->events())
-    if (e.name != "SENTINEL") names.push_back(e.name);
+    if (e.name != "SENTINEL" && e.name != kStatusEvent) names.push_back(e.name);
+  EXPECT_EQ(runtime->events_named(kStatusEvent).size(), 1u);  // only the connect's own
   if (c.emitted) EXPECT_EQ(names, std::vector<std::string>{c.emitted});
   else EXPECT_TRUE(names.empty()) << names.front();
-  if (c.log_line) EXPECT_EQ(log.lines_with(c.log_line).size(), 1u) << log.text();
+  ASSERT_TRUE(log.wait_for("event_name=SENTINEL"));  // the pipe has caught up
+  if (c.log_line) {
+    auto lines = log.lines_with(c.log_line);
+    auto own = std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("SENTINEL") == std::string::npos; });
+    EXPECT_EQ(own, 1) << log.text();
+  }
   EXPECT_TRUE(stored_status().connected);
 }
 

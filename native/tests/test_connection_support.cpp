@@ -12,6 +12,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <fmt/format.h>
+
 #include "lib/commands.hpp"
 
 namespace velk::conntest {
@@ -168,7 +170,17 @@ std::string LogCapture::text() const {
   return text_;
 }
 
+void LogCapture::catch_up() const {
+  // Lines written before this call are in the pipe ahead of the marker.
+  static std::atomic<int> next{0};
+  std::string marker = fmt::format("~log-capture-marker-{}~\n", next++);
+  (void)!::write(1, marker.data(), marker.size());
+  std::unique_lock l(m_);
+  cv_.wait_for(l, 5s, [&] { return text_.find(marker) != std::string::npos; });
+}
+
 std::vector<std::string> LogCapture::lines_with(std::string_view needle) const {
+  catch_up();
   std::vector<std::string> out;
   std::string all = text();
   std::size_t pos = 0;

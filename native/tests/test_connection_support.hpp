@@ -101,6 +101,7 @@ class LogCapture {
   bool wait_for(std::string_view needle, std::size_t count = 1, std::chrono::milliseconds limit = 10s) const;
 
  private:
+  void catch_up() const;
   int saved_fd_ = -1;
   int read_fd_ = -1;
   std::thread reader_;

@@ -10,6 +10,24 @@ namespace velk {
 namespace {
 
 using log::Level;
+namespace asio = boost::asio;
+
+// The file write on the blocking pool. A plain function, so no temporary lives inside a
+// co_await expression: g++ 12 destroys such temporaries twice.
+asio::awaitable<std::optional<SaveFailure>> save_on_blocking_pool(std::filesystem::path path, AppConfig config) {
+  return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<SaveFailure>)>(
+      [path = std::move(path), config = std::move(config)](auto handler) mutable {
+        auto ex = asio::get_associated_executor(handler);
+        asio::post(rt::blocking_pool(), [path = std::move(path), config = std::move(config),
+                                         handler = std::move(handler), ex]() mutable {
+          auto failure = save_config_file_steps(path, config);
+          asio::post(ex, [handler = std::move(handler), failure = std::move(failure)]() mutable {
+            std::move(handler)(nullptr, std::move(failure));
+          });
+        });
+      },
+      asio::use_awaitable);
+}
 
 rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url) {
   auto state = app.get_managed_state<AppState>();
@@ -35,10 +53,14 @@ rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url
     co_return fail(text.error());
   }
   VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", *text));
-  auto saved = co_await rt::run_blocking([path = state->config_path, copy] { return save_config_file(path, copy); });
-  if (!saved) {
-    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to write config file: {}", saved.error()));
-    co_return fail(saved.error());
+  auto saving = save_on_blocking_pool(state->config_path, copy);
+  auto failure = co_await std::move(saving);
+  if (failure) {
+    const char* what = failure->step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
+                       : failure->step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
+                                                                 : "[App] Failed to write config file: {}";
+    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), failure->text));
+    co_return fail(failure->text);
   }
   state->app_config.value = std::move(copy);
   co_return Result<void>{};

@@ -132,23 +132,6 @@ using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<ssl::stream<beast::tcp_stream>>;
 using AnyWs = std::variant<std::shared_ptr<PlainWs>, std::shared_ptr<TlsWs>>;
 
-// Server text goes into the log with its control characters escaped, so it cannot forge lines.
-std::string escape_controls(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{:04x}", c);
-        else out += char(c);
-    }
-  }
-  return out;
-}
-
 struct Target {
   bool tls = false;
   std::string host;
@@ -285,7 +268,7 @@ void handle_text(const std::string& text, PendingRequests& pending, const fw::Ap
     }
   }
   VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
-           {log::display("text", escape_controls(text))});
+           {log::display("text", log::escape_controls(text))});
   if (!is_json) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
     return;
@@ -297,7 +280,7 @@ void handle_text(const std::string& text, PendingRequests& pending, const fw::Ap
     return;
   }
   VELK_LOG(Level::Info, log::kClient, "[Client] Emitting to frontend",
-           {log::display("event_name", escape_controls(push->event)), log::display("event_data", push->data.dump())});
+           {log::display("event_name", log::escape_controls(push->event)), log::display("event_data", push->data.dump())});
   // A name outside the allowed characters is never handed to the pages.
   Result<void> emitted = fw::valid_event_name(push->event)
                              ? app.emit_event(push->event, push->data)
