@@ -529,8 +529,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConnectionTest, StatusCommandAnswersTheStoredRecord) {
   auto answer = call("get_server_connection_status", {{"client_id", "x"}});
-  ASSERT_EQ(answer.kind, fw::Answer::Kind::Value);
-  EXPECT_EQ(answer.value, Json({{"connected", false}, {"url", nullptr}, {"error", nullptr}}));
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Text);
+  EXPECT_EQ(answer.text, R"({"connected":false,"url":null,"error":null})");
   EXPECT_EQ(connection_status_json(ConnectionStatus{}), R"({"connected":false,"url":null,"error":null})");
   EXPECT_EQ(connection_status_json(ConnectionStatus{.connected = true, .url = "a\"b\\c", .error = std::nullopt}),
             R"({"connected":true,"url":"a\"b\\c","error":null})");

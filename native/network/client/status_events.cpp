@@ -47,8 +47,7 @@ void cmd_get_server_connection_status(const ApplicationHandle& app, const Json&,
       auto guard = co_await state->connection_status.mutex.lock();
       copy = state->connection_status.value;
     }
-    // The framework carries answers as sorted JSON; the record's own order is in the text form.
-    reply.resolve(fw::Json::parse(connection_status_json(copy)));
+    reply.resolve_json_text(connection_status_json(copy));  // keys in the record's order
   });
 }
 
