@@ -136,6 +136,50 @@ export class Session {
       [cmd, args],
     );
   }
+  async find(css, timeoutMs = 15000) {
+    return this.waitFor(async () => {
+      try {
+        const el = await request("POST", `${this.base}/element`, { using: "css selector", value: css });
+        return Object.values(el)[0];
+      } catch {
+        return null;
+      }
+    }, css, timeoutMs);
+  }
+  async findButton(text, timeoutMs = 15000) {
+    return this.waitFor(async () => {
+      try {
+        const el = await request("POST", `${this.base}/element`, {
+          using: "xpath",
+          value: `//button[normalize-space()='${text}']`,
+        });
+        return Object.values(el)[0];
+      } catch {
+        return null;
+      }
+    }, `button ${text}`, timeoutMs);
+  }
+  async type(css, text) {
+    const id = await this.find(css);
+    await request("POST", `${this.base}/element/${id}/clear`, {});
+    return request("POST", `${this.base}/element/${id}/value`, { text });
+  }
+  async clickButton(text) {
+    const id = await this.findButton(text);
+    return request("POST", `${this.base}/element/${id}/click`, {});
+  }
+  /** Key presses through the driver, e.g. keys(["\uE00A", "2"]) for Alt+2 (held keys first). */
+  keys(held, press) {
+    const actions = [
+      ...held.map((k) => ({ type: "keyDown", value: k })),
+      ...press.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }]),
+      ...[...held].reverse().map((k) => ({ type: "keyUp", value: k })),
+    ];
+    return request("POST", `${this.base}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
+  }
+  text(css) {
+    return this.execute("return document.querySelector(arguments[0])?.textContent ?? null", [css]);
+  }
   screenshot() {
     return request("GET", `${this.base}/screenshot`);
   }

@@ -1,0 +1,78 @@
+// A user's session in the real window against the test server: sign-in, the page connection's
+// "auth", and a server push reaching the page through the native connection.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+let display, driver, session, home, server;
+
+before(async () => {
+  if (skip) return;
+  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
+  server = await startTestServer({ port: 0 });
+  display = await startDisplay();
+  home = freshHome();
+  driver = await startDriver(display.display, {
+    ...home.env,
+    VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws`,
+  });
+  session = await Session.create(driver.url);
+});
+
+after(async () => {
+  await session?.delete();
+  driver?.stop();
+  display?.stop();
+  home?.remove();
+  await server?.close();
+});
+
+const pathOf = async () => new URL(await session.url()).pathname;
+const shot = async (name) => {
+  const dir = process.env.VELK_SHOTS_DIR;
+  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
+};
+
+test("first administrator, sign-in with the PIN, and the dashboard", { skip, timeout: 90000 }, async () => {
+  await session.navigate(`${ORIGIN}/`);
+  await session.waitFor(async () => (await pathOf()) === "/login", "the login page", 40000);
+  await session.type("#adminName", "Asha");
+  await session.type("#adminPin", "4321");
+  await session.type("#confirmPin", "4321");
+  await session.clickButton("Create Admin Account");
+  await session.type("#pin", "4321");
+  await shot("desktop-sign-in.png");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 20000);
+  await shot("desktop-dashboard.png");
+});
+
+test("the page connection authenticates with the version and platform", { skip }, async () => {
+  // The dashboard is a full page load: its connection authenticates again with the stored session.
+  const page = await session.waitFor(async () => {
+    const conns = await server.control("connections");
+    return conns.find((c) => c.user === "Asha");
+  }, "the page connection of the signed-in user", 20000);
+  assert.equal(page.appVersion, "3.2.8");
+  assert.equal(page.platform, "linux");
+});
+
+test("a server push reaches the page as a native event", { skip }, async () => {
+  // The native connection is the one that authenticated without a version.
+  await session.waitFor(async () => {
+    const conns = await server.control("connections");
+    return conns.some((c) => c.authed && !c.appVersion);
+  }, "the native connection", 20000);
+  const data = { type: "BankPayment", action: "create", data: { id: "p1", amount: 12.5 }, client_id: "other" };
+  const [received] = await Promise.all([
+    session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__VELK__.listen("DATA_CHANGED", (e) => done(e.payload));`,
+    ),
+    new Promise((r) => setTimeout(r, 500)).then(() => server.control("push", { event: "DATA_CHANGED", data })),
+  ]);
+  assert.deepEqual(received, data);
+});
