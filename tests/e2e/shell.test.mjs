@@ -3,15 +3,20 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { BINARY, ORIGIN, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
+import path from "node:path";
+import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let display, driver, session, home;
+let display, driver, session, home, server;
 
 before(async () => {
   if (skip) return;
+  // A reachable server, so the connection gate lets the pages through at once.
+  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
+  server = await startTestServer({ port: 0 });
   display = await startDisplay();
   home = freshHome();
+  home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
   driver = await startDriver(display.display, { ...home.env, PORT: undefined });
   session = await Session.create(driver.url);
 });
@@ -21,6 +26,7 @@ after(async () => {
   driver?.stop();
   display?.stop();
   home?.remove();
+  await server?.close();
 });
 
 // At /dashboard, or sent from there to the login page by the route guard (no user signed in).

@@ -6,3 +6,6 @@ export class CommandError extends Error {
     this.data = data;
   }
 }
+
+// Who may run a command: anyone, a signed-in user, or an administrator.
+export const ACCESS = Object.freeze({ OPEN: 'open', USER: 'user', ADMIN: 'admin' });

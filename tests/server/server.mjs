@@ -2,12 +2,11 @@
 // at "/ws", GET "/probe", POST "/api/upload", GET "/attachments/...") and lets tests steer it,
 // in process through this class or over HTTP under "/__control/<name>".
 import crypto from 'node:crypto';
-import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
 
+import extensions from './extensions/index.mjs';
 import { parseMultipart } from './multipart.mjs';
 import { installProtocol } from './protocol.mjs';
 
@@ -16,11 +15,11 @@ import { CommandError } from './errors.mjs';
 export { CommandError };
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const HERE = path.dirname(fileURLToPath(import.meta.url));
 
 // Access levels of commands: "open" needs nothing but "auth", "user" a signed-in user,
 // "admin" a signed-in user whose role is "ADMIN".
-export const ACCESS = Object.freeze({ OPEN: 'open', USER: 'user', ADMIN: 'admin' });
+export { ACCESS } from './errors.mjs';
+import { ACCESS } from './errors.mjs';
 
 export class TestServer {
   constructor({ host = '127.0.0.1', port = 0, controlPort = null, seed = false, log = false } = {}) {
@@ -227,16 +226,9 @@ export class TestServer {
     }
   }
 
-  // Files in extensions/ each export a default function(server) that adds commands,
-  // controls or HTTP routes.
+  // Each extension listed in extensions/index.mjs adds commands, controls or HTTP routes.
   async loadExtensions() {
-    const dir = path.join(HERE, 'extensions');
-    if (!fs.existsSync(dir)) return;
-    for (const f of fs.readdirSync(dir).sort()) {
-      if (!f.endsWith('.mjs')) continue;
-      const mod = await import(pathToFileURL(path.join(dir, f)).href);
-      await mod.default?.(this);
-    }
+    for (const extend of extensions) await extend(this);
   }
 
   // ---- WebSocket ----------------------------------------------------------------------

@@ -43,17 +43,19 @@ inline constexpr const char* kBridgeScript = R"JS((function () {
       };
     });
   }
-  function dispatch(name, payloadText) {
+  function deliver(name, payload) {
     var set = listeners.get(name);
-    if (!set) return false;
-    var payload = JSON.parse(payloadText);
+    if (!set) return;
     Array.from(set.values()).forEach(function (fn) {
       try { fn({ event: name, payload: payload }); } catch (e) { console.error(e); }
     });
+  }
+  function dispatchBatch(batchText) {
+    JSON.parse(batchText).forEach(function (pair) { deliver(pair[0], pair[1]); });
     return true;
   }
   Object.defineProperty(window, '__VELK__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, dispatch: dispatch }),
+    value: Object.freeze({ invoke: invoke, listen: listen, dispatchBatch: dispatchBatch }),
     writable: false, configurable: false, enumerable: false
   });
 })();)JS";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include <fmt/format.h>
@@ -59,6 +60,9 @@ class GtkRuntime final : public Runtime {
   std::shared_ptr<GtkRuntime> self_keep;  // the handle's runtime, for callbacks
   int exit_code = 0;
 
+  std::mutex events_mutex;
+  std::vector<std::pair<std::string, std::string>> pending_events;  // name, payload JSON
+
   // Main thread only.
   std::map<std::string, int, std::less<>> listened;
   std::map<std::string, Bytes, std::less<>> byte_answers;
@@ -71,21 +75,40 @@ class GtkRuntime final : public Runtime {
   Result<void> emit_event(std::string_view name, const Json& payload) override {
     if (!valid_event_name(name)) return fail(fmt::format("invalid event name: {}", name));
     std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-    on_main([this, name = std::string(name), text = std::move(text)] { dispatch_to_page(name, text); });
+    bool schedule;
+    {
+      std::lock_guard lock(events_mutex);
+      schedule = pending_events.empty();
+      pending_events.emplace_back(std::string(name), std::move(text));
+    }
+    // Bursts travel to the page together: one script call per turn of the main loop.
+    if (schedule) on_main([this] { flush_events(); });
     return {};
   }
 
-  void dispatch_to_page(const std::string& name, const std::string& payload_text) {
+  void flush_events() {
+    std::vector<std::pair<std::string, std::string>> batch;
+    {
+      std::lock_guard lock(events_mutex);
+      batch.swap(pending_events);
+    }
     if (!view) return;
-    auto it = listened.find(name);
-    if (it == listened.end() || it->second <= 0) return;
+    std::string text = "[";
+    for (auto& [name, payload] : batch) {
+      auto it = listened.find(name);
+      if (it == listened.end() || it->second <= 0) continue;
+      if (text.size() > 1) text += ',';
+      // Names hold only safe characters; payloads are JSON text already.
+      text += "[\"" + name + "\"," + payload + "]";
+    }
+    text += "]";
+    if (text == "[]") return;
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&b, "{sv}", "name", g_variant_new_string(name.c_str()));
-    g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(payload_text.c_str()));
-    // Name and payload travel as arguments, never as script text.
+    g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(text.c_str()));
+    // The batch travels as an argument, never as script text.
     webkit_web_view_call_async_javascript_function(
-        view, "return window.__VELK__ ? window.__VELK__.dispatch(name, payload) : false;", -1,
+        view, "return window.__VELK__ ? window.__VELK__.dispatchBatch(batch) : false;", -1,
         g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 

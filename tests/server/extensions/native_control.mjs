@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import https from 'node:https';
 
-import { ACCESS } from '../server.mjs';
+import { ACCESS } from '../errors.mjs';
 
 export default function nativeControl(server) {
   let held = [];

@@ -1,0 +1,5 @@
+// Every extension of the test server, imported statically so that test runners which transform
+// the server's modules resolve them like any other import.
+import nativeControl from './native_control.mjs';
+
+export default [nativeControl];
