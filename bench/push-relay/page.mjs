@@ -44,13 +44,16 @@ async function floor() {
 async function throughProgram() {
   const display = await startDisplay();
   const home = freshHome();
-  const driver = await startDriver(display.display, { ...home.env, VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws` });
+  const driver = await startDriver(display.display, { ...home.env, ...(process.env.BENCH_LOG ? { VELK_LOG: process.env.BENCH_LOG } : {}), VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws` });
   const s = await Session.create(driver.url);
   try {
     const native = await s.waitFor(async () => {
       const conns = await server.control("connections");
       return conns.find((c) => c.authed && !c.appVersion);
     }, "the native connection", 30000);
+    // Let the first page settle (gate, guard, login page) so nothing unloads the listener.
+    await s.waitFor(async () => new URL(await s.url()).pathname === "/login", "the login page", 60000);
+    await new Promise((r) => setTimeout(r, 1000));
     await fetch(`${s.base}/timeouts`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ script: 300000 }) });
     await s.executeAsync(
       `const done = arguments[arguments.length - 1];
