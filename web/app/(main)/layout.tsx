@@ -1,6 +1,31 @@
 import type { ReactNode } from "react";
 
-// The working pages' shell (navigation bar, side bar, working year) plugs in here.
+import { ErrorBoundary } from "@/components/frame/error-boundary";
+import { Navbar } from "@/components/nav/navbar";
+import { ShortcutsProvider } from "@/components/nav/shortcuts-provider";
+import { Sidebar } from "@/components/nav/sidebar";
+import { YearProvider } from "@/lib/year";
+
+// The working pages' frame: top bar, side navigation, working year and shortcuts.
 export default function MainLayout({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return (
+    <YearProvider>
+      <ErrorBoundary title="Navigation Error" context="Main layout (navbar, sidebar, pages)">
+        <ShortcutsProvider />
+        <div
+          data-slot="main-layout"
+          className="flex flex-col overflow-hidden"
+          style={{ height: "calc(100vh / var(--app-zoom, 1))" }}
+        >
+          <Navbar />
+          <div className="flex min-h-0 flex-1">
+            <Sidebar />
+            <div data-slot="main-area" className="min-w-0 flex-1 overflow-y-auto">
+              {children}
+            </div>
+          </div>
+        </div>
+      </ErrorBoundary>
+    </YearProvider>
+  );
 }

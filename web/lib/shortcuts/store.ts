@@ -1,0 +1,145 @@
+// The user's shortcut overrides, one set per window, saved whole on the server at every change.
+import { useSyncExternalStore } from "react";
+import { toast } from "sonner";
+
+import { AppLogger } from "@/lib/logger";
+import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-commands";
+
+import { findAction, SHORTCUT_ACTIONS, type ShortcutAction } from "./catalog";
+import { parseCombo } from "./combo";
+
+export interface SavedBinding {
+  actionId: string;
+  binding: string;
+}
+
+export interface ShortcutState {
+  overrides: ReadonlyMap<string, string>;
+  loaded: boolean;
+  // Effective combination per action id, in catalogue order.
+  bindings: Readonly<Record<string, string>>;
+}
+
+function effective(overrides: ReadonlyMap<string, string>): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const a of SHORTCUT_ACTIONS) out[a.id] = overrides.get(a.id) ?? a.defaultBinding;
+  return out;
+}
+
+const EMPTY: ShortcutState = { overrides: new Map(), loaded: false, bindings: effective(new Map()) };
+
+let state: ShortcutState = EMPTY;
+let started: Promise<void> | null = null;
+// Bumped by clearShortcuts, so a load still under way for the last user is dropped.
+let generation = 0;
+const readers = new Set<() => void>();
+
+function publish(overrides: ReadonlyMap<string, string>, loaded: boolean) {
+  state = { overrides, loaded, bindings: effective(overrides) };
+  for (const tell of readers) tell();
+}
+
+function subscribe(reader: () => void): () => void {
+  readers.add(reader);
+  return () => readers.delete(reader);
+}
+
+export function getShortcutState(): ShortcutState {
+  return state;
+}
+
+export function getBindings(): Readonly<Record<string, string>> {
+  return state.bindings;
+}
+
+export function useShortcutBindings(): Readonly<Record<string, string>> {
+  return useSyncExternalStore(subscribe, getBindings, () => EMPTY.bindings);
+}
+
+export function useShortcutState(): ShortcutState {
+  return useSyncExternalStore(subscribe, getShortcutState, () => EMPTY);
+}
+
+function keepsOverride(actionId: unknown, binding: unknown): boolean {
+  if (typeof actionId !== "string" || typeof binding !== "string" || binding === "") return false;
+  const action = findAction(actionId);
+  return action !== undefined && binding !== action.defaultBinding;
+}
+
+export function loadShortcuts(): Promise<void> {
+  if (started) return started;
+  const mine = generation;
+  const load = (async () => {
+    try {
+      const saved = (await getUserShortcuts()) as SavedBinding[] | null;
+      if (mine !== generation) return;
+      const next = new Map<string, string>();
+      for (const pair of Array.isArray(saved) ? saved : []) {
+        if (keepsOverride(pair?.actionId, pair?.binding)) next.set(pair.actionId, pair.binding);
+      }
+      publish(next, true);
+    } catch (err) {
+      if (mine !== generation) return;
+      AppLogger.error("[Shortcuts] Failed to load user shortcuts:", err);
+      started = null;
+      publish(state.overrides, true);
+    }
+  })();
+  started = load;
+  return load;
+}
+
+async function save(): Promise<boolean> {
+  const shortcuts: SavedBinding[] = [...state.overrides].map(([actionId, binding]) => ({ actionId, binding }));
+  try {
+    await saveUserShortcuts(shortcuts);
+    return true;
+  } catch (err) {
+    AppLogger.error("[Shortcuts] Failed to save shortcuts:", err);
+    toast.error("Failed to save shortcut — it will revert on reload");
+    return false;
+  }
+}
+
+export function setBinding(actionId: string, combo: string): Promise<boolean> {
+  const action = findAction(actionId);
+  if (!action) return Promise.resolve(false);
+  const next = new Map(state.overrides);
+  if (combo !== "" && combo !== action.defaultBinding) next.set(actionId, combo);
+  else next.delete(actionId);
+  publish(next, state.loaded);
+  return save();
+}
+
+export function resetBinding(actionId: string): Promise<boolean> {
+  if (!state.overrides.has(actionId)) return Promise.resolve(true);
+  const next = new Map(state.overrides);
+  next.delete(actionId);
+  publish(next, state.loaded);
+  return save();
+}
+
+export function resetAllBindings(): Promise<boolean> {
+  publish(new Map(), state.loaded);
+  return save();
+}
+
+export function clearShortcuts(): void {
+  generation++;
+  started = null;
+  publish(new Map(), false);
+}
+
+export function visibleActions(isAdmin: boolean): ShortcutAction[] {
+  return SHORTCUT_ACTIONS.filter((a) => isAdmin || !a.adminOnly);
+}
+
+// Another action bound to exactly this combination; bare keys never conflict.
+export function findConflict(combo: string, ownId: string): string | null {
+  if (parseCombo(combo).modifiers.length === 0) return null;
+  const bindings = state.bindings;
+  for (const a of SHORTCUT_ACTIONS) {
+    if (a.id !== ownId && bindings[a.id] === combo) return a.id;
+  }
+  return null;
+}
