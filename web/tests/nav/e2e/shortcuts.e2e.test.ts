@@ -225,7 +225,8 @@ describe("signing out", () => {
     await toast(p, "Session store offline").waitFor();
     expect(pathOf(p)).toBe("/dashboard");
     expect(await p.locator('[data-slot="navbar-user"]').textContent()).toContain("Admin");
-    // The toast sits over the bar's right end until it goes.
+    // The toast sits over the bar's right end until it goes; the pointer on it keeps it.
+    await p.mouse.move(400, 400);
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
     await button.click();
     await toast(p, "Logged out successfully").waitFor();
