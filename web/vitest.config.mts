@@ -14,7 +14,5 @@ export default defineConfig({
     setupFiles: ['tests/lib/setup.ts'],
     testTimeout: 20000,
     hookTimeout: 30000,
-    // The test server is plain Node code; Node loads it, so its extensions load too.
-    server: { deps: { external: [/\/tests\/server\//] } },
   },
 });

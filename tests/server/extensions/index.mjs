@@ -1,5 +1,6 @@
 // Every extension of the test server, imported statically so that test runners which transform
 // the server's modules resolve them like any other import.
 import nativeControl from './native_control.mjs';
+import shortcuts from './shortcuts.mjs';
 
-export default [nativeControl];
+export default [nativeControl, shortcuts];
