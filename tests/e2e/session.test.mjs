@@ -76,3 +76,24 @@ test("a server push reaches the page as a native event", { skip }, async () => {
   ]);
   assert.deepEqual(received, data);
 });
+
+const ALT = "\uE00A", CTRL = "\uE009", TAB = "\uE004";
+
+test("Alt shortcuts navigate in the real window", { skip }, async () => {
+  for (const [keys, route] of [["2", "/bank-payments"], ["1", "/bank-daily-deposits"], [",", "/admin/settings"], ["h", "/dashboard"]]) {
+    await session.keys([ALT], [keys]);
+    await session.waitFor(async () => (await pathOf()) === route, route);
+  }
+});
+
+test("Ctrl+Tab reaches the page", { skip }, async () => {
+  await session.execute(`window.__keys = []; window.addEventListener("keydown", (e) =>
+    window.__keys.push([e.ctrlKey, e.shiftKey, e.code]));`);
+  await session.keys([CTRL], [TAB]);
+  const seen = await session.waitFor(
+    async () => (await session.execute("return window.__keys")).find((k) => k[2] === "Tab"),
+    "Ctrl+Tab on the page",
+  );
+  assert.deepEqual(seen, [true, false, "Tab"]);
+  assert.equal(await pathOf(), "/dashboard");
+});
