@@ -47,6 +47,8 @@ test("first administrator, sign-in with the PIN, and the dashboard", { skip, tim
   await shot("desktop-sign-in.png");
   await session.clickButton("Sign In");
   await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 20000);
+  // The dashboard is a full page load: past the gate's splash, the main layout shows.
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
   await shot("desktop-dashboard.png");
 });
 
