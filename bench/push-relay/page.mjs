@@ -44,7 +44,7 @@ async function floor() {
 async function throughProgram() {
   const display = await startDisplay();
   const home = freshHome();
-  const driver = await startDriver(display.display, { ...home.env, ...(process.env.BENCH_LOG ? { VELK_LOG: process.env.BENCH_LOG } : {}), VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws` });
+  const driver = await startDriver(display.display, { ...home.env, ...(process.env.BENCH_LOG ? { VELK_LOG: process.env.BENCH_LOG } : {}), ...(process.env.VELK_LOG_DIR ? { VELK_LOG_DIR: process.env.VELK_LOG_DIR } : {}), VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws` });
   const s = await Session.create(driver.url);
   try {
     const native = await s.waitFor(async () => {
