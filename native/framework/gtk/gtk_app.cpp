@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +62,8 @@ class GtkRuntime final : public Runtime {
   std::shared_ptr<GtkRuntime> self_keep;  // the handle's runtime, for callbacks
   int exit_code = 0;
 
+  static constexpr std::int64_t kCoalesceUs = 4000;
+  std::atomic<std::int64_t> last_flush_us{0};
   std::mutex events_mutex;
   std::vector<std::pair<std::string, std::string>> pending_events;  // name, payload JSON
 
@@ -81,12 +85,33 @@ class GtkRuntime final : public Runtime {
       schedule = pending_events.empty();
       pending_events.emplace_back(std::string(name), std::move(text));
     }
-    // Bursts travel to the page together: one script call per turn of the main loop.
-    if (schedule) on_main([this] { flush_events(); });
+    // Bursts travel to the page together: a lone event goes at once, while events that follow a
+    // recent delivery wait a moment and share one script call.
+    if (schedule) {
+      auto since = now_us() - last_flush_us.load(std::memory_order_relaxed);
+      if (since >= kCoalesceUs) {
+        on_main([this] { flush_events(); });
+      } else {
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kCoalesceUs / 1000,
+            [](gpointer p) -> gboolean {
+              static_cast<GtkRuntime*>(p)->flush_events();
+              return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+      }
+    }
     return {};
   }
 
+  static std::int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
   void flush_events() {
+    last_flush_us.store(now_us(), std::memory_order_relaxed);
     std::vector<std::pair<std::string, std::string>> batch;
     {
       std::lock_guard lock(events_mutex);
