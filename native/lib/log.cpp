@@ -1,5 +1,6 @@
 #include "lib/log.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,7 +98,9 @@ struct FileOutput {
       dropped.fetch_add(1, std::memory_order_relaxed);
       return;
     }
-    wake();
+    // A wake costs a system call and a thread switch per line; a steady trickle waits for the
+    // writer's next round instead, and only a filling queue wakes it early.
+    if (queue.pushed() - done.load(std::memory_order_relaxed) >= kWakeAt) wake();
   }
 
   // Writes the lines until all bytes are out; on a failed write the lines are lost.
@@ -144,11 +147,13 @@ struct FileOutput {
         continue;
       }
       std::unique_lock lock(m);
-      cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return !sleeping.load(); });
+      cv.wait_for(lock, kRound, [&] { return !sleeping.load(); });
       sleeping.store(false);
     }
   }
   static constexpr std::size_t kBatchBytes = 64 * 1024;
+  static constexpr std::uint64_t kWakeAt = 1024;
+  static constexpr std::chrono::milliseconds kRound{5};
 };
 
 struct Logger {
@@ -473,7 +478,17 @@ void flush_output(FileOutput& out, std::chrono::milliseconds limit) {
 }
 }  // namespace
 
+// Whether fd is the null device, where a console copy has no effect.
+bool is_null_device(int fd) {
+  struct stat st {};
+  struct stat null {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         st.st_rdev == null.st_rdev;
+}
+
 Result<void> install(Options options, std::unique_ptr<daily_log::DailyLog> file) {
+  // A windowed program usually runs with its output on the null device: skip the system call.
+  if (is_null_device(options.console_fd)) options.console_fd = -1;
   auto* l = new Logger{std::move(options), nullptr};  // never freed: other threads may hold it
   if (file) {
     auto* out = new FileOutput(l->options.queue_capacity, std::move(file), l->options.start_paused);
