@@ -102,10 +102,10 @@ export class Session {
     this.base = `${driverUrl}/session/${id}`;
   }
 
-  static async create(driverUrl, args = ["--automation"]) {
+  static async create(driverUrl, args = ["--automation"], binary = BINARY) {
     const caps = {
       capabilities: {
-        alwaysMatch: { browserName: "velk", "webkitgtk:browserOptions": { binary: BINARY, args } },
+        alwaysMatch: { browserName: "velk", "webkitgtk:browserOptions": { binary, args } },
       },
     };
     const v = await request("POST", `${driverUrl}/session`, caps, 60000);

@@ -2,7 +2,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
 
@@ -156,5 +157,22 @@ test("local storage survives a restart", { skip }, async () => {
   } finally {
     await s.delete();
     d.stop();
+  }
+});
+
+test("a copy of the executable in an empty folder serves the pages", { skip }, async () => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "velk-copy-"));
+  const copy = path.join(dir, "velk-web");
+  copyFileSync(BINARY, copy);
+  const d = await startDriver(display.display, { ...home.env });
+  const s = await Session.create(d.url, ["--automation"], copy);
+  try {
+    await s.waitFor(async () => (await s.execute("return !!window.__VELK__")) === true, "the bridge");
+    assert.equal(await s.title(), "VELK Transactions App");
+    assert.deepEqual(await s.invoke("get_server_port"), { ok: "2577" });
+  } finally {
+    await s.delete();
+    d.stop();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
