@@ -137,6 +137,9 @@ using CommandHandler =
     std::function<bool(const ApplicationHandle&, const std::string& name, const Json& args, Responder)>;
 using SetupStep = std::function<void(const ApplicationHandle&)>;
 
+// Messages the toolkit's own libraries log (level 1 error .. 5 trace, their domain, the text).
+using LibraryLogSink = std::function<void(int level, std::string_view domain, std::string_view message)>;
+
 struct Plugins {
   bool shell_open = true;
   bool notifications = true;
@@ -149,6 +152,8 @@ class Builder {
   Builder& plugins(Plugins p);
   Builder& invoke_handler(CommandHandler h);
   Builder& setup(SetupStep s);
+  // Where the libraries' log messages go; without one they keep their default output.
+  Builder& library_log(LibraryLogSink sink);
   // Builds the application from the context and runs the event loop; returns the exit code,
   // or an error when the application cannot be built.
   Result<int> run(AppContext ctx, int argc, char** argv);
@@ -157,6 +162,7 @@ class Builder {
   Plugins plugins_;
   CommandHandler handler_;
   SetupStep setup_;
+  LibraryLogSink library_log_;
 };
 
 // Run once before the process ends in order (window closed, exit, restart), e.g. to flush the log.

@@ -71,6 +71,11 @@ int run(int argc, char** argv) {
 
   fw::Builder builder;
   builder.plugins(fw::Plugins{})
+      .library_log([](int level, std::string_view domain, std::string_view message) {
+        // The toolkit's messages pass the same filter, under their domain as the target.
+        auto l = static_cast<log::Level>(level);
+        if (log::enabled(l, domain)) log::write(l, domain, log::escape_controls(message));
+      })
       .invoke_handler(dispatch_command)
       .setup([early = std::move(early)](const fw::ApplicationHandle& app) mutable {
         setup_app(app, std::move(early));

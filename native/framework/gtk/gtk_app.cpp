@@ -576,6 +576,30 @@ Builder& Builder::setup(SetupStep s) {
   setup_ = std::move(s);
   return *this;
 }
+Builder& Builder::library_log(LibraryLogSink sink) {
+  library_log_ = std::move(sink);
+  return *this;
+}
+
+namespace {
+LibraryLogSink* g_library_log = nullptr;
+
+GLogWriterOutput write_library_log(GLogLevelFlags flags, const GLogField* fields, gsize n, gpointer) {
+  std::string_view domain = "glib", message;
+  for (gsize i = 0; i < n; ++i) {
+    std::string_view key = fields[i].key;
+    if (fields[i].length >= 0 || !fields[i].value) continue;  // text fields only
+    if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+    else if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+  }
+  int level = (flags & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? 1
+              : (flags & G_LOG_LEVEL_WARNING)                       ? 2
+              : (flags & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))  ? 3
+                                                                    : 4;
+  (*g_library_log)(level, domain, message);
+  return G_LOG_WRITER_HANDLED;
+}
+}  // namespace
 
 Result<int> Builder::run(AppContext ctx, int argc, char** argv) {
   if (!ctx.store) return fail("no front-end store");
@@ -590,6 +614,10 @@ Result<int> Builder::run(AppContext ctx, int argc, char** argv) {
     if (i > 0 && std::strcmp(argv[i], "--automation") == 0) rt->automation = true;
   }
   rt->self_keep = rt;
+  if (library_log_ && !g_library_log) {
+    g_library_log = new LibraryLogSink(std::move(library_log_));  // lives for the process
+    g_log_set_writer_func(write_library_log, nullptr, nullptr);
+  }
   g_set_prgname(rt->ctx.identity.product_name.c_str());
   g_set_application_name("VELK App");
   int gargc = 1;
