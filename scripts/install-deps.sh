@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 DEBS=(cmake ninja-build g++ pkg-config make
   libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libfmt-dev libbrotli-dev libgtest-dev libgmock-dev
-  xvfb xauth openbox x11-utils wmctrl webkit2gtk-driver chromium dbus dbus-x11 openssl ca-certificates)
+  xvfb xauth openbox x11-utils wmctrl webkit2gtk-driver chromium dbus dbus-x11 openssl ca-certificates
+  fonts-dejavu-core fonts-liberation)
 command -v node >/dev/null 2>&1 || DEBS+=(nodejs npm)
 
 missing=()
@@ -17,7 +18,7 @@ if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # npm ci only when the lock file changed since the last install.
