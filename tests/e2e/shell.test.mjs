@@ -1,8 +1,8 @@
 // The real window: title and size, routes, the command bridge and native events.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
@@ -173,6 +173,49 @@ test("a copy of the executable in an empty folder serves the pages", { skip }, a
   } finally {
     await s.delete();
     d.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("a file dropped on the window reaches the page as a local path with a position", { skip }, async () => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "velk-drop-"));
+  const file = path.join(dir, "statement 2026 #1.xlsx");
+  writeFileSync(file, "data");
+  const env = { ...process.env, DISPLAY: display.display };
+  // A window at the top left that offers the file as a drag; the pointer carries it over ours.
+  const source = spawn(path.join(ROOT, "build/e2e_drag_source"), [file], { env, stdio: "ignore" });
+  try {
+    await session.navigate(`${ORIGIN}/login`);
+    await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "/login");
+    const before = await session.url();
+    await new Promise((r) => setTimeout(r, 1000));
+    const seen = session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const seen = [];
+       Promise.all(["velk://drag-enter", "velk://drag-over", "velk://drag-drop", "velk://drag-leave"].map((n) =>
+         window.__VELK__.listen(n, (e) => {
+           seen.push([e.event, e.payload]);
+           if (e.event === "velk://drag-drop") done(seen);
+         }))).then(() => setTimeout(() => done(seen), 15000));`,
+    );
+    await new Promise((r) => setTimeout(r, 500));
+    const x = (...args) => execFileSync("xdotool", args, { env });
+    x("mousemove", "100", "100");
+    x("mousedown", "1");
+    for (let i = 1; i <= 20; i++) {
+      x("mousemove", String(100 + i * 30), String(100 + i * 15));
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    x("mouseup", "1");
+    const events = await seen;
+    const names = events.map(([n]) => n).filter((n) => n !== "velk://drag-over");
+    assert.deepEqual(names, ["velk://drag-enter", "velk://drag-drop"]);
+    const drop = events.at(-1)[1];
+    assert.deepEqual(drop.paths, [file]);
+    assert.ok(drop.position.x > 0 && drop.position.y > 0, JSON.stringify(drop.position));
+    assert.equal(await session.url(), before, "a drop never navigates the view");
+  } finally {
+    source.kill();
     rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -73,6 +73,7 @@ class GtkRuntime final : public Runtime {
   bool dropping = false;
   double drop_x = 0, drop_y = 0;
   bool drag_inside = false;
+  bool leave_pending = false;
 
   ApplicationHandle handle() { return ApplicationHandle(self_keep); }
 
@@ -376,6 +377,7 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
   g_signal_connect(w, "drag-motion",
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer p) -> gboolean {
                      auto* rt = static_cast<GtkRuntime*>(p);
+                     rt->leave_pending = false;
                      if (!rt->drag_inside) {
                        rt->drag_inside = true;
                        (void)rt->emit_event("velk://drag-enter",
@@ -385,11 +387,22 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
                      return FALSE;
                    }),
                    rt);
+  // GTK sends a leave just before every drop: a leave counts only when no drop follows it.
   g_signal_connect(w, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer p) {
                      auto* rt = static_cast<GtkRuntime*>(p);
                      if (!rt->drag_inside || rt->dropping) return;
-                     rt->drag_inside = false;
-                     (void)rt->emit_event("velk://drag-leave", Json::object());
+                     rt->leave_pending = true;
+                     g_idle_add(
+                         [](gpointer p) -> gboolean {
+                           auto* rt = static_cast<GtkRuntime*>(p);
+                           if (rt->leave_pending && !rt->dropping) {
+                             rt->leave_pending = false;
+                             rt->drag_inside = false;
+                             (void)rt->emit_event("velk://drag-leave", Json::object());
+                           }
+                           return G_SOURCE_REMOVE;
+                         },
+                         rt);
                    }),
                    rt);
   // The drop is ours: the view never navigates to a dropped file.
@@ -398,6 +411,7 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
                                   gpointer p) -> gboolean {
                      auto* rt = static_cast<GtkRuntime*>(p);
                      rt->dropping = true;
+                     rt->leave_pending = false;
                      rt->drop_x = x;
                      rt->drop_y = y;
                      gtk_drag_get_data(widget, dc, gdk_atom_intern_static_string("text/uri-list"), time);
