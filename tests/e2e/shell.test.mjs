@@ -128,6 +128,17 @@ test("malformed bridge messages get an error answer and the program lives on", {
   assert.deepEqual(await session.invoke("get_server_port"), { ok: "2577" });
 });
 
+test("a page outside our origin gets no answers from the bridge", { skip }, async () => {
+  await session.navigate("about:blank");
+  const answer = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.velk.postMessage(JSON.stringify({ cmd: "get_server_port", args: {} }))
+       .then((a) => done(JSON.parse(a)), (e) => done("rejected " + e));`,
+  );
+  assert.deepEqual(answer, { err: "bridge calls are only answered for this application's pages" });
+  await session.navigate(`${ORIGIN}/login`);
+});
+
 test("notifications are permitted for our pages", { skip }, async () => {
   assert.deepEqual(await session.invoke("notification|is_permission_granted"), { ok: true });
   assert.equal(await session.execute("return Notification.permission"), "granted");
