@@ -198,6 +198,33 @@ export class Session {
   }
 }
 
+/**
+ * The program in a fresh home on a display of its own, with a fresh test server as its configured
+ * server, so the connection gate lets the pages through at once.
+ */
+export async function startProgram(extraEnv = {}) {
+  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
+  const server = await startTestServer({ port: 0 });
+  const display = await startDisplay();
+  const home = freshHome();
+  home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
+  const driver = await startDriver(display.display, { ...home.env, ...extraEnv });
+  const session = await Session.create(driver.url);
+  return {
+    server,
+    display,
+    home,
+    session,
+    async stop() {
+      await session.delete();
+      driver.stop();
+      display.stop();
+      home.remove();
+      await server.close();
+    },
+  };
+}
+
 /** Title, _NET_WM_STATE and size of the program's top-level window, read from the X server. */
 export function windowInfo(display, title) {
   const env = { ...process.env, DISPLAY: display };

@@ -4,31 +4,18 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver } from "./harness.mjs";
+import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let display, driver, session, home, server;
+let app, display, session, home, server;
 
 before(async () => {
   if (skip) return;
-  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
-  server = await startTestServer({ port: 0 });
-  display = await startDisplay();
-  home = freshHome();
-  driver = await startDriver(display.display, {
-    ...home.env,
-    VELK_SERVER_URL: `ws://127.0.0.1:${server.port}/ws`,
-  });
-  session = await Session.create(driver.url);
+  app = await startProgram();
+  ({ display, session, home, server } = app);
 });
 
-after(async () => {
-  await session?.delete();
-  driver?.stop();
-  display?.stop();
-  home?.remove();
-  await server?.close();
-});
+after(() => app?.stop());
 
 const pathOf = async () => new URL(await session.url()).pathname;
 const shot = async (name) => {

@@ -5,30 +5,18 @@ import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { BINARY, ORIGIN, ROOT, Session, freshHome, startDisplay, startDriver, windowInfo } from "./harness.mjs";
+import { BINARY, ORIGIN, ROOT, Session, startDriver, startProgram, windowInfo } from "./harness.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let display, driver, session, home, server;
+let app, display, session, home, server;
 
 before(async () => {
   if (skip) return;
-  // A reachable server, so the connection gate lets the pages through at once.
-  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
-  server = await startTestServer({ port: 0 });
-  display = await startDisplay();
-  home = freshHome();
-  home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
-  driver = await startDriver(display.display, { ...home.env, PORT: undefined });
-  session = await Session.create(driver.url);
+  app = await startProgram({ PORT: undefined });
+  ({ display, session, home, server } = app);
 });
 
-after(async () => {
-  await session?.delete();
-  driver?.stop();
-  display?.stop();
-  home?.remove();
-  await server?.close();
-});
+after(() => app?.stop());
 
 // At /dashboard, or sent from there to the login page by the route guard (no user signed in).
 const atDashboard = async () => {
