@@ -24,6 +24,7 @@
 
 #include "framework/runtime.hpp"
 #include "network/client/server_client.hpp"
+#include "tests/test_connection_support.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -39,52 +40,8 @@ std::int64_t now_us() {
       .count();
 }
 
-struct Server {
-  pid_t pid = -1;
-  int stdin_fd = -1;
-  int port = 0, control_port = 0;
-  Server() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) std::abort();
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      std::string script = std::string(VELK_SOURCE_DIR) + "/tests/server/main.mjs";
-      ::execl("/usr/bin/node", "node", script.c_str(), "--port", "0", "--control-port", "0", "--exit-with-stdin",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    stdin_fd = in[1];
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    auto j = Json::parse(line);
-    port = j["port"];
-    control_port = j["controlPort"];
-  }
-  ~Server() {
-    ::close(stdin_fd);
-    ::waitpid(pid, nullptr, 0);
-  }
-  Json control(const std::string& name, const Json& body) const {
-    asio::io_context io;
-    beast::tcp_stream s(io);
-    s.connect({asio::ip::make_address("127.0.0.1"), std::uint16_t(control_port)});
-    beast::http::request<beast::http::string_body> req{beast::http::verb::post, "/__control/" + name, 11};
-    req.set(beast::http::field::host, "127.0.0.1");
-    req.body() = body.dump();
-    req.prepare_payload();
-    beast::http::write(s, req);
-    beast::flat_buffer b;
-    beast::http::response<beast::http::string_body> res;
-    beast::http::read(s, b, res);
-    return Json::parse(res.body());
-  }
-};
+// The test server as a child process, steered over its control port.
+using Server = velk::conntest::ServerProcess;
 
 struct Sample {
   std::vector<std::int64_t> delay_us;
@@ -121,8 +78,8 @@ Figures figures(Sample s, std::int64_t started_us) {
 Figures plain_client(const Server& server) {
   asio::io_context io;
   beast::websocket::stream<beast::tcp_stream> ws(io);
-  beast::get_lowest_layer(ws).connect({asio::ip::make_address("127.0.0.1"), std::uint16_t(server.port)});
-  ws.handshake("127.0.0.1:" + std::to_string(server.port), "/ws");
+  beast::get_lowest_layer(ws).connect({asio::ip::make_address("127.0.0.1"), std::uint16_t(server.port())});
+  ws.handshake(server.address(), "/ws");
   ws.write(asio::buffer(std::string(R"({"id":"1","command":"auth","params":{}})")));
   beast::flat_buffer b;
   ws.read(b);  // the auth reply
@@ -164,7 +121,7 @@ Figures native_client(const Server& server) {
       [](std::string url, velk::fw::ApplicationHandle app) -> velk::rt::Task<velk::ClientPtr> {
         auto c = co_await velk::connect_server(std::move(url), app, false);
         co_return c ? *c : nullptr;
-      }("127.0.0.1:" + std::to_string(server.port), app),
+      }(server.address(), app),
       asio::use_future);
   auto client = f.get();
   if (!client) return {};
