@@ -24,16 +24,10 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
     auto client = co_await connect_server(std::move(given), app, true, wanted);
     if (client) {
       VELK_LOG(Level::Info, log::kClient, "[Client] Successfully reconnected to server!");
-      auto state = app.get_managed_state<AppState>();
-      if (!state) co_return;
-      {
-        auto slot = co_await state->server_client.mutex.lock();
-        if (!wanted()) co_return;  // superseded while waiting: the new client is let go
-        install_client(*control, state->server_client.value, std::move(client.value()));
-        auto status = co_await state->connection_status.mutex.lock();
-        state->connection_status.value = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
-        VELK_LOG(Level::Info, log::kClient, "[Client] Updated AppState with new connection");
-      }
+      ClientPtr made = std::move(client.value());
+      bool installed = co_await install_connected(app, *control, generation, made, url);
+      if (!installed) co_return;
+      VELK_LOG(Level::Info, log::kClient, "[Client] Updated AppState with new connection");
       emit_status(app, status_reconnected(url));
       co_return;
     }
@@ -47,6 +41,19 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
 }
 
 }  // namespace
+
+rt::Task<bool> install_connected(const fw::ApplicationHandle& app, ConnectionControl& control,
+                                 const std::uint64_t& generation, ClientPtr& client, const std::string& url) {
+  auto state = app.get_managed_state<AppState>();
+  if (!state) co_return false;
+  // The slot first, then the status inside it, so a newer set_server_url cannot be overwritten.
+  auto slot = co_await state->server_client.mutex.lock();
+  if (control.generation.load() != generation) co_return false;  // superseded: the client is let go
+  install_client(control, state->server_client.value, std::move(client));
+  auto status = co_await state->connection_status.mutex.lock();
+  state->connection_status.value = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
+  co_return true;
+}
 
 void start_reconnection(std::string url, fw::ApplicationHandle app, std::uint64_t generation) {
   rt::spawn_async([url = std::move(url), app = std::move(app), generation] {

@@ -62,6 +62,13 @@ std::shared_ptr<ConnectionControl> connection_control(const fw::ApplicationHandl
 // previous client is let go and so closed.
 void install_client(ConnectionControl& control, std::shared_ptr<ServerClient>& slot, ClientPtr client);
 
+// For the start-up and reconnection tasks: takes the client slot, and unless a newer connection
+// (generation past `generation`) made the task stale meanwhile, puts `client` in and records the
+// status as connected to `url`. False when nothing was installed. Arguments are lvalues so no
+// temporary sits in the caller's co_await (g++ 12 destroys those twice).
+rt::Task<bool> install_connected(const fw::ApplicationHandle& app, ConnectionControl& control,
+                                 const std::uint64_t& generation, ClientPtr& client, const std::string& url);
+
 // Starts the reconnection loop toward `url` for the connection of `generation`.
 void start_reconnection(std::string url, fw::ApplicationHandle app, std::uint64_t generation);
 

@@ -25,13 +25,8 @@ rt::Task<void> connect_at_startup(std::string url, fw::ApplicationHandle app) {
     auto client = co_await connect_server(std::move(given), app, true, wanted);
     if (client) {
       VELK_LOG(Level::Info, log::kLib, "[App] Successfully connected to server");
-      auto state = app.get_managed_state<AppState>();
-      if (!state) co_return;
-      auto slot = co_await state->server_client.mutex.lock();
-      if (!wanted()) co_return;
-      install_client(*control, state->server_client.value, std::move(client.value()));
-      auto status = co_await state->connection_status.mutex.lock();
-      state->connection_status.value = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
+      ClientPtr made = std::move(client.value());
+      co_await install_connected(app, *control, generation, made, url);
       co_return;
     }
     if (!wanted()) co_return;

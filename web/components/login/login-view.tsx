@@ -259,30 +259,10 @@ export function LoginView() {
             />
           </Field>
           <Field id="adminPin" label="4-Digit PIN" icon={<Lock />}>
-            <Input
-              id="adminPin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              required
-              placeholder="Enter 4-digit PIN"
-              value={adminPin}
-              onChange={(e) => setAdminPin(pinInput(e.target.value))}
-              className="pl-9"
-            />
+            <PinInput id="adminPin" placeholder="Enter 4-digit PIN" value={adminPin} onChange={setAdminPin} className="pl-9" />
           </Field>
           <Field id="confirmPin" label="Confirm PIN" icon={<Lock />}>
-            <Input
-              id="confirmPin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              required
-              placeholder="Confirm 4-digit PIN"
-              value={confirmPin}
-              onChange={(e) => setConfirmPin(pinInput(e.target.value))}
-              className="pl-9"
-            />
+            <PinInput id="confirmPin" placeholder="Confirm 4-digit PIN" value={confirmPin} onChange={setConfirmPin} className="pl-9" />
           </Field>
           <Button type="submit" className="w-full" disabled={busy}>
             {busy ? "Creating..." : "Create Admin Account"}
@@ -296,16 +276,12 @@ export function LoginView() {
         <form onSubmit={signIn} className="flex flex-col gap-4">
           <div className="flex flex-col gap-2">
             <Label htmlFor="pin">4-Digit PIN</Label>
-            <Input
+            <PinInput
               id="pin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              required
               autoFocus
               placeholder="Enter 4-digit PIN"
               value={pin}
-              onChange={(e) => setPin(pinInput(e.target.value))}
+              onChange={setPin}
               className="h-12 text-center text-2xl tracking-[0.5em] placeholder:text-sm placeholder:tracking-normal md:text-2xl"
             />
           </div>
@@ -426,5 +402,22 @@ function ServerForm({
         </div>
       </div>
     </LoginCard>
+  );
+}
+
+/** A PIN field: masked, numeric keyboard, digits only. */
+function PinInput({
+  onChange,
+  ...props
+}: { id: string; placeholder: string; value: string; onChange: (pin: string) => void; className?: string; autoFocus?: boolean }) {
+  return (
+    <Input
+      {...props}
+      type="password"
+      inputMode="numeric"
+      autoComplete="off"
+      required
+      onChange={(e) => onChange(pinInput(e.target.value))}
+    />
   );
 }

@@ -1,16 +1,6 @@
-import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
-const webRoot = fileURLToPath(new URL("../..", import.meta.url));
-const appConfig = JSON.parse(readFileSync(new URL("../../../app.config.json", import.meta.url), "utf8"));
-
-const shared = {
-  root: webRoot,
-  resolve: { alias: { "@": webRoot } },
-  define: { "process.env.VELK_APP_VERSION": JSON.stringify(appConfig.version) },
-  esbuild: { jsx: "automatic" as const },
-};
+import { shared } from "../vitest-shared.mts";
 
 // Logic and components in jsdom; the browser tests need `npx next build` first.
 export default defineConfig({
