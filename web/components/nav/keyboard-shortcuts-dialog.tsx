@@ -8,7 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { EVENTS } from "@/lib/constants";
-import { getCurrentUser } from "@/lib/server-commands";
+import { getCurrentUser } from "@/lib/server-api";
 import { findAction, SHORTCUT_GROUPS, type ShortcutAction } from "@/lib/shortcuts/catalog";
 import { comboFromEvent, formatCombo, isModifierCode, isReservedUndoRedo, parseCombo } from "@/lib/shortcuts/combo";
 import {

@@ -10,7 +10,7 @@ import { APP_VERSION } from "@/components/app-version";
 import { Button } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { AppLogger } from "@/lib/logger";
-import { formatError, getCurrentUser, logout } from "@/lib/server-commands";
+import { formatError, getCurrentUser, logout } from "@/lib/server-api";
 import { formatCombo } from "@/lib/shortcuts/combo";
 import { openShortcutsDialog } from "@/lib/shortcuts/engine";
 import { clearShortcuts, useShortcutBindings } from "@/lib/shortcuts/store";

@@ -5,7 +5,7 @@ import { useEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { getCurrentUser } from "@/lib/server-commands";
+import { getCurrentUser } from "@/lib/server-api";
 import { handleKeydown, openShortcutsDialog, type ShortcutEvent } from "@/lib/shortcuts/engine";
 import { loadShortcuts } from "@/lib/shortcuts/store";
 

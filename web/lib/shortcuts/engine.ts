@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { logout } from "@/lib/server-commands";
+import { logout } from "@/lib/server-api";
 
 import { findAction, SHORTCUT_ACTIONS } from "./catalog";
 import { comboFromEvent } from "./combo";

@@ -3,7 +3,7 @@ import { useSyncExternalStore } from "react";
 import { toast } from "sonner";
 
 import { AppLogger } from "@/lib/logger";
-import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-commands";
+import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";
 
 import { findAction, SHORTCUT_ACTIONS, type ShortcutAction } from "./catalog";
 import { parseCombo } from "./combo";

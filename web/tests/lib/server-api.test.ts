@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { TestServer } from '../../../tests/server/server.mjs';
-import { invokeNative, sendServerCommand } from '../../lib/api-route';
+import { invokeNative, sendServerCommand } from '../../lib/api/transport';
 import { STORAGE_KEYS } from '../../lib/constants';
 import * as api from '../../lib/server-api';
 import { loadServerApi } from '../../lib/server-api-entry';

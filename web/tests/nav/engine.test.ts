@@ -7,7 +7,7 @@ const api = vi.hoisted(() => ({
   getCurrentUser: vi.fn(),
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
-vi.mock("@/lib/server-commands", () => api);
+vi.mock("@/lib/server-api", () => api);
 vi.mock("@/lib/logger", () => ({ AppLogger: log }));
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 

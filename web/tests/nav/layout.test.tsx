@@ -10,7 +10,7 @@ const api = vi.hoisted(() => ({
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
 const nav = vi.hoisted(() => ({ path: "/dashboard", push: vi.fn(), refresh: vi.fn() }));
-vi.mock("@/lib/server-commands", () => api);
+vi.mock("@/lib/server-api", () => api);
 vi.mock("@/lib/logger", () => ({ AppLogger: log }));
 vi.mock("next/navigation", () => ({
   usePathname: () => nav.path,

@@ -8,7 +8,7 @@ const api = vi.hoisted(() => ({
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
 const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }));
-vi.mock("@/lib/server-commands", () => api);
+vi.mock("@/lib/server-api", () => api);
 vi.mock("@/lib/logger", () => ({ AppLogger: log }));
 vi.mock("sonner", () => ({ toast }));
 

@@ -1,8 +1,8 @@
-// The two routes of ServerApi: WebSocket commands through the page client and native commands
-// through the bridge. Both add client_id last, time the call and log it.
-import { BRIDGE_WORD, invoke } from './bridge';
-import { AppLogger } from './logger';
-import { CLIENT_ID, wsClient } from './ws-client';
+// The two routes of the server API: WebSocket commands through the page client and native
+// commands through the bridge. Both add client_id last, time the call and log it.
+import { BRIDGE_WORD, invoke } from '../bridge';
+import { AppLogger } from '../logger';
+import { CLIENT_ID, wsClient } from '../ws-client';
 
 export type Params = Record<string, unknown>;
 

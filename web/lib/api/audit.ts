@@ -1,0 +1,67 @@
+// The audit trail: record history, the activity feed, and undo and redo.
+import { AppLogger } from '../logger';
+import type { CommandName, Commands } from './commands';
+import { formatError } from './errors';
+import { send } from './send';
+import type { ActivityPage, ActivityQuery, AuditLogEntry, LastActionResult, UndoableActions, UndoOutcome } from './types/audit';
+import type { Id } from './types/common';
+
+// A text diff is parsed (null when it does not parse); any other diff stays as it is.
+function withParsedDiff(row: AuditLogEntry): AuditLogEntry {
+  if (row === null || typeof row !== 'object' || typeof row.diff !== 'string') return row;
+  let diff: unknown;
+  try {
+    diff = JSON.parse(row.diff);
+  } catch {
+    diff = null;
+  }
+  return { ...row, diff };
+}
+
+export async function getAuditLogs(entityType: string, entityId: Id): Promise<AuditLogEntry[]> {
+  const rows = await send('get_audit_logs', { entityType, entityId });
+  return rows.map(withParsedDiff);
+}
+
+export async function getRecentActivities(query?: ActivityQuery): Promise<ActivityPage> {
+  const result = await send('get_recent_activities', query ?? {});
+  return { ...result, logs: result.logs.map(withParsedDiff) };
+}
+
+export async function getUndoableActions(query?: ActivityQuery): Promise<UndoableActions> {
+  const result = await send('get_undoable_actions', query ?? {});
+  return { ...result, undoable: result.undoable.map(withParsedDiff), redoable: result.redoable.map(withParsedDiff) };
+}
+
+export const undoLastAction = (userId?: Id | null): Promise<LastActionResult> => send('undo_last_action', { userId: userId ?? null });
+export const redoLastAction = (userId?: Id | null): Promise<LastActionResult> => send('redo_last_action', { userId: userId ?? null });
+
+type OutcomeCommand = Extract<CommandName, 'undo_action' | 'redo_action' | 'undo_batch' | 'redo_batch'>;
+
+// Undo and redo never fail: a failure comes back as {success: false, message}.
+async function outcome<K extends OutcomeCommand>(
+  command: K,
+  params: Commands[K]['params'],
+  before: string,
+  failure: string,
+  keepResult: boolean,
+): Promise<UndoOutcome> {
+  AppLogger.debug(before);
+  try {
+    const result = (await send(command, params)) as Record<string, unknown> | null;
+    return keepResult ? { success: true, ...(result ?? {}) } : { success: true };
+  } catch (err) {
+    const message = formatError(err);
+    AppLogger.error(failure, { error: message });
+    return { success: false, message };
+  }
+}
+
+export const undoAction = (entityType: string, entityId: Id): Promise<UndoOutcome> =>
+  outcome('undo_action', { entityType, entityId }, `[Audit] Undoing last action for ${entityType}:${entityId}`, `[Audit] Undo failed for ${entityType}:${entityId}`, false);
+export const redoAction = (entityType: string, entityId: Id): Promise<UndoOutcome> =>
+  outcome('redo_action', { entityType, entityId }, `[Audit] Redoing last action for ${entityType}:${entityId}`, `[Audit] Redo failed for ${entityType}:${entityId}`, false);
+export const undoBatch = (batchId: string): Promise<UndoOutcome> =>
+  outcome('undo_batch', { batchId }, `[Audit] Undoing batch: ${batchId}`, `[Audit] Batch undo failed for ${batchId}`, true);
+export const redoBatch = (batchId: string): Promise<UndoOutcome> =>
+  outcome('redo_batch', { batchId }, `[Audit] Redoing batch: ${batchId}`, `[Audit] Batch redo failed for ${batchId}`, true);

@@ -1,0 +1,37 @@
+// The typed way to send a server command: params and result follow the command map, and the
+// answer is checked against its shape before anyone reads it.
+import type { z } from 'zod';
+
+import { AppLogger } from '../logger';
+import { ANSWERS } from './answers';
+import type { CommandName, Commands } from './commands';
+import { UnexpectedAnswerError } from './errors';
+import { type Params, sendServerCommand } from './transport';
+
+function where(path: readonly PropertyKey[]): string {
+  if (path.length === 0) return 'the answer';
+  return path.map((p) => (typeof p === 'number' ? `[${p}]` : `.${String(p)}`)).join('').replace(/^\./, '');
+}
+
+function describe(error: z.ZodError): string[] {
+  return error.issues.slice(0, 3).map((issue) => `${where(issue.path)}: ${issue.message}`);
+}
+
+// The answer is handed on as it came (the check's own copy is dropped).
+export function checkAnswer<K extends CommandName>(command: K, answer: unknown): Commands[K]['result'] {
+  const schema = ANSWERS[command];
+  if (schema !== undefined) {
+    const checked = schema.safeParse(answer);
+    if (!checked.success) {
+      const error = new UnexpectedAnswerError(command, describe(checked.error));
+      AppLogger.error(`[WS] ${error.message}`);
+      throw error;
+    }
+  }
+  return answer as Commands[K]['result'];
+}
+
+export async function send<K extends CommandName>(command: K, params: Commands[K]['params']): Promise<Commands[K]['result']> {
+  const answer = await sendServerCommand(command, params as unknown as Params);
+  return checkAnswer(command, answer);
+}
