@@ -168,6 +168,71 @@ const ROWS: Row[] = [
   r('saveRequiredFields', ['BANK_PAYMENT', { a: true }], 'save_app_setting', { key: 'requiredFields:BANK_PAYMENT', request: { value: '{"a":true}' } }),
 ];
 
+// Answers of the shape each checked command promises, the least that passes; the rows ask
+// nothing of the answer otherwise. Commands not named here take null.
+const list: unknown[] = [];
+const user = { id: 1, name: 'Ann', role: 'ADMIN' };
+const SHAPED: Record<string, unknown> = {
+  check_admin: true,
+  setup_admin: user,
+  create_user: user,
+  get_users: list,
+  can_user_delete_record: true,
+  get_user_shortcuts: list,
+  get_pending_notifications: list,
+  get_action_items: list,
+  get_bank_payments: list,
+  get_bank_receipts: list,
+  get_bank_daily_deposits: list,
+  create_bank_payment: { id: 1 },
+  update_bank_payment: { id: 1 },
+  create_bank_receipt: { id: 1 },
+  update_bank_receipt: { id: 1 },
+  create_bank_daily_deposit: { id: 1 },
+  update_bank_daily_deposit: { id: 1 },
+  get_next_slno: 1,
+  check_unique_value: true,
+  get_recent_documents: list,
+  get_documents_by_paths: list,
+  get_document_configs: list,
+  create_mobile_upload_session: { id: 's1' },
+  get_mobile_upload_files: list,
+  get_bank_statements: list,
+  get_statement_imports: list,
+  preview_bank_statement_import: { duplicates: [] },
+  import_bank_statement: { added: [] },
+  preview_delete_statement_import: { unlinks: [] },
+  delete_statement_import: { deleted: 0 },
+  preview_reconciliation: { auto: [], conflicts: [], pending: [], ignorable: [] },
+  confirm_reconciliation: { confirmed: [] },
+  get_reco_entry: { id: 1 },
+  preview_auto_add: { add: [], ignored: [], skipped: [] },
+  confirm_auto_add: { added: [] },
+  get_tally_settings: { enabled: false },
+  test_tally_connection: {},
+  start_tally_ledger_sync: {},
+  get_tally_sync_status: {},
+  list_tally_ledgers: list,
+  tally_preview_post: { lines: [] },
+  tally_post: { status: 'SUCCESS' },
+  tally_revert_reconciliation: { status: 'REVERTED' },
+  get_tally_post: list,
+  preview_tally_match: { matched: [], notFound: [], skipped: [] },
+  confirm_tally_match: { results: [], updatedRows: [] },
+  undo_last_action: {},
+  redo_last_action: {},
+  record_field_memory: { id: 1, value: 'x' },
+  get_field_memory: list,
+  get_all_field_memories: list,
+  update_field_memory: { id: 1, value: 'x' },
+  get_backup_status: {},
+  get_backup_logs: list,
+  get_update_info: { update_available: false },
+  get_reminder_configs: list,
+  get_reminder_logs: list,
+  test_reminder_config: {},
+};
+
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 
@@ -196,7 +261,7 @@ describe('command catalogue', () => {
     async (_name, row) => {
       const r = row as Row;
       r.before?.(server);
-      server.script(r.command, { result: r.result ?? null }, { times: 1 });
+      server.script(r.command, { result: r.result ?? SHAPED[r.command] ?? null }, { times: 1 });
       const before = server.received().length;
       await (api[r.fn] as (...a: unknown[]) => Promise<unknown>)(...r.args);
       const sent = server.received().slice(before);

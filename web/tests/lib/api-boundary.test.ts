@@ -1,0 +1,70 @@
+// Components and page logic reach the server only through server-api: nothing outside the
+// layer imports its inner modules, calls the bridge's invoke or sends on the page client.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { describe, expect, it } from 'vitest';
+
+const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const SCANNED = ['app', 'components', 'lib'];
+// The layer itself and the pieces it is built on.
+const LAYER = [/^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
+const INNER = [/^lib\/api(\/|$)/, /^lib\/server-commands$/, /^lib\/api-route$/];
+
+// Where an import specifier points, relative to the web root and without an extension.
+function target(file: string, spec: string): string | null {
+  let abs: string;
+  if (spec.startsWith('@/')) abs = join(WEB, spec.slice(2));
+  else if (spec.startsWith('.')) abs = resolve(WEB, dirname(file), spec);
+  else return null;
+  return relative(WEB, abs).replace(/\.(ts|tsx)$/, '').replace(/\/index$/, '');
+}
+
+function boundaryProblems(file: string, source: string): string[] {
+  const problems: string[] = [];
+  const imports = [...source.matchAll(/(?:import|export)\s+(?:type\s+)?([\s\S]*?)\s+from\s+['"]([^'"]+)['"]/g)].map((m) => ({ names: m[1], spec: m[2] }));
+  for (const m of source.matchAll(/import\(\s*['"]([^'"]+)['"]\s*\)/g)) imports.push({ names: '', spec: m[1] });
+  for (const { names, spec } of imports) {
+    const to = target(file, spec);
+    if (to === null) continue;
+    if (INNER.some((re) => re.test(to))) problems.push(`${file} imports ${spec}; use @/lib/server-api`);
+    if (to === 'lib/bridge' && /\binvoke\b/.test(names)) problems.push(`${file} imports invoke from the bridge; use @/lib/server-api`);
+  }
+  if (/\.sendCommand\s*\(/.test(source)) problems.push(`${file} sends on the page client; use @/lib/server-api`);
+  return problems;
+}
+
+function sources(dir: string): string[] {
+  const out: string[] = [];
+  for (const name of readdirSync(join(WEB, dir))) {
+    const rel = join(dir, name);
+    if (statSync(join(WEB, rel)).isDirectory()) out.push(...sources(rel));
+    else if (/\.(ts|tsx)$/.test(name)) out.push(rel);
+  }
+  return out;
+}
+
+describe('the one door to the server', () => {
+  it.each([
+    ['a component importing the old command module', 'components/a/b.tsx', 'import { getUsers } from "@/lib/server-commands";', 1],
+    ['a component importing a wrapper module', 'components/a.tsx', "import { getUsers } from '@/lib/api/users';", 1],
+    ['page logic importing the transport relatively', 'lib/records/store.ts', "import { send } from '../api/send';", 1],
+    ['a type taken from inside the layer', 'components/a.tsx', "import type { User } from '@/lib/api/types/users';", 1],
+    ['a lazy import of the transport', 'components/a.tsx', "const t = await import('@/lib/api/transport');", 1],
+    ['a component invoking the bridge', 'components/a.tsx', "import { BRIDGE_WORD, invoke } from '@/lib/bridge';", 1],
+    ['a component sending on the page client', 'components/a.tsx', "wsClient.sendCommand('get_users', {});", 1],
+    ['the façade', 'components/a.tsx', 'import * as ServerApi from "@/lib/server-api";\nimport type { User } from "@/lib/server-api";', 0],
+    ['the page client for its connection state', 'components/a.tsx', 'import { wsClient } from "@/lib/ws-client";\nwsClient.connect(url);', 0],
+    ['bridge events', 'components/a.tsx', "import { BRIDGE_WORD, listen, type UnlistenFn } from '@/lib/bridge';", 0],
+  ])('%s', (_name, file, source, count) => {
+    expect(boundaryProblems(file, source)).toHaveLength(count);
+  });
+
+  it('holds for every component, route and page module', () => {
+    const files = SCANNED.flatMap(sources).filter((f) => !LAYER.some((re) => re.test(f)));
+    expect(files.length).toBeGreaterThan(0);
+    const problems = files.flatMap((f) => boundaryProblems(f, readFileSync(join(WEB, f), 'utf8')));
+    expect(problems).toEqual([]);
+  });
+});
