@@ -31,10 +31,14 @@ export interface BankPayment extends RecordBase {
   pvDate?: string | null;
   chequeNo?: string | null;
   chequeDate?: string | null;
+  bank?: string | null;
   ref?: string | null;
   favoredTo?: string | null;
+  party?: string | null;
   description?: string | null;
+  depDate?: string | null;
   realizedDate?: string | null;
+  billNo?: string | null;
   status?: string | null;
   pdcEntry?: RecordFlag | null;
   bankEntry?: RecordFlag | null;
@@ -60,6 +64,7 @@ export interface BankReceipt extends RecordBase {
 
 export interface BankDailyDeposit extends RecordBase {
   date?: string | null;
+  depNo?: string | null;
   // YYYY-MM-DD dates joined by ",".
   salesCashDate?: string | null;
   description?: string | null;

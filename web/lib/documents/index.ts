@@ -1,0 +1,5 @@
+export * from "./attachment-refs";
+export * from "./naming";
+export * from "./paths";
+export * from "./preview";
+export { readRecordDate } from "./record-date";
