@@ -2,6 +2,7 @@
 // list of one record kind.
 import type { Id } from "@/lib/api/types/common";
 import type { RecordKind } from "@/lib/api/types/records";
+import { deepFreeze } from "./freeze";
 
 export type DataChangedAction = "create" | "update" | "delete" | "batch_delete" | "attachment_uploaded";
 
@@ -20,7 +21,7 @@ export interface DataChangedDetail {
 }
 
 // The pages announce under the entity name; listeners also take the record kind's spellings.
-export const ACCEPTED_CHANGE_TYPES: Readonly<Record<RecordKind, readonly string[]>> = Object.freeze({
+export const ACCEPTED_CHANGE_TYPES: Readonly<Record<RecordKind, readonly string[]>> = deepFreeze({
   BANK_PAYMENT: ["BankPayment", "BANK_PAYMENT"],
   BANK_RECEIPT: ["BankReceipt", "BANK_RECEIPT"],
   BANK_DEPOSIT: ["BankDailyDeposit", "BANK_DAILY_DEPOSIT", "BANK_DEPOSIT"],

@@ -2,6 +2,8 @@
 // document types, payment types and the fields an administrator may make mandatory.
 import type { PaymentType, RecordKind } from "@/lib/api/types/records";
 
+import { deepFreeze } from "./freeze";
+
 export type { PaymentType, RecordKind };
 
 export interface RecordKindInfo {
@@ -12,11 +14,11 @@ export interface RecordKindInfo {
   route: string;
 }
 
-export const RECORD_KINDS: readonly RecordKindInfo[] = [
+export const RECORD_KINDS: readonly RecordKindInfo[] = deepFreeze([
   { kind: "BANK_PAYMENT", tableId: "bank-payments", entityName: "BankPayment", tableName: "Bank Payments", route: "/bank-payments" },
   { kind: "BANK_RECEIPT", tableId: "bank-receipts", entityName: "BankReceipt", tableName: "Bank Receipts", route: "/bank-receipts" },
   { kind: "BANK_DEPOSIT", tableId: "bank-daily-deposits", entityName: "BankDailyDeposit", tableName: "Bank Daily Deposits", route: "/bank-daily-deposits" },
-];
+]);
 
 // Lookups go through own-property checks so that "constructor" and the like find nothing.
 const own = <V>(table: Readonly<Record<string, V>>, key: unknown): V | undefined =>
@@ -55,7 +57,7 @@ export function tableIdOf(kind: unknown): string | undefined {
 
 // In display order, which is also the sort order of a record's attachments. The blanks in
 // "DEPOSIT SLIP", "BANK CHEQUE SLIP" and "CASH COUNT SLIP" are part of the stored values.
-export const DOCUMENT_TYPES_BY_KIND: Readonly<Record<string, readonly string[]>> = Object.freeze({
+export const DOCUMENT_TYPES_BY_KIND: Readonly<Record<string, readonly string[]>> = deepFreeze({
   BANK_PAYMENT: ["CHEQUE_COPY", "PAYMENT_VOUCHER", "INVOICE", "OTHERS"],
   BANK_RECEIPT: ["TT_COPY", "CHEQUE_COPY", "BILL_COPY", "DEPOSIT SLIP", "BANK CHEQUE SLIP", "OTHERS"],
   BANK_DEPOSIT: ["DEPOSIT_SLIP", "CASH COUNT SLIP"],
@@ -73,7 +75,7 @@ export function documentTypeLabel(type: string): string {
   return type.replace(/_/g, " ");
 }
 
-export const FIELD_LABELS: Readonly<Record<string, string>> = Object.freeze({
+export const FIELD_LABELS: Readonly<Record<string, string>> = deepFreeze({
   chequeNo: "Cheque No",
   chequeDate: "Cheque Date",
   pvNo: "PV No",
@@ -102,7 +104,7 @@ export interface NamingFormatField {
   label: string;
 }
 
-export const NAMING_FORMAT_FIELDS: Readonly<Record<string, readonly NamingFormatField[]>> = Object.freeze({
+export const NAMING_FORMAT_FIELDS: Readonly<Record<string, readonly NamingFormatField[]>> = deepFreeze({
   BANK_PAYMENT: [
     { key: "id", label: "ID" },
     { key: "date", label: "Date" },
@@ -128,9 +130,9 @@ export function namingFormatFieldsOf(kind: unknown): readonly NamingFormatField[
   return own(NAMING_FORMAT_FIELDS, kind);
 }
 
-export const PAYMENT_TYPES: readonly PaymentType[] = ["CHEQUE", "TT", "CASH"];
+export const PAYMENT_TYPES: readonly PaymentType[] = deepFreeze(["CHEQUE", "TT", "CASH"]);
 
-export const PAYMENT_TYPES_BY_KIND: Readonly<Record<string, readonly PaymentType[]>> = Object.freeze({
+export const PAYMENT_TYPES_BY_KIND: Readonly<Record<string, readonly PaymentType[]>> = deepFreeze({
   BANK_PAYMENT: PAYMENT_TYPES,
   BANK_RECEIPT: PAYMENT_TYPES,
   BANK_DEPOSIT: [],
@@ -140,7 +142,7 @@ export function paymentTypesOf(kind: unknown): readonly PaymentType[] | undefine
   return own(PAYMENT_TYPES_BY_KIND, kind);
 }
 
-export const REQUIRABLE_FIELDS: Readonly<Record<string, readonly string[]>> = Object.freeze({
+export const REQUIRABLE_FIELDS: Readonly<Record<string, readonly string[]>> = deepFreeze({
   BANK_PAYMENT: ["chequeNo", "chequeDate", "pvNo", "pvDate"],
   BANK_RECEIPT: ["chequeNo", "chequeDate"],
   BANK_DEPOSIT: [],

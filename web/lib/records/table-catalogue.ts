@@ -1,5 +1,6 @@
 // Each record table's name and its columns, as the permission editor offers them and as a
 // user's allowed columns name them. Labels are kept exactly, mixed case and all.
+import { deepFreeze } from "./freeze";
 
 export interface CatalogueColumn {
   id: string;
@@ -14,7 +15,7 @@ export interface CatalogueTable {
 const cols = (pairs: ReadonlyArray<readonly [string, string]>): CatalogueColumn[] =>
   pairs.map(([id, label]) => ({ id, label }));
 
-export const TABLE_CATALOGUE: Readonly<Record<string, CatalogueTable>> = Object.freeze({
+export const TABLE_CATALOGUE: Readonly<Record<string, CatalogueTable>> = deepFreeze({
   "bank-payments": {
     name: "Bank Payments",
     columns: cols([
