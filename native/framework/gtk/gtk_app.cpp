@@ -320,6 +320,11 @@ class GtkRuntime final : public Runtime {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
     WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    // The type must also be a header: scripts read it from the response's headers, and the page
+    // router treats a route payload without it as a foreign page and reloads the whole document.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
     webkit_uri_scheme_response_set_status(resp, 200, nullptr);
     webkit_uri_scheme_request_finish_with_response(request, resp);
     g_object_unref(resp);

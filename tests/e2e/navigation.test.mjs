@@ -1,0 +1,60 @@
+// Start-up and sign-in move between pages inside one document, as in a browser: the redirect
+// from "/", the route guard's move to the login page and sign-in's move to the dashboard keep
+// the page, its state and its one server connection.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+let app, session, server;
+
+before(async () => {
+  if (skip) return;
+  app = await startProgram();
+  ({ session, server } = app);
+});
+
+after(() => app?.stop());
+
+const pathOf = async () => new URL(await session.url()).pathname;
+
+// Page connections are the ones whose "auth" carries the application's version.
+const pageAuths = async (afterConn) =>
+  (await server.control("received", { command: "auth" })).filter(
+    (r) => r.conn > afterConn && r.params?.app_version,
+  );
+
+test("one document and one page connection from start to the signed-in dashboard", { skip, timeout: 90000 }, async () => {
+  const before = Math.max(0, ...(await server.control("connections")).map((c) => c.id));
+  await session.navigate(`${ORIGIN}/`);
+  await session.execute("window.__startMarker = 'kept'");
+
+  await session.waitFor(async () => (await pathOf()) === "/login", "the login page", 40000);
+  await session.type("#adminName", "Ravi");
+  await session.type("#adminPin", "2468");
+  await session.type("#confirmPin", "2468");
+  await session.clickButton("Create Admin Account");
+  await session.type("#pin", "2468");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
+  assert.equal(await pathOf(), "/dashboard");
+
+  assert.equal(await session.execute("return window.__startMarker ?? null"), "kept");
+  // The document's own navigation entry is still the one the program started with.
+  const entry = await session.execute("return performance.getEntriesByType('navigation')[0].name");
+  assert.equal(new URL(entry).pathname, "/");
+
+  const auths = await pageAuths(before);
+  assert.equal(new Set(auths.map((a) => a.conn)).size, 1, `page connections: ${JSON.stringify(auths.map((a) => a.conn))}`);
+  assert.equal(auths.length, 1);
+});
+
+test("a route answer the page router fetches carries its content type", { skip }, async () => {
+  const res = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch("/bank-payments.txt?_rsc=x", { headers: { RSC: "1" } })
+       .then((r) => done({ status: r.status, type: r.headers.get("content-type") }), (e) => done({ err: String(e) }));`,
+  );
+  assert.deepEqual(res, { status: 200, type: "text/plain" });
+});
