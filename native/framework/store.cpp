@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "framework/framework_log.hpp"
+
 namespace velk::fw {
 namespace {
 
@@ -115,6 +119,7 @@ Result<ServedFile> FrontendStore::resolve(std::string_view request_path) const {
   for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("index.html")}) {
     if (auto key = store_key(candidate)) hit = find(*key);
     if (hit) break;
+    log(LogLevel::Debug, kStoreTarget, fmt::format("asset {} not found in the store", candidate));
   }
   if (!hit) return fail("asset not found: " + path);
   auto bytes = read(*hit);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
+#include "framework/framework_log.hpp"
 #include "framework/store.hpp"
 
 namespace velk::fw {
@@ -82,6 +85,52 @@ INSTANTIATE_TEST_SUITE_P(
                     ResolveCase{"dot_dot_inside", "/admin/../dashboard", "/index.html"},
                     ResolveCase{"nul_byte", "/dashboard%00.html", "/index.html"},
                     ResolveCase{"invalid_utf8", "/%ff%fe", "/index.html"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each stored-file miss on the way to the served file is one debug line of the store's target.
+struct MissCase {
+  const char* name;
+  const char* request;
+  std::vector<std::string> misses;
+};
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreMisses : public testing::TestWithParam<MissCase> {
+ protected:
+  struct Line {
+    int level;
+    std::string target, message;
+  };
+  std::vector<Line> lines;
+  void SetUp() override {
+    set_log_sink([this](int level, std::string_view target, std::string_view message) {
+      lines.push_back({level, std::string(target), std::string(message)});
+    });
+  }
+  void TearDown() override { set_log_sink(nullptr); }
+};
+
+TEST_P(StoreMisses, EachMissIsOneDebugLine) {
+  auto f = tiny().store().resolve(GetParam().request);
+  std::vector<std::string> seen;
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.level, static_cast<int>(LogLevel::Debug));
+    EXPECT_EQ(l.target, kStoreTarget);
+    seen.push_back(l.message);
+  }
+  std::vector<std::string> want;
+  for (const auto& m : GetParam().misses) want.push_back("asset " + m + " not found in the store");
+  EXPECT_EQ(seen, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StoreMisses,
+    testing::Values(MissCase{"exact_file", "/_next/static/chunks/app.js", {}},
+                    MissCase{"root", "/", {}},
+                    MissCase{"route", "/dashboard", {"dashboard"}},
+                    MissCase{"folder_index", "/docs", {"docs", "docs.html"}},
+                    MissCase{"unknown_path", "/no/such", {"no/such", "no/such.html", "no/such/index.html"}},
+                    MissCase{"refused_path", "/../x", {"../x", "../x.html", "../x/index.html"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Store, FailsOnlyWhenEvenTheIndexIsMissing) {

@@ -1,26 +1,23 @@
-// GTK 3 + WebKitGTK 4.1 back end of the framework layer.
+// GTK 3 + WebKitGTK 4.1 back end of the framework layer: the window, the web view, our scheme
+// and the desktop services. Everything that needs no window lives in the application core.
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <random>
 
 #include <fmt/format.h>
 
 #include "framework/app.hpp"
+#include "framework/app_core.hpp"
 #include "framework/bridge.hpp"
+#include "framework/framework_log.hpp"
 #include "framework/gtk/bridge_script.hpp"
 #include "framework/gtk/gtk_extras.hpp"
-#include "framework/runtime.hpp"
+#include "framework/platform.hpp"
 #include "framework/store.hpp"
 
 extern char** environ;
@@ -28,127 +25,71 @@ extern char** environ;
 namespace velk::fw {
 namespace {
 
-constexpr std::string_view kBytesPrefix = "/__bytes/";
-
-void on_main(std::function<void()> fn) {
+void on_main(std::function<void()> fn, guint delay_ms = 0) {
   auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  auto run = [](gpointer p) -> gboolean {
+    (*static_cast<std::function<void()>*>(p))();
+    return G_SOURCE_REMOVE;
+  };
+  auto free = [](gpointer p) { delete static_cast<std::function<void()>*>(p); };
+  if (delay_ms == 0) g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run, boxed, free);
+  else g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, run, boxed, free);
 }
 
-std::string random_token() {
-  static std::random_device rd;
-  std::array<unsigned, 4> words{rd(), rd(), rd(), rd()};
-  return fmt::format("{:08x}{:08x}{:08x}{:08x}", words[0], words[1], words[2], words[3]);
-}
-
-class GtkRuntime final : public Runtime {
+class GtkPlatform final : public Platform {
  public:
-  AppContext ctx;
-  Plugins plugins;
-  CommandHandler handler;
-  SetupStep setup;
-  std::vector<std::string> argv;
+  std::shared_ptr<AppCore> core;
   bool automation = false;
+  int exit_code = 0;
 
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
-  std::shared_ptr<GtkRuntime> self_keep;  // the handle's runtime, for callbacks
-  int exit_code = 0;
 
-  static constexpr std::int64_t kCoalesceUs = 4000;
-  std::atomic<std::int64_t> last_flush_us{0};
-  std::mutex events_mutex;
-  std::vector<std::pair<std::string, std::string>> pending_events;  // name, payload JSON
-
-  // Main thread only.
-  std::map<std::string, int, std::less<>> listened;
-  std::map<std::string, Bytes, std::less<>> byte_answers;
+  // Drag-and-drop state; main thread only.
   bool dropping = false;
   double drop_x = 0, drop_y = 0;
   bool drag_inside = false;
   bool leave_pending = false;
 
-  ApplicationHandle handle() { return ApplicationHandle(self_keep); }
-
-  Result<void> emit_event(std::string_view name, const Json& payload) override {
-    if (!valid_event_name(name)) return fail(fmt::format("invalid event name: {}", name));
-    std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-    bool schedule;
-    {
-      std::lock_guard lock(events_mutex);
-      schedule = pending_events.empty();
-      pending_events.emplace_back(std::string(name), std::move(text));
-    }
-    // Bursts travel to the page together: a lone event goes at once, while events that follow a
-    // recent delivery wait a moment and share one script call.
-    if (schedule) {
-      auto since = now_us() - last_flush_us.load(std::memory_order_relaxed);
-      if (since >= kCoalesceUs) {
-        on_main([this] { flush_events(); });
-      } else {
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, kCoalesceUs / 1000,
-            [](gpointer p) -> gboolean {
-              static_cast<GtkRuntime*>(p)->flush_events();
-              return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
-      }
-    }
-    return {};
+  void post(std::function<void()> fn) override { on_main(std::move(fn)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    on_main(std::move(fn), static_cast<guint>(std::max<std::int64_t>(1, delay.count())));
   }
 
-  static std::int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  void flush_events() {
-    last_flush_us.store(now_us(), std::memory_order_relaxed);
-    std::vector<std::pair<std::string, std::string>> batch;
-    {
-      std::lock_guard lock(events_mutex);
-      batch.swap(pending_events);
-    }
+  void dispatch_to_page(const std::string& batch) override {
     if (!view) return;
-    std::string text = "[";
-    for (auto& [name, payload] : batch) {
-      auto it = listened.find(name);
-      if (it == listened.end() || it->second <= 0) continue;
-      if (text.size() > 1) text += ',';
-      // Names hold only safe characters; payloads are JSON text already.
-      text += "[\"" + name + "\"," + payload + "]";
-    }
-    text += "]";
-    if (text == "[]") return;
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(text.c_str()));
-    // The batch travels as an argument, never as script text.
+    g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(batch.c_str()));
     webkit_web_view_call_async_javascript_function(
         view, "return window.__VELK__ ? window.__VELK__.dispatchBatch(batch) : false;", -1,
         g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
-  void focus_window(std::string_view label) override {
-    if (label != ctx.window.label) return;
-    on_main([this] {
-      if (window) gtk_window_present(GTK_WINDOW(window));
-    });
+  std::string framework_version() const override {
+    return fmt::format("webkitgtk {}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                       webkit_get_micro_version());
+  }
+  void show_notification(const std::string& app_name, const std::string& title, const std::string& body) override {
+    gtk_extras::send_notification(app_name, title, body);
+  }
+  Result<void> shell_open(std::string_view uri) override { return gtk_extras::shell_open(uri); }
+  Answer run_dialog(std::string_view kind, const Json& args) override {
+    return gtk_extras::run_dialog(window ? GTK_WINDOW(window) : nullptr, kind, args);
   }
 
-  [[noreturn]] void restart() override {
-    run_before_exit();
+  void focus_window() override {
+    if (window) gtk_window_present(GTK_WINDOW(window));
+  }
+  void quit(int code) override {
+    exit_code = code;
+    gtk_main_quit();
+  }
+  [[noreturn]] void restart(const std::vector<std::string>& argv) override {
+    std::vector<std::string> copy = argv;
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : copy) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid;
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -157,42 +98,12 @@ class GtkRuntime final : public Runtime {
     std::_Exit(0);
   }
 
-  void exit(int code) override {
-    on_main([this, code] {
-      exit_code = code;
-      gtk_main_quit();
-    });
-  }
-
   // --- bridge ---------------------------------------------------------------------------
 
-  void answer_page(WebKitScriptMessageReply* reply, JSCContext* jsc, const Answer& a) {
-    std::string url;
-    if (a.kind == Answer::Kind::Bytes) {
-      std::string token = random_token();
-      url = fmt::format("{}{}{}", kOrigin, kBytesPrefix, token);
-      byte_answers.emplace(token, a.bytes);
-      // A byte answer nobody fetches is dropped after a minute.
-      auto* t = new std::pair<GtkRuntime*, std::string>(this, token);
-      g_timeout_add_seconds_full(
-          G_PRIORITY_DEFAULT, 60,
-          [](gpointer p) -> gboolean {
-            auto* pr = static_cast<std::pair<GtkRuntime*, std::string>*>(p);
-            pr->first->byte_answers.erase(pr->second);
-            return G_SOURCE_REMOVE;
-          },
-          t, [](gpointer p) { delete static_cast<std::pair<GtkRuntime*, std::string>*>(p); });
-    }
-    std::string text = encode_answer(a, url);
-    JSCValue* v = jsc_value_new_string(jsc, text.c_str());
-    webkit_script_message_reply_return_value(reply, v);
-    g_object_unref(v);
-  }
-
-  Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* jsc) {
+  void on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
+    JSCContext* jsc = jsc_value_get_context(value);
     g_object_ref(jsc);
-    auto rt = self_keep;
     struct Hold {
       WebKitScriptMessageReply* reply;
       JSCContext* jsc;
@@ -205,125 +116,41 @@ class GtkRuntime final : public Runtime {
       });
       delete h;
     });
-    return Responder([rt, hold](Answer a) {
-      on_main([rt, hold, a = std::move(a)] { rt->answer_page(hold->reply, hold->jsc, a); });
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+      char* raw = jsc_value_to_string(value);
+      text = raw ? raw : "";
+      g_free(raw);
+    }
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    core->page_call(uri, text, [hold](const std::string& encoded) {
+      JSCValue* v = jsc_value_new_string(hold->jsc, encoded.c_str());
+      webkit_script_message_reply_return_value(hold->reply, v);
+      g_object_unref(v);
     });
   }
 
-  void on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    JSCContext* jsc = jsc_value_get_context(value);
-    auto respond_now = [&](const Answer& a) { answer_page(reply, jsc, a); };
-    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    if (!uri || !is_own_origin(uri)) return respond_now(Answer::fail("bridge calls are only answered for this application's pages"));
-    if (!jsc_value_is_string(value)) return respond_now(Answer::fail("malformed bridge message"));
-    char* raw = jsc_value_to_string(value);
-    auto call = parse_bridge_message(raw ? raw : "");
-    g_free(raw);
-    if (!call) return respond_now(Answer::fail(call.error()));
-
-    if (call->cmd.find('|') != std::string::npos) {
-      if (!ctx.capabilities.allows(call->cmd))
-        return respond_now(Answer::fail(fmt::format("Command {} not allowed by ACL", call->cmd)));
-      return framework_command(call->cmd, call->args, make_responder(reply, jsc));
-    }
-    Responder r = make_responder(reply, jsc);
-    bool known = false;
-    try {
-      known = handler && handler(handle(), call->cmd, call->args, r);
-    } catch (const std::exception& e) {
-      r.reject(e.what());
-      return;
-    }
-    if (!known) r.reject(fmt::format("Command {} not found", call->cmd));
-  }
-
-  void framework_command(const std::string& cmd, const Json& args, Responder r) {
-    auto text_arg = [&](const char* key) -> std::string {
-      auto it = args.is_object() ? args.find(key) : args.end();
-      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    if (cmd == "event|listen" || cmd == "event|unlisten") {
-      std::string event = text_arg("event");
-      if (!valid_event_name(event)) return r.reject(fmt::format("invalid event name: {}", event));
-      int& n = listened[event];
-      n = cmd == "event|listen" ? n + 1 : std::max(0, n - 1);
-      return r.resolve(nullptr);
-    }
-    if (cmd == "event|emit" || cmd == "event|emit_to") {
-      auto it = args.is_object() ? args.find("payload") : args.end();
-      auto res = emit_event(text_arg("event"), it == args.end() ? Json() : *it);
-      return res ? r.resolve(nullptr) : r.reject(res.error());
-    }
-    if (cmd == "app|version") return r.resolve(identity.version);
-    if (cmd == "app|name") return r.resolve(identity.product_name);
-    if (cmd == "app|identifier") return r.resolve(identity.identifier);
-    if (cmd == "app|framework_version")
-      return r.resolve(fmt::format("webkitgtk {}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
-                                   webkit_get_micro_version()));
-    if (cmd == "notification|is_permission_granted") return r.resolve(plugins.notifications);
-    if (cmd == "notification|request_permission" || cmd == "notification|permission_state" ||
-        cmd == "notification|check_permissions")
-      return r.resolve(plugins.notifications ? "granted" : "denied");
-    if ((cmd == "notification|notify" || cmd == "notification|show") && plugins.notifications) {
-      gtk_extras::send_notification(identity.product_name, text_arg("title"), text_arg("body"));
-      return r.resolve(nullptr);
-    }
-    if (cmd == "shell|open" && plugins.shell_open) {
-      auto res = gtk_extras::shell_open(text_arg("path"));
-      return res ? r.resolve(nullptr) : r.reject(res.error());
-    }
-    if (cmd.rfind("dialog|", 0) == 0 && plugins.dialogs)
-      return r.answer(gtk_extras::run_dialog(GTK_WINDOW(window), cmd.substr(7), args));
-    r.reject(fmt::format("{} is not available on this platform", cmd));
-  }
-
-  // --- serving the store ------------------------------------------------------------------
+  // --- serving our scheme -----------------------------------------------------------------
 
   void serve(WebKitURISchemeRequest* request) {
-    std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    GError* err = nullptr;
-    if (!is_own_origin(uri)) {
-      err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+    auto file = core->serve(webkit_uri_scheme_request_get_uri(request), webkit_uri_scheme_request_get_path(request));
+    if (!file) {
+      GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", file.error().c_str());
       webkit_uri_scheme_request_finish_error(request, err);
       g_error_free(err);
       return;
     }
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    Bytes bytes;
-    std::string type;
-    if (path.rfind(kBytesPrefix, 0) == 0) {
-      auto it = byte_answers.find(path.substr(kBytesPrefix.size()));
-      if (it == byte_answers.end()) {
-        err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "byte answer already taken");
-        webkit_uri_scheme_request_finish_error(request, err);
-        g_error_free(err);
-        return;
-      }
-      bytes = std::move(it->second);
-      byte_answers.erase(it);
-      type = "application/octet-stream";
-    } else {
-      auto file = ctx.store->resolve(path);
-      if (!file) {
-        err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", file.error().c_str());
-        webkit_uri_scheme_request_finish_error(request, err);
-        g_error_free(err);
-        return;
-      }
-      bytes = std::move(file->bytes);
-      type = std::move(file->content_type);
-    }
-    gsize size = bytes.size();
-    auto* owned = new Bytes(std::move(bytes));
+    gsize size = file->bytes.size();
+    auto* owned = new Bytes(std::move(file->bytes));
     GBytes* gb = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
     WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    webkit_uri_scheme_response_set_content_type(resp, file->content_type.c_str());
     // The type must also be a header: scripts read it from the response's headers, and the page
     // router treats a route payload without it as a foreign page and reloads the whole document.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    soup_message_headers_replace(headers, "Content-Type", file->content_type.c_str());
     webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
     webkit_uri_scheme_response_set_status(resp, 200, nullptr);
     webkit_uri_scheme_request_finish_with_response(request, resp);
@@ -338,29 +165,20 @@ class GtkRuntime final : public Runtime {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-    WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-    std::string uri = webkit_uri_request_get_uri(req);
-    bool own = is_own_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
-      webkit_policy_decision_use(decision);
-      return TRUE;
-    }
-    // Everything else stays out of the view; web links a user follows go to the system browser.
-    if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0) {
-      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-          webkit_navigation_action_is_user_gesture(action))
-        (void)gtk_extras::shell_open(uri);
+    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    switch (navigation_verdict(uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                               webkit_navigation_action_is_user_gesture(action))) {
+      case NavigationVerdict::Allow: webkit_policy_decision_use(decision); return TRUE;
+      case NavigationVerdict::OpenInBrowser: (void)gtk_extras::shell_open(uri); break;
+      case NavigationVerdict::Ignore: break;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
 
-  // --- drag and drop ----------------------------------------------------------------------
-
   Json position(double x, double y) { return Json{{"x", x}, {"y", y}}; }
+  void emit(std::string_view name, const Json& payload) { (void)core->emit_event(name, payload); }
 };
-
-GtkRuntime* g_rt = nullptr;  // the one application of the process
 
 GdkPixbuf* load_icon(const FrontendStore& store) {
   const StoreEntry* e = store.find("/favicon.ico");
@@ -378,32 +196,32 @@ GdkPixbuf* load_icon(const FrontendStore& store) {
   return pix;
 }
 
-void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
+void connect_drag_and_drop(GtkPlatform* rt, GtkWidget* w) {
   g_signal_connect(w, "drag-motion",
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer p) -> gboolean {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      rt->leave_pending = false;
                      if (!rt->drag_inside) {
                        rt->drag_inside = true;
-                       (void)rt->emit_event("velk://drag-enter",
+                       rt->emit("velk://drag-enter",
                                             Json{{"paths", Json::array()}, {"position", rt->position(x, y)}});
                      }
-                     (void)rt->emit_event("velk://drag-over", Json{{"position", rt->position(x, y)}});
+                     rt->emit("velk://drag-over", Json{{"position", rt->position(x, y)}});
                      return FALSE;
                    }),
                    rt);
   // GTK sends a leave just before every drop: a leave counts only when no drop follows it.
   g_signal_connect(w, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer p) {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      if (!rt->drag_inside || rt->dropping) return;
                      rt->leave_pending = true;
                      g_idle_add(
                          [](gpointer p) -> gboolean {
-                           auto* rt = static_cast<GtkRuntime*>(p);
+                           auto* rt = static_cast<GtkPlatform*>(p);
                            if (rt->leave_pending && !rt->dropping) {
                              rt->leave_pending = false;
                              rt->drag_inside = false;
-                             (void)rt->emit_event("velk://drag-leave", Json::object());
+                             rt->emit("velk://drag-leave", Json::object());
                            }
                            return G_SOURCE_REMOVE;
                          },
@@ -414,7 +232,7 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
   g_signal_connect(w, "drag-drop",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* dc, gint x, gint y, guint time,
                                   gpointer p) -> gboolean {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      rt->dropping = true;
                      rt->leave_pending = false;
                      rt->drop_x = x;
@@ -427,7 +245,7 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
   g_signal_connect(w, "drag-data-received",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* dc, gint, gint, GtkSelectionData* data,
                                   guint, guint time, gpointer p) {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      if (!rt->dropping) return;  // WebKit's own drag feedback
                      rt->dropping = false;
                      rt->drag_inside = false;
@@ -440,16 +258,16 @@ void connect_drag_and_drop(GtkRuntime* rt, GtkWidget* w) {
                      gtk_drag_finish(dc, !paths.empty(), FALSE, time);
                      g_signal_stop_emission_by_name(widget, "drag-data-received");
                      if (!paths.empty())
-                       (void)rt->emit_event("velk://drag-drop",
+                       rt->emit("velk://drag-drop",
                                             Json{{"paths", paths}, {"position", rt->position(rt->drop_x, rt->drop_y)}});
                      else
-                       (void)rt->emit_event("velk://drag-leave", Json::object());
+                       rt->emit("velk://drag-leave", Json::object());
                    }),
                    rt);
 }
 
-WebKitWebContext* make_web_context(GtkRuntime* rt) {
-  std::filesystem::path data = local_base_folder() / rt->ctx.identity.identifier / "webview";
+WebKitWebContext* make_web_context(GtkPlatform* rt) {
+  std::filesystem::path data = local_base_folder() / rt->core->context().identity.identifier / "webview";
   std::filesystem::path cache = data / "cache";
   WebKitWebsiteDataManager* mgr = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -463,9 +281,9 @@ WebKitWebContext* make_web_context(GtkRuntime* rt) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, scheme.c_str());
   webkit_web_context_register_uri_scheme(
       wc, scheme.c_str(),
-      [](WebKitURISchemeRequest* req, gpointer p) { static_cast<GtkRuntime*>(p)->serve(req); }, rt, nullptr);
+      [](WebKitURISchemeRequest* req, gpointer p) { static_cast<GtkPlatform*>(p)->serve(req); }, rt, nullptr);
 
-  if (rt->plugins.notifications) {
+  if (rt->core->plugins().notifications) {
     std::string origin_uri(kOrigin);
     WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(origin_uri.c_str());
     GList* allowed = g_list_append(nullptr, origin);
@@ -485,11 +303,11 @@ WebKitWebContext* make_web_context(GtkRuntime* rt) {
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
-                                          return static_cast<GtkRuntime*>(p)->view;
+                                          return static_cast<GtkPlatform*>(p)->view;
                                         }),
                                         p);
                        g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) {
-                                          static_cast<GtkRuntime*>(p)->exit(0);
+                                          static_cast<GtkPlatform*>(p)->core->exit(0);
                                         }),
                                         p);
                      }),
@@ -498,8 +316,8 @@ WebKitWebContext* make_web_context(GtkRuntime* rt) {
   return wc;
 }
 
-void create_window(GtkRuntime* rt) {
-  const WindowConfig& wcfg = rt->ctx.window;
+void create_window(GtkPlatform* rt) {
+  const WindowConfig& wcfg = rt->core->context().window;
   rt->web_context = make_web_context(rt);
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -512,7 +330,7 @@ void create_window(GtkRuntime* rt) {
   g_signal_connect(ucm, "script-message-with-reply-received::velk",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* reply,
                                   gpointer p) -> gboolean {
-                     static_cast<GtkRuntime*>(p)->on_message(v, reply);
+                     static_cast<GtkPlatform*>(p)->on_message(v, reply);
                      return TRUE;
                    }),
                    rt);
@@ -530,21 +348,21 @@ void create_window(GtkRuntime* rt) {
 
   g_signal_connect(rt->view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
-                                  gpointer p) -> gboolean { return static_cast<GtkRuntime*>(p)->decide_policy(d, t); }),
+                                  gpointer p) -> gboolean { return static_cast<GtkPlatform*>(p)->decide_policy(d, t); }),
                    rt);
   g_signal_connect(rt->view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
   g_signal_connect(rt->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
                      // A new document starts with no listeners.
-                     if (e == WEBKIT_LOAD_COMMITTED) static_cast<GtkRuntime*>(p)->listened.clear();
+                     if (e == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(p)->core->document_started();
                    }),
                    rt);
   g_signal_connect(rt->view, "permission-request",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitPermissionRequest* req, gpointer p) -> gboolean {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      const char* uri = webkit_web_view_get_uri(v);
-                     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(req) && rt->plugins.notifications && uri &&
+                     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(req) && rt->core->plugins().notifications && uri &&
                          is_own_origin(uri))
                        webkit_permission_request_allow(req);
                      else
@@ -553,7 +371,7 @@ void create_window(GtkRuntime* rt) {
                    }),
                    rt);
   g_signal_connect(rt->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer p) {
-                     static_cast<GtkRuntime*>(p)->exit(0);
+                     static_cast<GtkPlatform*>(p)->core->exit(0);
                    }),
                    rt);
   if (wcfg.file_drop) connect_drag_and_drop(rt, GTK_WIDGET(rt->view));
@@ -564,7 +382,7 @@ void create_window(GtkRuntime* rt) {
   gtk_window_set_resizable(GTK_WINDOW(rt->window), wcfg.resizable);
   gtk_window_set_decorated(GTK_WINDOW(rt->window), wcfg.decorated);
   gtk_window_set_role(GTK_WINDOW(rt->window), wcfg.label.c_str());
-  if (GdkPixbuf* icon = load_icon(*rt->ctx.store)) {
+  if (GdkPixbuf* icon = load_icon(*rt->core->context().store)) {
     gtk_window_set_icon(GTK_WINDOW(rt->window), icon);
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
@@ -572,7 +390,7 @@ void create_window(GtkRuntime* rt) {
   if (wcfg.maximized) gtk_window_maximize(GTK_WINDOW(rt->window));
   gtk_container_add(GTK_CONTAINER(rt->window), GTK_WIDGET(rt->view));
   g_signal_connect(rt->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
-                     auto* rt = static_cast<GtkRuntime*>(p);
+                     auto* rt = static_cast<GtkPlatform*>(p);
                      rt->view = nullptr;
                      rt->window = nullptr;
                      gtk_main_quit();
@@ -583,26 +401,7 @@ void create_window(GtkRuntime* rt) {
 
 }  // namespace
 
-Builder& Builder::plugins(Plugins p) {
-  plugins_ = p;
-  return *this;
-}
-Builder& Builder::invoke_handler(CommandHandler h) {
-  handler_ = std::move(h);
-  return *this;
-}
-Builder& Builder::setup(SetupStep s) {
-  setup_ = std::move(s);
-  return *this;
-}
-Builder& Builder::library_log(LibraryLogSink sink) {
-  library_log_ = std::move(sink);
-  return *this;
-}
-
 namespace {
-LibraryLogSink* g_library_log = nullptr;
-
 GLogWriterOutput write_library_log(GLogLevelFlags flags, const GLogField* fields, gsize n, gpointer) {
   std::string_view domain = "glib", message;
   for (gsize i = 0; i < n; ++i) {
@@ -611,54 +410,51 @@ GLogWriterOutput write_library_log(GLogLevelFlags flags, const GLogField* fields
     if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
     else if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
   }
-  int level = (flags & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? 1
-              : (flags & G_LOG_LEVEL_WARNING)                       ? 2
-              : (flags & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))  ? 3
-                                                                    : 4;
-  (*g_library_log)(level, domain, message);
+  LogLevel level = (flags & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? LogLevel::Error
+                   : (flags & G_LOG_LEVEL_WARNING)                       ? LogLevel::Warn
+                   : (flags & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))  ? LogLevel::Info
+                                                                         : LogLevel::Debug;
+  log(level, domain, message);
   return G_LOG_WRITER_HANDLED;
 }
 }  // namespace
 
 Result<int> Builder::run(AppContext ctx, int argc, char** argv) {
   if (!ctx.store) return fail("no front-end store");
-  auto rt = std::make_shared<GtkRuntime>();
-  rt->identity = ctx.identity;
-  rt->ctx = std::move(ctx);
-  rt->plugins = plugins_;
-  rt->handler = std::move(handler_);
-  rt->setup = std::move(setup_);
+  static GtkPlatform platform;  // the one application of the process
+  std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
-    rt->argv.emplace_back(argv[i]);
-    if (i > 0 && std::strcmp(argv[i], "--automation") == 0) rt->automation = true;
+    args.emplace_back(argv[i]);
+    if (i > 0 && std::strcmp(argv[i], "--automation") == 0) platform.automation = true;
   }
-  rt->self_keep = rt;
-  if (library_log_ && !g_library_log) {
-    g_library_log = new LibraryLogSink(std::move(library_log_));  // lives for the process
+  platform.core = std::make_shared<AppCore>(std::move(ctx), plugins_, std::move(handler_), std::move(args), platform);
+  if (library_log_) {
+    set_log_sink(std::move(library_log_));
     g_log_set_writer_func(write_library_log, nullptr, nullptr);
   }
-  g_set_prgname(rt->ctx.identity.product_name.c_str());
+  const AppContext& c = platform.core->context();
+  g_set_prgname(c.identity.product_name.c_str());
   g_set_application_name("VELK App");
   int gargc = 1;
   char* gargv0 = argv && argc > 0 ? argv[0] : nullptr;
   char** gargv = &gargv0;
   if (!gtk_init_check(&gargc, &gargv)) return fail("cannot open display: the window system could not start");
-  g_rt = rt.get();
 
   // When the loop is ready: the window, then the set-up step, then the first page.
+  static SetupStep setup;
+  setup = std::move(setup_);
   g_idle_add(
-      [](gpointer p) -> gboolean {
-        auto* rt = static_cast<GtkRuntime*>(p);
-        create_window(rt);
-        if (rt->setup) rt->setup(rt->handle());
-        std::string first = fmt::format("{}/{}", kOrigin, rt->ctx.window.page);
-        webkit_web_view_load_uri(rt->view, first.c_str());
+      [](gpointer) -> gboolean {
+        create_window(&platform);
+        if (setup) setup(platform.core->handle());
+        std::string first = fmt::format("{}/{}", kOrigin, platform.core->context().window.page);
+        webkit_web_view_load_uri(platform.view, first.c_str());
         return G_SOURCE_REMOVE;
       },
-      rt.get());
+      nullptr);
   gtk_main();
   run_before_exit();
-  return rt->exit_code;
+  return platform.exit_code;
 }
 
 }  // namespace velk::fw

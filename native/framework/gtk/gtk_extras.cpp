@@ -1,6 +1,8 @@
 #include "framework/gtk/gtk_extras.hpp"
 
-#include <cstdio>
+#include <fmt/format.h>
+
+#include "framework/framework_log.hpp"
 
 namespace velk::fw::gtk_extras {
 
@@ -8,7 +10,8 @@ void send_notification(const std::string& app_name, const std::string& title, co
   GError* err = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
   if (!bus) {
-    std::fprintf(stderr, "notification not shown: %s\n", err ? err->message : "no session bus");
+    log(LogLevel::Warn, kNotificationTarget,
+        fmt::format("notification not shown: {}", err ? err->message : "no session bus"));
     if (err) g_error_free(err);
     return;
   }
@@ -25,7 +28,7 @@ void send_notification(const std::string& app_name, const std::string& title, co
         GVariant* v = g_dbus_connection_call_finish(G_DBUS_CONNECTION(src), res, &e);
         if (v) g_variant_unref(v);
         if (e) {
-          std::fprintf(stderr, "notification not shown: %s\n", e->message);
+          log(LogLevel::Warn, kNotificationTarget, fmt::format("notification not shown: {}", e->message));
           g_error_free(e);
         }
       },

@@ -1,0 +1,77 @@
+#include "framework/page_events.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "framework/runtime.hpp"
+
+namespace velk::fw {
+
+void ListenerCounts::listen(std::string_view name) {
+  auto it = counts_.find(name);
+  if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
+  ++it->second;
+}
+
+void ListenerCounts::unlisten(std::string_view name) {
+  auto it = counts_.find(name);
+  if (it != counts_.end() && it->second > 0) --it->second;
+}
+
+bool ListenerCounts::listened(std::string_view name) const {
+  auto it = counts_.find(name);
+  return it != counts_.end() && it->second > 0;
+}
+
+std::int64_t EventBatcher::steady_now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+EventBatcher::EventBatcher(Platform& platform, const ListenerCounts& listeners, Clock clock)
+    : platform_(platform), listeners_(listeners), clock_(std::move(clock)), last_flush_us_(clock_() - kCoalesceUs) {}
+
+Result<void> EventBatcher::emit(std::string_view name, const Json& payload) {
+  if (!valid_event_name(name)) return fail(fmt::format("invalid event name: {}", name));
+  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  bool schedule;
+  std::int64_t since;
+  {
+    std::lock_guard lock(mutex_);
+    schedule = pending_.empty();
+    pending_.emplace_back(std::string(name), std::move(text));
+    since = clock_() - last_flush_us_;
+  }
+  if (!schedule) return {};  // a flush is already on its way
+  if (since >= kCoalesceUs)
+    platform_.post([this] { flush(); });
+  else
+    platform_.post_after(std::chrono::milliseconds(kCoalesceUs / 1000), [this] { flush(); });
+  return {};
+}
+
+void EventBatcher::flush() {
+  std::vector<std::pair<std::string, std::string>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    last_flush_us_ = clock_();
+    batch.swap(pending_);
+  }
+  std::string text = "[";
+  for (auto& [name, payload] : batch) {
+    if (!listeners_.listened(name)) continue;
+    if (text.size() > 1) text += ',';
+    // Payloads are JSON text already.
+    text += '[';
+    text += Json(name).dump();
+    text += ',';
+    text += payload;
+    text += ']';
+  }
+  text += "]";
+  if (text != "[]") platform_.dispatch_to_page(text);
+}
+
+}  // namespace velk::fw
