@@ -34,13 +34,13 @@ test("first administrator, sign-in with the PIN, and the dashboard", { skip, tim
   await shot("desktop-sign-in.png");
   await session.clickButton("Sign In");
   await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 20000);
-  // The dashboard is a full page load: past the gate's splash, the main layout shows.
+  // Past the gate's splash, the main layout shows.
   await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
   await shot("desktop-dashboard.png");
 });
 
 test("the page connection authenticates with the version and platform", { skip }, async () => {
-  // The dashboard is a full page load: its connection authenticates again with the stored session.
+  // The page's one connection carries the signed-in user.
   const page = await session.waitFor(async () => {
     const conns = await server.control("connections");
     return conns.find((c) => c.user === "Asha");

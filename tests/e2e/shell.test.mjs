@@ -44,7 +44,8 @@ for (const start of ["/", "/transactions"]) {
   test(`"${start}" ends at /dashboard`, { skip }, async () => {
     await session.navigate(ORIGIN + start);
     await session.waitFor(atDashboard, "/dashboard");
-    assert.equal(await session.title(), "VELK Transactions App");
+    // The router moves inside the document; the new page's title follows within moments.
+    await session.waitFor(async () => (await session.title()) === "VELK Transactions App", "the title", 5000);
   });
 }
 
@@ -167,7 +168,7 @@ test("a copy of the executable in an empty folder serves the pages", { skip }, a
   const s = await Session.create(d.url, ["--automation"], copy);
   try {
     await s.waitFor(async () => (await s.execute("return !!window.__VELK__")) === true, "the bridge");
-    assert.equal(await s.title(), "VELK Transactions App");
+    await s.waitFor(async () => (await s.title()) === "VELK Transactions App", "the title", 5000);
     assert.deepEqual(await s.invoke("get_server_port"), { ok: "2577" });
   } finally {
     await s.delete();
