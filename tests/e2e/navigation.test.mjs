@@ -45,6 +45,11 @@ test("one document and one page connection from start to the signed-in dashboard
   const entry = await session.execute("return performance.getEntriesByType('navigation')[0].name");
   assert.equal(new URL(entry).pathname, "/");
 
+  // Moves between the main pages stay inside the document too.
+  await session.execute(`document.querySelector('a[href="/bank-payments"]').click()`);
+  await session.waitFor(async () => (await pathOf()) === "/bank-payments", "/bank-payments");
+  assert.equal(await session.execute("return window.__startMarker ?? null"), "kept");
+
   const auths = await pageAuths(before);
   assert.equal(new Set(auths.map((a) => a.conn)).size, 1, `page connections: ${JSON.stringify(auths.map((a) => a.conn))}`);
   assert.equal(auths.length, 1);
