@@ -35,7 +35,7 @@ void connect_drag_and_drop(GtkPlatform* rt, GtkWidget* w) {
                      if (!rt->drag_inside) {
                        rt->drag_inside = true;
                        rt->emit("velk://drag-enter",
-                                            Json{{"paths", Json::array()}, {"position", rt->position(x, y)}});
+                                Json{{"paths", Json::array()}, {"position", rt->position(x, y)}});
                      }
                      rt->emit("velk://drag-over", Json{{"position", rt->position(x, y)}});
                      return FALSE;
@@ -90,7 +90,7 @@ void connect_drag_and_drop(GtkPlatform* rt, GtkWidget* w) {
                      g_signal_stop_emission_by_name(widget, "drag-data-received");
                      if (!paths.empty())
                        rt->emit("velk://drag-drop",
-                                            Json{{"paths", paths}, {"position", rt->position(rt->drop_x, rt->drop_y)}});
+                                Json{{"paths", paths}, {"position", rt->position(rt->drop_x, rt->drop_y)}});
                      else
                        rt->emit("velk://drag-leave", Json::object());
                    }),
