@@ -33,16 +33,20 @@ GLogWriterOutput write_library_log(GLogLevelFlags flags, const GLogField* fields
 
 Result<int> Builder::run(AppContext ctx, int argc, char** argv) {
   if (!ctx.store) return fail("no front-end store");
-  static gtk::GtkPlatform platform;  // the one application of the process
+  // The one application of the process; never destroyed, so no state it manages is torn down
+  // behind threads still using it at exit.
+  static auto& platform = *new gtk::GtkPlatform;
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     args.emplace_back(argv[i]);
     if (i > 0 && std::strcmp(argv[i], "--automation") == 0) platform.automation = true;
   }
   platform.core = std::make_shared<AppCore>(std::move(ctx), plugins_, std::move(handler_), std::move(args), platform);
-  if (library_log_) {
+  static bool writer_set = false;  // the writer may be set only once per process
+  if (library_log_ && !writer_set) {
     set_log_sink(std::move(library_log_));
     g_log_set_writer_func(write_library_log, nullptr, nullptr);
+    writer_set = true;
   }
   const AppContext& c = platform.core->context();
   g_set_prgname(c.identity.product_name.c_str());
