@@ -78,7 +78,9 @@ export class TestServer {
   // Scripts the next `times` replies (default: every reply until cleared) of a command.
   // reply: {result} | {error: {code, message, data} | text} | {status, error} | {noReply: true}
   //   | {raw: text} | {frame: value} ("$ID" in either is the request's id) | {close: code}
-  //   | {fn: (ctx) => result} (in process only); any of them may carry delayMs.
+  //   | {fn: (ctx) => result} (in process only); any of them may carry delayMs, and closeAfter:
+  //   code (a close frame) or terminateAfter: true (no close frame) to end the connection right
+  //   after the reply; with neither reply given, the usual reply goes first.
   script(command, reply, { times = Infinity } = {}) {
     if (!this.scripts.has(command)) this.scripts.set(command, []);
     this.scripts.get(command).push({ reply, times });
@@ -295,29 +297,38 @@ export class TestServer {
     const ctx = { server: this, conn, id, command, params };
     const scripted = this.takeScript(command);
     try {
-      if (scripted) {
-        if (scripted.delayMs) await sleep(scripted.delayMs);
-        if (scripted.noReply) return;
-        if (scripted.close !== undefined) return conn.ws.close(scripted.close);
-        if (scripted.raw !== undefined) return conn.ws.send(String(scripted.raw).replaceAll('$ID', id));
-        if (scripted.frame !== undefined) {
-          return conn.ws.send(JSON.stringify(scripted.frame).replaceAll('"$ID"', JSON.stringify(id)));
-        }
-        if (scripted.status !== undefined) {
-          return this.reply(conn, { id, status: scripted.status, ...(scripted.error !== undefined ? { error: scripted.error } : {}) });
-        }
-        if (scripted.error !== undefined) {
-          const e = typeof scripted.error === 'string' ? { message: scripted.error } : scripted.error;
-          return fail(new CommandError(e.message, e.code, e.data));
-        }
-        if ('result' in scripted) return answer(scripted.result);
-        if (scripted.fn) return answer(await scripted.fn(ctx));
+      if (scripted?.delayMs) await sleep(scripted.delayMs);
+      if (!scripted || !(await this.sendScripted(conn, id, scripted, ctx, answer, fail))) {
+        if (!entry) answer(null); // catalogue commands without a handler: null unless scripted
+        else answer(await entry.handler(ctx));
       }
-      if (!entry) return answer(null); // catalogue commands without a handler: null unless scripted
-      return answer(await entry.handler(ctx));
     } catch (err) {
-      return fail(err);
+      fail(err);
     }
+    // The reply is on its way; the connection ends right behind it.
+    if (scripted?.terminateAfter) conn.ws.terminate();
+    else if (scripted?.closeAfter !== undefined) conn.ws.close(scripted.closeAfter);
+  }
+
+  // Sends a scripted reply; false when the script names none (only delayMs, closeAfter, terminateAfter).
+  async sendScripted(conn, id, scripted, ctx, answer, fail) {
+    if (scripted.noReply) return true;
+    if (scripted.close !== undefined) return conn.ws.close(scripted.close), true;
+    if (scripted.raw !== undefined) return conn.ws.send(String(scripted.raw).replaceAll('$ID', id)), true;
+    if (scripted.frame !== undefined) {
+      return conn.ws.send(JSON.stringify(scripted.frame).replaceAll('"$ID"', JSON.stringify(id))), true;
+    }
+    if (scripted.status !== undefined) {
+      this.reply(conn, { id, status: scripted.status, ...(scripted.error !== undefined ? { error: scripted.error } : {}) });
+      return true;
+    }
+    if (scripted.error !== undefined) {
+      const e = typeof scripted.error === 'string' ? { message: scripted.error } : scripted.error;
+      return fail(new CommandError(e.message, e.code, e.data)), true;
+    }
+    if ('result' in scripted) return answer(scripted.result), true;
+    if (scripted.fn) return answer(await scripted.fn(ctx)), true;
+    return false;
   }
 
   // ---- HTTP ---------------------------------------------------------------------------
