@@ -124,14 +124,4 @@ Result<std::filesystem::path> ApplicationHandle::local_app_folder() const {
   return local_base_folder() / identity().identifier;
 }
 
-bool valid_event_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-              c == ':' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 }  // namespace velk::fw

@@ -23,7 +23,7 @@ class Runtime {
   std::map<std::type_index, std::shared_ptr<void>> states;
 };
 
-// Event names hold only letters, digits, "-", "/", ":" and "_".
+// Event names hold only letters and digits of any script, "-", "/", ":" and "_", in UTF-8.
 bool valid_event_name(std::string_view name);
 
 }  // namespace velk::fw

@@ -275,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Client] Emitting to frontend"},
         FrameCase{"name_empty", R"({"event":""})", false, nullptr, "[Client] Emitting to frontend"},
         FrameCase{"name_allowed_marks", R"({"event":"a-b/c:d_E9"})", false, "a-b/c:d_E9", nullptr},
+        FrameCase{"name_in_arabic_script", R"({"event":"تحديث_البيانات"})", false, "تحديث_البيانات", nullptr},
         FrameCase{"control_characters_escaped_in_log", "{\"event\":\"A\\nB\",\"x\":\"\x1b[31m\"}", false, nullptr,
                   "[Client] Received non-response message"}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -291,6 +292,40 @@ TEST_F(ConnectionTest, ServerTextCannotStartALogLine) {
   for (auto& line : log.lines_with("forged line"))
     EXPECT_NE(line.find("[Client] Received non-response message"), std::string::npos) << line;
 }
+
+// Outside text that tries to start a log line of its own.
+constexpr const char* kForged = "x\n01/01/26 00:00:00 ERROR fake";
+constexpr const char* kForgedEscaped = "x\\n01/01/26 00:00:00 ERROR fake";
+
+struct ForgeryCase {
+  const char* name;
+  bool in_address;  // else in the server's refusal of "auth"
+  const char* line;  // the log line that carries the text
+};
+
+class ForgedText : public ConnectionTest, public ::testing::WithParamInterface<ForgeryCase> {};
+
+TEST_P(ForgedText, StaysInsideItsLine) {
+  ServerProcess server;
+  const auto& c = GetParam();
+  std::string url = server.address();
+  if (c.in_address) url += kForged;
+  else server.control("script", {{"command", "auth"}, {"reply", {{"error", kForged}}}});
+  LogCapture log;
+  start_startup_connection(app, url);
+  ASSERT_TRUE(log.wait_for("[App] Failed to connect to server (attempt 5/5)", 1, 20s));
+  auto lines = log.lines_with(c.line);
+  ASSERT_EQ(lines.size(), 5u) << log.text();
+  EXPECT_NE(lines[0].find(kForgedEscaped), std::string::npos) << lines[0];
+  for (auto& line : log.lines_with("ERROR fake"))
+    EXPECT_FALSE(line.starts_with("01/01/26")) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ForgedText,
+    ::testing::Values(ForgeryCase{"configured_address", true, "[App] Attempting connection to server"},
+                      ForgeryCase{"auth_refusal", false, "[App] Failed to connect to server"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ConnectionTest, FramesUpTo16MiBArriveAndLargerEndTheConnection) {
   ServerProcess server;

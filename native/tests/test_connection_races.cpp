@@ -24,6 +24,8 @@ struct ClosedCase {
   Maker maker;
 };
 
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
 class ClosedRightAfterAuth : public ConnectionTest, public ::testing::WithParamInterface<ClosedCase> {};
 
 // The close races the hand-over of the client: whichever comes first, the end must be noticed,
@@ -69,6 +71,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedCase{"set_server_url", Maker::SetServerUrl},
                       ClosedCase{"reconnection_loop", Maker::ReconnectionLoop}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// An attempt that has its "auth" reply when a newer connection is put in place: its own status
+// store comes after the newer one's and must not replace it.
+struct SupersededCase {
+  const char* name;
+  bool by_reconnection;  // else by the start-up task
+};
+
+void PrintTo(const SupersededCase& c, std::ostream* os) { *os << c.name; }
+
+class SupersededAttempt : public ConnectionTest, public ::testing::WithParamInterface<SupersededCase> {};
+
+TEST_P(SupersededAttempt, LeavesTheNewerConnectionsStatus) {
+  ServerProcess server;
+  const std::string older = server.address(), newer = server.ws_url();
+  if (GetParam().by_reconnection) {
+    start_startup_connection(app, older);
+    ASSERT_TRUE(eventually([&] { return slot_client() != nullptr && stored_status().connected; }));
+  }
+  // The older attempt announces itself; right then set_server_url puts the newer one in place.
+  std::atomic<bool> armed{true};
+  std::atomic<bool> replaced{false};
+  runtime->on_emit = [&](std::string_view name, const Json& p) {
+    if (name != kStatusEvent || p != status_connected(older) || !armed.exchange(false)) return;
+    replaced = call("set_server_url", {{"url", newer}}).kind == fw::Answer::Kind::Value;
+  };
+  if (GetParam().by_reconnection) server.control("drop", {});
+  else start_startup_connection(app, older);
+  ASSERT_TRUE(eventually([&] { return replaced.load(); }));
+  std::this_thread::sleep_for(200ms);  // time for the older attempt to store, were it to
+  runtime->on_emit = nullptr;
+  auto st = stored_status();
+  EXPECT_TRUE(st.connected);
+  EXPECT_EQ(st.url, newer);
+  EXPECT_EQ(slot_client()->url, newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, SupersededAttempt,
+                         ::testing::Values(SupersededCase{"startup_task", false},
+                                           SupersededCase{"reconnection_loop", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace velk::conntest

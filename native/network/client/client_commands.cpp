@@ -29,37 +29,54 @@ asio::awaitable<std::optional<SaveFailure>> save_on_blocking_pool(std::filesyste
       asio::use_awaitable);
 }
 
+// The configuration runs over several lines by design; within each line the control characters
+// that the JSON writer leaves raw (DEL and the C1 controls) are escaped.
+std::string escape_each_line(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0;;) {
+    auto end = text.find('\n', pos);
+    out += log::escape_controls(text.substr(pos, end == std::string_view::npos ? end : end - pos));
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    pos = end + 1;
+  }
+}
+
 rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url) {
   auto state = app.get_managed_state<AppState>();
   if (!state) co_return fail("application state is not ready");
   // The client slot is held through every attempt, so a second call waits its turn.
   auto slot = co_await state->server_client.mutex.lock();
+  // Nothing else can put a client in place while the slot is held: this stays the generation.
+  const std::uint64_t generation = connection_control(app)->generation.load();
+  const std::optional<std::uint64_t> for_generation = generation;
   std::string given = url;
-  auto client = co_await connect_server(std::move(given), app, true);
+  auto client = co_await connect_server(std::move(given), app, true, for_generation);
   if (!client) {
     emit_status(app, status_failed(url, client.error()));
     ConnectionStatus failed{.connected = false, .url = url, .error = client.error()};
     co_await store_status(app, std::move(failed));
     co_return fail(fmt::format("Failed to connect to server: {}", client.error()));
   }
-  install_client(*connection_control(app), state->server_client.value, std::move(client.value()));
+  ClientPtr made = std::move(client.value());
+  co_await install_client(app, *state, generation, made);
 
   auto config = co_await state->app_config.mutex.lock();
   AppConfig copy = state->app_config.value;
   copy.server_url = url;
   auto text = app_config_to_pretty_json(copy);
   if (!text) {
-    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to serialize config: {}", text.error()));
+    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to serialize config: {}", log::escape_controls(text.error())));
     co_return fail(text.error());
   }
-  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", *text));
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", escape_each_line(*text)));
   auto saving = save_on_blocking_pool(state->config_path, copy);
   auto failure = co_await std::move(saving);
   if (failure) {
     const char* what = failure->step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
                        : failure->step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
                                                                  : "[App] Failed to write config file: {}";
-    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), failure->text));
+    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), log::escape_controls(failure->text)));
     co_return fail(failure->text);
   }
   state->app_config.value = std::move(copy);

@@ -19,6 +19,8 @@
 #include "framework/runtime.hpp"
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
+#include "network/client/link.hpp"
+#include "network/client/name_lookup.hpp"
 #include "network/client/server_client.hpp"
 #include "network/client/status_events.hpp"
 
@@ -106,16 +108,6 @@ struct PendingRequests {
   }
 };
 
-struct Link {
-  std::atomic<bool> retired{false};
-  std::atomic<std::uint64_t> generation{0};  // 0 until the client is put into the slot
-  std::function<void()> close_socket;
-
-  void retire() {
-    if (!retired.exchange(true) && close_socket) close_socket();
-  }
-};
-
 ServerClient::~ServerClient() {
   if (sender) sender->close();
   if (link) link->retire();
@@ -183,24 +175,6 @@ Result<Target> parse_target(std::string_view address) {
   return t;
 }
 
-// Resolves within the deadline; a resolver still busy then is cancelled.
-rt::Task<tcp::resolver::results_type> resolve_by(const Target& t, std::chrono::steady_clock::time_point deadline,
-                                                 asio::any_io_executor ex) {
-  auto resolver = std::make_shared<tcp::resolver>(ex);
-  auto expired = std::make_shared<std::atomic<bool>>(false);
-  asio::steady_timer timer(ex, deadline);
-  timer.async_wait([resolver, expired](error_code ec) {
-    if (ec) return;
-    expired->store(true);
-    resolver->cancel();
-  });
-  auto [ec, results] = co_await resolver->async_resolve(t.host, t.port, asio::as_tuple(asio::use_awaitable));
-  timer.cancel();
-  if (expired->load()) throw boost::system::system_error(beast::error::timeout);
-  if (ec) throw boost::system::system_error(ec);
-  co_return results;
-}
-
 template <class WS>
 void limit_messages(WS& ws) {
   ws.read_message_max(kMaxMessage);
@@ -214,11 +188,12 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
   const auto deadline = std::chrono::steady_clock::now() + client_timeouts().open;
   auto strand = asio::make_strand(rt::task_pool());
   try {
-    auto endpoints = co_await resolve_by(*target, deadline, strand);
+    auto endpoints = co_await resolve_by(target->host, target->port, deadline);
+    if (!endpoints) co_return fail(endpoints.error());
     if (!target->tls) {
       auto ws = std::make_shared<PlainWs>(strand);
       beast::get_lowest_layer(*ws).expires_at(deadline);
-      co_await beast::get_lowest_layer(*ws).async_connect(endpoints, asio::use_awaitable);
+      co_await beast::get_lowest_layer(*ws).async_connect(*endpoints, asio::use_awaitable);
       limit_messages(*ws);
       co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
       beast::get_lowest_layer(*ws).expires_never();
@@ -234,7 +209,7 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
       co_return fail("TLS error: cannot set the server name");
     tls.set_verify_callback(ssl::host_name_verification(target->host));
     beast::get_lowest_layer(*ws).expires_at(deadline);
-    co_await beast::get_lowest_layer(*ws).async_connect(endpoints, asio::use_awaitable);
+    co_await beast::get_lowest_layer(*ws).async_connect(*endpoints, asio::use_awaitable);
     co_await tls.async_handshake(ssl::stream_base::client, asio::use_awaitable);
     limit_messages(*ws);
     co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
@@ -330,22 +305,30 @@ rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests
     pending->release_all();
     co_return;
   }
+  std::uint64_t generation;
+  bool in_place;
+  {
+    std::lock_guard l(link->m);
+    link->ended = true;
+    generation = link->generation;
+    in_place = link->in_place;
+  }
   VELK_LOG(Level::Warn, log::kClient, "[Client] WebSocket connection closed");
   {
     auto g = co_await is_connected->mutex.lock();
     is_connected->value = false;
   }
-  emit_status(app, status_lost(url));
-  if (auto state = app.get_managed_state<AppState>()) {
-    auto g = co_await state->connection_status.mutex.lock();
-    state->connection_status.value.connected = false;
-    state->connection_status.value.url = url;
-  }
-  // Only the connection in effect is brought back; one that was never put in place or was
-  // replaced meanwhile is left to whoever made the newer one.
-  const auto generation = link->generation.load();
-  if (start_reconnect_on_close && generation != 0 && !link->retired.load() &&
-      connection_control(app)->generation.load() == generation) {
+  // A connection that a newer one has made stale says nothing more.
+  auto control = connection_control(app);
+  if (control->generation.load() == generation) emit_status(app, status_lost(url));
+  const std::function<void(ConnectionStatus&)> lost = [&url](ConnectionStatus& s) {
+    s.connected = false;
+    s.url = url;
+  };
+  co_await update_status_for(app, generation, lost);
+  // Only the connection in effect is brought back. One not yet in place is brought back by
+  // whoever puts it there, once it sees that it ended.
+  if (in_place && start_reconnect_on_close && !link->retired.load() && control->generation.load() == generation) {
     VELK_LOG(Level::Info, log::kClient, "[Client] Starting reconnection task");
     start_reconnection(url, app, generation);
   }
@@ -356,6 +339,7 @@ template <class WS>
 void start_loops(const std::shared_ptr<WS>& ws, ServerClient& c, const fw::ApplicationHandle& app,
                  bool start_reconnect_on_close) {
   auto ex = ws->get_executor();
+  c.link->start_reconnect_on_close = start_reconnect_on_close;
   std::weak_ptr<WS> weak = ws;
   c.link->close_socket = [weak, ex] {
     asio::post(ex, [weak] {
@@ -423,30 +407,15 @@ void set_client_timeouts(ClientTimeouts t) {
   g_timeouts = t;
 }
 
-std::shared_ptr<ConnectionControl> connection_control(const fw::ApplicationHandle& app) {
-  static std::mutex m;
-  if (!app.valid()) return std::make_shared<ConnectionControl>();
-  std::lock_guard l(m);
-  auto c = app.get_managed_state<ConnectionControl>();
-  if (!c) {
-    c = std::make_shared<ConnectionControl>();
-    app.manage(c);
-  }
-  return c;
-}
-
-void install_client(ConnectionControl& control, std::shared_ptr<ServerClient>& slot, ClientPtr client) {
-  client->link->generation.store(control.generation.fetch_add(1) + 1);
-  auto previous = std::exchange(slot, std::move(client));
-  if (previous && previous->link) previous->link->retire();
-}
-
 rt::Task<Result<Json>> send_command(ServerClient& client, std::string command, Json params) {
   return send_within(client, std::move(command), std::move(params), std::nullopt);
 }
 
 rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandle app, bool start_reconnect_on_close,
-                                           std::function<bool()> still_wanted) {
+                                           std::optional<std::uint64_t> for_generation) {
+  auto control = connection_control(app);
+  const std::uint64_t generation = for_generation.value_or(control->generation.load());
+  auto still_wanted = [&] { return control->generation.load() == generation; };
   const std::string address = normalize_ws_url(url);
   VELK_LOG(Level::Info, log::kClient, "[Client] Connecting to server",
            {log::text("url", address), log::text("original_url", url)});
@@ -455,7 +424,7 @@ rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandl
   std::uint64_t retry_delay_ms = 1000;
   std::optional<AnyWs> ws;
   while (!ws) {
-    if (still_wanted && !still_wanted()) co_return fail("superseded by a newer connection");
+    if (!still_wanted()) co_return fail("superseded by a newer connection");
     ++attempt;
     auto opened = co_await open_socket(address);
     if (opened) {
@@ -481,6 +450,7 @@ rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandl
   client->is_connected = std::make_shared<rt::Guarded<bool>>();
   client->is_connected->value = true;
   client->link = std::make_shared<Link>();
+  client->link->generation = generation;
   std::visit([&](auto& s) { start_loops(s, *client, app, start_reconnect_on_close); }, *ws);
   ws.reset();
 
@@ -489,11 +459,17 @@ rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandl
   auto auth = co_await send_within(*client, std::move(command), Json::object(), client_timeouts().auth);
   if (!auth) co_return fail(auth.error());  // the client is let go here, which closes it
   VELK_LOG(Level::Info, log::kClient, "[Client] Authentication successful");
-  if (still_wanted && !still_wanted()) co_return fail("superseded by a newer connection");
+  if (!still_wanted()) co_return fail("superseded by a newer connection");
 
   emit_status(app, status_connected(url));
-  ConnectionStatus connected{.connected = true, .url = url, .error = std::nullopt};
-  co_await store_status(app, std::move(connected));
+  // Not over a newer connection's status, nor over the loss of this one.
+  Link& link = *client->link;
+  const std::function<void(ConnectionStatus&)> connected = [&](ConnectionStatus& s) {
+    std::lock_guard l(link.m);
+    if (link.ended) return;
+    s = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
+  };
+  co_await update_status_for(app, generation, connected);
   co_return client;
 }
 

@@ -14,6 +14,7 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
   auto control = connection_control(app);
   // A newer connection (set_server_url) makes this loop stale; it then stands down quietly.
   auto wanted = [control, generation] { return control->generation.load() == generation; };
+  const std::optional<std::uint64_t> for_generation = generation;
   std::uint64_t retry_delay_ms = 1000;
   for (;;) {
     VELK_LOG(Level::Info, log::kClient, "[Client] Attempting reconnection",
@@ -21,14 +22,15 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
     co_await rt::sleeper().sleep(std::chrono::milliseconds(retry_delay_ms));
     if (!wanted()) co_return;
     std::string given = url;
-    auto client = co_await connect_server(std::move(given), app, true, wanted);
+    auto client = co_await connect_server(std::move(given), app, true, for_generation);
     if (client) {
       VELK_LOG(Level::Info, log::kClient, "[Client] Successfully reconnected to server!");
       ClientPtr made = std::move(client.value());
-      bool installed = co_await install_connected(app, *control, generation, made, url);
-      if (!installed) co_return;
+      auto installed = co_await install_connected(app, generation, made);
+      if (installed == Installed::Superseded) co_return;
       VELK_LOG(Level::Info, log::kClient, "[Client] Updated AppState with new connection");
-      emit_status(app, status_reconnected(url));
+      // One that was lost again meanwhile is not announced; its own reconnection has begun.
+      if (installed == Installed::Live) emit_status(app, status_reconnected(url));
       co_return;
     }
     if (!wanted()) co_return;
@@ -41,19 +43,6 @@ rt::Task<void> reconnect_loop(std::string url, fw::ApplicationHandle app, std::u
 }
 
 }  // namespace
-
-rt::Task<bool> install_connected(const fw::ApplicationHandle& app, ConnectionControl& control,
-                                 const std::uint64_t& generation, ClientPtr& client, const std::string& url) {
-  auto state = app.get_managed_state<AppState>();
-  if (!state) co_return false;
-  // The slot first, then the status inside it, so a newer set_server_url cannot be overwritten.
-  auto slot = co_await state->server_client.mutex.lock();
-  if (control.generation.load() != generation) co_return false;  // superseded: the client is let go
-  install_client(control, state->server_client.value, std::move(client));
-  auto status = co_await state->connection_status.mutex.lock();
-  state->connection_status.value = ConnectionStatus{.connected = true, .url = url, .error = std::nullopt};
-  co_return true;
-}
 
 void start_reconnection(std::string url, fw::ApplicationHandle app, std::uint64_t generation) {
   rt::spawn_async([url = std::move(url), app = std::move(app), generation] {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/app.hpp"
+#include "lib/app_state.hpp"
 #include "lib/runtime.hpp"
 #include "network/client/frames.hpp"
 
@@ -42,11 +44,12 @@ struct ClientTimeouts {
 ClientTimeouts client_timeouts();
 void set_client_timeouts(ClientTimeouts t);  // for tests
 
-// Connects, authenticates, announces and stores the connected status. `still_wanted`, when
-// given, is asked before anything is announced: a superseded attempt answers an error.
+// Connects, authenticates, announces and stores the connected status. The attempt works for
+// `generation` (by default the one in effect at the call): once a newer client is put in place it
+// answers an error, and it never stores a status over the newer one's.
 rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandle app,
                                            bool start_reconnect_on_close,
-                                           std::function<bool()> still_wanted = {});
+                                           std::optional<std::uint64_t> generation = std::nullopt);
 
 // Sends one request and waits for its reply; "channel closed" when the connection ends first.
 rt::Task<Result<Json>> send_command(ServerClient& client, std::string command, Json params);
@@ -58,16 +61,26 @@ struct ConnectionControl {
 };
 std::shared_ptr<ConnectionControl> connection_control(const fw::ApplicationHandle& app);
 
-// Puts a client into the slot (whose lock the caller holds) under a new generation; the
-// previous client is let go and so closed.
-void install_client(ConnectionControl& control, std::shared_ptr<ServerClient>& slot, ClientPtr client);
+enum class Installed {
+  Superseded,  // a newer client came first; this one was let go
+  Live,        // in place and stored as connected
+  Ended,       // in place, but its socket had already ended: stored as lost, reconnection started
+};
 
-// For the start-up and reconnection tasks: takes the client slot, and unless a newer connection
-// (generation past `generation`) made the task stale meanwhile, puts `client` in and records the
-// status as connected to `url`. False when nothing was installed. Arguments are lvalues so no
-// temporary sits in the caller's co_await (g++ 12 destroys those twice).
-rt::Task<bool> install_connected(const fw::ApplicationHandle& app, ConnectionControl& control,
-                                 const std::uint64_t& generation, ClientPtr& client, const std::string& url);
+// Puts a client made for `generation` into the slot, whose lock the caller holds, under a new
+// generation, and stores the truth about it. The previous client is let go and so closed.
+// Arguments are lvalues so no temporary sits in the caller's co_await (g++ 12 destroys those twice).
+rt::Task<Installed> install_client(const fw::ApplicationHandle& app, AppState& state, const std::uint64_t& generation,
+                                   ClientPtr& client);
+
+// For the start-up and reconnection tasks: takes the client slot, then install_client.
+rt::Task<Installed> install_connected(const fw::ApplicationHandle& app, const std::uint64_t& generation,
+                                      ClientPtr& client);
+
+// Changes the stored status unless a client newer than `generation` is in place (skipped, like
+// every store, when AppState is not registered). True when it was changed.
+rt::Task<bool> update_status_for(const fw::ApplicationHandle& app, const std::uint64_t& generation,
+                                 const std::function<void(ConnectionStatus&)>& change);
 
 // Starts the reconnection loop toward `url` for the connection of `generation`.
 void start_reconnection(std::string url, fw::ApplicationHandle app, std::uint64_t generation);
