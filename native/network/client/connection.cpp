@@ -147,6 +147,7 @@ Result<Target> parse_target(std::string_view address) {
   std::string_view rest = end == std::string_view::npos ? std::string_view{} : address.substr(end);
   if (authority.find('@') != std::string_view::npos) return fail("URL error: credentials are not supported");
   std::string_view host = authority, port;
+  bool port_given = false;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
     if (close == std::string_view::npos) return fail("URL error: invalid IPv6 address");
@@ -155,13 +156,15 @@ Result<Target> parse_target(std::string_view address) {
     if (!after.empty()) {
       if (after.front() != ':') return fail("URL error: invalid port");
       port = after.substr(1);
+      port_given = true;
     }
   } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
+    port_given = true;
   }
   if (host.empty()) return fail("URL error: empty host");
-  if (authority.find(':') != std::string_view::npos && !authority.starts_with('[')) {
+  if (port_given) {
     bool digits = !port.empty() && port.size() <= 5 &&
                   std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || std::stoul(std::string(port)) > 65535 || std::stoul(std::string(port)) == 0)
@@ -248,20 +251,23 @@ void handle_text(const std::string& text, PendingRequests& pending, const fw::Ap
     VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
     return;
   }
-  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON", {log::display("event", value.dump())});
+  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON",
+           {log::display("event", log::escape_controls(value.dump()))});
   auto push = read_push(std::move(value));
   if (!push) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] No 'event' field found in message");
     return;
   }
   VELK_LOG(Level::Info, log::kClient, "[Client] Emitting to frontend",
-           {log::display("event_name", log::escape_controls(push->event)), log::display("event_data", push->data.dump())});
+           {log::display("event_name", log::escape_controls(push->event)),
+            log::display("event_data", log::escape_controls(push->data.dump()))});
   // A name outside the allowed characters is never handed to the pages.
   Result<void> emitted = fw::valid_event_name(push->event)
                              ? app.emit_event(push->event, push->data)
                              : Result<void>(fail(fmt::format("invalid event name {}", Json(push->event).dump())));
   VELK_LOG(Level::Debug, log::kClient, "[Client] Emit result",
-           {log::display("result", emitted.ok() ? "Ok(())" : fmt::format("Err({})", Json(emitted.error()).dump()))});
+           {log::display("result", emitted.ok() ? "Ok(())"
+                                          : log::escape_controls(fmt::format("Err({})", Json(emitted.error()).dump())))});
 }
 
 template <class WS>

@@ -2,6 +2,7 @@
 // resolver runs every look-up on one shared thread, so one slow name would delay every attempt.
 #include "network/client/name_lookup.hpp"
 
+#include <charconv>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -59,7 +60,9 @@ rt::Task<Result<Endpoints>> resolve_by(const std::string& host, const std::strin
                                        std::chrono::steady_clock::time_point deadline) {
   error_code not_ip;
   auto ip = asio::ip::make_address(host, not_ip);
-  if (!not_ip) co_return Endpoints{tcp::endpoint(ip, static_cast<unsigned short>(std::stoul(port)))};
+  unsigned short number = 0;
+  auto [end, bad] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (!not_ip && bad == std::errc{} && end == port.data() + port.size()) co_return Endpoints{tcp::endpoint(ip, number)};
 
   auto ex = co_await asio::this_coro::executor;
   auto pending = std::make_shared<Pending>(ex);
