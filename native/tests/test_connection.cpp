@@ -303,6 +303,8 @@ struct ForgeryCase {
   const char* line;  // the log line that carries the text
 };
 
+void PrintTo(const ForgeryCase& c, std::ostream* os) { *os << c.name; }
+
 class ForgedText : public ConnectionTest, public ::testing::WithParamInterface<ForgeryCase> {};
 
 TEST_P(ForgedText, StaysInsideItsLine) {
