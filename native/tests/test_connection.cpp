@@ -411,11 +411,12 @@ TEST_F(ConnectionTest, ReconnectsAfterTheServerStopsAndReturns) {
   auto first = slot_client();
   LogCapture log;
   runtime->clear();
-  // Two reconnection attempts fail (ten tries each), the third succeeds.
+  // Two reconnection attempts fail (ten tries each), the third succeeds. The port reopens before
+  // the loop goes on, however quickly its tries fail.
   int failures = 0;
   runtime->on_emit = [&](std::string_view name, const Json& p) {
     if (name == kStatusEvent && p.contains("reconnecting") && ++failures == 2)
-      std::thread([&server] { server.control("accepting", {{"on", true}}); }).detach();
+      server.control("accepting", {{"on", true}});
   };
   stop(server);
   ASSERT_TRUE(runtime->wait_for([](auto& ev) {
@@ -423,7 +424,7 @@ TEST_F(ConnectionTest, ReconnectsAfterTheServerStopsAndReturns) {
   }, 20s));
   runtime->on_emit = nullptr;
   auto payloads = status_payloads(*runtime);
-  ASSERT_EQ(payloads.size(), 5u);
+  ASSERT_EQ(payloads.size(), 5u) << Json(payloads).dump();
   EXPECT_EQ(payloads[0], Json({{"connected", false}, {"url", server.address()}}));
   EXPECT_EQ(payloads[1]["error"].get<std::string>().ends_with("Retrying in 2000 ms..."), true) << payloads[1];
   EXPECT_EQ(payloads[2]["error"].get<std::string>().ends_with("Retrying in 4000 ms..."), true) << payloads[2];
