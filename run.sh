@@ -7,7 +7,7 @@ scripts/install-deps.sh
 scripts/build.sh
 if [ -z "${VELK_SERVER_URL:-}" ] && [ -f tests/server/main.mjs ]; then
   mkdir -p build
-  node tests/server/main.mjs --seed --port 0 > build/demo-server.out 2>&1 &
+  node tests/server/main.mjs --seed --port 0 --no-control > build/demo-server.out 2>&1 &
   server=$!
   trap 'kill $server 2>/dev/null || true' EXIT
   for _ in $(seq 50); do grep -q '"port"' build/demo-server.out 2>/dev/null && break; sleep 0.1; done

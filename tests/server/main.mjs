@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Starts the test server and prints {"port":N,"controlPort":M} as one line on standard output.
-// Options: --host H (127.0.0.1), --port N (0 = pick), --control-port N (0 = pick), --seed, --log, --exit-with-stdin
+// Options: --host H (127.0.0.1), --port N (0 = pick), --control-port N (0 = pick; always on
+// loopback), --no-control (no control port: controlPort null), --seed, --log, --exit-with-stdin
 import { startTestServer } from './server.mjs';
 
 const args = process.argv.slice(2);
@@ -11,11 +12,11 @@ const opt = (name, dflt) => {
 const server = await startTestServer({
   host: opt('--host', '127.0.0.1'),
   port: Number(opt('--port', '0')),
-  controlPort: Number(opt('--control-port', '0')),
+  controlPort: args.includes('--no-control') ? null : Number(opt('--control-port', '0')),
   seed: args.includes('--seed'),
   log: args.includes('--log'),
 });
-process.stdout.write(`${JSON.stringify({ port: server.port, controlPort: server.controlPort })}\n`);
+process.stdout.write(`${JSON.stringify({ port: server.port, controlPort: server.controlPort ?? null })}\n`);
 const stop = async () => {
   await server.close();
   process.exit(0);

@@ -1,6 +1,8 @@
 // The test server: speaks the bookkeeping server's protocol on one loopback port (WebSocket
 // at "/ws", GET "/probe", POST "/api/upload", GET "/attachments/...") and lets tests steer it,
-// in process through this class or over HTTP under "/__control/<name>".
+// in process through this class or over HTTP under "/__control/<name>" on a control port of its
+// own. The control port is bound to loopback and answers no page of a browser: the port the
+// pages use may be served to a whole network, and no web page may drive the server.
 import crypto from 'node:crypto';
 import http from 'node:http';
 import path from 'node:path';
@@ -22,6 +24,8 @@ export { ACCESS } from './errors.mjs';
 import { ACCESS } from './errors.mjs';
 
 export class TestServer {
+  // controlPort: null for steering in process only, else the loopback port (0 = pick) of the
+  // HTTP control interface.
   constructor({ host = '127.0.0.1', port = 0, controlPort = null, seed = false, log = false } = {}) {
     this.host = host;
     this.wantedPort = port;
@@ -183,10 +187,10 @@ export class TestServer {
 
   // ---- life ---------------------------------------------------------------------------
 
-  listen(server, port) {
+  listen(server, port, host = this.host) {
     return new Promise((resolve, reject) => {
       server.once('error', reject);
-      server.listen(port, this.host, () => {
+      server.listen(port, host, () => {
         server.off('error', reject);
         resolve(server.address().port);
       });
@@ -194,14 +198,14 @@ export class TestServer {
   }
 
   async start() {
-    this.httpServer = http.createServer((req, res) => this.onHttp(req, res, true));
+    this.httpServer = http.createServer((req, res) => this.onHttp(req, res));
     this.httpServer.on('upgrade', (req, socket, head) => this.onUpgrade(req, socket, head));
     this.wss = new WebSocketServer({ noServer: true, maxPayload: 512 * 1024 * 1024 });
     this.wss.on('connection', (ws) => this.onConnection(ws));
     this.port = await this.listen(this.httpServer, this.wantedPort);
     if (this.wantedControlPort !== null) {
-      this.controlServer = http.createServer((req, res) => this.onHttp(req, res, false));
-      this.controlPort = await this.listen(this.controlServer, this.wantedControlPort);
+      this.controlServer = http.createServer((req, res) => this.onControlHttp(req, res));
+      this.controlPort = await this.listen(this.controlServer, this.wantedControlPort, '127.0.0.1');
     }
     await this.loadExtensions();
     if (this.seedData) this.seed();
@@ -333,12 +337,11 @@ export class TestServer {
 
   // ---- HTTP ---------------------------------------------------------------------------
 
-  async onHttp(req, res, mainPort) {
+  async onHttp(req, res) {
     const url = new URL(req.url, 'http://x');
-    if (mainPort) this.httpLog.push({ method: req.method, path: url.pathname });
-    const chunks = [];
-    for await (const c of req) chunks.push(c);
-    const body = Buffer.concat(chunks);
+    this.httpLog.push({ method: req.method, path: url.pathname });
+    const body = await readBody(req);
+    // The pages of the program come from their own origin.
     res.setHeader('Access-Control-Allow-Origin', '*');
     if (req.method === 'OPTIONS') {
       res.setHeader('Access-Control-Allow-Methods', 'GET, POST, OPTIONS');
@@ -346,18 +349,32 @@ export class TestServer {
       return res.end();
     }
     try {
-      if (url.pathname.startsWith('/__control/')) {
-        const name = url.pathname.slice('/__control/'.length);
-        let args = Object.fromEntries(url.searchParams);
-        if (body.length) args = { ...args, ...JSON.parse(body.toString('utf8')) };
-        const out = await this.control(name, args);
-        return sendJson(res, 200, out ?? null);
-      }
-      if (!mainPort) return sendJson(res, 404, { error: 'not found' });
       for (const r of this.httpRoutes) {
         if (r.method === req.method && url.pathname.startsWith(r.prefix)) return await r.handler(req, res, body, url);
       }
       return sendJson(res, 404, { error: 'not found' });
+    } catch (err) {
+      return sendJson(res, 500, { error: String(err?.message ?? err) });
+    }
+  }
+
+  // POST /__control/<name> with a JSON body. A browser marks every POST with an Origin, and a
+  // page reaching us through a name of its own (DNS rebinding) sends that name as Host: both are
+  // turned away, and no CORS header lets a page read an answer.
+  async onControlHttp(req, res) {
+    const url = new URL(req.url, 'http://x');
+    const body = await readBody(req);
+    if (req.headers.origin !== undefined || !LOOPBACK_HOST.test(req.headers.host ?? '')) {
+      return sendJson(res, 403, { error: 'forbidden' });
+    }
+    if (!url.pathname.startsWith('/__control/')) return sendJson(res, 404, { error: 'not found' });
+    if (req.method !== 'POST') return sendJson(res, 405, { error: 'POST only' });
+    try {
+      const name = url.pathname.slice('/__control/'.length);
+      let args = Object.fromEntries(url.searchParams);
+      if (body.length) args = { ...args, ...JSON.parse(body.toString('utf8')) };
+      const out = await this.control(name, args);
+      return sendJson(res, 200, out ?? null);
     } catch (err) {
       return sendJson(res, 500, { error: String(err?.message ?? err) });
     }
@@ -444,6 +461,14 @@ export class TestServer {
       return null;
     });
   }
+}
+
+const LOOPBACK_HOST = /^(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/i;
+
+async function readBody(req) {
+  const chunks = [];
+  for await (const c of req) chunks.push(c);
+  return Buffer.concat(chunks);
 }
 
 function sendJson(res, status, value) {
