@@ -1,24 +1,92 @@
 #!/usr/bin/env bash
-# Runs every test: native (GoogleTest through CTest), web (Vitest, Playwright in Chromium) and
-# the real program end to end (WebKitWebDriver under Xvfb).
+# Runs every test: native (GoogleTest through CTest), web (Vitest, Playwright in Chromium), the
+# test server's own checks and the real program end to end (WebKitWebDriver under Xvfb).
+# The suites share no display and no fixed port (each browser, display, driver and test server
+# takes a free one), so they run side by side; each one's output goes to its own file, printed
+# whole at the end in a fixed order, then each suite's time and the counts of all tests.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
 BUILD_TYPE=Release scripts/build.sh || exit 1
 
-status=0
-step() { echo; echo "=== $1"; }
+# Workers inside the suites, scaled to the machine: on two cores every runner gets one.
+cores=$(nproc)
+share=$(( cores / 3 > 1 ? cores / 3 : 1 ))
+e2e_files=$(( cores >= 6 ? 2 : 1 ))
 
-step "web tests"
+logs=$(mktemp -d "${TMPDIR:-/tmp}/velk-tests.XXXXXX")
+trap 'rm -rf "$logs"' EXIT
+export NO_COLOR=1 FORCE_COLOR=0
+
+names=()
+pids=()
+# suite NAME COMMAND...: starts a suite in the background, its output and time going to files.
+suite() {
+  local name=$1 n=${#names[@]}
+  shift
+  names+=("$name")
+  (
+    start=$(date +%s)
+    "$@" >"$logs/$n.out" 2>&1
+    rc=$?
+    echo "$rc $(( $(date +%s) - start ))" >"$logs/$n.status"
+  ) &
+  pids+=($!)
+}
+
+begin=$(date +%s)
+suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
+suite "desktop end to end" node --test --test-concurrency="$e2e_files" tests/e2e/
 for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
   [ -f "$cfg" ] || continue
-  (cd web && npx vitest run --config "${cfg#web/}") || status=1
+  suite "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers="$1" --config "$2"' _ "$share" "${cfg#web/}"
+done
+suite "test server" node --test tests/server/
+wait "${pids[@]}"
+wall=$(( $(date +%s) - begin ))
+
+# Counts of tests from each runner's closing lines: vitest "Tests  2 failed | 40 passed (42)",
+# node "ℹ pass 40" / "ℹ fail 2" (or "# pass" in TAP), ctest "... 2 tests failed out of 42".
+count() {
+  local file=$1 pass=0 fail=0 line
+  if line=$(grep -E '^\s*Tests\s+.*\([0-9]+\)' "$file" | tail -1) && [ -n "$line" ]; then
+    pass=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+    fail=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+  elif line=$(grep -E 'tests failed out of [0-9]+' "$file" | tail -1) && [ -n "$line" ]; then
+    local total
+    fail=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    pass=$(( total - fail ))
+  else
+    pass=$(grep -E '^(ℹ|#) pass [0-9]+' "$file" | tail -1 | grep -oE '[0-9]+$' || echo 0)
+    fail=$(grep -E '^(ℹ|#) fail [0-9]+' "$file" | tail -1 | grep -oE '[0-9]+$' || echo 0)
+  fi
+  echo "${pass:-0} ${fail:-0}"
+}
+
+status=0
+passed=0
+failed=0
+summary=()
+for i in "${!names[@]}"; do
+  echo
+  echo "=== ${names[$i]}"
+  cat "$logs/$i.out"
+  read -r rc secs <"$logs/$i.status" || { rc=1; secs=0; }
+  read -r p f < <(count "$logs/$i.out")
+  # A suite that failed without saying how many tests failed (it crashed) counts as one failure.
+  if [ "$rc" -ne 0 ]; then status=1; [ "$f" -eq 0 ] && f=1; fi
+  passed=$(( passed + p ))
+  failed=$(( failed + f ))
+  summary+=("$(printf '%-36s %4dm%02ds  %s' "${names[$i]}" $(( secs / 60 )) $(( secs % 60 )) \
+    "$([ "$rc" -eq 0 ] && echo "ok, $p passed" || echo "FAILED, $f failed, $p passed")")")
 done
 
-step "desktop end to end"
-node --test --test-concurrency=1 tests/e2e/ || status=1
-
-step "native tests"
-ctest --test-dir build --output-on-failure -j"$(nproc)" || status=1
-
+echo
+echo "=== times (side by side on $cores cores)"
+printf '%s\n' "${summary[@]}"
+printf '%-36s %4dm%02ds\n' "whole run" $(( wall / 60 )) $(( wall % 60 ))
+ctest_line=$(grep -hE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs"/*.out | tail -1)
+[ -n "$ctest_line" ] && echo "$ctest_line"
+echo "$passed passed, $failed failed"
 exit $status

@@ -3,33 +3,13 @@
 // client in the same page doing the same requests (the floor): 10,000 sequential and 10,000
 // concurrent, commands per second and 50th/99th percentile round trip.
 // Run: node bench/page-commands/run.mjs [count]   (needs web/ and tests/ installed)
-import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const webRequire = createRequire(path.join(ROOT, 'web/package.json'));
-const { chromium } = webRequire('playwright-core');
-const { build } = await import(pathToFileURL(webRequire.resolve('vite')).href);
-const { startTestServer } = await import(pathToFileURL(path.join(ROOT, 'tests/server/server.mjs')).href);
+import { startServer } from '../../tests/e2e/harness.mjs';
+import { bundleClient, launchChromium } from '../../web/tests/support/chromium.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10000);
-const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run'];
+const code = await bundleClient();
 
-const out = await build({
-  configFile: false,
-  logLevel: 'silent',
-  root: path.join(ROOT, 'web'),
-  resolve: { alias: { '@': path.join(ROOT, 'web') } },
-  build: {
-    write: false,
-    lib: { entry: path.join(ROOT, 'web/tests/pages/page-entry.ts'), formats: ['iife'], name: 'VelkPage', fileName: () => 'client.js' },
-  },
-});
-const code = (Array.isArray(out) ? out[0] : out).output[0].code;
-
-const server = await startTestServer({ host: '127.0.0.1', port: 0, seed: true });
+const server = await startServer({ seed: true });
 // The bridge stand-in answers at once, as a cheap native side would; every log line still costs a call.
 const html = `<!doctype html><meta charset="utf-8"><script>
 window.__VELK__ = { invoke(cmd) { return Promise.resolve(cmd === 'get_updater_info' ? { version: '3.2.8', platform: 'linux', silentUpdate: false } : null); }, listen() { return Promise.resolve(() => {}); } };
@@ -43,7 +23,7 @@ server.registerHttp('GET', '/page/', async (_req, res, _body, url) => {
 const keep = server.receivedLog;
 server.receivedLog = { push() {}, filter: () => [] };
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS, headless: true });
+const browser = await launchChromium();
 const page = await browser.newPage();
 await page.goto(`${server.url}/page/index.html`);
 await page.waitForFunction(() => window.velk !== undefined);

@@ -4,11 +4,10 @@
 //   node bench/push-relay/page.mjs [count]     (after scripts/build.sh)
 import { spawn } from "node:child_process";
 import path from "node:path";
-import { ROOT, Session, freshHome, startDisplay, startDriver } from "../../tests/e2e/harness.mjs";
+import { ROOT, Session, freshHome, startDisplay, startDriver, startServer } from "../../tests/e2e/harness.mjs";
 
 const COUNT = Number(process.argv[2] ?? 20000);
-const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
-const server = await startTestServer({ port: 0 });
+const server = await startServer();
 const p99 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.99)] ?? NaN;
 // Monotonic microseconds of this process (the server's clock) to epoch microseconds.
 const epochOffsetUs = Date.now() * 1000 - Number(process.hrtime.bigint() / 1000n);

@@ -1,5 +1,6 @@
-// Drives the real program: Xvfb with a window manager, WebKitWebDriver, and a W3C WebDriver
-// session whose browser is build/velk-web started with --automation.
+// What the end-to-end tests and the benchmarks in Node share: the test server, Xvfb with a window
+// manager, WebKitWebDriver, and a W3C WebDriver session whose browser is build/velk-web started
+// with --automation.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
@@ -22,6 +23,12 @@ export function freePort() {
     });
     srv.on("error", reject);
   });
+}
+
+/** The test server in this process on a free loopback port. */
+export async function startServer(opts = {}) {
+  const { startTestServer } = await import("../server/server.mjs");
+  return startTestServer({ host: "127.0.0.1", port: 0, ...opts });
 }
 
 /** Xvfb on a free display, with openbox so windows can be maximized. */
@@ -81,20 +88,29 @@ async function request(method, url, body, timeoutMs = 30000) {
 
 /** WebKitWebDriver with the given environment for the program it starts. */
 export async function startDriver(display, env = {}) {
-  const port = await freePort();
   const childEnv = { ...process.env, DISPLAY: display, ...env };
   for (const [k, v] of Object.entries(env)) if (v === undefined) delete childEnv[k];
-  const proc = spawn("WebKitWebDriver", [`--port=${port}`], { env: childEnv, stdio: "ignore" });
-  const url = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      const st = await request("GET", `${url}/status`, undefined, 1000);
-      if (st.ready) break;
-    } catch {
-      await sleep(100);
+  // Suites run side by side: a port found free may be taken before the driver binds it, and then
+  // the status we read would be another driver's. A driver that cannot bind exits: try another.
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const port = await freePort();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { env: childEnv, stdio: "ignore" });
+    let exited = false;
+    proc.on("exit", () => (exited = true));
+    const url = `http://127.0.0.1:${port}`;
+    let ready = false;
+    for (let i = 0; i < 100 && !exited && !ready; i++) {
+      try {
+        ready = (await request("GET", `${url}/status`, undefined, 1000)).ready;
+      } catch {
+        await sleep(100);
+      }
     }
+    await sleep(50);
+    if (ready && !exited) return { url, stop: () => proc.kill() };
+    proc.kill();
   }
-  return { url, stop: () => proc.kill() };
+  throw new Error("WebKitWebDriver did not start");
 }
 
 export class Session {
@@ -203,8 +219,7 @@ export class Session {
  * server, so the connection gate lets the pages through at once.
  */
 export async function startProgram(extraEnv = {}) {
-  const { startTestServer } = await import(path.join(ROOT, "tests/server/server.mjs"));
-  const server = await startTestServer({ port: 0 });
+  const server = await startServer();
   const display = await startDisplay();
   const home = freshHome();
   home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;

@@ -1,6 +1,8 @@
-// What every page-shell test configuration shares: the web root, the "@" alias and the version.
+// What every page-shell test configuration shares: the web root, the "@" alias and the version,
+// and the shape of a configuration made of projects.
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { defineConfig, type TestProjectInlineConfiguration } from "vitest/config";
 
 const webRoot = fileURLToPath(new URL("..", import.meta.url));
 const appConfig = JSON.parse(readFileSync(new URL("../../app.config.json", import.meta.url), "utf8"));
@@ -11,3 +13,15 @@ export const shared = {
   define: { "process.env.VELK_APP_VERSION": JSON.stringify(appConfig.version) },
   esbuild: { jsx: "automatic" as const },
 };
+
+type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
+
+/** A configuration of projects, each with the shared settings. */
+export function projects(...tests: ProjectTest[]) {
+  return defineConfig({ ...shared, test: { projects: tests.map((test) => ({ ...shared, test })) } });
+}
+
+/** Debian's chromium against the exported pages (web/out, from `npx next build`) and the test server. */
+export function browserProject(name: string, include: string[]): ProjectTest {
+  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000, fileParallelism: false };
+}

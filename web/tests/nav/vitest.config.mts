@@ -1,33 +1,13 @@
-import { defineConfig } from "vitest/config";
+import { browserProject, projects } from "../vitest-shared.mts";
 
-import { shared } from "../vitest-shared.mts";
-
-// Logic and components in jsdom; the browser tests need `npx next build` first.
-export default defineConfig({
-  ...shared,
-  test: {
-    projects: [
-      {
-        ...shared,
-        test: {
-          name: "nav",
-          include: ["tests/nav/**/*.test.{ts,tsx}"],
-          exclude: ["tests/nav/e2e/**"],
-          environment: "jsdom",
-          setupFiles: ["tests/frame/setup.ts"],
-        },
-      },
-      {
-        ...shared,
-        test: {
-          name: "nav browser",
-          include: ["tests/nav/e2e/**/*.e2e.test.ts"],
-          environment: "node",
-          testTimeout: 60_000,
-          hookTimeout: 60_000,
-          fileParallelism: false,
-        },
-      },
-    ],
+// Logic and components in jsdom, and the working pages in a browser.
+export default projects(
+  {
+    name: "nav",
+    include: ["tests/nav/**/*.test.{ts,tsx}"],
+    exclude: ["tests/nav/e2e/**"],
+    environment: "jsdom",
+    setupFiles: ["tests/frame/setup.ts"],
   },
-});
+  browserProject("nav browser", ["tests/nav/e2e/**/*.e2e.test.ts"]),
+);

@@ -3,9 +3,7 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import type { TestServer } from '../../../tests/server/server.mjs';
-import { startTestServer } from '../../../tests/server/server.mjs';
-import { launch, openPage } from './page-harness';
+import { launchBrowser, openClientPage, startServer, type TestServer } from '../support/browser';
 
 let server: TestServer;
 let browser: Browser;
@@ -15,9 +13,9 @@ type Velk = { api: any; wsClient: any };
 const velk = () => (window as unknown as { velk: Velk }).velk;
 
 beforeAll(async () => {
-  server = await startTestServer({ host: '127.0.0.1', port: 0, seed: true });
-  browser = await launch();
-  page = await openPage(browser, server);
+  server = await startServer({ seed: true });
+  browser = await launchBrowser();
+  page = await openClientPage(browser, server);
 }, 60000);
 
 afterAll(async () => {

@@ -1,61 +1,24 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
 
-import {
-  launchBrowser,
-  newDouble,
-  newPage,
-  pathAndQuery,
-  startSite,
-  startTestServer,
-  type NativeDouble,
-  type TestServerHandle,
-} from "./harness";
+import { browserSuite, newDouble, pathAndQuery, shotsDir, type NativeDouble, type PageOptions } from "../../support/browser";
 
-let browser: Browser;
-let site: { url: string; close: () => Promise<void> };
-let server: TestServerHandle;
-let page: Page;
-let closeContext: () => Promise<void>;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-  site = await startSite();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-async function open(double: NativeDouble, options: Parameters<typeof newPage>[2] = {}) {
-  const made = await newPage(browser, double, options);
-  page = made.page;
-  closeContext = () => made.context.close();
-  return page;
-}
-
-afterEach(async () => {
-  await closeContext?.();
-  await server?.close();
-});
+const suite = browserSuite({ server: {} });
+const open = (double: NativeDouble, options?: PageOptions) => suite.open(double, options);
+const SHOTS = shotsDir("velk-frame-shots");
 
 const toast = (p: Page, text: string) => p.locator("[data-sonner-toast]", { hasText: text });
 
 async function connectFromForm(p: Page) {
-  await p.locator("#serverUrl").fill(`127.0.0.1:${server.port}`);
+  await p.locator("#serverUrl").fill(`127.0.0.1:${suite.server.port}`);
   await p.getByRole("button", { name: "Connect to Server" }).click();
 }
 
 describe("fresh window without a server address", () => {
-  beforeEach(async () => {
-    server = await startTestServer();
-  });
-
   it("goes from the server form through the first administrator to the dashboard", async () => {
     const double = newDouble({ db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
     const p = await open(double);
-    await p.goto(`${site.url}/`);
+    await p.goto(`${suite.site.url}/`);
     await p.waitForURL((u) => u.pathname === "/login");
     expect(pathAndQuery(p)).toBe("/login?returnUrl=%2Fdashboard");
     await expect.poll(() => p.getByText("Server Connection").count()).toBe(1);
@@ -67,7 +30,7 @@ describe("fresh window without a server address", () => {
 
     // The address is saved and the configuration's other values are kept.
     expect(double.config).toEqual({
-      server_url: `ws://127.0.0.1:${server.port}/ws`,
+      server_url: `ws://127.0.0.1:${suite.server.port}/ws`,
       db_path: "D:/velk/db",
       attachments_path: null,
       logs_dir: "D:/velk/logs",
@@ -81,7 +44,7 @@ describe("fresh window without a server address", () => {
     await toast(p, "Admin account created for Asha!").waitFor();
 
     await p.locator("#pin").fill("4321");
-    await p.screenshot({ path: `${process.env.VELK_SHOTS_DIR ?? "/tmp/velk-frame-shots"}/login-sign-in.png` });
+    await p.screenshot({ path: `${SHOTS}/login-sign-in.png` });
     await p.getByRole("button", { name: "Sign In" }).click();
     await toast(p, "Welcome back, Asha!").waitFor();
     await p.waitForURL((u) => u.pathname === "/dashboard");
@@ -90,9 +53,9 @@ describe("fresh window without a server address", () => {
   });
 
   it("shows the server's message for a wrong PIN and stays on the login page", async () => {
-    await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await connectFromForm(p);
     await p.locator("#pin").waitFor();
     await p.locator("#pin").fill("9999");
@@ -109,19 +72,19 @@ describe("fresh window without a server address", () => {
     ["%2F%5Cevil.example", "/dashboard"],
     ["", "/dashboard"],
   ])("after sign-in with returnUrl=%j the window lands on %s", async (returnUrl, landing) => {
-    await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login${returnUrl ? `?returnUrl=${returnUrl}` : ""}`);
+    await p.goto(`${suite.site.url}/login${returnUrl ? `?returnUrl=${returnUrl}` : ""}`);
     await connectFromForm(p);
     await p.locator("#pin").fill("1234");
     await p.getByRole("button", { name: "Sign In" }).click();
-    await p.waitForURL((u) => u.origin === site.url && u.pathname + u.search === landing);
+    await p.waitForURL((u) => u.origin === suite.site.url && u.pathname + u.search === landing);
   });
 
   it("keeps only digits, at most four, in a PIN field and refuses three digits", async () => {
-    await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await connectFromForm(p);
     const pin = p.locator("#pin");
     await pin.waitFor();
@@ -131,13 +94,13 @@ describe("fresh window without a server address", () => {
     await pin.pressSequentially("123");
     await pin.press("Enter");
     await toast(p, "Please enter a 4-digit PIN").waitFor();
-    const received = (await server.control("received", { command: "login" })) as unknown[];
+    const received = (await suite.server.control("received", { command: "login" })) as unknown[];
     expect(received).toHaveLength(0);
   });
 
   it("keeps Connect disabled for an address of blanks", async () => {
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await p.locator("#serverUrl").fill("   ");
     expect(await p.getByRole("button", { name: "Connect to Server" }).isDisabled()).toBe(true);
   });
@@ -145,15 +108,14 @@ describe("fresh window without a server address", () => {
 
 describe("a server that misbehaves", () => {
   beforeEach(async () => {
-    server = await startTestServer();
-    await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
   });
 
   it("refusing the connection shows the client's error and leaves the form ready", async () => {
-    await server.control("upgrade", { mode: "refuse" });
+    await suite.server.control("upgrade", { mode: "refuse" });
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
-    await p.locator("#serverUrl").fill(`ws://127.0.0.1:${server.port}`);
+    await p.goto(`${suite.site.url}/login`);
+    await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}`);
     await p.getByRole("button", { name: "Connect to Server" }).click();
     await p.locator("[data-sonner-toast][data-type=error]").waitFor();
     await p.getByRole("button", { name: "Connect to Server" }).waitFor();
@@ -161,10 +123,10 @@ describe("a server that misbehaves", () => {
   });
 
   it("stalling the connection can be cancelled without an error toast", async () => {
-    await server.control("upgrade", { mode: "hang" });
+    await suite.server.control("upgrade", { mode: "hang" });
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
-    await p.locator("#serverUrl").fill(`ws://127.0.0.1:${server.port}`);
+    await p.goto(`${suite.site.url}/login`);
+    await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}`);
     await p.getByRole("button", { name: "Connect to Server" }).click();
     await p.getByRole("button", { name: "Cancel" }).click();
     await p.getByRole("button", { name: "Connect to Server" }).waitFor();
@@ -172,17 +134,17 @@ describe("a server that misbehaves", () => {
     expect(await p.locator("[data-sonner-toast][data-type=error]").count()).toBe(0);
 
     // The form still works once the server behaves.
-    await server.control("upgrade", { mode: "accept" });
+    await suite.server.control("upgrade", { mode: "accept" });
     await p.getByRole("button", { name: "Connect to Server" }).click();
     await p.locator("#pin").waitFor();
   });
 
   it("dropping the connection during sign-in shows the error and keeps the form", async () => {
     const p = await open(newDouble());
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await connectFromForm(p);
     await p.locator("#pin").fill("1234");
-    await server.control("script", { command: "login", reply: { close: 1011 } });
+    await suite.server.control("script", { command: "login", reply: { close: 1011 } });
     await p.getByRole("button", { name: "Sign In" }).click();
     await toast(p, "Connection closed").waitFor();
     expect(new URL(p.url()).pathname).toBe("/login");
@@ -192,16 +154,15 @@ describe("a server that misbehaves", () => {
 
 describe("configured server address", () => {
   beforeEach(async () => {
-    server = await startTestServer();
-    await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
   });
 
   it("auto-connects once the native side is connected and shows the sign-in form", async () => {
-    const url = `ws://127.0.0.1:${server.port}/ws`;
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
     const p = await open(double);
-    await p.goto(`${site.url}/`);
+    await p.goto(`${suite.site.url}/`);
     await p.waitForURL((u) => u.pathname === "/login");
     expect(pathAndQuery(p)).toBe("/login?returnUrl=%2Fdashboard");
     await p.locator("#pin").waitFor();
@@ -211,11 +172,11 @@ describe("configured server address", () => {
   });
 
   it("a reload on a protected page with a stored session shows that page", async () => {
-    const url = `ws://127.0.0.1:${server.port}/ws`;
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
     const p = await open(double);
-    await p.goto(`${site.url}/login?returnUrl=%2Fbank-receipts`);
+    await p.goto(`${suite.site.url}/login?returnUrl=%2Fbank-receipts`);
     await p.locator("#pin").fill("1234");
     await p.getByRole("button", { name: "Sign In" }).click();
     await p.waitForURL((u) => u.pathname === "/bank-receipts");
@@ -232,11 +193,11 @@ describe("configured server address", () => {
     ["/m-upload.html?sessionId=abc", "/m-upload.html?sessionId=abc"],
     ["/m-upload-extra", "/login?returnUrl=%2Fdashboard"],
   ])("signed out, a full load of %s ends at %s", async (start, end) => {
-    const url = `ws://127.0.0.1:${server.port}/ws`;
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
     const p = await open(double);
-    await p.goto(`${site.url}${start}`);
+    await p.goto(`${suite.site.url}${start}`);
     await p.waitForURL((u) => u.pathname + u.search === end);
     await p.waitForTimeout(300);
     expect(pathAndQuery(p)).toBe(end);

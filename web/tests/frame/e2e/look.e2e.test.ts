@@ -1,28 +1,12 @@
 // Theme and density before the first paint, with screenshots of the login page to look at
 // (written to $VELK_SHOTS_DIR, default the system's temporary folder).
-import { mkdirSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { launchBrowser, newDouble, newPage, startSite } from "./harness";
+import { browserSuite, newDouble, shotsDir } from "../../support/browser";
 
-const SHOTS = process.env.VELK_SHOTS_DIR ?? join(tmpdir(), "velk-frame-shots");
-
-let browser: Browser;
-let site: { url: string; close: () => Promise<void> };
-
-beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  browser = await launchBrowser();
-  site = await startSite();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const SHOTS = shotsDir("velk-frame-shots");
+const suite = browserSuite();
 
 describe.each([
   ["compact", "0.875"],
@@ -31,10 +15,8 @@ describe.each([
   ["bogus", ""],
 ])("density %s", (density, zoom) => {
   it.each(["light", "dark"] as const)("%s theme is on the root before the app script runs", async (scheme) => {
-    const { context, page } = await newPage(browser, newDouble(), {
-      colorScheme: scheme,
-      storage: { viewDensity: density },
-    });
+    const page = await suite.open(newDouble(), { colorScheme: scheme, storage: { viewDensity: density } });
+    const context = page.context();
     // Read the root as soon as the document is parsed, before any script of the app runs.
     await context.addInitScript(() => {
       document.addEventListener("DOMContentLoaded", () => {
@@ -47,7 +29,7 @@ describe.each([
         };
       });
     });
-    await page.goto(`${site.url}/login`);
+    await page.goto(`${suite.site.url}/login`);
     const first = (await page.evaluate(() => (window as unknown as { __firstPaint: unknown }).__firstPaint)) as {
       zoom: string;
       appZoom: string;
@@ -66,15 +48,13 @@ describe.each([
     const box = await page.locator('[data-slot="card"]').boundingBox();
     expect(box).not.toBeNull();
     expect(box!.y + box!.height).toBeLessThanOrEqual(800);
-    await context.close();
   });
 });
 
 it("switching the stored theme word applies it as the root class", async () => {
-  const { context, page } = await newPage(browser, newDouble(), { storage: { theme: "dark" } });
-  await page.goto(`${site.url}/login`);
+  const page = await suite.open(newDouble(), { storage: { theme: "dark" } });
+  await page.goto(`${suite.site.url}/login`);
   await page.getByText("Server Connection").waitFor();
   expect(await page.evaluate(() => document.documentElement.className)).toContain("dark");
   await page.screenshot({ path: join(SHOTS, "login-stored-dark.png") });
-  await context.close();
 });

@@ -1,48 +1,19 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 
-import type { TestServerHandle } from "../../frame/e2e/harness";
+import { browserSuite } from "../../support/browser";
 import {
   heading,
-  launchBrowser,
   openWindow,
   pathOf,
   shot,
   signIn,
-  startSite,
-  startTestServer,
   toast,
 } from "./session";
 
-let browser: Browser;
-let site: { url: string; close: () => Promise<void> };
-let server: TestServerHandle;
-let context: BrowserContext;
-let page: Page;
+const suite = browserSuite({ server: { seed: true } });
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-  site = await startSite();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-beforeEach(async () => {
-  server = await startTestServer({ seed: true });
-});
-
-afterEach(async () => {
-  await context?.close();
-  await server?.close();
-});
-
-async function open(options: Parameters<typeof openWindow>[2] = {}) {
-  ({ context, page } = await openWindow(browser, server, options));
-  return page;
-}
+const open = (options: Parameters<typeof openWindow>[1] = {}) => openWindow(suite, options);
 
 // A text field placed in the main area, as the record pages will have.
 async function addTextField(p: Page) {
@@ -59,7 +30,7 @@ const NOW = new Date().getFullYear();
 describe("frame of the working pages", () => {
   it("shows the bar, the side navigation and leads between pages by the sidebar", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     expect(pathOf(p)).toBe("/dashboard");
     const bar = p.locator('[data-slot="navbar"]');
     await expect.poll(() => bar.textContent()).toContain("Admin(ADMIN)");
@@ -83,7 +54,7 @@ describe("frame of the working pages", () => {
 
   it("the brand's tooltip names the version and the keyboard button's names its binding", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.locator('[data-slot="brand"]').hover();
     await p.getByRole("tooltip").filter({ hasText: "VELK v3.2.8" }).waitFor();
     await p.locator('[data-slot="shortcuts-button"]').hover();
@@ -92,7 +63,7 @@ describe("frame of the working pages", () => {
 
   it("the theme menu switches the root to dark and back", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.getByRole("button", { name: "Toggle theme" }).click();
     await p.getByRole("menuitem", { name: "Dark" }).click();
     await expect.poll(() => p.evaluate(() => document.documentElement.className)).toContain("dark");
@@ -105,7 +76,7 @@ describe("frame of the working pages", () => {
 
   it("a Clerk sees the Admin section too", async () => {
     const p = await open();
-    await signIn(p, site.url, "Clerk", "/dashboard");
+    await signIn(p, suite.site.url, "Clerk", "/dashboard");
     await expect.poll(() => p.locator('[data-slot="navbar-user"]').textContent()).toContain("Clerk(USER)");
     expect(await p.locator('[data-slot="sidebar"] h2').allTextContents()).toEqual(["Bank", "Admin"]);
     expect(await p.locator('[data-slot="sidebar-entry"]').count()).toBe(9);
@@ -125,7 +96,7 @@ describe("navigation by shortcut", () => {
     ["Alt+Comma", "/admin/settings"],
   ])("an administrator's %s opens %s, and Alt+H the dashboard", async (keys, path) => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.keyboard.press(keys);
     await p.waitForURL((u) => u.pathname === path);
     await p.keyboard.press("Alt+h");
@@ -134,7 +105,7 @@ describe("navigation by shortcut", () => {
 
   it("inside a text field Alt+H and / keep their normal effect; outside, Alt+H navigates", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/bank-payments");
+    await signIn(p, suite.site.url, "Admin", "/bank-payments");
     const field = await addTextField(p);
     await field.focus();
     await p.keyboard.press("Alt+h");
@@ -149,16 +120,16 @@ describe("navigation by shortcut", () => {
 
   it("a Clerk pressing Alt+M stays on the page", async () => {
     const p = await open();
-    await signIn(p, site.url, "Clerk", "/dashboard");
+    await signIn(p, suite.site.url, "Clerk", "/dashboard");
     await p.keyboard.press("Alt+m");
     await p.keyboard.press("Alt+2");
     await p.waitForURL((u) => u.pathname === "/bank-payments");
-    expect(await server.control("received", { command: "get_master_data" })).toEqual([]);
+    expect(await suite.server.control("received", { command: "get_master_data" })).toEqual([]);
   });
 
   it("Ctrl+Tab and Ctrl+Shift+Tab switch the page's tabs, also from a text field", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.evaluate(() => {
       const list = document.createElement("div");
       list.setAttribute("role", "tablist");
@@ -184,7 +155,7 @@ describe("navigation by shortcut", () => {
 
   it("Alt+Y opens the year list and Alt+/ the shortcuts dialog", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.keyboard.press("Alt+y");
     await p.getByRole("option", { name: String(NOW) }).waitFor();
     await p.keyboard.press("Escape");
@@ -197,7 +168,7 @@ describe("navigation by shortcut", () => {
 describe("working year", () => {
   it("a chosen year is stored and survives a reload", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/bank-payments");
+    await signIn(p, suite.site.url, "Admin", "/bank-payments");
     await p.locator('[data-slot="year-select"]').click();
     const options = await p.getByRole("option").allTextContents();
     expect(options[0]).toBe("2024");
@@ -211,9 +182,9 @@ describe("working year", () => {
 
   it("a year chosen in one window reaches another window of the same storage", async () => {
     const p = await open();
-    await signIn(p, site.url, "Admin", "/dashboard");
-    const other = await context.newPage();
-    await other.goto(`${site.url}/bank-payments`);
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
+    const other = await p.context().newPage();
+    await other.goto(`${suite.site.url}/bank-payments`);
     await other.locator('[data-slot="navbar-user"]').waitFor();
     await p.locator('[data-slot="year-select"]').click();
     await p.getByRole("option", { name: "2025" }).click();
@@ -224,7 +195,7 @@ describe("working year", () => {
 describe("side navigation width", () => {
   it("collapses in a narrow window, stays collapsed when widened, and shows bindings in tooltips", async () => {
     const p = await open({ width: 700 });
-    await signIn(p, site.url, "Admin", "/dashboard");
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
     const sidebar = p.locator('[data-slot="sidebar"]');
     await expect.poll(() => sidebar.getAttribute("data-collapsed")).toBe("true");
     expect((await sidebar.boundingBox())!.width).toBe(64);

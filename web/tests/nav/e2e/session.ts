@@ -1,29 +1,19 @@
-// A signed-in window on the working pages: the frame's browser harness plus sign-in helpers.
-import { mkdirSync } from "node:fs";
-import { tmpdir } from "node:os";
+// A signed-in window on the working pages: the shared browser suite plus sign-in helpers.
 import { join } from "node:path";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { newDouble, newPage, type TestServerHandle } from "../../frame/e2e/harness";
+import { newDouble, shotsDir, type BrowserSuite, type PageOptions } from "../../support/browser";
 
-export { launchBrowser, startSite, startTestServer } from "../../frame/e2e/harness";
-
-export const SHOTS = process.env.VELK_SHOTS_DIR ?? join(tmpdir(), "velk-nav-shots");
-mkdirSync(SHOTS, { recursive: true });
+export const SHOTS = shotsDir("velk-nav-shots");
 
 export const PINS = { Admin: "1234", Clerk: "5678" } as const;
 
-export async function openWindow(
-  browser: Browser,
-  server: TestServerHandle,
-  options: { width?: number; storage?: Record<string, string> } = {},
-): Promise<{ context: BrowserContext; page: Page }> {
-  const url = `ws://127.0.0.1:${server.port}/ws`;
+/** A window whose native side is connected to the suite's test server. */
+export async function openWindow(suite: BrowserSuite, options: Pick<PageOptions, "width" | "storage"> = {}): Promise<Page> {
+  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
   const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
-  const made = await newPage(browser, double, { storage: options.storage });
-  if (options.width) await made.page.setViewportSize({ width: options.width, height: 800 });
-  return made;
+  return suite.open(double, options);
 }
 
 export async function signIn(page: Page, siteUrl: string, who: keyof typeof PINS, path = "/login") {

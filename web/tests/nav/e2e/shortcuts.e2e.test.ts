@@ -1,48 +1,22 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 
-import type { TestServerHandle } from "../../frame/e2e/harness";
+import { browserSuite } from "../../support/browser";
 import {
   bindingButton,
-  launchBrowser,
   openWindow,
   pathOf,
   row,
   shot,
   signIn,
-  startSite,
-  startTestServer,
   toast,
 } from "./session";
 
-let browser: Browser;
-let site: { url: string; close: () => Promise<void> };
-let server: TestServerHandle;
-let context: BrowserContext;
-let page: Page;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-  site = await startSite();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-beforeEach(async () => {
-  server = await startTestServer({ seed: true });
-});
-
-afterEach(async () => {
-  await context?.close();
-  await server?.close();
-});
+const suite = browserSuite({ server: { seed: true } });
 
 async function signedIn(who: "Admin" | "Clerk", path = "/dashboard") {
-  ({ context, page } = await openWindow(browser, server));
-  await signIn(page, site.url, who, path);
+  const page = await openWindow(suite);
+  await signIn(page, suite.site.url, who, path);
   return page;
 }
 
@@ -53,9 +27,9 @@ async function openDialog(p: Page) {
   return dialog;
 }
 
-const saved = (who: string) => server.control("shortcuts", { name: who });
+const saved = (who: string) => suite.server.control("shortcuts", { name: who });
 const saves = async () =>
-  ((await server.control("received", { command: "save_user_shortcuts" })) as Array<{ params: { request: { shortcuts: unknown } } }>).map(
+  ((await suite.server.control("received", { command: "save_user_shortcuts" })) as Array<{ params: { request: { shortcuts: unknown } } }>).map(
     (r) => r.params.request.shortcuts,
   );
 
@@ -68,7 +42,7 @@ describe("the Keyboard Shortcuts dialog", () => {
     expect(await bindingButton(p, "tabs.prev").textContent()).toBe("Ctrl + Shift + Tab");
     expect(await bindingButton(p, "search.focus").textContent()).toBe("/");
     await shot(p, "shortcuts-dialog-admin.png");
-    await context.close();
+    await p.context().close();
 
     const c = await signedIn("Clerk");
     const clerkDialog = await openDialog(c);
@@ -144,7 +118,7 @@ describe("the Keyboard Shortcuts dialog", () => {
   });
 
   it("shows both rows in use when two actions share a combination; the first in the catalogue runs", async () => {
-    await server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "help.open", binding: "Alt+KeyH" }] });
+    await suite.server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "help.open", binding: "Alt+KeyH" }] });
     const p = await signedIn("Admin", "/bank-payments");
     await openDialog(p);
     for (const id of ["nav.home", "help.open"]) {
@@ -162,7 +136,7 @@ describe("the Keyboard Shortcuts dialog", () => {
   });
 
   it("a reset button brings back the default and Reset all sends an empty list", async () => {
-    await server.control("shortcuts", {
+    await suite.server.control("shortcuts", {
       name: "Admin",
       shortcuts: [
         { actionId: "search.focus", binding: "Alt+KeyF" },
@@ -184,7 +158,7 @@ describe("the Keyboard Shortcuts dialog", () => {
 
   it("a save the server refuses keeps the change in the window and tells the user", async () => {
     const p = await signedIn("Admin");
-    await server.control("script", { command: "save_user_shortcuts", reply: { error: "disk full" }, times: 1 });
+    await suite.server.control("script", { command: "save_user_shortcuts", reply: { error: "disk full" }, times: 1 });
     await openDialog(p);
     await bindingButton(p, "nav.home").click();
     await p.keyboard.press("Alt+j");
@@ -199,7 +173,7 @@ describe("signing out", () => {
     ["the log-out button", async (p: Page) => p.locator('[data-slot="navbar-user"]').getByRole("button", { name: "Log out" }).click()],
     ["the Alt+L shortcut", async (p: Page) => p.keyboard.press("Alt+l")],
   ])("by %s clears the user's bindings before the next user signs in", async (_name, signOut) => {
-    await server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.payments", binding: "Alt+KeyP" }] });
+    await suite.server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.payments", binding: "Alt+KeyP" }] });
     const p = await signedIn("Admin");
     await p.locator('[data-slot="shortcuts-button"]').hover();
     await p.keyboard.press("Alt+p");
@@ -207,7 +181,7 @@ describe("signing out", () => {
 
     await signOut(p);
     await p.waitForURL((u) => u.pathname === "/login");
-    await signIn(p, site.url, "Clerk");
+    await signIn(p, suite.site.url, "Clerk");
     await p.keyboard.press("Alt+p");
     await new Promise((r) => setTimeout(r, 300));
     expect(pathOf(p)).not.toBe("/bank-payments");
@@ -219,7 +193,7 @@ describe("signing out", () => {
 
   it("shows the success toast from the log-out button, and a refused log-out keeps the page", async () => {
     const p = await signedIn("Admin");
-    await server.control("script", { command: "logout", reply: { error: "Session store offline" }, times: 1 });
+    await suite.server.control("script", { command: "logout", reply: { error: "Session store offline" }, times: 1 });
     const button = p.locator('[data-slot="navbar-user"]').getByRole("button", { name: "Log out" });
     await button.click();
     await toast(p, "Session store offline").waitFor();

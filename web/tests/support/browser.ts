@@ -1,0 +1,242 @@
+// What the web tests share around a real browser: Debian's chromium through playwright-core,
+// the test server in process, the exported pages on a static server, a test double of the
+// native bridge, the client bundled into a bare page, and the hooks that start and stop them.
+import { existsSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+
+import { startTestServer, type TestServer } from "../../../tests/server/server.mjs";
+import { bundleClient, launchChromium } from "./chromium.mjs";
+import { serveExport } from "./static-server";
+
+export type { TestServer };
+
+const WEB_ROOT = fileURLToPath(new URL("../..", import.meta.url));
+export const WEB_OUT = join(WEB_ROOT, "out");
+
+export { CHROMIUM_ARGS, bundleClient } from "./chromium.mjs";
+
+export function launchBrowser(): Promise<Browser> {
+  return launchChromium();
+}
+
+/** The test server in this process on a free loopback port; steer it with `control` or its methods. */
+export function startServer(opts: { seed?: boolean } & Record<string, unknown> = {}): Promise<TestServer> {
+  return startTestServer({ host: "127.0.0.1", port: 0, ...opts });
+}
+
+/** The static export (web/out) served as the native layer resolves its paths. */
+export function startSite(): Promise<Site> {
+  if (!existsSync(`${WEB_OUT}/index.html`)) throw new Error("web/out is missing: run `npx next build` first");
+  return serveExport(WEB_OUT);
+}
+
+export interface Site {
+  url: string;
+  close: () => Promise<void>;
+}
+
+/** Where screenshots to look at go: $VELK_SHOTS_DIR, else a folder of the system's temporary one. */
+export function shotsDir(name: string): string {
+  const dir = process.env.VELK_SHOTS_DIR ?? join(tmpdir(), name);
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+export function pathAndQuery(page: Page): string {
+  const u = new URL(page.url());
+  return u.pathname + u.search;
+}
+
+// ---- the native bridge's double: commands answered from a configuration held in the test ----
+
+export interface AppConfig {
+  server_url: string | null;
+  db_path: string | null;
+  attachments_path: string | null;
+  logs_dir: string | null;
+  silent_update: boolean | null;
+}
+
+export interface NativeDouble {
+  config: AppConfig;
+  native: { connected: boolean; url: string | null; error: string | null };
+  calls: Array<{ cmd: string; args: Record<string, unknown> }>;
+}
+
+export function emptyConfig(): AppConfig {
+  return { server_url: null, db_path: null, attachments_path: null, logs_dir: null, silent_update: null };
+}
+
+export function newDouble(config: Partial<AppConfig> = {}): NativeDouble {
+  return {
+    config: { ...emptyConfig(), ...config },
+    native: { connected: false, url: null, error: null },
+    calls: [],
+  };
+}
+
+const UPDATER_INFO = { version: "3.2.8", platform: "linux", silentUpdate: false };
+
+function answer(double: NativeDouble, cmd: string, args: Record<string, unknown>): { value?: unknown; error?: string } {
+  double.calls.push({ cmd, args });
+  switch (cmd) {
+    case "get_app_config":
+      return { value: { ...double.config } };
+    case "save_app_config": {
+      const next: AppConfig = {
+        server_url: (args.serverUrl as string | null) ?? null,
+        db_path: (args.dbPath as string | null) ?? null,
+        attachments_path: (args.attachmentsPath as string | null) ?? null,
+        logs_dir: (args.logsDir as string | null) ?? null,
+        silent_update: (args.silentUpdate as boolean | undefined) ?? null,
+      };
+      double.config = next;
+      return { value: null };
+    }
+    case "get_server_connection_status":
+      return { value: { ...double.native } };
+    case "get_updater_info":
+      return { value: UPDATER_INFO };
+    case "log_message":
+      return { value: null };
+    default:
+      return { error: `unknown command ${cmd}` };
+  }
+}
+
+const BRIDGE_DOUBLE = `(() => {
+  window.__VELK__ = {
+    invoke(cmd, args) {
+      return window.__velkTestInvoke(cmd, args || {}).then((a) => (a && "error" in a ? Promise.reject(a.error) : a.value));
+    },
+    listen() { return Promise.resolve(() => {}); },
+  };
+})();`;
+
+export interface PageOptions {
+  colorScheme?: "light" | "dark";
+  storage?: Record<string, string>;
+  width?: number;
+}
+
+/** A page of its own context whose bridge is the double; `storage` is put in localStorage once. */
+export async function newPage(
+  browser: Browser,
+  double: NativeDouble,
+  options: PageOptions = {},
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({
+    colorScheme: options.colorScheme ?? "light",
+    viewport: { width: options.width ?? 1280, height: 800 },
+  });
+  await context.exposeBinding("__velkTestInvoke", (_source, cmd: string, args: Record<string, unknown>) =>
+    answer(double, cmd, args),
+  );
+  await context.addInitScript(BRIDGE_DOUBLE);
+  if (options.storage) {
+    await context.addInitScript((entries: Record<string, string>) => {
+      if (sessionStorage.getItem("__seeded")) return;
+      sessionStorage.setItem("__seeded", "1");
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, options.storage);
+  }
+  const page = await context.newPage();
+  return { context, page };
+}
+
+// ---- the hooks of a file of browser tests --------------------------------------------------
+
+export interface BrowserSuite {
+  readonly browser: Browser;
+  readonly site: Site;
+  /** The test's own server (with `server` given to browserSuite). */
+  readonly server: TestServer;
+  /** A page with the bridge double, closed after the test. */
+  open(double: NativeDouble, options?: PageOptions): Promise<Page>;
+}
+
+/**
+ * One browser and the exported site for the file, a fresh test server for each test when
+ * `server` is given, and the pages a test opens closed after it.
+ */
+export function browserSuite(options: { server?: { seed?: boolean } } = {}): BrowserSuite {
+  let browser: Browser | undefined;
+  let site: Site | undefined;
+  let server: TestServer | undefined;
+  const contexts: BrowserContext[] = [];
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+    site = await startSite();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+  if (options.server) {
+    const serverOptions = options.server;
+    beforeEach(async () => {
+      server = await startServer(serverOptions);
+    });
+  }
+  afterEach(async () => {
+    for (const c of contexts.splice(0)) await c.close();
+    await server?.close();
+    server = undefined;
+  });
+
+  const need = <T>(value: T | undefined, what: string): T => {
+    if (value === undefined) throw new Error(`${what} is not started here`);
+    return value;
+  };
+  return {
+    get browser() {
+      return need(browser, "the browser");
+    },
+    get site() {
+      return need(site, "the site");
+    },
+    get server() {
+      return need(server, "the test server");
+    },
+    async open(double, pageOptions) {
+      const { context, page } = await newPage(need(browser, "the browser"), double, pageOptions);
+      contexts.push(context);
+      return page;
+    },
+  };
+}
+
+// ---- the client bundled into a bare page, served by the test server ------------------------
+
+// The bridge of the bare page: answers get_updater_info and keeps the log lines.
+const PAGE_BRIDGE = `
+window.__logs = [];
+window.__VELK__ = {
+  invoke(cmd, args) {
+    if (cmd === 'log_message') { window.__logs.push(args); return Promise.resolve(null); }
+    if (cmd === 'get_updater_info') return Promise.resolve(${JSON.stringify(UPDATER_INFO)});
+    return Promise.reject('Command ' + cmd + ' not found');
+  },
+  listen() { return Promise.resolve(() => {}); },
+};`;
+
+/** Opens "/page/index.html" of the server: the bare page with the bundle, once `window.velk` is there. */
+export async function openClientPage(browser: Browser, server: TestServer): Promise<Page> {
+  const code = await bundleClient();
+  const html = `<!doctype html><meta charset="utf-8"><title>velk test page</title><script>${PAGE_BRIDGE}</script><script src="/page/client.js"></script>`;
+  server.registerHttp("GET", "/page/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
+    const isJs = url.pathname.endsWith(".js");
+    const body = isJs ? code : html;
+    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
+    res.end(body);
+  });
+  const page = await browser.newPage();
+  await page.goto(`${server.url}/page/index.html`);
+  await page.waitForFunction(() => (window as unknown as { velk?: unknown }).velk !== undefined);
+  return page;
+}
