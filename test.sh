@@ -2,8 +2,9 @@
 # Runs every test: native (GoogleTest through CTest), web (Vitest, Playwright in Chromium), the
 # test server's own checks and the real program end to end (WebKitWebDriver under Xvfb).
 # The suites share no display and no fixed port (each browser, display, driver and test server
-# takes a free one), so they run side by side; each one's output goes to its own file, printed
-# whole at the end in a fixed order, then each suite's time and the counts of all tests.
+# takes a free one), so they run side by side in waves; each one's output goes to its own
+# file, printed whole at the end in a fixed order, then each suite's time and the counts of all
+# tests.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
@@ -12,7 +13,6 @@ BUILD_TYPE=Release scripts/build.sh || exit 1
 # Workers inside the suites, scaled to the machine: on two cores every runner gets one.
 cores=$(nproc)
 share=$(( cores / 3 > 1 ? cores / 3 : 1 ))
-e2e_files=$(( cores >= 6 ? 2 : 1 ))
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velk-tests.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
@@ -34,21 +34,32 @@ suite() {
   pids+=($!)
 }
 
+# wave: waits for the suites started since the last wave.
+wave() {
+  wait "${pids[@]}"
+  pids=()
+}
+
 begin=$(date +%s)
+# The suites that time retries and page loads run beside no browser of another suite: a machine
+# busy with browsers would stretch their timings. The page tests in Chromium run side by side.
 suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
-suite "desktop end to end" node --test --test-concurrency="$e2e_files" tests/e2e/
+suite "test server" node --test tests/server/
+wave
 for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
   [ -f "$cfg" ] || continue
   suite "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers="$1" --config "$2"' _ "$share" "${cfg#web/}"
 done
-suite "test server" node --test tests/server/
-wait "${pids[@]}"
+wave
+suite "desktop end to end" node --test --test-concurrency=1 tests/e2e/
+wave
 wall=$(( $(date +%s) - begin ))
 
 # Counts of tests from each runner's closing lines: vitest "Tests  2 failed | 40 passed (42)",
 # node "ℹ pass 40" / "ℹ fail 2" (or "# pass" in TAP), ctest "... 2 tests failed out of 42".
 count() {
-  local file=$1 pass=0 fail=0 line
+  local file=$1.plain pass=0 fail=0 line
+  sed 's/\x1b\[[0-9;]*m//g' "$1" >"$file"
   if line=$(grep -E '^\s*Tests\s+.*\([0-9]+\)' "$file" | tail -1) && [ -n "$line" ]; then
     pass=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
     fail=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)

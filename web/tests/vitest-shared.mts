@@ -16,12 +16,22 @@ export const shared = {
 
 type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 
-/** A configuration of projects, each with the shared settings. */
+/**
+ * A configuration of projects, each with the shared settings. The tests run beside browsers in
+ * CI, so a test is given 20 s (as the connection layer's configuration does) unless it says.
+ */
 export function projects(...tests: ProjectTest[]) {
-  return defineConfig({ ...shared, test: { projects: tests.map((test) => ({ ...shared, test })) } });
+  return defineConfig({
+    ...shared,
+    test: { projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test } })) },
+  });
 }
 
-/** Debian's chromium against the exported pages (web/out, from `npx next build`) and the test server. */
+/**
+ * Debian's chromium against the exported pages (web/out, from `npx next build`) and the test
+ * server. Each file has its own browser, site and servers on free ports, so files may run side
+ * by side as far as the run's workers allow.
+ */
 export function browserProject(name: string, include: string[]): ProjectTest {
-  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000, fileParallelism: false };
+  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000 };
 }
