@@ -8,6 +8,8 @@ import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
+import type { AppConfig, ConnectionStatus } from "@/lib/api/types/native";
+
 import { startTestServer, type TestServer } from "../../../tests/server/server.mjs";
 import { bundleClient, launchChromium } from "./chromium.mjs";
 import { serveExport } from "./static-server";
@@ -53,17 +55,11 @@ export function pathAndQuery(page: Page): string {
 
 // ---- the native bridge's double: commands answered from a configuration held in the test ----
 
-export interface AppConfig {
-  server_url: string | null;
-  db_path: string | null;
-  attachments_path: string | null;
-  logs_dir: string | null;
-  silent_update: boolean | null;
-}
+export type { AppConfig };
 
 export interface NativeDouble {
   config: AppConfig;
-  native: { connected: boolean; url: string | null; error: string | null };
+  native: ConnectionStatus;
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
 }
 
