@@ -1,32 +1,12 @@
 // Answers are checked at the edge: a wrong shape fails with an error that names the command,
 // and answers the server may widen or trim as allowed come through unchanged.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import type { TestServer } from '../../../tests/server/server.mjs';
 import { UnexpectedAnswerError } from '../../lib/api/errors';
 import * as api from '../../lib/server-api';
-import { wsClient } from '../../lib/ws-client';
-import { type FakeBridge, installBridge, startServer } from './helpers';
+import { signedInSuite } from './signed-in';
 
-let server: TestServer;
-let bridge: FakeBridge;
-
-beforeAll(async () => {
-  bridge = installBridge();
-  server = await startServer({ seed: true });
-  await wsClient.connect(server.wsUrl);
-  await api.login('1234');
-});
-
-afterAll(async () => {
-  wsClient.disconnect();
-  await server.close();
-});
-
-beforeEach(() => {
-  bridge.calls.length = 0;
-  server.clearScripts();
-});
+const session = signedInSuite();
 
 type Call = () => Promise<unknown>;
 
@@ -47,7 +27,7 @@ describe('a wrong-shaped answer', () => {
     ['a preview without conflicts', 'preview_reconciliation', { auto: [], pending: [], ignorable: [] }, () => api.previewReconciliation(), 'conflicts'],
     ['activities without logs', 'get_recent_activities', { total: 0 }, () => api.getRecentActivities({}), 'logs'],
   ])('%s fails naming the command', async (_name, command, answer, call, detail) => {
-    server.script(command, { result: answer }, { times: 1 });
+    session.server.script(command, { result: answer }, { times: 1 });
     const error = await call().then(
       () => null,
       (e: unknown) => e,
@@ -56,17 +36,17 @@ describe('a wrong-shaped answer', () => {
     expect((error as UnexpectedAnswerError).command).toBe(command);
     expect(api.formatError(error)).toContain(`The server's answer to ${command} has an unexpected shape:`);
     expect(api.formatError(error)).toContain(detail);
-    expect(bridge.logLines('error')).toContain(`[WS] ${api.formatError(error)}`);
+    expect(session.bridge.logLines('error')).toContain(`[WS] ${api.formatError(error)}`);
   });
 
   it('a required-field setting of the wrong shape counts as none, as any unreadable setting does', async () => {
-    server.script('get_app_setting', { result: { value: ['x'] } }, { times: 1 });
+    session.server.script('get_app_setting', { result: { value: ['x'] } }, { times: 1 });
     expect(await api.getRequiredFields('BANK_PAYMENT')).toEqual({});
-    expect(bridge.logLines('error').some((l) => l.startsWith('Failed to load required fields config:'))).toBe(true);
+    expect(session.bridge.logLines('error').some((l) => l.startsWith('Failed to load required fields config:'))).toBe(true);
   });
 
   it('an undo whose answer is not an object comes back as a failed outcome', async () => {
-    server.script('undo_batch', { result: 'done' }, { times: 1 });
+    session.server.script('undo_batch', { result: 'done' }, { times: 1 });
     const outcome = await api.undoBatch('b1');
     expect(outcome.success).toBe(false);
     expect(outcome.message).toContain('undo_batch');
@@ -92,9 +72,9 @@ describe('an answer of the allowed shape comes through unchanged', () => {
     ['a page without a configuration', 'get_page_config', null, () => api.getPageConfig('bank-payments')],
     ['a text serial number', 'get_next_slno', '0007', () => api.getNextSlNo('BANK_PAYMENT', 2025)],
   ])('%s', async (_name, command, answer, call) => {
-    server.script(command, { result: answer }, { times: 1 });
+    session.server.script(command, { result: answer }, { times: 1 });
     expect(await call()).toEqual(answer);
-    expect(bridge.logLines('error')).toEqual([]);
+    expect(session.bridge.logLines('error')).toEqual([]);
   });
 
   it("the test server's own records, which carry fields of their own", async () => {

@@ -1,34 +1,19 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { TestServer } from '../../../tests/server/server.mjs';
 import { invokeNative, sendServerCommand } from '../../lib/api/transport';
 import { STORAGE_KEYS } from '../../lib/constants';
 import * as api from '../../lib/server-api';
 import { loadServerApi } from '../../lib/server-api-entry';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
-import { type FakeBridge, errorMessage, installBridge, settle, startServer, until } from './helpers';
+import { errorMessage, settle, until } from './helpers';
+import { signedInSuite } from './signed-in';
 
-let server: TestServer;
-let bridge: FakeBridge;
+const session = signedInSuite();
 const MS = '\\d+\\.\\d{2}ms';
 
-beforeAll(async () => {
-  bridge = installBridge();
-  server = await startServer({ seed: true });
-  await wsClient.connect(server.wsUrl);
-  await api.login('1234');
-});
-
-afterAll(async () => {
-  wsClient.disconnect();
-  await server.close();
-});
-
 beforeEach(() => {
-  bridge.calls.length = 0;
-  server.uploadMode = null;
-  server.clearScripts();
-  for (const k of [...bridge.answers.keys()]) if (!['get_updater_info', 'log_message'].includes(k)) bridge.answers.delete(k);
+  session.server.uploadMode = null;
+  for (const k of [...session.bridge.answers.keys()]) if (!['get_updater_info', 'log_message'].includes(k)) session.bridge.answers.delete(k);
 });
 
 describe('on-demand entry', () => {
@@ -43,33 +28,33 @@ describe('on-demand entry', () => {
 describe('sendServerCommand', () => {
   it('logs the send and the time it took, never the params', async () => {
     await sendServerCommand('check_admin', { secret: 'pin-1234' });
-    const lines = bridge.logLines('debug');
+    const lines = session.bridge.logLines('debug');
     expect(lines[0]).toBe('[WS] Sending command: check_admin');
     expect(lines.at(-1)).toMatch(new RegExp(`^\\[WS\\] check_admin finished in ${MS}$`));
-    expect(bridge.logLines().join('\n')).not.toContain('pin-1234');
+    expect(session.bridge.logLines().join('\n')).not.toContain('pin-1234');
   });
 
   it('logs a failure with the time and the error, and passes the same error on', async () => {
-    server.script('check_admin', { error: { code: 1, message: 'boom' } }, { times: 1 });
+    session.server.script('check_admin', { error: { code: 1, message: 'boom' } }, { times: 1 });
     const r = settle(sendServerCommand('check_admin'));
     await until(r.done);
     expect(errorMessage(r.error())).toBe('boom');
-    const [line] = bridge.logLines('error');
+    const [line] = session.bridge.logLines('error');
     expect(line).toMatch(new RegExp(`^\\[WS\\] check_admin failed after ${MS} Error: boom\\n`));
   });
 
   it('a caller client_id is replaced and client_id stays last', async () => {
     await sendServerCommand('get_app_setting', { client_id: 'forged', key: 'dateFormat' });
-    expect(server.received({ command: 'get_app_setting' }).at(-1)!.raw).toContain(`"params":{"key":"dateFormat","client_id":"${CLIENT_ID}"}`);
+    expect(session.server.received({ command: 'get_app_setting' }).at(-1)!.raw).toContain(`"params":{"key":"dateFormat","client_id":"${CLIENT_ID}"}`);
   });
 
   it('waits for a reconnection and is then sent and timed', async () => {
-    server.drop();
+    session.server.drop();
     await until(() => wsClient.status.state === 'reconnecting');
     const r = settle(api.getCurrentUser());
     await until(r.done, 5000);
     expect(r.value()).toMatchObject({ name: 'Admin' });
-    const debug = bridge.logLines('debug');
+    const debug = session.bridge.logLines('debug');
     expect(debug).toContain('[WS] Not connected, waiting before sending: get_current_user');
     expect(debug.indexOf('[WS] Not connected, waiting before sending: get_current_user')).toBeLessThan(debug.indexOf('[WS] Sending command: get_current_user'));
   });
@@ -87,9 +72,9 @@ describe('native commands', () => {
     ['getServerConnectionStatus', () => api.getServerConnectionStatus(), 'get_server_connection_status', {}],
     ['readFileBytes', () => api.readFileBytes('/tmp/a'), 'read_file_bytes', { path: '/tmp/a' }],
   ])('%s', async (_name, call, cmd, args) => {
-    bridge.answers.set(cmd, () => null);
+    session.bridge.answers.set(cmd, () => null);
     await call();
-    const sent = bridge.calls.filter((c) => c.cmd === cmd);
+    const sent = session.bridge.calls.filter((c) => c.cmd === cmd);
     expect(sent.length).toBe(1);
     expect(JSON.stringify(sent[0].args)).toBe(JSON.stringify({ ...args, client_id: CLIENT_ID }));
   });
@@ -99,20 +84,20 @@ describe('native commands', () => {
     ['a byte array', new Uint8Array(4), '[4 bytes]'],
     ['an empty text', '', '[binary data]'],
   ])('logs fileData given as %s by its size only', async (_name, fileData, shown) => {
-    bridge.answers.set('x_cmd', () => 1);
+    session.bridge.answers.set('x_cmd', () => 1);
     await invokeNative('x_cmd', { name: 'a', fileData });
-    expect(bridge.logLines('debug')[0]).toBe(`[Native] Invoking x_cmd {"name":"a","fileData":"${shown}","client_id":"${CLIENT_ID}"}`);
-    expect(bridge.calls.find((c) => c.cmd === 'x_cmd')!.args!.fileData).toBe(fileData);
+    expect(session.bridge.logLines('debug')[0]).toBe(`[Native] Invoking x_cmd {"name":"a","fileData":"${shown}","client_id":"${CLIENT_ID}"}`);
+    expect(session.bridge.calls.find((c) => c.cmd === 'x_cmd')!.args!.fileData).toBe(fileData);
   });
 
   it('a native failure is passed on unchanged and logged with its time', async () => {
-    bridge.answers.set('get_app_config', () => {
+    session.bridge.answers.set('get_app_config', () => {
       throw 'expected value at line 1 column 2';
     });
     const r = settle(api.getAppConfig());
     await until(r.done);
     expect(r.error()).toBe('expected value at line 1 column 2');
-    expect(bridge.logLines('error')[0]).toMatch(new RegExp(`^\\[Native\\] get_app_config failed after ${MS} expected value at line 1 column 2$`));
+    expect(session.bridge.logLines('error')[0]).toMatch(new RegExp(`^\\[Native\\] get_app_config failed after ${MS} expected value at line 1 column 2$`));
   });
 
   it.each([
@@ -120,7 +105,7 @@ describe('native commands', () => {
     ['a byte view', new Uint8Array([9]), [9]],
     ['no bytes', null, []],
   ])('readFileBytes turns %s into a byte array', async (_name, answer, want) => {
-    bridge.answers.set('read_file_bytes', () => answer);
+    session.bridge.answers.set('read_file_bytes', () => answer);
     const bytes = await api.readFileBytes('/x');
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect([...bytes]).toEqual(want);
@@ -131,8 +116,8 @@ describe('files', () => {
   it('uploads over HTTP and answers the stored path', async () => {
     const path = await api.uploadFile('scan 1.pdf', new Uint8Array([1, 2, 3]));
     expect(path).toMatch(/^[0-9a-f-]{36}\.pdf$/);
-    expect([...server.files.get(path)!.data]).toEqual([1, 2, 3]);
-    expect(server.received({ command: 'upload_file' })).toEqual([]);
+    expect([...session.server.files.get(path)!.data]).toEqual([1, 2, 3]);
+    expect(session.server.received({ command: 'upload_file' })).toEqual([]);
   });
 
   it.each([
@@ -143,28 +128,28 @@ describe('files', () => {
     ['a filePath that is not text', { status: 200, body: '{"filePath":5}' }],
     ['a closed connection', { destroy: true }],
   ])('falls back to "upload_file" after %s', async (_name, mode) => {
-    server.uploadMode = mode;
+    session.server.uploadMode = mode;
     const path = await api.uploadFile('a.txt', [104, 105]);
     expect(path).toMatch(/\.txt$/);
-    expect([...server.files.get(path)!.data]).toEqual([104, 105]);
-    expect(server.received({ command: 'upload_file' }).at(-1)!.params).toMatchObject({ fileName: 'a.txt', fileData: [104, 105] });
+    expect([...session.server.files.get(path)!.data]).toEqual([104, 105]);
+    expect(session.server.received({ command: 'upload_file' }).at(-1)!.params).toMatchObject({ fileName: 'a.txt', fileData: [104, 105] });
   });
 
   it('getFileUrl with a known base encodes each segment and makes no native call', async () => {
-    expect(await api.getFileUrl('2025/scan #1.pdf')).toBe(`http://127.0.0.1:${server.port}/attachments/2025/scan%20%231.pdf`);
-    expect(bridge.calls.filter((c) => c.cmd === 'get_file_url')).toEqual([]);
+    expect(await api.getFileUrl('2025/scan #1.pdf')).toBe(`http://127.0.0.1:${session.server.port}/attachments/2025/scan%20%231.pdf`);
+    expect(session.bridge.calls.filter((c) => c.cmd === 'get_file_url')).toEqual([]);
   });
 
   it('without an address, getFileUrl asks the native side and uploadFile fails at once', async () => {
     vi.resetModules();
     const fresh = await import('../../lib/server-api');
-    bridge.answers.set('get_file_url', () => {
+    session.bridge.answers.set('get_file_url', () => {
       throw 'Not connected to server';
     });
     await expect(fresh.getFileUrl('a.pdf')).rejects.toBe('Not connected to server');
-    expect(bridge.calls.find((c) => c.cmd === 'get_file_url')!.args).toMatchObject({ fileName: 'a.pdf' });
+    expect(session.bridge.calls.find((c) => c.cmd === 'get_file_url')!.args).toMatchObject({ fileName: 'a.pdf' });
     await expect(fresh.uploadFile('a.pdf', [1])).rejects.toThrow('Not connected to server \u2014 check the server URL and that it is running');
-    expect(bridge.logLines('error').filter((l) => l.includes('upload_file failed after'))).toEqual([]);
+    expect(session.bridge.logLines('error').filter((l) => l.includes('upload_file failed after'))).toEqual([]);
   });
 });
 
@@ -184,25 +169,25 @@ describe('results', () => {
     ['an object', { a: 2 }, { a: 2 }],
     ['null', null, null],
   ])('getAuditLogs with a diff that is %s', async (_name, diff, want) => {
-    server.script('get_audit_logs', { result: [{ id: 1, diff }, { id: 2 }] }, { times: 1 });
+    session.server.script('get_audit_logs', { result: [{ id: 1, diff }, { id: 2 }] }, { times: 1 });
     expect(await api.getAuditLogs('X', 1)).toEqual([{ id: 1, diff: want }, { id: 2 }]);
   });
 
   it('getRecentActivities parses the diffs of its logs and keeps its other members', async () => {
-    server.script('get_recent_activities', { result: { total: 3, logs: [{ diff: '[1]' }] } }, { times: 1 });
+    session.server.script('get_recent_activities', { result: { total: 3, logs: [{ diff: '[1]' }] } }, { times: 1 });
     expect(await api.getRecentActivities({ year: 2025 })).toEqual({ total: 3, logs: [{ diff: [1] }] });
   });
 
   it('getRecentActivities fails on a result of another shape', async () => {
-    server.script('get_recent_activities', { result: [] }, { times: 1 });
+    session.server.script('get_recent_activities', { result: [] }, { times: 1 });
     await expect(api.getRecentActivities({})).rejects.toThrow();
   });
 
   it('undoAction turns a failure into an outcome and logs it', async () => {
-    server.script('undo_action', { error: { code: 1, message: 'Nothing to undo' } }, { times: 1 });
+    session.server.script('undo_action', { error: { code: 1, message: 'Nothing to undo' } }, { times: 1 });
     expect(await api.undoAction('BANK_PAYMENT', 5)).toEqual({ success: false, message: 'Nothing to undo' });
-    expect(bridge.logLines('debug')).toContain('[Audit] Undoing last action for BANK_PAYMENT:5');
-    expect(bridge.logLines('error')).toContain('[Audit] Undo failed for BANK_PAYMENT:5 {"error":"Nothing to undo"}');
+    expect(session.bridge.logLines('debug')).toContain('[Audit] Undoing last action for BANK_PAYMENT:5');
+    expect(session.bridge.logLines('error')).toContain('[Audit] Undo failed for BANK_PAYMENT:5 {"error":"Nothing to undo"}');
   });
 
   it.each([
@@ -210,12 +195,12 @@ describe('results', () => {
     ['a result without success', { undone: 1 }, { success: true, undone: 1 }],
     ['no result', null, { success: true }],
   ])('undoBatch with %s', async (_name, result, want) => {
-    server.script('undo_batch', { result }, { times: 1 });
+    session.server.script('undo_batch', { result }, { times: 1 });
     expect(await api.undoBatch('b1')).toEqual(want);
   });
 
   it('redoAction drops the server result', async () => {
-    server.script('redo_action', { result: { x: 1 } }, { times: 1 });
+    session.server.script('redo_action', { result: { x: 1 } }, { times: 1 });
     expect(await api.redoAction('X', 1)).toEqual({ success: true });
   });
 
@@ -225,9 +210,9 @@ describe('results', () => {
     ['JSON text', { value: '{"date":true}' }, { date: true }, false],
     ['text that is not JSON', { value: '{oops' }, {}, true],
   ])('getRequiredFields with %s', async (_name, result, want, logs) => {
-    server.script('get_app_setting', { result }, { times: 1 });
+    session.server.script('get_app_setting', { result }, { times: 1 });
     expect(await api.getRequiredFields('BANK_PAYMENT')).toEqual(want);
-    expect(bridge.logLines('error').some((l) => l.startsWith('Failed to load required fields config:'))).toBe(logs);
+    expect(session.bridge.logLines('error').some((l) => l.startsWith('Failed to load required fields config:'))).toBe(logs);
   });
 });
 
@@ -235,10 +220,10 @@ describe('session token', () => {
   it('login stores the session; logout sends it and clears it even when it fails', async () => {
     await api.login('5678');
     const token = wsClient.currentSessionToken!;
-    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.SESSION)!)).toEqual({ token, url: server.wsUrl });
-    server.script('logout', { error: { code: 1, message: 'server busy' } }, { times: 1 });
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.SESSION)!)).toEqual({ token, url: session.server.wsUrl });
+    session.server.script('logout', { error: { code: 1, message: 'server busy' } }, { times: 1 });
     await expect(api.logout()).rejects.toThrow('server busy');
-    expect(server.received({ command: 'logout' }).at(-1)!.params.session_token).toBe(token);
+    expect(session.server.received({ command: 'logout' }).at(-1)!.params.session_token).toBe(token);
     expect(wsClient.currentSessionToken).toBeNull();
     expect(localStorage.getItem(STORAGE_KEYS.SESSION)).toBeNull();
     await api.login('1234');
@@ -246,7 +231,7 @@ describe('session token', () => {
 
   it('a login result without sessionToken clears the token', async () => {
     wsClient.setSessionToken('old');
-    server.script('login', { result: { name: 'X' } }, { times: 1 });
+    session.server.script('login', { result: { name: 'X' } }, { times: 1 });
     await api.login('0000');
     expect(wsClient.currentSessionToken).toBeNull();
   });
