@@ -89,14 +89,14 @@ for i in "${!names[@]}"; do
   if [ "$rc" -ne 0 ]; then status=1; [ "$f" -eq 0 ] && f=1; fi
   passed=$(( passed + p ))
   failed=$(( failed + f ))
-  summary+=("$(printf '%-36s %4dm%02ds  %s' "${names[$i]}" $(( secs / 60 )) $(( secs % 60 )) \
+  summary+=("$(printf '%-40s %4dm%02ds  %s' "${names[$i]}" $(( secs / 60 )) $(( secs % 60 )) \
     "$([ "$rc" -eq 0 ] && echo "ok, $p passed" || echo "FAILED, $f failed, $p passed")")")
 done
 
 echo
 echo "=== times (side by side on $cores cores)"
 printf '%s\n' "${summary[@]}"
-printf '%-36s %4dm%02ds\n' "whole run" $(( wall / 60 )) $(( wall % 60 ))
+printf '%-40s %4dm%02ds\n' "whole run" $(( wall / 60 )) $(( wall % 60 ))
 ctest_line=$(grep -hE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs"/*.out | tail -1)
 [ -n "$ctest_line" ] && echo "$ctest_line"
 echo "$passed passed, $failed failed"
