@@ -1,0 +1,7 @@
+export * from "./flags";
+export * from "./block-reason";
+export * from "./voucher-date";
+export * from "./voucher";
+export * from "./post-result";
+export * from "./ledger-search";
+export * from "./ledger-cache";

@@ -1,0 +1,26 @@
+// Ranking ledger names for a typed text: names that start with it, then names that contain it,
+// each in list order, never more than the picker can usefully show.
+import type { TallyLedgerEntry } from "@/lib/api/types/tally";
+
+export const MAX_LEDGER_RESULTS = 50;
+
+export function searchLedgers<T extends Pick<TallyLedgerEntry, "name">>(ledgers: readonly T[], text: string): T[] {
+  const needle = text.trim().toLowerCase();
+  if (needle === "") return ledgers.slice(0, MAX_LEDGER_RESULTS);
+  const starts: T[] = [];
+  const contains: T[] = [];
+  for (const ledger of ledgers) {
+    const name = (ledger.name ?? "").toLowerCase();
+    if (name.startsWith(needle)) starts.push(ledger);
+    else if (contains.length < MAX_LEDGER_RESULTS && name.includes(needle)) contains.push(ledger);
+    if (starts.length >= MAX_LEDGER_RESULTS) break;
+  }
+  return starts.concat(contains).slice(0, MAX_LEDGER_RESULTS);
+}
+
+// A value that names no ledger of the list, ignoring case, gets the picker's warning look.
+export function isUnknownLedger(value: string | null | undefined, ledgers: readonly Pick<TallyLedgerEntry, "name">[]): boolean {
+  const name = (value ?? "").trim().toLowerCase();
+  if (name === "") return false;
+  return !ledgers.some((l) => (l.name ?? "").trim().toLowerCase() === name);
+}
