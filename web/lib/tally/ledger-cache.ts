@@ -48,10 +48,11 @@ export function createTallyLedgerCache(deps: TallyLedgerCacheDeps): TallyLedgerC
       if (isLedgerChange((e as CustomEvent).detail)) emptyAndAnnounce();
     });
     target.addEventListener(EVENTS.TALLY_SYNC_DONE, emptyAndAnnounce);
-    // The same news from elsewhere empties the cache too; our own announcement must not, or it
-    // would drop the requests its listeners have just sent.
+    // The same news pushed from elsewhere empties the cache too, and is announced once more for
+    // the users whose listeners ran before ours and reloaded from the old cache. Our own
+    // announcement must not empty it, or it would drop the requests its listeners just sent.
     target.addEventListener(EVENTS.TALLY_LEDGERS_CHANGED, () => {
-      if (!announcing) requests.clear();
+      if (!announcing) emptyAndAnnounce();
     });
   }
 
