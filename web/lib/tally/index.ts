@@ -5,3 +5,4 @@ export * from "./voucher";
 export * from "./post-result";
 export * from "./ledger-search";
 export * from "./ledger-cache";
+export * from "./use-tally-ledgers";
