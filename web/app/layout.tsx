@@ -6,10 +6,10 @@ import type { ReactNode } from "react";
 import { RedirectProvider } from "@/components/frame/redirect-provider";
 import { ServerConnectionIndicator } from "@/components/frame/server-connection-indicator";
 import { WsProvider } from "@/components/frame/ws-provider";
-import { RealTimeSync } from "@/components/realtime-sync";
-import { ThemeProvider } from "@/components/theme-provider";
+import { RealTimeSync } from "@/components/frame/realtime-sync";
+import { ThemeProvider } from "@/components/frame/theme-provider";
 import { Toaster } from "@/components/ui/sonner";
-import { VIEW_DENSITY_SCRIPT } from "@/components/view-density";
+import { VIEW_DENSITY_SCRIPT } from "@/components/frame/view-density";
 import "./globals.css";
 
 export const metadata: Metadata = {

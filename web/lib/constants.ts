@@ -20,4 +20,6 @@ export const EVENTS = {
 export const STORAGE_KEYS = {
   SESSION: 'velk:session',
   SELECTED_YEAR: 'selected-year',
+  THEME: 'theme',
+  VIEW_DENSITY: 'viewDensity',
 } as const;

@@ -5,7 +5,7 @@ import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { toast } from "sonner";
 
-import { APP_VERSION } from "@/components/app-version";
+import { APP_VERSION } from "@/components/frame/app-version";
 import { ConnectingSplash } from "@/components/frame/splash";
 import { useWs } from "@/components/frame/ws-provider";
 import { pinInput } from "@/components/login/pin";

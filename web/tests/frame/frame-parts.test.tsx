@@ -29,7 +29,7 @@ import {
   getViewDensity,
   measureZoomScale,
   setViewDensity,
-} from "@/components/view-density";
+} from "@/components/frame/view-density";
 
 beforeEach(() => {
   h.client = makeFakeClient();

@@ -3,7 +3,7 @@ import { StrictMode } from 'react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import type { TestServer } from '../../../tests/server/server.mjs';
-import { RealTimeSync } from '../../components/realtime-sync';
+import { RealTimeSync } from '../../components/frame/realtime-sync';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { type FakeBridge, installBridge, startServer, tick, until } from './helpers';
 

@@ -1,4 +1,4 @@
-import { PageTitle } from "@/components/page-title";
+import { PageTitle } from "@/components/frame/page-title";
 
 export default function DashboardPage() {
   return <PageTitle title="Dashboard" />;

@@ -1,6 +1,7 @@
+import { STORAGE_KEYS } from "@/lib/constants";
+
 export type ViewDensity = "compact" | "normal" | "comfortable";
 
-export const VIEW_DENSITY_STORAGE_KEY = "viewDensity";
 export const DEFAULT_VIEW_DENSITY: ViewDensity = "normal";
 
 export const VIEW_DENSITY_OPTIONS: ReadonlyArray<{
@@ -32,7 +33,7 @@ function isViewDensity(value: unknown): value is ViewDensity {
 
 export function getViewDensity(): ViewDensity {
   try {
-    const stored = window.localStorage.getItem(VIEW_DENSITY_STORAGE_KEY);
+    const stored = window.localStorage.getItem(STORAGE_KEYS.VIEW_DENSITY);
     return isViewDensity(stored) ? stored : DEFAULT_VIEW_DENSITY;
   } catch {
     return DEFAULT_VIEW_DENSITY;
@@ -54,7 +55,7 @@ export function applyViewDensity(value: ViewDensity, root: HTMLElement = documen
 
 export function setViewDensity(value: ViewDensity) {
   try {
-    window.localStorage.setItem(VIEW_DENSITY_STORAGE_KEY, value);
+    window.localStorage.setItem(STORAGE_KEYS.VIEW_DENSITY, value);
   } catch {
     // The change still applies to the open page.
   }
@@ -97,5 +98,5 @@ function documentScale(): number {
 
 // Runs as the body's first element, before the first paint, so the page never jumps in size.
 export const VIEW_DENSITY_SCRIPT = `(function(){try{var r=document.documentElement;var d=null;try{d=localStorage.getItem(${JSON.stringify(
-  VIEW_DENSITY_STORAGE_KEY,
+  STORAGE_KEYS.VIEW_DENSITY,
 )})}catch(e){}var z=d==="compact"?"0.875":d==="comfortable"?"1.125":null;if(z){r.style.setProperty("zoom",z);r.style.setProperty("--app-zoom",z);r.style.setProperty("--app-zoom-inverse",String(1/Number(z)))}var p=document.createElement("div");p.style.cssText="position:fixed;left:-9999px;top:0;width:100px;height:10px;zoom:2;visibility:hidden;pointer-events:none";r.appendChild(p);if(p.getBoundingClientRect().width>150)r.classList.add("popper-zoom-fix");r.removeChild(p)}catch(e){}})();`;

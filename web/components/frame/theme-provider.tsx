@@ -3,7 +3,7 @@
 import { ThemeProvider as NextThemesProvider } from "next-themes";
 import type { ReactNode } from "react";
 
-export const THEME_STORAGE_KEY = "theme";
+import { STORAGE_KEYS } from "@/lib/constants";
 
 // next-themes puts its own inline theme script right here, just after the density script.
 export function ThemeProvider({ children }: { children: ReactNode }) {
@@ -13,7 +13,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       defaultTheme="system"
       enableSystem
       disableTransitionOnChange
-      storageKey={THEME_STORAGE_KEY}
+      storageKey={STORAGE_KEYS.THEME}
     >
       {children}
     </NextThemesProvider>
