@@ -157,7 +157,10 @@ export function createConnection(host: AttemptHost, url: string, timeoutMs = CON
           host.closeConnection();
           attempt.fail(new Error(text));
         },
-        (err) => {
+        (failure) => {
+          // A socket stopped or replaced while "auth" was under way was cancelled, whatever
+          // the request then failed with.
+          const err = host.socket !== ws && !closedByPeer ? new Error(CANCELLED) : failure;
           // A socket that closed meanwhile has already been handled by its close, and a
           // newer connect owns the state.
           if (closedByPeer || connectGeneration !== host.connectGeneration) return attempt.fail(err);

@@ -69,6 +69,7 @@ export class WSClient {
   // ---- connect ------------------------------------------------------------------------
 
   async connect(input: string): Promise<void> {
+    const address = input.trim();
     // An earlier socket and its timers never outlive a new connect.
     this.stopEverything(CANCELLED);
     const gen = ++this.generation;
@@ -76,8 +77,8 @@ export class WSClient {
     this.isDisposed = false;
     this.wasEverConnected = false;
 
-    if (hasScheme(input)) {
-      const url = normalizeWsUrl(input);
+    if (hasScheme(address)) {
+      const url = normalizeWsUrl(address);
       this.settleOn(url);
       AppLogger.info(`[WSClient] Connecting to ${url}`);
       // connected is false here: any earlier socket was closed above.
@@ -90,7 +91,7 @@ export class WSClient {
     this.probeAbort = abort;
     for (const scheme of ['https', 'http']) {
       if (this.isDisposed || gen !== this.generation) throw new Error(CANCELLED);
-      const probeUrl = `${scheme}://${input}/probe`;
+      const probeUrl = `${scheme}://${address}/probe`;
       try {
         AppLogger.info(`[WSClient] Probing via ${probeUrl}`);
         const res = await fetch(probeUrl, { signal: abort.signal });

@@ -23,12 +23,15 @@ export function normalizeWsUrl(input: string): string {
   return `${url}/ws`;
 }
 
-// The HTTP base of an address: the scheme prefix swapped and a final "/ws" cut off.
+// The HTTP base of an address: the scheme prefix swapped (in any case) and a final "/ws" cut
+// off only when it is the path's last segment, never part of the host ("ws://ws").
 export function httpBaseFromWsUrl(url: string): string {
-  let base = url;
-  if (base.startsWith('ws://')) base = `http://${base.slice(5)}`;
-  else if (base.startsWith('wss://')) base = `https://${base.slice(6)}`;
-  return base.endsWith('/ws') ? base.slice(0, -3) : base;
+  const m = /^(wss?):\/\//i.exec(url);
+  const base = m ? (m[1].toLowerCase() === 'wss' ? 'https://' : 'http://') + url.slice(m[0].length) : url;
+  const afterScheme = base.indexOf('://');
+  const pathStart = base.indexOf('/', afterScheme === -1 ? 0 : afterScheme + 3);
+  if (pathStart !== -1 && base.endsWith('/ws') && base.length - 3 >= pathStart) return base.slice(0, -3);
+  return base;
 }
 
 export function generateMobileUploadUrl(base: string, sessionId: string): string {

@@ -71,6 +71,13 @@ describe('address helpers', () => {
     ['/ws/ at the end stays', 'ws://host/ws/', 'http://host/ws/'],
     ['/ws inside the path stays', 'ws://host/ws/api', 'http://host/ws/api'],
     ['host beginning with ws stays whole', 'ws://wshost/ws', 'http://wshost'],
+    ['scheme in capitals', 'WS://h/ws', 'http://h'],
+    ['secure scheme in capitals', 'WSS://h:8443/ws', 'https://h:8443'],
+    ['a host named ws keeps its name', 'ws://ws', 'http://ws'],
+    ['a host named ws with a port', 'wss://ws:2577', 'https://ws:2577'],
+    ['a host named ws with /ws', 'ws://ws/ws', 'http://ws'],
+    ['/ws as the last of several segments', 'ws://h/api/ws', 'http://h/api'],
+    ['a last segment merely ending in ws stays', 'ws://h/news', 'http://h/news'],
   ])('HTTP base: %s', (_name, input, want) => {
     expect(httpBaseFromWsUrl(input)).toBe(want);
   });
@@ -90,6 +97,25 @@ describe('connect', () => {
     const [auth] = server.received({ command: 'auth' });
     expect(auth.raw).toMatch(/^\{"id":"[0-9a-f-]{36}","command":"auth","params":\{"app_version":"3\.2\.8","platform":"linux"\}\}$/);
     expect(reconnected.at(-1)).toEqual({ userResumed: false });
+  });
+
+  it.each([
+    ['surrounding blanks', (a: string) => `  ${a}  `],
+    ['a scheme in capitals', (a: string) => a.replace('ws://', 'WS://')],
+    ['a mixed-case http scheme with blanks', (a: string) => ` ${a.replace('ws://', 'HtTp://').replace(/\/ws$/, '')}\t`],
+  ])('an address with %s connects directly, never probed', async (_name, shape) => {
+    const c = client();
+    await c.connect(shape(server.wsUrl));
+    expect(c.status).toMatchObject({ connected: true, url: server.wsUrl, state: 'connected' });
+    expect(server.httpLog.filter((r) => r.path === '/probe')).toEqual([]);
+  });
+
+  it('a bare host given with blanks is probed without them', async () => {
+    server.probeMode = { status: 200, body: JSON.stringify({ ws_url: server.wsUrl }) };
+    const c = client();
+    await c.connect(`  ${hostPort(server)} `);
+    expect(c.status.url).toBe(server.wsUrl);
+    expect(bridge.logLines('info')).toContain(`[WSClient] Probing via https://${hostPort(server)}/probe`);
   });
 
   it('a bare host probes https first, then http, and uses ws_url unchanged', async () => {
@@ -175,6 +201,40 @@ describe('connect', () => {
     await c.connect(server.wsUrl);
     await until(() => server.connections().length === 1);
     expect(c.status.connected).toBe(true);
+  });
+
+  it.each<[string, () => Promise<() => void>]>([
+    [
+      'while the updater identity is asked',
+      async () => {
+        let answer!: (v: unknown) => void;
+        bridge.answers.set('get_updater_info', () => new Promise((r) => (answer = r)));
+        await until(() => bridge.calls.some((x) => x.cmd === 'get_updater_info'));
+        return () => answer({ version: '3.2.8', platform: 'linux', silentUpdate: false });
+      },
+    ],
+    [
+      'while the "auth" reply is awaited',
+      async () => {
+        await until(() => server.received({ command: 'auth' }).length === 1);
+        return () => {};
+      },
+    ],
+  ])('cancelConnect %s fails connect with "Connection cancelled"', async (_name, arrange) => {
+    const saved = bridge.answers.get('get_updater_info')!;
+    server.script('auth', { noReply: true });
+    try {
+      const c = client();
+      const r = settle(c.connect(server.wsUrl));
+      const release = await arrange();
+      c.cancelConnect();
+      release();
+      await until(r.done);
+      expect(errorMessage(r.error())).toBe('Connection cancelled');
+      expect(c.status).toMatchObject({ connected: false, state: 'disconnected' });
+    } finally {
+      bridge.answers.set('get_updater_info', saved);
+    }
   });
 
   it('a connect cancelled before its socket opens fails with "Connection cancelled"', async () => {
