@@ -15,12 +15,10 @@ export function isPublicPath(path: string): boolean {
   return PUBLIC_PATHS.has(path) || path.startsWith("/api/auth/");
 }
 
-// Routes whose page only redirects ("/" and "/transactions"). The page actually rendered is
-// read from the router's segment, since a full load of an unknown path renders the "/" page.
-const REDIRECT_SEGMENTS = new Set(["transactions"]);
-
-export function isRedirectRoute(segment: string | null): boolean {
-  return segment === null || REDIRECT_SEGMENTS.has(segment);
+// A full load of a path that names no page renders the "/" page (no segment), which moves on
+// to "/dashboard" at once; the guard checks where it lands.
+export function isRootPageElsewhere(path: string, segment: string | null): boolean {
+  return segment === null && path !== "/";
 }
 
 export function loginPathFor(path: string): string {
@@ -42,7 +40,7 @@ function GuardSpinner() {
 export function RedirectProvider({ children }: { children: ReactNode }) {
   const pathname = usePathname() ?? "/";
   const segment = useSelectedLayoutSegment();
-  const redirecting = isRedirectRoute(segment);
+  const passThrough = isRootPageElsewhere(pathname, segment);
   const router = useRouter();
   // The check runs per path; a new router object must not start another one.
   const routerRef = useRef(router);
@@ -53,13 +51,12 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const path = pathname;
-    // A redirect page goes elsewhere at once; the guard checks where it lands.
-    if (redirecting) return;
     if (isPublicPath(path)) {
       checkedPath.current = path;
       setAllowed(true);
       return;
     }
+    if (passThrough) return;
 
     let active = true;
     const redirect = () => {
@@ -96,8 +93,8 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
       active = false;
       window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);
     };
-  }, [pathname, redirecting]);
+  }, [pathname, passThrough]);
 
-  if (redirecting || isPublicPath(pathname) || allowed) return <>{children}</>;
+  if (isPublicPath(pathname) || allowed || passThrough) return <>{children}</>;
   return <GuardSpinner />;
 }

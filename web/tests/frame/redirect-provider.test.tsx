@@ -1,4 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
+import { useEffect } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { makeFakeClient } from "./fakes";
@@ -85,12 +86,65 @@ describe("route check", () => {
     expect(h.nav.push).not.toHaveBeenCalled();
   });
 
-  it("passes a redirect page through without a check", async () => {
-    go("/transactions", "transactions");
+  it("passes a full load of a path without a page through: the root page rendered there moves on", async () => {
+    go("/no-such-page", null);
     render(ui());
     await flush();
-    expect(screen.getByText("page /transactions")).toBeTruthy();
+    expect(screen.getByText("page /no-such-page")).toBeTruthy();
     expect(h.nav.push).not.toHaveBeenCalled();
+  });
+
+  it("checks /transactions like any protected path: signed out it goes to the login page with its own path", async () => {
+    go("/transactions", "transactions");
+    const { container } = render(ui());
+    expect(container.querySelector('[data-slot="guard-spinner"]')).toBeTruthy();
+    await flush();
+    expect(h.nav.push.mock.calls).toEqual([["/login?returnUrl=%2Ftransactions"]]);
+  });
+
+  it("the public start page sets the allowed flag: the first protected page shows at once while it is checked", async () => {
+    h.client.setStatus({ connected: true, state: "connected" });
+    h.api.getCurrentUser.mockReturnValue(new Promise(() => {}));
+    const view = render(ui());
+    await flush();
+    go("/dashboard");
+    view.rerender(ui());
+    expect(view.container.querySelector('[data-slot="guard-spinner"]')).toBeNull();
+    expect(screen.getByText("page /dashboard")).toBeTruthy();
+  });
+
+  it("keeps what it wraps mounted from the start page to the first protected page", async () => {
+    let mounts = 0;
+    function Counted() {
+      useEffect(() => {
+        mounts += 1;
+      }, []);
+      return null;
+    }
+    const tree = () => (
+      <RedirectProvider>
+        <Counted />
+        <p>page {h.nav.pathname}</p>
+      </RedirectProvider>
+    );
+    h.client.setStatus({ connected: true, state: "connected" });
+    h.api.getCurrentUser.mockResolvedValue(USER);
+    const view = render(tree());
+    await flush();
+    go("/dashboard");
+    view.rerender(tree());
+    await flush();
+    expect(screen.getByText("page /dashboard")).toBeTruthy();
+    expect(mounts).toBe(1);
+  });
+
+  it("a signed-out start on the public page sends the first protected page to the login page with that path", async () => {
+    const view = render(ui());
+    await flush();
+    go("/dashboard");
+    view.rerender(ui());
+    await flush();
+    expect(h.nav.push.mock.calls).toEqual([["/login?returnUrl=%2Fdashboard"]]);
   });
 
   it("sends a disconnected window to the login page at once, with a spinner meanwhile", async () => {

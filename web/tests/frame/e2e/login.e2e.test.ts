@@ -185,8 +185,39 @@ describe("configured server address", () => {
     expect(new URL(p.url()).pathname).toBe("/bank-receipts");
   });
 
+  it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", async () => {
+    const url = `ws://127.0.0.1:${server.port}/ws`;
+    const double = newDouble({ server_url: url });
+    double.native = { connected: true, url, error: null };
+    const p = await open(double);
+    await p.goto(`${site.url}/login`);
+    await p.locator("#pin").fill("1234");
+    await p.getByRole("button", { name: "Sign In" }).click();
+    await p.waitForURL((u) => u.pathname === "/dashboard");
+
+    // Count what is added to the document from the first script on, in a fresh load of "/".
+    await p.context().addInitScript(() => {
+      const seen = { spinner: 0, badge: 0 };
+      (window as unknown as { __seen: typeof seen }).__seen = seen;
+      new MutationObserver((records) => {
+        for (const r of records) {
+          for (const n of r.addedNodes) {
+            if (!(n instanceof Element)) continue;
+            if (n.matches('[data-slot="guard-spinner"]') || n.querySelector('[data-slot="guard-spinner"]')) seen.spinner += 1;
+            if (n.matches('[data-slot="server-connection-indicator"]') || n.querySelector('[data-slot="server-connection-indicator"]')) seen.badge += 1;
+          }
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await p.goto(`${site.url}/`);
+    await p.waitForURL((u) => u.pathname === "/dashboard");
+    await p.getByRole("heading", { name: "Dashboard" }).waitFor();
+    await p.waitForTimeout(300);
+    expect(await p.evaluate(() => (window as unknown as { __seen: unknown }).__seen)).toEqual({ spinner: 0, badge: 1 });
+  });
+
   it.each([
-    ["/transactions", "/login?returnUrl=%2Fdashboard"],
+    ["/transactions", "/login?returnUrl=%2Ftransactions"],
     ["/admin/settings/", "/login?returnUrl=%2Fadmin%2Fsettings%2F"],
     ["/no-such-page", "/login?returnUrl=%2Fdashboard"],
     ["/m-upload", "/m-upload"],
