@@ -4,6 +4,7 @@ import { createContext, useContext, useEffect, useRef, useState, type ReactNode 
 
 import { ConnectingSplash } from "@/components/frame/splash";
 import { AppLogger } from "@/lib/logger";
+import { askNativeStatus, configuredServerUrl, sleep } from "@/lib/native-connection";
 import * as ServerApi from "@/lib/server-api";
 import { wsClient, type ConnectionState } from "@/lib/ws-client";
 
@@ -24,26 +25,19 @@ export function useWs(): WsContextValue {
   return value;
 }
 
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 // Waits for the native connection, then opens the page connection to the same address.
 async function autoConnect(showServerUrl: (url: string) => void): Promise<void> {
-  const config = await ServerApi.getAppConfig();
-  const serverUrl = config?.server_url;
-  if (!serverUrl) return;
+  const serverUrl = configuredServerUrl(await ServerApi.getAppConfig());
+  if (serverUrl === null) return;
   showServerUrl(serverUrl);
   if (wsClient.status.connected) return;
 
-  let nativeConnected = false;
-  for (let asked = 0; asked < NATIVE_STATUS_QUESTIONS; asked++) {
-    const native = await ServerApi.getServerConnectionStatus();
-    if (native?.connected) {
-      nativeConnected = true;
-      break;
-    }
-    await sleep(NATIVE_STATUS_INTERVAL_MS);
-  }
-  if (!nativeConnected) {
+  const native = await askNativeStatus({
+    questions: NATIVE_STATUS_QUESTIONS,
+    intervalMs: NATIVE_STATUS_INTERVAL_MS,
+    waitAfterLast: true,
+  });
+  if (!native?.connected) {
     AppLogger.warn("[WsProvider] Native side not connected in time; skipping auto-connect");
     return;
   }

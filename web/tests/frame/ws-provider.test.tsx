@@ -53,13 +53,27 @@ function mount() {
 }
 
 describe("WsProvider start-up schedule", () => {
-  it("without a server address ends at once and asks nothing more", async () => {
-    h.api.getAppConfig.mockResolvedValue({ server_url: null });
+  it.each([
+    ["null", { server_url: null }],
+    ["missing", {}],
+    ["no configuration at all", null],
+  ])("without a server address (%s) ends at once and asks nothing more", async (_name, config) => {
+    h.api.getAppConfig.mockResolvedValue(config);
     mount();
     await advance(0);
     expect(screen.getByText(/child ready=true/)).toBeTruthy();
     expect(h.api.getServerConnectionStatus).not.toHaveBeenCalled();
     expect(h.client.connect).not.toHaveBeenCalled();
+  });
+
+  it("an empty server address is an address: the gate waits for the native side and connects with it", async () => {
+    h.api.getAppConfig.mockResolvedValue({ server_url: "" });
+    h.api.getServerConnectionStatus.mockResolvedValue({ connected: true });
+    mount();
+    await advance(500);
+    expect(h.api.getServerConnectionStatus).toHaveBeenCalledTimes(1);
+    expect(h.client.connect).toHaveBeenCalledWith("");
+    expect(screen.getByText(/child ready=true/)).toBeTruthy();
   });
 
   it("shows the address on the splash, asks once a second and connects 500 ms after the native side", async () => {

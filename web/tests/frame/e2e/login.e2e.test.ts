@@ -171,6 +171,18 @@ describe("configured server address", () => {
     expect(double.calls.filter((c) => c.cmd === "save_app_config")).toHaveLength(0);
   });
 
+  it("an empty configured address is an address: the page asks the native side and tries it", async () => {
+    const double = newDouble({ server_url: "" });
+    double.native = { connected: true, url: "", error: null };
+    const p = await open(double);
+    await p.goto(`${site.url}/login`);
+    await toast(p, "Server connected but WebSocket handshake failed.").waitFor();
+    await p.getByText("Server Connection").waitFor();
+    expect(await p.locator("#serverUrl").inputValue()).toBe("");
+    // The gate asked once and the login page twice (its poll, then once more).
+    expect(double.calls.filter((c) => c.cmd === "get_server_connection_status")).toHaveLength(3);
+  });
+
   it("a reload on a protected page with a stored session shows that page", async () => {
     const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
