@@ -1,7 +1,7 @@
 "use client";
 
 import { Keyboard, RotateCcw, TriangleExclamationPoint } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -112,16 +112,20 @@ export function KeyboardShortcutsDialog() {
     getCurrentUser()
       .then((u) => active && setIsAdmin(u?.role === "ADMIN"))
       .catch(() => active && setIsAdmin(false));
-    const onOpen = () => setOpen(true);
-    window.addEventListener(EVENTS.VELK_SHORTCUTS_DIALOG, onOpen);
     return () => {
       active = false;
-      window.removeEventListener(EVENTS.VELK_SHORTCUTS_DIALOG, onOpen);
     };
   }, []);
 
+  // Listening from the moment the dialog is drawn, as the shortcut that opens it does.
+  useLayoutEffect(() => {
+    const onOpen = () => setOpen(true);
+    window.addEventListener(EVENTS.VELK_SHORTCUTS_DIALOG, onOpen);
+    return () => window.removeEventListener(EVENTS.VELK_SHORTCUTS_DIALOG, onOpen);
+  }, []);
+
   // While recording, every key press is ours before any other handler sees it.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!recording) return;
     const onKey = (e: KeyboardEvent) => {
       e.preventDefault();

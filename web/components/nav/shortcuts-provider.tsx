@@ -1,7 +1,7 @@
 "use client";
 
 import { useRouter } from "next/navigation";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -25,7 +25,11 @@ export function ShortcutsProvider() {
         role.current = u?.role ?? null;
       })
       .catch((err) => AppLogger.error("[Shortcuts] Failed to get current user:", err));
+  }, []);
 
+  // Attached while the layout is drawn, not after it is painted: a key pressed the moment the
+  // page shows must act, whatever the bindings' load is doing (the defaults hold meanwhile).
+  useLayoutEffect(() => {
     const ctx = { role: () => role.current, push: (href: string) => routerRef.current.push(href) };
     const onKey = (e: KeyboardEvent) => handleKeydown(e, ctx);
     const onShortcut = (e: Event) => {

@@ -1,5 +1,5 @@
 // The dispatcher: turns key presses into shortcut actions.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -94,7 +94,8 @@ export function useShortcutAction(actionId: string, handler: () => void): void {
   useEffect(() => {
     latest.current = handler;
   });
-  useEffect(() => {
+  // Attached while the page is drawn, so a shortcut pressed as it shows reaches it.
+  useLayoutEffect(() => {
     const onShortcut = (e: Event) => {
       if ((e as CustomEvent<ShortcutEvent>).detail?.action === actionId) latest.current();
     };

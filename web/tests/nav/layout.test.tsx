@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useLayoutEffect } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const api = vi.hoisted(() => ({
@@ -79,5 +80,28 @@ describe("main layout", () => {
     );
     await vi.waitFor(() => expect(log.error).toHaveBeenCalledWith("Error fetching user:", expect.any(Error)));
     expect(screen.getByText("Asha")).toBeTruthy();
+  });
+
+  it.each([
+    ["Alt+2 navigates", "Digit2", () => expect(nav.push).toHaveBeenCalledWith("/bank-payments")],
+    ["Alt+/ opens the dialog", "Slash", () => expect(screen.getByRole("dialog", { name: "Keyboard Shortcuts" })).toBeTruthy()],
+  ])("a shortcut pressed as the layout is drawn, before its effects have run, acts: %s", async (_name, code, check) => {
+    // On a loaded machine a key can arrive between the drawing of the layout and its effects.
+    let handled: boolean | null = null;
+    function PressOnDraw() {
+      useLayoutEffect(() => {
+        const key = new KeyboardEvent("keydown", { code, altKey: true, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(key);
+        handled = key.defaultPrevented;
+      }, []);
+      return null;
+    }
+    render(
+      <MainLayout>
+        <PressOnDraw />
+      </MainLayout>,
+    );
+    expect(handled).toBe(true);
+    await vi.waitFor(check);
   });
 });
