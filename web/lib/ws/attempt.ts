@@ -64,10 +64,12 @@ async function updaterIdentity(): Promise<{ app_version: unknown; platform: unkn
   return { app_version: info.version, platform: info.platform };
 }
 
-async function sendAuth(host: AttemptHost): Promise<AuthOutcome> {
+// "auth" on the attempt's own socket; one stopped or replaced meanwhile sends nothing.
+async function sendAuth(host: AttemptHost, ws: WebSocket): Promise<AuthOutcome> {
   const params: Record<string, unknown> = { ...(await updaterIdentity()) };
+  if (host.socket !== ws) throw new Error(CANCELLED);
   if (host.sessionToken) params.session_token = host.sessionToken;
-  const frame = await host.requests.send(host.socket, 'auth', params, AUTH_TIMEOUT_MS, () => new Error('Auth timed out'));
+  const frame = await host.requests.send(ws, 'auth', params, AUTH_TIMEOUT_MS, () => new Error('Auth timed out'));
   if (frame.status === 'success') {
     const r = (frame.result ?? {}) as Record<string, unknown>;
     return {
@@ -136,7 +138,7 @@ export function createConnection(host: AttemptHost, url: string, timeoutMs = CON
       AppLogger.info(`[WSClient] WebSocket connected to ${url}`);
       host.opened();
       host.setStatus({ state: 'connected' });
-      sendAuth(host).then(
+      sendAuth(host, ws).then(
         (auth) => {
           if (host.socket !== ws) return attempt.fail(new Error(CANCELLED));
           if (auth.authenticated) {

@@ -158,7 +158,6 @@ export class WSClient {
 
   // What a connection attempt reads and changes of this client.
   private attemptHost(): AttemptHost {
-    // eslint-disable-next-line @typescript-eslint/no-this-alias
     const self = this;
     return {
       get socket() {

@@ -237,6 +237,28 @@ describe('connect', () => {
     }
   });
 
+  it('a connect made while the earlier one asks the updater identity gets the only "auth"', async () => {
+    const saved = bridge.answers.get('get_updater_info')!;
+    let answer!: (v: unknown) => void;
+    bridge.answers.set('get_updater_info', () => new Promise((r) => (answer = r)));
+    try {
+      const c = client();
+      const first = settle(c.connect(server.wsUrl));
+      await until(() => bridge.calls.some((x) => x.cmd === 'get_updater_info'));
+      const release = answer;
+      bridge.answers.set('get_updater_info', saved);
+      await c.connect(server.wsUrl);
+      release({ version: '3.2.8', platform: 'linux', silentUpdate: false });
+      await until(first.done);
+      await tick();
+      expect(errorMessage(first.error())).toBe('Connection cancelled');
+      expect(server.received({ command: 'auth' })).toHaveLength(1);
+      expect(c.status).toMatchObject({ connected: true, state: 'connected' });
+    } finally {
+      bridge.answers.set('get_updater_info', saved);
+    }
+  });
+
   it('a connect cancelled before its socket opens fails with "Connection cancelled"', async () => {
     server.upgradeMode = 'hang';
     const c = client();
