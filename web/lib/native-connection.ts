@@ -1,17 +1,12 @@
 // What the connection gate, the login page and the server page share about the native side:
 // the configured address, waiting for the native connection, and saving the address alone.
 import * as ServerApi from './server-api';
-
-export interface NativeStatus {
-  connected: boolean;
-  url: string | null;
-  error: string | null;
-}
+import type { AppConfig, ConnectionStatus } from './server-api';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 // The configured address; absent is null, while an empty text is an address like any other.
-export function configuredServerUrl(config: { server_url?: unknown } | null | undefined): string | null {
+export function configuredServerUrl(config: AppConfig | null | undefined): string | null {
   const url = config?.server_url;
   return typeof url === 'string' ? url : null;
 }
@@ -23,10 +18,10 @@ export async function askNativeStatus(options: {
   questions: number;
   intervalMs: number;
   waitAfterLast: boolean;
-}): Promise<NativeStatus | null> {
-  let status: NativeStatus | null = null;
+}): Promise<ConnectionStatus | null> {
+  let status: ConnectionStatus | null = null;
   for (let asked = 1; asked <= options.questions; asked++) {
-    status = (await ServerApi.getServerConnectionStatus()) as NativeStatus | null;
+    status = await ServerApi.getServerConnectionStatus();
     if (status?.connected) return status;
     if (asked < options.questions || options.waitAfterLast) await sleep(options.intervalMs);
   }
