@@ -1,6 +1,5 @@
 // Reading a record's `documents` list, ordering it for display, and what it still lacks.
-import type { AttachmentRef } from "@/lib/api/types/records";
-import type { DocumentConfig } from "@/lib/api/types/documents";
+import type { AttachmentRef, DocumentConfig } from "@/lib/server-api";
 import { documentTypesOf } from "@/lib/records/kinds";
 
 export type { AttachmentRef };

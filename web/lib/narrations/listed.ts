@@ -1,6 +1,6 @@
 // The narration cells of the payments and receipts lists: built afresh from the listed record,
 // falling back to the stored narration.
-import type { BankPayment, BankReceipt } from "@/lib/api/types/records";
+import type { BankPayment, BankReceipt } from "@/lib/server-api";
 import { isFlagSet } from "@/lib/tally/flags";
 
 import { listedNarration } from "./auto-fill";

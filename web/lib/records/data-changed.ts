@@ -1,7 +1,6 @@
 // The DATA_CHANGED window event as the record lists read it, and the merge of one event into a
 // list of one record kind.
-import type { Id } from "@/lib/api/types/common";
-import type { RecordKind } from "@/lib/api/types/records";
+import type { Id, RecordKind } from "@/lib/server-api";
 import { deepFreeze } from "./freeze";
 
 export type DataChangedAction = "create" | "update" | "delete" | "batch_delete" | "attachment_uploaded";

@@ -1,6 +1,6 @@
 // The three kinds of bank record and what is fixed about each: table, server names, route,
 // document types, payment types and the fields an administrator may make mandatory.
-import type { PaymentType, RecordKind } from "@/lib/api/types/records";
+import type { PaymentType, RecordKind } from "@/lib/server-api";
 
 import { deepFreeze } from "./freeze";
 

@@ -1,7 +1,5 @@
 // The three Tally flags of the record tables, and the one reader of a record flag.
-import type { Id } from "@/lib/api/types/common";
-import type { RecordKind } from "@/lib/api/types/records";
-import type { TallyFlagKind } from "@/lib/api/types/tally";
+import type { Id, RecordKind, TallyFlagKind } from "@/lib/server-api";
 
 export type { TallyFlagKind };
 

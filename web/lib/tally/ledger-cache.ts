@@ -1,7 +1,7 @@
 // One shared request per ledger filter for the whole page. The cache empties itself when the
 // ledgers change (a ledger or Tally settings change, a finished sync) and then tells every user
 // with TALLY_LEDGERS_CHANGED, so they load again and the first of them sends the one new request.
-import type { LedgerFilter, TallyLedgerEntry } from "@/lib/api/types/tally";
+import type { LedgerFilter, TallyLedgerEntry } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { listTallyLedgers } from "@/lib/server-api";

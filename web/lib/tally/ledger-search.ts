@@ -1,6 +1,6 @@
 // Ranking ledger names for a typed text: names that start with it, then names that contain it,
 // each in list order, never more than the picker can usefully show.
-import type { TallyLedgerEntry } from "@/lib/api/types/tally";
+import type { TallyLedgerEntry } from "@/lib/server-api";
 
 export const MAX_LEDGER_RESULTS = 50;
 

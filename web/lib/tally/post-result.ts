@@ -1,5 +1,5 @@
 // What a Tally post or revert answer means for the flag, the toast and the open dialog.
-import type { TallyPostResult } from "@/lib/api/types/tally";
+import type { TallyPostResult } from "@/lib/server-api";
 
 export interface PostOutcome {
   success: boolean;

@@ -2,7 +2,7 @@
 // entries stay until the new list arrives; a failed load gives an empty list.
 import { useEffect, useState } from "react";
 
-import type { LedgerFilter, TallyLedgerEntry } from "@/lib/api/types/tally";
+import type { LedgerFilter, TallyLedgerEntry } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 
 import { loadTallyLedgers } from "./ledger-cache";

@@ -1,6 +1,6 @@
 // The pure parts of the voucher preview: totals, the party line, the type badge and the
 // overrides sent when the user confirms an edited voucher.
-import type { TallyVoucherPreview, VoucherLine, VoucherOverrides } from "@/lib/api/types/tally";
+import type { TallyVoucherPreview, VoucherLine, VoucherOverrides } from "@/lib/server-api";
 
 import { editableVoucherDate, readVoucherDate } from "./voucher-date";
 

@@ -175,7 +175,7 @@ describe("configured server address", () => {
     const double = newDouble({ server_url: "" });
     double.native = { connected: true, url: "", error: null };
     const p = await open(double);
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await toast(p, "Server connected but WebSocket handshake failed.").waitFor();
     await p.getByText("Server Connection").waitFor();
     expect(await p.locator("#serverUrl").inputValue()).toBe("");
@@ -198,11 +198,11 @@ describe("configured server address", () => {
   });
 
   it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", async () => {
-    const url = `ws://127.0.0.1:${server.port}/ws`;
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
     const p = await open(double);
-    await p.goto(`${site.url}/login`);
+    await p.goto(`${suite.site.url}/login`);
     await p.locator("#pin").fill("1234");
     await p.getByRole("button", { name: "Sign In" }).click();
     await p.waitForURL((u) => u.pathname === "/dashboard");
@@ -221,7 +221,7 @@ describe("configured server address", () => {
         }
       }).observe(document, { childList: true, subtree: true });
     });
-    await p.goto(`${site.url}/`);
+    await p.goto(`${suite.site.url}/`);
     await p.waitForURL((u) => u.pathname === "/dashboard");
     await p.getByRole("heading", { name: "Dashboard" }).waitFor();
     await p.waitForTimeout(300);

@@ -170,20 +170,20 @@ describe("the Keyboard Shortcuts dialog", () => {
 
 describe("right after sign-in", () => {
   it("the default shortcuts act at once while the user's bindings are still loading, then the user's own", async () => {
-    await server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] });
-    await server.control("script", {
+    await suite.server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] });
+    await suite.server.control("script", {
       command: "get_user_shortcuts",
       reply: { result: [{ actionId: "nav.home", binding: "Alt+KeyJ" }], delayMs: 4000 },
       times: 1,
     });
-    ({ context, page } = await openWindow(browser, server));
-    await signIn(page, site.url, "Admin", "/dashboard");
+    const page = await openWindow(suite);
+    await signIn(page, suite.site.url, "Admin", "/dashboard");
     await page.keyboard.press("Alt+2");
     await page.waitForURL((u) => u.pathname === "/bank-payments");
     await page.keyboard.press("Alt+h");
     await page.waitForURL((u) => u.pathname === "/dashboard");
     // Once loaded, the user's own combination replaces the default.
-    await expect.poll(async () => ((await server.control("received", { command: "get_user_shortcuts" })) as unknown[]).length).toBe(1);
+    await expect.poll(async () => ((await suite.server.control("received", { command: "get_user_shortcuts" })) as unknown[]).length).toBe(1);
     await page.waitForTimeout(4200);
     await page.keyboard.press("Alt+2");
     await page.waitForURL((u) => u.pathname === "/bank-payments");
