@@ -1,9 +1,8 @@
 #!/bin/sh
-# Builds the log bench optimised and runs it: the real set-up first, then the file path alone.
+# Builds the log bench optimised and runs it: ours and spdlog's asynchronous logger, side by side.
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" log_bench >/dev/null
-"$build/log_bench" "${1:-3}" both
-"$build/log_bench" "${1:-3}" file
+"$build/log_bench" "${1:-3}"

@@ -120,9 +120,24 @@ struct Options {
   bool start_paused = false;  // tests: the writer takes no line until resume_writer()
 };
 
+// Where the writer thread puts the file copy: the daily log, or a stand-in.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  // One write of the bytes; answers how many were written.
+  virtual Result<std::size_t> write(std::string_view bytes) = 0;
+  // True once the sink takes nothing more (a new day's file could not be opened).
+  virtual bool broken() const { return false; }
+};
+
 // Installs the filter, the console output and, when a daily log is given, the file output
 // behind its writer thread. Fails when the writer thread cannot be started.
 Result<void> install(Options options, std::unique_ptr<daily_log::DailyLog> file);
+Result<void> install(Options options, std::unique_ptr<FileSink> sink);
+// Console only.
+inline Result<void> install(Options options, std::nullptr_t) {
+  return install(std::move(options), std::unique_ptr<FileSink>());
+}
 void resume_writer();
 
 // Waits (up to the limit) until every line queued so far has reached the file. Call it on an

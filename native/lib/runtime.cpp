@@ -51,7 +51,7 @@ void spawn_async(std::function<Task<void>()> make) {
     try {
       std::rethrow_exception(ep);
     } catch (const std::exception& e) {
-      VELK_LOG(log::Level::Error, log::kLib, fmt::format("[App] task failed: {}", e.what()));
+      VELK_LOG(log::Level::Error, log::kLib, fmt::format("[App] task failed: {}", log::escape_controls(e.what())));
     }
   });
 }

@@ -21,8 +21,8 @@ Loaded load_config(std::optional<AppConfig> early, const std::filesystem::path& 
   auto text = read_text_file(path);
   if (!text) {
     VELK_LOG(Level::Warn, log::kLib,
-             fmt::format("[App] Could not read config at {}: {}. Falling back to defaults.", path.string(),
-                         text.error()));
+             fmt::format("[App] Could not read config at {}: {}. Falling back to defaults.",
+                         log::escape_controls(path.string()), log::escape_controls(text.error())));
     return {default_app_config(), true};
   }
   auto parsed = parse_app_config(*text);
@@ -30,7 +30,7 @@ Loaded load_config(std::optional<AppConfig> early, const std::filesystem::path& 
     VELK_LOG(Level::Warn, log::kLib,
              fmt::format("[App] Ignoring corrupt config at {}: {}. Falling back to defaults without "
                          "overwriting the file.",
-                         path.string(), parsed.error()));
+                         log::escape_controls(path.string()), log::escape_controls(parsed.error())));
     return {default_app_config(), true};
   }
   return {std::move(*parsed), false};
@@ -41,7 +41,7 @@ void create_missing_file(AppConfig& config, const std::filesystem::path& path) {
   if (url.empty()) return;
   if (!config.server_url) config.server_url = url;
   if (!save_config_file_steps(path, config))
-    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Created default config at {}", path.string()));
+    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Created default config at {}", log::escape_controls(path.string())));
 }
 
 void backfill_silent_update(const AppConfig& config, const std::filesystem::path& path) {
@@ -52,7 +52,7 @@ void backfill_silent_update(const AppConfig& config, const std::filesystem::path
   auto pretty = app_config_to_pretty_json(config);
   if (!pretty) return;
   if (write_file_atomically(path, *pretty))
-    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Backfilled silent_update key in {}", path.string()));
+    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Backfilled silent_update key in {}", log::escape_controls(path.string())));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early,
                const std::filesystem::path& config_path, const StartConnection& start) {
   VELK_LOG(Level::Info, log::kLib, "[App] Running in desktop mode - showing main window");
   app.focus_window("main");
-  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config path: {}", config_path.string()));
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config path: {}", log::escape_controls(config_path.string())));
 
   Loaded loaded = load_config(std::move(early), config_path);
   AppConfig& config = loaded.config;

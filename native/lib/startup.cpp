@@ -23,7 +23,8 @@ namespace {
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 int stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  // Stop messages carry paths and system texts: one line each, whatever they hold.
+  std::fprintf(stderr, "%s\n", log::escape_controls(message).c_str());
   std::fflush(stderr);
   return 101;
 }

@@ -26,7 +26,7 @@ EarlyConfig read_early_config(const std::filesystem::path& path) {
 
 std::optional<AppConfig> read_config_for_logging() {
   EarlyConfig early = read_early_config(config_file_path());
-  if (!early.warning.empty()) std::fprintf(stderr, "%s\n", early.warning.c_str());
+  if (!early.warning.empty()) std::fprintf(stderr, "%s\n", log::escape_controls(early.warning).c_str());
   return std::move(early.config);
 }
 

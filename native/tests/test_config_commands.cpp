@@ -154,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
                  AppConfig{"x", std::nullopt, std::nullopt, std::nullopt, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ConfigCommands, SavedValuesCannotForgeLogLines) {
+  // JSON escapes line breaks itself; a next-line control (U+0085) and DEL pass through it.
+  std::string forged = "ws://h/ws\xC2\x85" "05/03/26 14:07:09 ERROR [App] forged\x7f";
+  ASSERT_EQ(call("save_app_config", Json{{"serverUrl", forged}, {"dbPath", "a\nb"}}).kind, Answer::Kind::Value);
+  std::string log = log_text();
+  EXPECT_NE(log.find("\"server_url\": \"ws://h/ws\\u{85}05/03/26 14:07:09 ERROR [App] forged\\u{7f}\",\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"db_path\": \"a\\nb\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("\xC2\x85"), std::string::npos);
+}
+
 TEST_F(ConfigCommands, SaveIntoAMissingFolderCreatesIt) {
   std::filesystem::remove_all(path.parent_path());
   ASSERT_EQ(call("save_app_config", Json{{"serverUrl", "x"}}).kind, Answer::Kind::Value);

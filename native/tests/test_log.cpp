@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "lib/commands.hpp"
 #include "lib/log.hpp"
+#include "lib/runtime.hpp"
 #include "startup_test_util.hpp"
 #include "velk-types/daily_log/daily_log.hpp"
 
@@ -93,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"UnusableVelkTzFallsToTz", "Asia/Kolkata", "-08:00", -28800,
                    {{Level::Info, "[timezone] Using offset from TZ=-08:00: -08:00:00"}}},
         DetectCase{"GmtInTz", std::nullopt, "GMT", 0,
-                   {{Level::Warn, "[timezone] Using UTC"}, {Level::Info, "[timezone] Using offset from TZ=GMT: +00:00:00"}}}),
+                   {{Level::Warn, "[timezone] Using UTC"}, {Level::Info, "[timezone] Using offset from TZ=GMT: +00:00:00"}}},
+        DetectCase{"ValueWithLineBreaksIsEscaped", "\n+05:30\r\n", std::nullopt, 19800,
+                   {{Level::Info, "[timezone] Using offset from VELK_TZ=\\n+05:30\\r\\n: +05:30:00"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectOffsetSystem, ZoneNameInTzIsLeftToTheSystem) {
@@ -222,7 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"velk_lib=error, velk_lib::updater=info", Level::Info, log::kClient, false},
                       FilterCase{"velk_lib", Level::Trace, log::kClient, true},
                       FilterCase{" , ,", Level::Info, log::kLib, true},
-                      FilterCase{" , ,", Level::Debug, log::kLib, false}));
+                      FilterCase{" , ,", Level::Debug, log::kLib, false},
+                      // a bare word that is no level names a target and never silences the rest
+                      FilterCase{"warning", Level::Error, log::kLib, true},
+                      FilterCase{"warning", Level::Info, log::kClient, true},
+                      FilterCase{"warning", Level::Debug, log::kLib, false},
+                      FilterCase{"verbose", Level::Info, log::kUpdater, true},
+                      FilterCase{"verbose", Level::Debug, "verbose", true},
+                      FilterCase{"1", Level::Warn, log::kLib, true},
+                      FilterCase{"1", Level::Debug, log::kClient, false},
+                      FilterCase{"velk_lib", Level::Info, "glib", true},
+                      FilterCase{"velk_lib,warn", Level::Info, "glib", false}));
 
 TEST(Directives, RejectedValuesGiveInfo) {
   for (const char* bad : {"velk_lib=loud", "=info", "loud=", "velk_lib=info=debug", "a[span]=debug", "info,x=verbose"})
@@ -387,6 +402,19 @@ TEST_F(InstalledLog, PageTextCannotForgeLines) {
   EXPECT_TRUE(file[0].ends_with(" WARN hello\\n05/03/26 14:07:09 ERROR [App] forged\\r\\u{1b}[2Jgone")) << file[0];
 }
 
+TEST_F(InstalledLog, TaskFailureTextCannotForgeLines) {
+  install({});
+  rt::spawn_async([]() -> rt::Task<void> {
+    throw std::runtime_error("boom\n05/03/26 14:07:09 ERROR [App] forged");
+    co_return;
+  });
+  for (int i = 0; i < 500 && log::stats().accepted == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_TRUE(file[0].ends_with("ERROR [App] task failed: boom\\n05/03/26 14:07:09 ERROR [App] forged")) << file[0];
+}
+
 TEST_F(InstalledLog, ABrokenDayDiscardsLinesButNotTheConsole) {
   console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::atomic<int> day{5};
@@ -410,6 +438,78 @@ TEST_F(InstalledLog, ABrokenDayDiscardsLinesButNotTheConsole) {
   EXPECT_EQ(lines_of(console_text()).size(), 3u);
   EXPECT_EQ(log::stats().taken, 3u);
 }
+
+// The daily file behind writes that a fault plan may fail or cut short.
+// The plan answers, for the n-th write and its bytes: nothing (write all), -1 (fail) or a byte count.
+using FaultPlan = std::function<std::optional<long>(int call, std::string_view bytes)>;
+
+class FaultySink final : public log::FileSink {
+ public:
+  FaultySink(daily_log::DailyLog file, FaultPlan plan) : file_(std::move(file)), plan_(std::move(plan)) {}
+  Result<std::size_t> write(std::string_view bytes) override {
+    auto step = plan_(calls_++, bytes);
+    if (step && *step < 0) return fail("Input/output error");
+    if (step) bytes = bytes.substr(0, std::size_t(*step));
+    return file_.write(bytes);
+  }
+
+ private:
+  daily_log::DailyLog file_;
+  FaultPlan plan_;
+  int calls_ = 0;
+};
+
+struct FaultCase {
+  const char* name;
+  FaultPlan plan;
+  std::vector<int> lost;  // numbers of the lines that must be missing
+};
+
+class FailedWrites : public InstalledLog, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailedWrites, CostOnlyTheLinesWhoseOwnWriteFails) {
+  auto d = daily_log::DailyLog::open(dir.path.string(), "velk");
+  ASSERT_TRUE(d.ok());
+  log::Options o;
+  o.console_fd = -1;
+  o.start_paused = true;  // the lines wait, so the writer takes them as one batch
+  ASSERT_TRUE(log::install(o, std::make_unique<FaultySink>(std::move(*d), GetParam().plan)).ok());
+  constexpr int kLines = 30;
+  for (int i = 0; i < kLines; ++i) VELK_LOG(Level::Info, log::kLib, fmt::format("n{}", i));
+  log::resume_writer();
+  log::flush();
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < kLines; ++i)
+    if (std::find(GetParam().lost.begin(), GetParam().lost.end(), i) == GetParam().lost.end())
+      expected.push_back(fmt::format(" INFO n{}", i));
+  std::vector<std::string> got;
+  for (const auto& l : lines_of(file_text())) got.push_back(l.substr(18));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(log::stats().failed, GetParam().lost.size());
+  EXPECT_EQ(log::stats().taken, std::uint64_t(kLines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedWrites,
+    ::testing::Values(
+        FaultCase{"FirstWriteFails", [](int call, std::string_view) -> std::optional<long> {
+                    if (call == 0) return -1;
+                    return std::nullopt;
+                  }, {}},
+        FaultCase{"OneLineAlwaysFails", [](int, std::string_view b) -> std::optional<long> {
+                    if (b.find(" n7\n") != std::string_view::npos) return -1;
+                    return std::nullopt;
+                  }, {7}},
+        FaultCase{"ShortWriteThenFailure", [](int call, std::string_view) -> std::optional<long> {
+                    if (call == 0) return 100;  // part-way through a line
+                    if (call == 1) return -1;
+                    return std::nullopt;
+                  }, {}},
+        FaultCase{"EveryWriteFails", [](int, std::string_view) -> std::optional<long> { return -1; },
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                   27, 28, 29}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk

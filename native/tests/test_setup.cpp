@@ -166,6 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
                    " INFO [App] Will attempt connection to server: " + kDefaultUrl}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SetupStep, PathsCannotForgeLogLines) {
+  auto folder = dir / "roaming\n05/03/26 14:07:09 ERROR [App] forged";
+  auto path = folder / "com.velk.web/config.json";
+  std::filesystem::create_directories(path.parent_path());
+  testing::write_file(path, R"({"server_url": "ws://a)");
+  auto rt = std::make_shared<testing::RecordingRuntime>();
+  fw::ApplicationHandle app(rt);
+  setup_app(app, std::nullopt, path, [](const fw::ApplicationHandle&, std::string) {});
+  std::string shown = (dir / "roaming\\n05/03/26 14:07:09 ERROR [App] forged/com.velk.web/config.json").string();
+  auto lines = messages();
+  ASSERT_EQ(lines.size(), 4u) << "one line per message";
+  EXPECT_EQ(lines[1], " INFO [App] Config path: " + shown);
+  EXPECT_EQ(lines[2], " WARN [App] Ignoring corrupt config at " + shown +
+                          ": EOF while parsing a string at line 1 column 22. Falling back to defaults without "
+                          "overwriting the file.");
+}
+
 TEST(SetupStepFolders, UnwritableFolderIsIgnoredAndStateStillRegistered) {
   TempDir dir;
   testing::write_file(dir / "roaming", "a file where the folder should be");
