@@ -1,6 +1,6 @@
-// Eight threads log as fast as they can, first through our log (file copy through the writer
-// queue), then through spdlog's asynchronous logger writing a file, on the same lines for the
-// same time. Prints throughput and the time of one call for both, side by side.
+// Eight threads log, first through our log (file copy through the writer queue), then through
+// spdlog's asynchronous logger writing a file, on the same lines for the same time: flat out,
+// then paced. Prints throughput and the time of one call for both, side by side.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -179,8 +179,10 @@ int main(int argc, char** argv) {
     std::printf("  ours: every kept line in the file, in order per thread: %s\n", whole ? "yes" : "NO");
     bool p99 = ours.times.percentile_us(0.99) < peer.times.percentile_us(0.99);
     bool rate = double(ours.accepted) / ours.seconds >= double(peer.accepted) / peer.seconds;
-    std::printf("  ours beats spdlog on p99: %s, on lines kept per second: %s; p99 below 2 us: %s\n\n",
-                p99 ? "yes" : "no", rate ? "yes" : "no", ours.times.percentile_us(0.99) < 2.0 ? "yes" : "no");
+    // Paced, both keep every line offered, so only the flat-out run compares throughput.
+    std::printf("  ours beats spdlog on p99: %s%s; p99 below 2 us: %s\n\n", p99 ? "yes" : "no",
+                paced ? "" : (rate ? ", on lines kept per second: yes" : ", on lines kept per second: no"),
+                ours.times.percentile_us(0.99) < 2.0 ? "yes" : "no");
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

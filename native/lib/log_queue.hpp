@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,11 @@ namespace velk::log::detail {
 class LineQueue {
  public:
   explicit LineQueue(std::size_t capacity) : cap_(capacity), cells_(new Cell[capacity]) {
+    // Every cell is touched here, so no page is first met by a thread that logs.
     for (std::size_t i = 0; i < cap_; ++i) cells_[i].seq.store(i, std::memory_order_relaxed);
+  }
+  ~LineQueue() {
+    for (std::size_t i = 0; i < cap_; ++i) delete[] cells_[i].spill;
   }
 
   // Copies the line into the next free cell; false when every cell holds a line.
@@ -32,9 +37,20 @@ class LineQueue {
         pos = head_.load(std::memory_order_relaxed);
       }
     }
-    // The cell keeps the storage of the line it held a lap ago, so a steady stream allocates
-    // nothing, and memory is never freed on another thread than the one that made it.
-    c->line.assign(line.data(), line.size());
+    // Most lines fit in the cell itself; a longer one goes to storage the cell keeps for its
+    // next laps. Either way a steady stream allocates nothing, and nothing is freed on another
+    // thread than the one that made it.
+    char* to = c->text;
+    if (line.size() > kInline) {
+      if (line.size() > c->spill_size) {
+        delete[] c->spill;
+        c->spill = new char[line.size()];
+        c->spill_size = line.size();
+      }
+      to = c->spill;
+    }
+    std::memcpy(to, line.data(), line.size());
+    c->len = line.size();
     c->seq.store(pos + 1, std::memory_order_release);
     return true;
   }
@@ -43,9 +59,7 @@ class LineQueue {
   bool pop_into(std::string& out) {
     Cell& c = cells_[tail_ % cap_];
     if (c.seq.load(std::memory_order_acquire) != tail_ + 1) return false;
-    out += c.line;
-    // A burst of long lines must not pin their storage for the rest of the run.
-    if (c.line.capacity() > kKeepBytes) c.line = std::string();
+    out.append(c.len > kInline ? c.spill : c.text, c.len);
     c.seq.store(tail_ + cap_, std::memory_order_release);
     ++tail_;
     return true;
@@ -55,11 +69,16 @@ class LineQueue {
   std::uint64_t pushed() const { return head_.load(std::memory_order_acquire); }
 
  private:
-  static constexpr std::size_t kKeepBytes = 512;
+  static constexpr std::size_t kCell = 128;
   struct alignas(64) Cell {
     std::atomic<std::size_t> seq;
-    std::string line;
+    std::size_t len = 0;
+    char* spill = nullptr;
+    std::size_t spill_size = 0;
+    char text[kCell - 4 * sizeof(std::size_t)];
   };
+  static constexpr std::size_t kInline = sizeof(Cell::text);
+  static_assert(sizeof(Cell) == kCell);
   const std::size_t cap_;
   std::unique_ptr<Cell[]> cells_;
   alignas(64) std::atomic<std::size_t> head_{0};
