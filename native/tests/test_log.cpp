@@ -388,6 +388,22 @@ TEST_F(InstalledLog, FullQueueDropsNewLinesAndKeepsTheQueuedOnes) {
   EXPECT_NE(console_text().find("\x1b[33m WARN\x1b[0m"), std::string::npos);
 }
 
+TEST_F(InstalledLog, LinesOfEveryLengthArriveWholeThroughReusedCells) {
+  log::Options o;
+  o.queue_capacity = 3;  // each cell holds short and long lines in turn
+  install(o);
+  std::vector<std::size_t> sizes = {0, 1, 70, 71, 72, 81, 200, 5000, 3, 100000, 10, 90, 4000, 2};
+  for (std::size_t n : sizes) {
+    VELK_LOG(Level::Info, log::kLib, std::string(n, char('a' + n % 26)));
+    log::flush();
+  }
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    EXPECT_EQ(file[i].substr(18), " INFO " + std::string(sizes[i], char('a' + sizes[i] % 26))) << sizes[i];
+  EXPECT_EQ(log::stats().dropped, 0u);
+}
+
 TEST_F(InstalledLog, PageTextCannotForgeLines) {
   install({});
   auto rt = std::make_shared<testing::RecordingRuntime>();
