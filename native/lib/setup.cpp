@@ -76,7 +76,7 @@ void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early,
   app.manage(state);
 
   if (config.server_url) {
-    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Will attempt connection to server: {}", *config.server_url));
+    VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Will attempt connection to server: {}", log::escape_controls(*config.server_url)));
     if (start) start(app, *config.server_url);
   } else {
     VELK_LOG(Level::Info, log::kLib, "[App] No server URL configured. User will enter it on the login screen.");
