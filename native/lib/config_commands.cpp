@@ -11,18 +11,6 @@ namespace {
 
 using log::Level;
 
-// The written JSON keeps its own line breaks; whatever its values hold is escaped line by line.
-std::string escape_lines(std::string_view text) {
-  std::string out;
-  for (std::size_t start = 0;;) {
-    auto nl = text.find('\n', start);
-    out += log::escape_controls(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
-    if (nl == std::string_view::npos) return out;
-    out += '\n';
-    start = nl + 1;
-  }
-}
-
 std::shared_ptr<AppState> state_of(const ApplicationHandle& app, std::string_view command, const Responder& reply) {
   auto state = app.get_managed_state<AppState>();
   if (!state) reply.reject(fmt::format("state not managed for command `{}`", command));
@@ -103,7 +91,7 @@ rt::Task<void> save_app_config_task(std::shared_ptr<AppState> state, AppConfig n
   }
   state->app_config.value = out.saved;
   guard.release();
-  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", escape_lines(out.text)));
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", log::escape_each_line(out.text)));
   if (!out.saved.server_url)
     VELK_LOG(Level::Warn, log::kLib,
              "[App] save_app_config received a null server_url — check the client payload keys (the native "

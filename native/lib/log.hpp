@@ -50,6 +50,9 @@ void write(Level level, std::string_view target, std::string_view message,
 // Text from outside the process (page messages, server frames) with its control characters
 // escaped ("\n", "\u{1b}"), so it cannot break or forge log lines. Other text is unchanged.
 std::string escape_controls(std::string_view text);
+// The same for text of our own that runs over several lines by design (pretty JSON): its line
+// breaks stay, and what each line holds is escaped.
+std::string escape_each_line(std::string_view text);
 
 // ---- Filter ----------------------------------------------------------------------------
 

@@ -79,6 +79,18 @@ std::string escape_controls(std::string_view text) {
   return out;
 }
 
+std::string escape_each_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t start = 0;;) {
+    auto nl = text.find('\n', start);
+    escape_into(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start), false);
+    if (nl == std::string_view::npos) return out;
+    out += '\n';
+    start = nl + 1;
+  }
+}
+
 namespace detail {
 
 std::string_view cached_timestamp(std::chrono::system_clock::time_point t, int offset) {

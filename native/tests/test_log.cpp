@@ -194,6 +194,17 @@ TEST(OutsideText, ControlCharactersAreEscapedAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(log::escape_controls(c.in), c.out);
 }
 
+TEST(OutsideText, TextOverSeveralLinesKeepsItsBreaksOnly) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"{\n  \"a\": \"x\xC2\x85y\"\n}", "{\n  \"a\": \"x\\u{85}y\"\n}"},
+      {"one\r\ntwo\x7f\n", "one\\r\ntwo\\u{7f}\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log::escape_each_line(c.in), c.out);
+}
+
 // ---- filter ------------------------------------------------------------------------------
 
 struct FilterCase {
