@@ -24,7 +24,7 @@
 
 #include "framework/runtime.hpp"
 #include "network/client/server_client.hpp"
-#include "tests/test_connection_support.hpp"
+#include "tests/support/connection_support.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
 
 #define CAT2(a, b) a##b
 #define CAT(a, b) CAT2(a, b)

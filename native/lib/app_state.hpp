@@ -5,8 +5,8 @@
 
 #include "framework/app.hpp"
 #include "lib/config.hpp"
-#include "lib/runtime.hpp"
-#include "network/client/connection_status.hpp"
+#include "lib/connection_status.hpp"
+#include "lib/task_pool.hpp"
 
 namespace velk {
 

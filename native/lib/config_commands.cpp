@@ -1,9 +1,8 @@
-// get_app_config and save_app_config: the pages' view of config.json.
-#include <cerrno>
-#include <sys/stat.h>
+#include "lib/config_commands.hpp"
 
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
+#include "lib/blocking.hpp"
+#include "lib/config_file.hpp"
 #include "lib/log.hpp"
 
 namespace velk {
@@ -17,82 +16,62 @@ std::shared_ptr<AppState> state_of(const ApplicationHandle& app, std::string_vie
   return state;
 }
 
-// What the blocking pool hands back (it needs a value that can be default-built).
-struct Outcome {
-  bool ok = false;
-  std::string text;  // compact JSON, pretty JSON or error text
-  SaveStep step = SaveStep::Write;
-  AppConfig saved;
+// The file as it stands: the defaults only when there is no file at all.
+Result<std::string> read_answer(const std::filesystem::path& path) {
+  ConfigFile file = read_config_file(path);
+  if (file.failed()) return fail(file.error);
+  return app_config_to_json(file.parsed() ? file.config : default_app_config());
+}
 
-  static Outcome success(std::string text, AppConfig saved = {}) { return {true, std::move(text), SaveStep::Write, std::move(saved)}; }
-  static Outcome failure(std::string text, SaveStep step = SaveStep::Write) { return {false, std::move(text), step, {}}; }
+// A record written to the file, with its pretty form for the log.
+struct Saved {
+  AppConfig config;
+  std::string pretty;
 };
 
-// The file as it stands: the defaults only when there is no file at all.
-Outcome read_answer(const std::filesystem::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Outcome::success(app_config_to_json(default_app_config()));
-    return Outcome::failure(io_error_text(errno));
+// silent_update left out by the page keeps what the file holds.
+Result<Saved> save_answer(const std::filesystem::path& path, AppConfig next, SaveStep& failed_step) {
+  if (!next.silent_update) {
+    ConfigFile file = read_config_file(path);
+    if (file.parsed()) next.silent_update = file.config.silent_update;
   }
-  auto text = read_text_file(path);
-  if (!text) return Outcome::failure(text.error());
-  auto parsed = parse_app_config(*text);
-  if (!parsed) return Outcome::failure(parsed.error());
-  return Outcome::success(app_config_to_json(*parsed));
+  auto pretty = app_config_to_pretty_json(next);
+  if (!pretty) {
+    failed_step = SaveStep::Serialize;
+    return fail(pretty.error());
+  }
+  if (auto failure = save_config_file_steps(path, next)) {
+    failed_step = failure->step;
+    return fail(failure->text);
+  }
+  return Saved{std::move(next), std::move(*pretty)};
 }
 
-std::optional<bool> silent_update_in_file(const std::filesystem::path& path) {
-  auto text = read_text_file(path);
-  if (!text) return std::nullopt;
-  auto parsed = parse_app_config(*text);
-  return parsed ? parsed->silent_update : std::nullopt;
-}
-
-// The tasks are plain coroutine functions: their arguments live in the frame, which a
-// capturing coroutine lambda would not guarantee. The blocking jobs capture only a pointer into
-// that frame: g++ 12 destroys non-trivial captures of a job handed to run_blocking twice.
+// Plain coroutine functions: their arguments live in the frame, which a capturing coroutine
+// lambda would not guarantee.
 rt::Task<void> get_app_config_task(std::filesystem::path path, Responder reply) {
-  Outcome out;
-  Outcome* slot = &out;
-  const std::filesystem::path* where = &path;
-  co_await rt::run_blocking([slot, where] {
-    *slot = read_answer(*where);
-    return true;
-  });
-  if (out.ok) reply.resolve_json_text(out.text);
-  else reply.reject(out.text);
+  auto job = [&path] { return read_answer(path); };
+  auto answer = co_await rt::blocking(job);
+  if (answer) reply.resolve_json_text(*answer);
+  else reply.reject(answer.error());
 }
 
 rt::Task<void> save_app_config_task(std::shared_ptr<AppState> state, AppConfig next, Responder reply) {
   // The copy's lock is held across the write, so writes and copy updates keep one order.
   auto guard = co_await state->app_config.mutex.lock();
-  Outcome out;
-  Outcome* slot = &out;
-  const AppState* st = state.get();
-  AppConfig* record = &next;
-  co_await rt::run_blocking([slot, st, record] {
-    const auto& path = st->config_path;
-    if (!record->silent_update) record->silent_update = silent_update_in_file(path);
-    auto pretty = app_config_to_pretty_json(*record);
-    if (!pretty) *slot = Outcome::failure(pretty.error(), SaveStep::Serialize);
-    else if (auto failure = save_config_file_steps(path, *record)) *slot = Outcome::failure(failure->text, failure->step);
-    else *slot = Outcome::success(*pretty, *record);
-    return true;
-  });
-  if (!out.ok) {
+  SaveStep step = SaveStep::Write;
+  auto job = [&] { return save_answer(state->config_path, next, step); };
+  auto saved = co_await rt::blocking(job);
+  if (!saved) {
     guard.release();
-    const char* what = out.step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
-                       : out.step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
-                                                            : "[App] Failed to write config file: {}";
-    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), log::escape_controls(out.text)));
-    reply.reject(out.text);
+    log_save_failure({step, saved.error()});
+    reply.reject(saved.error());
     co_return;
   }
-  state->app_config.value = out.saved;
+  state->app_config.value = saved->config;
   guard.release();
-  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", log::escape_each_line(out.text)));
-  if (!out.saved.server_url)
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config saved successfully: {}", log::escape_each_line(saved->pretty)));
+  if (!saved->config.server_url)
     VELK_LOG(Level::Warn, log::kLib,
              "[App] save_app_config received a null server_url — check the client payload keys (the native "
              "side binds command arguments by camelCase keys: serverUrl, dbPath, attachmentsPath, logsDir)");

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <fmt/format.h>
 
-#include "lib/commands.hpp"
-#include "lib/runtime.hpp"
+#include "lib/blocking.hpp"
+#include "lib/command_args.hpp"
 
 namespace velk {
 namespace {
@@ -23,14 +22,6 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-};
-
-// What the blocking job leaves for the task.
-struct ReadOutcome {
-  std::string path;
-  fw::Bytes bytes;
-  std::string error;
-  bool ok = false;
 };
 
 }  // namespace
@@ -70,30 +61,12 @@ Result<fw::Bytes> read_regular_file(const std::filesystem::path& path, std::uint
 
 namespace {
 
-// Reads on the blocking pool; a failure of the job itself reads as "background task failed".
-// The job is a named value holding only a shared slot: g++ 12 destroys a temporary lambda
-// that owns a string twice when it appears inside a co_await expression.
-rt::Task<void> read_file_task(std::shared_ptr<ReadOutcome> out, Responder reply) {
-  auto job = [out] {
-    try {
-      auto read = read_regular_file(out->path);
-      if (read) {
-        out->bytes = std::move(read).value();
-        out->ok = true;
-      } else {
-        out->error = read.error();
-      }
-    } catch (...) {
-      out->error = "background task failed";
-    }
-    return 0;
-  };
-  co_await rt::run_blocking(job);
-  if (out->ok) {
-    reply.resolve_bytes(std::move(out->bytes));
-  } else {
-    reply.reject(fmt::format("Failed to read file '{}': {}", out->path, out->error));
-  }
+// A plain coroutine function, so the path lives in the task's own frame.
+rt::Task<void> read_file_task(std::string path, Responder reply) {
+  auto job = [&path] { return read_regular_file(path); };
+  auto read = co_await rt::blocking(job);
+  if (read) reply.resolve_bytes(std::move(read).value());
+  else reply.reject(fmt::format("Failed to read file '{}': {}", path, read.error()));
 }
 
 }  // namespace
@@ -101,10 +74,7 @@ rt::Task<void> read_file_task(std::shared_ptr<ReadOutcome> out, Responder reply)
 void cmd_read_file_bytes(const ApplicationHandle&, const Json& args, const Responder& reply) {
   auto path = arg_text(args, "read_file_bytes", "path");
   if (!path) return reply.reject(path.error());
-  // The task's arguments live in its own frame, not in a lambda that may go first.
-  auto out = std::make_shared<ReadOutcome>();
-  out->path = *path;
-  rt::spawn_async([out, reply] { return read_file_task(out, reply); });
+  rt::spawn_async([path = std::move(path.value()), reply] { return read_file_task(path, reply); });
 }
 
 }  // namespace velk

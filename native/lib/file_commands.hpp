@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "framework/app.hpp"
+#include "lib/command_args.hpp"
 
 namespace velk {
 
@@ -13,5 +13,7 @@ inline constexpr std::uint64_t kMaxReadFileBytes = 256ull * 1024 * 1024;
 // Reads a regular file of at most kMaxReadFileBytes; the error is the reason alone.
 Result<fw::Bytes> read_regular_file(const std::filesystem::path& path,
                                     std::uint64_t max_bytes = kMaxReadFileBytes);
+
+void cmd_read_file_bytes(const ApplicationHandle&, const Json&, const Responder&);
 
 }  // namespace velk

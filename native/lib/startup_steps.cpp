@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "framework/app.hpp"
+#include "lib/config_file.hpp"
 #include "lib/env.hpp"
 #include "lib/log.hpp"
 #include "velk-types/daily_log/daily_log.hpp"
@@ -13,15 +14,16 @@
 namespace velk {
 
 EarlyConfig read_early_config(const std::filesystem::path& path) {
-  if (!file_exists(path)) return {};
-  auto text = read_text_file(path);
-  if (!text)
-    return {std::nullopt, fmt::format("[config] WARNING: could not read config at {}: {}", path.string(), text.error())};
-  auto parsed = parse_app_config(*text);
-  if (!parsed)
-    return {std::nullopt,
-            fmt::format("[config] WARNING: ignoring corrupt config at {}: {}", path.string(), parsed.error())};
-  return {std::move(*parsed), {}};
+  ConfigFile file = read_config_file(path);
+  switch (file.state) {
+    case ConfigFile::State::Absent: return {};
+    case ConfigFile::State::Unreadable:
+      return {std::nullopt, fmt::format("[config] WARNING: could not read config at {}: {}", path.string(), file.error)};
+    case ConfigFile::State::Corrupt:
+      return {std::nullopt, fmt::format("[config] WARNING: ignoring corrupt config at {}: {}", path.string(), file.error)};
+    case ConfigFile::State::Parsed: break;
+  }
+  return {std::move(file.config), {}};
 }
 
 std::optional<AppConfig> read_config_for_logging() {

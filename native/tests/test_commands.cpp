@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
+#include "lib/system_commands.hpp"
 
 namespace velk {
 namespace {

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "lib/config.hpp"
-#include "startup_test_util.hpp"
+#include "lib/config_file.hpp"
+#include "lib/file_io.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace velk {
 namespace {
@@ -244,6 +246,48 @@ TEST_F(SaveSequence, ConcurrentSavesNeverShowAPartialFile) {
   auto final_cfg = parse_app_config(testing::read_file(path));
   ASSERT_TRUE(final_cfg.ok());
   EXPECT_NE(std::find(variants.begin(), variants.end(), *final_cfg), variants.end());
+}
+
+TEST_F(SaveSequence, FollowsASymlinkAndReplacesItsTarget) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "real");
+  fs::create_directories(dir / "conf");
+  testing::write_file(dir / "real/config.json", "{}");
+  fs::create_symlink("../real/config.json", dir / "conf/config.json");
+  AppConfig c = cfg("wss://h/ws", {}, {}, {}, true);
+  ASSERT_TRUE(save_config_file(dir / "conf/config.json", c).ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "conf/config.json"));
+  EXPECT_EQ(fs::read_symlink(dir / "conf/config.json"), "../real/config.json");
+  EXPECT_EQ(testing::read_file(dir / "real/config.json"), *app_config_to_pretty_json(c));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1) << "no temporary file is left behind";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "conf"), {}), 1);
+}
+
+TEST_F(SaveSequence, KeepsTheFilesMode) {
+  namespace fs = std::filesystem;
+  for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
+    auto path = dir / "config.json";
+    testing::write_file(path, "{}");
+    fs::permissions(path, mode);
+    ASSERT_TRUE(save_config_file(path, cfg("wss://h/ws", {}, {}, {}, false)).ok());
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(testing::read_file(path), *app_config_to_pretty_json(cfg("wss://h/ws", {}, {}, {}, false)));
+  }
+}
+
+TEST_F(SaveSequence, RefusesAFileItMayNotWriteAndLeavesItAsItIs) {
+  // The superuser may write any file, so the refusal comes from the injected check.
+  auto path = dir / "config.json";
+  const std::string before = "{\"server_url\": \"wss://old/ws\"}\n";
+  testing::write_file(path, before);
+  set_write_check([&](const std::filesystem::path& p) { return p == path ? EACCES : 0; });
+  auto f = save_config_file_steps(path, cfg("wss://new/ws", {}, {}, {}, true));
+  set_write_check({});
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->step, SaveStep::Write);
+  EXPECT_EQ(f->text, "Permission denied");
+  EXPECT_EQ(testing::read_file(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 TEST(ReadTextFile, RefusesInvalidUtf8AndDirectories) {

@@ -4,10 +4,11 @@
 
 #include <thread>
 
+#include "app/command_table.hpp"
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
+#include "lib/file_io.hpp"
 #include "lib/log.hpp"
-#include "startup_test_util.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace velk {
 namespace {
@@ -51,6 +52,17 @@ class ConfigCommands : public ::testing::Test {
   }
   std::string log_text() { return testing::read_file(dir / "console.txt"); }
 };
+
+TEST_F(ConfigCommands, AFileThatCannotBeReadIsAnErrorAndNeverSilent) {
+  // silent_update true, and one byte that is not UTF-8 inside a text.
+  testing::write_file(path, "{\"server_url\": \"wss://h/ws\", \"db_path\": \"d\xff\", \"silent_update\": true}");
+  Answer got = call("get_app_config");
+  ASSERT_EQ(got.kind, Answer::Kind::Error);
+  EXPECT_EQ(got.error, "stream did not contain valid UTF-8");
+  Answer info = call("get_updater_info");
+  ASSERT_EQ(info.kind, Answer::Kind::Text) << info.error;
+  EXPECT_EQ(Json::parse(info.text)["silentUpdate"], false);
+}
 
 struct GetCase {
   const char* name;
@@ -212,6 +224,20 @@ TEST_F(ConfigCommands, FailedSaveLeavesTheCopyAndAnswersTheSystemText) {
     EXPECT_NE(log_text().find(c.warning + a.error + "\n"), std::string::npos) << log_text();
     EXPECT_EQ(state->app_config.value.server_url, "wss://in-memory/ws");
   }
+}
+
+TEST_F(ConfigCommands, SaveToAFileThatMayNotBeWrittenIsRefusedWithTheFileUnchanged) {
+  const std::string before = "{\"server_url\": \"wss://kept/ws\"}";
+  testing::write_file(path, before);
+  // The superuser may write any file, so the refusal comes from the injected check.
+  set_write_check([&](const std::filesystem::path& p) { return p == path ? EACCES : 0; });
+  Answer a = call("save_app_config", Json{{"serverUrl", "ws://new/ws"}});
+  set_write_check({});
+  ASSERT_EQ(a.kind, Answer::Kind::Error);
+  EXPECT_EQ(a.error, "Permission denied");
+  EXPECT_NE(log_text().find(" WARN [App] Failed to write config file: Permission denied\n"), std::string::npos);
+  EXPECT_EQ(testing::read_file(path), before);
+  EXPECT_EQ(state->app_config.value.server_url, "wss://in-memory/ws");
 }
 
 TEST_F(ConfigCommands, OverlappingSavesLeaveFileAndCopyAlike) {

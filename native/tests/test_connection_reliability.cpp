@@ -4,7 +4,7 @@
 
 #include "network/client/startup_task.hpp"
 #include "network/client/status_events.hpp"
-#include "test_connection_support.hpp"
+#include "tests/support/connection_support.hpp"
 
 namespace velk::conntest {
 namespace {

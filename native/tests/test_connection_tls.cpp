@@ -3,7 +3,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "test_connection_support.hpp"
+#include "tests/support/connection_support.hpp"
 
 namespace velk::conntest {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <future>
 
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
 #include "lib/file_commands.hpp"
 
 namespace velk {

@@ -8,10 +8,10 @@
 #include <map>
 #include <thread>
 
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
 #include "lib/log.hpp"
-#include "lib/runtime.hpp"
-#include "startup_test_util.hpp"
+#include "lib/task_pool.hpp"
+#include "tests/support/fixtures.hpp"
 #include "velk-types/daily_log/daily_log.hpp"
 
 namespace velk {

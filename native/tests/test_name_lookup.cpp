@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "network/client/name_lookup.hpp"
-#include "test_connection_support.hpp"
+#include "tests/support/connection_support.hpp"
 
 namespace velk::conntest {
 namespace {

@@ -1,11 +1,12 @@
 // The task pool's helpers: blocking work, and the lock coroutines hold across waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <vector>
 
-#include "lib/runtime.hpp"
+#include "lib/blocking.hpp"
 
 namespace velk::rt {
 namespace {
@@ -21,31 +22,47 @@ T run_on_pool(std::function<Task<T>()> make) {
   return f.get();
 }
 
-TEST(RunBlocking, NamedJobsOwningTextAreDestroyedOnce) {
-  // g++ 12 destroys such a job twice when it is a temporary inside the co_await expression.
+// Counts live copies, so a copy destroyed twice shows as a negative count.
+struct Tracked {
+  static inline std::atomic<int> live{0};
+  std::string text = std::string(1000, 'x');
+  Tracked() { ++live; }
+  Tracked(const Tracked& o) : text(o.text) { ++live; }
+  Tracked(Tracked&& o) noexcept : text(std::move(o.text)) { ++live; }
+  ~Tracked() { --live; }
+};
+
+TEST(Blocking, JobsOwningValuesAreDestroyedOnce) {
+  // g++ 12 destroys such a job twice when it is a temporary inside the co_await expression;
+  // blocking() accepts it only as a named variable.
   auto n = run_on_pool<std::size_t>([]() -> Task<std::size_t> {
     std::size_t total = 0;
     for (int i = 0; i < 50; ++i) {
-      auto job = [s = std::string(1000, 'x'), v = std::vector<int>(10, i)] { return s.size() + v.size(); };
-      auto r = co_await run_blocking(std::move(job));
+      auto job = [t = Tracked(), v = std::vector<int>(10, i)] { return t.text.size() + v.size(); };
+      auto r = co_await blocking(job);
       total += *r;
     }
     co_return total;
   });
   EXPECT_EQ(n, 50u * 1010u);
+  EXPECT_EQ(Tracked::live.load(), 0);
 }
 
-TEST(RunBlocking, ExceptionsReachTheCaller) {
+TEST(Blocking, AnswersTheJobsResultAsItIs) {
   auto text = run_on_pool<std::string>([]() -> Task<std::string> {
-    try {
-      auto job = []() -> int { throw std::runtime_error("disk gone"); };
-      co_await run_blocking(job);
-    } catch (const std::exception& e) {
-      co_return e.what();
-    }
-    co_return "no exception";
+    auto refused = co_await blocking([]() -> Result<int> { return fail("disk full"); });
+    auto done = co_await blocking([] {});
+    co_return refused.error() + (done.ok() ? " / done" : " / failed");
   });
-  EXPECT_EQ(text, "disk gone");
+  EXPECT_EQ(text, "disk full / done");
+}
+
+TEST(Blocking, AJobThatThrowsAnswersAnError) {
+  auto text = run_on_pool<std::string>([]() -> Task<std::string> {
+    auto r = co_await blocking([]() -> int { throw std::runtime_error("disk gone"); });
+    co_return r.ok() ? "no error" : r.error();
+  });
+  EXPECT_EQ(text, "background task failed");
 }
 
 TEST(AsyncMutex, HoldersNeverOverlapAcrossWaits) {

@@ -4,8 +4,8 @@
 
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
-#include "lib/setup.hpp"
-#include "startup_test_util.hpp"
+#include "app/setup.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace velk {
 namespace {
@@ -73,7 +73,7 @@ TEST_P(SetupStep, SettlesTheFileAndRegistersStateBeforeTheTask) {
     started.push_back(std::move(u));
   });
 
-  EXPECT_EQ(rt->focused, std::vector<std::string>{"main"});
+  EXPECT_EQ(rt->focused(), std::vector<std::string>{"main"});
   if (c.file_after == kMissing) EXPECT_FALSE(std::filesystem::exists(path));
   else if (c.file_after == kUnchanged) {
     if (*c.file == "<dir>") EXPECT_TRUE(std::filesystem::is_directory(path));

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "lib/config.hpp"
-#include "startup_test_util.hpp"
+#include "tests/support/fixtures.hpp"
 #include "velk-types/daily_log/daily_log.hpp"
 
 namespace velk {

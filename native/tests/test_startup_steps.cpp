@@ -3,7 +3,7 @@
 
 #include "lib/env.hpp"
 #include "lib/startup_steps.hpp"
-#include "startup_test_util.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace velk {
 namespace {

@@ -7,22 +7,15 @@
 #include <fstream>
 #include <optional>
 
-#include "framework/runtime.hpp"
+#include "app/command_table.hpp"
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
+#include "tests/support/recording_runtime.hpp"
 #include "updater/updater_info.hpp"
 
 namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct QuietRuntime : fw::Runtime {
-  Result<void> emit_event(std::string_view, const Json&) override { return {}; }
-  void focus_window(std::string_view) override {}
-  [[noreturn]] void restart() override { std::abort(); }
-  void exit(int) override {}
-};
 
 Json call_updater_info(const ApplicationHandle& app) {
   std::optional<fw::Answer> got;
@@ -62,7 +55,7 @@ TEST_P(UpdaterInfo, ReadsSilentUpdateAfreshFromTheFile) {
   auto dir = fs::temp_directory_path() / ("velk-updater-" + std::to_string(::getpid()) + GetParam().name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  auto rt = std::make_shared<QuietRuntime>();
+  auto rt = std::make_shared<testing::RecordingRuntime>();
   ApplicationHandle app(rt);
   auto state = std::make_shared<AppState>();
   state->config_path = dir / "config.json";
@@ -79,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"SilentTrue", config_with("true"), true}, Case{"SilentFalse", config_with("false"), false},
                       Case{"SilentNull", config_with("null"), false}, Case{"NoFile", std::nullopt, false},
                       Case{"NotJson", std::string("{ silent_update: true"), false},
-                      Case{"KeyAbsent", std::string(R"({"server_url": null})"), false}),
+                      Case{"KeyAbsent", std::string(R"({"server_url": null})"), false},
+                      Case{"InvalidUtf8", std::string("{\"db_path\": \"\xff\", \"silent_update\": true}"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdaterInfoWithoutState, AnswersFalseWhenNoStateIsRegistered) {

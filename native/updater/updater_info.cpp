@@ -1,22 +1,14 @@
 #include "updater/updater_info.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
-#include "lib/config.hpp"
+#include "lib/config_file.hpp"
+#include "updater/updater_commands.hpp"
 
 namespace velk {
 
 bool configured_silent_update_at(const std::filesystem::path& config_path) {
-  std::ifstream in(config_path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  auto config = parse_app_config(text.str());
-  return config.ok() && config->silent_update == true;
+  ConfigFile file = read_config_file(config_path);
+  return file.parsed() && file.config.silent_update == true;
 }
 
 bool configured_silent_update(const fw::ApplicationHandle& app) {

@@ -1,7 +1,8 @@
-// The native commands of the server connection: set_server_url and get_file_url.
+#include "network/client/client_commands.hpp"
+
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
-#include "lib/config.hpp"
+#include "lib/blocking.hpp"
+#include "lib/config_file.hpp"
 #include "lib/log.hpp"
 #include "network/client/server_client.hpp"
 #include "network/client/status_events.hpp"
@@ -10,24 +11,6 @@ namespace velk {
 namespace {
 
 using log::Level;
-namespace asio = boost::asio;
-
-// The file write on the blocking pool. A plain function, so no temporary lives inside a
-// co_await expression: g++ 12 destroys such temporaries twice.
-asio::awaitable<std::optional<SaveFailure>> save_on_blocking_pool(std::filesystem::path path, AppConfig config) {
-  return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<SaveFailure>)>(
-      [path = std::move(path), config = std::move(config)](auto handler) mutable {
-        auto ex = asio::get_associated_executor(handler);
-        asio::post(rt::blocking_pool(), [path = std::move(path), config = std::move(config),
-                                         handler = std::move(handler), ex]() mutable {
-          auto failure = save_config_file_steps(path, config);
-          asio::post(ex, [handler = std::move(handler), failure = std::move(failure)]() mutable {
-            std::move(handler)(nullptr, std::move(failure));
-          });
-        });
-      },
-      asio::use_awaitable);
-}
 
 // The configuration runs over several lines by design; within each line the control characters
 // that the JSON writer leaves raw (DEL and the C1 controls) are escaped.
@@ -66,17 +49,15 @@ rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url
   copy.server_url = url;
   auto text = app_config_to_pretty_json(copy);
   if (!text) {
-    VELK_LOG(Level::Warn, log::kLib, fmt::format("[App] Failed to serialize config: {}", log::escape_controls(text.error())));
+    log_save_failure({SaveStep::Serialize, text.error()});
     co_return fail(text.error());
   }
   VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", escape_each_line(*text)));
-  auto saving = save_on_blocking_pool(state->config_path, copy);
-  auto failure = co_await std::move(saving);
-  if (failure) {
-    const char* what = failure->step == SaveStep::Serialize      ? "[App] Failed to serialize config: {}"
-                       : failure->step == SaveStep::CreateFolder ? "[App] Failed to create config directory: {}"
-                                                                 : "[App] Failed to write config file: {}";
-    VELK_LOG(Level::Warn, log::kLib, fmt::format(fmt::runtime(what), log::escape_controls(failure->text)));
+  auto job = [&] { return save_config_file_steps(state->config_path, copy); };
+  auto saved = co_await rt::blocking(job);
+  if (!saved) co_return fail(saved.error());
+  if (const auto& failure = *saved) {
+    log_save_failure(*failure);
     co_return fail(failure->text);
   }
   state->app_config.value = std::move(copy);

@@ -8,7 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "framework/result.hpp"
-#include "lib/runtime.hpp"
+#include "lib/task_pool.hpp"
 
 namespace velk {
 

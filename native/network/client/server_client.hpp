@@ -10,7 +10,7 @@
 
 #include "framework/app.hpp"
 #include "lib/app_state.hpp"
-#include "lib/runtime.hpp"
+#include "lib/task_pool.hpp"
 #include "network/client/frames.hpp"
 
 namespace velk {

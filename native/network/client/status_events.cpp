@@ -1,7 +1,7 @@
 #include "network/client/status_events.hpp"
 
 #include "lib/app_state.hpp"
-#include "lib/commands.hpp"
+#include "network/client/client_commands.hpp"
 
 namespace velk {
 

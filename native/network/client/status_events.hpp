@@ -4,8 +4,8 @@
 #include <string>
 
 #include "framework/app.hpp"
-#include "lib/runtime.hpp"
-#include "network/client/connection_status.hpp"
+#include "lib/task_pool.hpp"
+#include "lib/connection_status.hpp"
 
 namespace velk {
 

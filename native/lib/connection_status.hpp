@@ -1,8 +1,7 @@
 #pragma once
+// The stored connection status: written by the server connection, read by the pages through it.
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace velk {
 

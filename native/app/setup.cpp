@@ -1,6 +1,8 @@
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 
 #include "lib/app_state.hpp"
+#include "lib/config_file.hpp"
+#include "lib/file_io.hpp"
 #include "lib/log.hpp"
 #include "network/client/startup_task.hpp"
 
@@ -15,25 +17,24 @@ struct Loaded {
   bool leave_file = false;
 };
 
-Loaded load_config(std::optional<AppConfig> early, const std::filesystem::path& path) {
+Loaded load_config(std::optional<AppConfig> early, const std::filesystem::path& path, const ConfigFile& file) {
   if (early) return {std::move(*early), false};
-  if (!file_exists(path)) return {default_app_config(), false};
-  auto text = read_text_file(path);
-  if (!text) {
-    VELK_LOG(Level::Warn, log::kLib,
-             fmt::format("[App] Could not read config at {}: {}. Falling back to defaults.",
-                         log::escape_controls(path.string()), log::escape_controls(text.error())));
-    return {default_app_config(), true};
+  switch (file.state) {
+    case ConfigFile::State::Absent: return {default_app_config(), false};
+    case ConfigFile::State::Unreadable:
+      VELK_LOG(Level::Warn, log::kLib,
+               fmt::format("[App] Could not read config at {}: {}. Falling back to defaults.",
+                           log::escape_controls(path.string()), log::escape_controls(file.error)));
+      return {default_app_config(), true};
+    case ConfigFile::State::Corrupt:
+      VELK_LOG(Level::Warn, log::kLib,
+               fmt::format("[App] Ignoring corrupt config at {}: {}. Falling back to defaults without "
+                           "overwriting the file.",
+                           log::escape_controls(path.string()), log::escape_controls(file.error)));
+      return {default_app_config(), true};
+    case ConfigFile::State::Parsed: break;
   }
-  auto parsed = parse_app_config(*text);
-  if (!parsed) {
-    VELK_LOG(Level::Warn, log::kLib,
-             fmt::format("[App] Ignoring corrupt config at {}: {}. Falling back to defaults without "
-                         "overwriting the file.",
-                         log::escape_controls(path.string()), log::escape_controls(parsed.error())));
-    return {default_app_config(), true};
-  }
-  return {std::move(*parsed), false};
+  return {file.config, false};
 }
 
 void create_missing_file(AppConfig& config, const std::filesystem::path& path) {
@@ -44,11 +45,9 @@ void create_missing_file(AppConfig& config, const std::filesystem::path& path) {
     VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Created default config at {}", log::escape_controls(path.string())));
 }
 
-void backfill_silent_update(const AppConfig& config, const std::filesystem::path& path) {
-  auto text = read_text_file(path);
-  if (!text || text->find("silent_update") != std::string::npos) return;
-  // The file may have changed since it was read; a file that no longer parses is not ours to replace.
-  if (!parse_app_config(*text)) return;
+// Only a file that parses is ours to rewrite.
+void backfill_silent_update(const AppConfig& config, const std::filesystem::path& path, const ConfigFile& file) {
+  if (!file.parsed() || file.text.find("silent_update") != std::string::npos) return;
   auto pretty = app_config_to_pretty_json(config);
   if (!pretty) return;
   if (write_file_atomically(path, *pretty))
@@ -63,10 +62,11 @@ void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early,
   app.focus_window("main");
   VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Config path: {}", log::escape_controls(config_path.string())));
 
-  Loaded loaded = load_config(std::move(early), config_path);
+  ConfigFile file = read_config_file(config_path);
+  Loaded loaded = load_config(std::move(early), config_path, file);
   AppConfig& config = loaded.config;
-  if (!file_exists(config_path)) create_missing_file(config, config_path);
-  else if (!loaded.leave_file) backfill_silent_update(config, config_path);
+  if (file.state == ConfigFile::State::Absent) create_missing_file(config, config_path);
+  else if (!loaded.leave_file) backfill_silent_update(config, config_path, file);
 
   auto state = std::make_shared<AppState>();
   state->config_path = config_path;

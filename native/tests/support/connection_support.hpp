@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures of the native connection tests: the test server as a child process steered over its
-// control port, a runtime that records emitted events, a quick clock and a log capture.
+// control port, a quick clock and a log capture.
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,10 +19,10 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "framework/runtime.hpp"
 #include "lib/app_state.hpp"
-#include "lib/runtime.hpp"
+#include "lib/task_pool.hpp"
 #include "network/client/server_client.hpp"
+#include "tests/support/recording_runtime.hpp"
 
 namespace velk::conntest {
 
@@ -50,33 +50,8 @@ class ServerProcess {
   int control_port_ = 0;
 };
 
-struct Event {
-  std::string name;
-  fw::Json payload;
-};
-
-// A runtime without a window that records every emitted event.
-class RecordingRuntime : public fw::Runtime {
- public:
-  Result<void> emit_event(std::string_view name, const fw::Json& payload) override;
-  void focus_window(std::string_view) override {}
-  [[noreturn]] void restart() override { std::abort(); }
-  void exit(int) override {}
-
-  std::vector<Event> events() const;
-  std::vector<Event> events_named(std::string_view name) const;
-  // Waits until the predicate holds over the events so far.
-  bool wait_for(const std::function<bool(const std::vector<Event>&)>& pred, std::chrono::milliseconds limit = 10s);
-  bool wait_count(std::string_view name, std::size_t n, std::chrono::milliseconds limit = 10s);
-  void clear();
-  // Called on the emitting thread, for benchmarks.
-  std::function<void(std::string_view, const fw::Json&)> on_emit;
-
- private:
-  mutable std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<Event> events_;
-};
+using testing::Event;
+using testing::RecordingRuntime;
 
 // Records every delay asked of it and waits only a millisecond; `on_sleep` sees the count.
 class QuickSleeper : public rt::Sleeper {

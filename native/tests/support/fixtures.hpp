@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
-#include "framework/runtime.hpp"
+#include "tests/support/recording_runtime.hpp"
 
 namespace velk::testing {
 
@@ -58,15 +58,6 @@ inline void write_file(const fs::path& p, std::string_view text) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(text.data(), std::streamsize(text.size()));
 }
-
-// A runtime without a window: records focus requests and events.
-struct RecordingRuntime : fw::Runtime {
-  std::vector<std::string> focused;
-  Result<void> emit_event(std::string_view, const fw::Json&) override { return {}; }
-  void focus_window(std::string_view label) override { focused.emplace_back(label); }
-  [[noreturn]] void restart() override { std::abort(); }
-  void exit(int) override {}
-};
 
 // One page call's answer, waited for.
 struct Call {

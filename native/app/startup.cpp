@@ -1,5 +1,5 @@
 // The start-up routine: everything that must exist before the window, in a fixed order.
-#include "lib/startup.hpp"
+#include "app/startup.hpp"
 
 #include <pthread.h>
 
@@ -11,10 +11,10 @@
 
 #include "framework/app.hpp"
 #include "framework/store.hpp"
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
 #include "lib/env.hpp"
 #include "lib/log.hpp"
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 #include "lib/startup_steps.hpp"
 
 namespace velk {

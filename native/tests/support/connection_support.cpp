@@ -1,4 +1,4 @@
-#include "test_connection_support.hpp"
+#include "tests/support/connection_support.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/commands.hpp"
+#include "app/command_table.hpp"
 
 namespace velk::conntest {
 
@@ -74,47 +74,6 @@ fw::Json ServerProcess::control(const std::string& name, const fw::Json& body) c
   auto& res = parser.get();
   if (res.result() != http::status::ok) throw std::runtime_error("control " + name + ": " + res.body());
   return fw::Json::parse(res.body());
-}
-
-Result<void> RecordingRuntime::emit_event(std::string_view name, const fw::Json& payload) {
-  if (on_emit) on_emit(name, payload);
-  {
-    std::lock_guard l(m_);
-    events_.push_back(Event{std::string(name), payload});
-  }
-  cv_.notify_all();
-  return {};
-}
-
-std::vector<Event> RecordingRuntime::events() const {
-  std::lock_guard l(m_);
-  return events_;
-}
-
-std::vector<Event> RecordingRuntime::events_named(std::string_view name) const {
-  std::vector<Event> out;
-  for (auto& e : events())
-    if (e.name == name) out.push_back(e);
-  return out;
-}
-
-bool RecordingRuntime::wait_for(const std::function<bool(const std::vector<Event>&)>& pred,
-                                std::chrono::milliseconds limit) {
-  std::unique_lock l(m_);
-  return cv_.wait_for(l, limit, [&] { return pred(events_); });
-}
-
-bool RecordingRuntime::wait_count(std::string_view name, std::size_t n, std::chrono::milliseconds limit) {
-  return wait_for(
-      [&](const std::vector<Event>& ev) {
-        return std::size_t(std::count_if(ev.begin(), ev.end(), [&](const Event& e) { return e.name == name; })) >= n;
-      },
-      limit);
-}
-
-void RecordingRuntime::clear() {
-  std::lock_guard l(m_);
-  events_.clear();
 }
 
 rt::Task<void> QuickSleeper::sleep(std::chrono::milliseconds d) {

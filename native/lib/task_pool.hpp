@@ -1,11 +1,10 @@
 #pragma once
-// The task pool (Asio io_context on a few threads), the blocking pool for file work, and
-// AsyncMutex: a lock a coroutine may hold across waits.
+// The task pool (Asio io_context on a few threads), the blocking pool for file work (reached
+// through blocking() in lib/blocking.hpp), and AsyncMutex: a lock a coroutine may hold across waits.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -29,37 +28,6 @@ asio::thread_pool& blocking_pool();
 
 // Starts a coroutine on the task pool; exceptions are caught and logged.
 void spawn_async(std::function<Task<void>()> make);
-
-// Runs fn on the blocking pool and resumes the caller: with nothing when fn returns void, else with
-// an engaged std::optional of its result; an exception from fn is rethrown in the caller.
-// g++ 12 destroys a temporary with a non-trivial destructor inside a co_await expression twice:
-// name the job in a variable first, then co_await run_blocking(std::move(job)).
-template <class F>
-auto run_blocking(F fn) {
-  using R = decltype(fn());
-  constexpr bool kVoid = std::is_void_v<R>;
-  using Value = std::conditional_t<kVoid, int, std::optional<R>>;
-  using Sig = std::conditional_t<kVoid, void(std::exception_ptr), void(std::exception_ptr, Value)>;
-  return asio::async_initiate<const asio::use_awaitable_t<>, Sig>(
-      [](auto handler, F fn) {
-        auto ex = asio::get_associated_executor(handler, task_pool().get_executor());
-        asio::post(blocking_pool(), [fn = std::move(fn), handler = std::move(handler), ex]() mutable {
-          std::exception_ptr ep;
-          Value r{};
-          try {
-            if constexpr (kVoid) fn();
-            else r.emplace(fn());
-          } catch (...) {
-            ep = std::current_exception();
-          }
-          asio::post(ex, [handler = std::move(handler), ep, r = std::move(r)]() mutable {
-            if constexpr (kVoid) std::move(handler)(ep);
-            else std::move(handler)(ep, std::move(r));
-          });
-        });
-      },
-      asio::use_awaitable, std::move(fn));
-}
 
 class AsyncMutex {
  public:

@@ -1,4 +1,6 @@
-#include "lib/runtime.hpp"
+#include "lib/task_pool.hpp"
+
+#include "lib/blocking.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +56,17 @@ void spawn_async(std::function<Task<void>()> make) {
       VELK_LOG(log::Level::Error, log::kLib, fmt::format("[App] task failed: {}", log::escape_controls(e.what())));
     }
   });
+}
+
+Error detail::job_failed(std::exception_ptr ep) {
+  try {
+    std::rethrow_exception(ep);
+  } catch (const std::exception& e) {
+    VELK_LOG(log::Level::Error, log::kLib, fmt::format("[App] background task failed: {}", e.what()));
+  } catch (...) {
+    VELK_LOG(log::Level::Error, log::kLib, "[App] background task failed");
+  }
+  return fail("background task failed");
 }
 
 Sleeper& default_sleeper() {

@@ -1,5 +1,5 @@
-// Commands whose owners have not landed yet. Each moves beside its own code when built.
-#include "lib/commands.hpp"
+// Updater commands whose code has not landed yet; each moves beside its own code when built.
+#include "updater/updater_commands.hpp"
 
 namespace velk {
 namespace {

@@ -1,0 +1,68 @@
+#pragma once
+// blocking(job): file work on the blocking pool, answered to the waiting task as a Result.
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "framework/result.hpp"
+#include "lib/task_pool.hpp"
+
+namespace velk::rt {
+
+namespace detail {
+template <class T>
+struct AsResult {
+  using type = Result<T>;
+};
+template <class T>
+struct AsResult<Result<T>> {
+  using type = Result<T>;
+};
+// Logs what the job threw and answers "background task failed".
+Error job_failed(std::exception_ptr ep);
+}  // namespace detail
+
+// What blocking(job) answers: the job's Result as it is, or its value wrapped in one.
+template <class F>
+using BlockingResult = typename detail::AsResult<std::invoke_result_t<F&>>::type;
+
+// Runs `job` on the blocking pool and resumes the caller with its answer; a job that throws
+// answers "background task failed". The caller stays suspended meanwhile, so the job is used in
+// place and never copied.
+//
+// g++ 12 destroys a temporary with a non-trivial destructor inside a co_await expression twice,
+// so a job that owns such values must be a named variable (`auto job = ...; co_await
+// blocking(job);`); a temporary is accepted only when it has nothing to destroy.
+template <class F>
+Task<BlockingResult<std::remove_reference_t<F>>> blocking(F&& job) {
+  using Job = std::remove_reference_t<F>;
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<Job>,
+                "name the job in a variable first: g++ 12 destroys such a temporary twice");
+  using Out = BlockingResult<Job>;
+  Job* fn = &job;
+  return asio::async_initiate<const asio::use_awaitable_t<>, void(Out)>(
+      [fn](auto handler) {
+        auto ex = asio::get_associated_executor(handler, task_pool().get_executor());
+        asio::post(blocking_pool(), [fn, handler = std::move(handler), ex]() mutable {
+          auto answer = [fn]() -> Out {
+            try {
+              if constexpr (std::is_void_v<std::invoke_result_t<Job&>>) {
+                (*fn)();
+                return Out{};
+              } else {
+                return Out((*fn)());
+              }
+            } catch (...) {
+              return detail::job_failed(std::current_exception());
+            }
+          }();
+          asio::post(ex, [handler = std::move(handler), answer = std::move(answer)]() mutable {
+            std::move(handler)(std::move(answer));
+          });
+        });
+      },
+      asio::use_awaitable);
+}
+
+}  // namespace velk::rt
