@@ -8,6 +8,7 @@
 #include "lib/app_state.hpp"
 #include "lib/file_io.hpp"
 #include "lib/log.hpp"
+#include "tests/support/console_log.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace velk {
@@ -25,7 +26,7 @@ class ConfigCommands : public ::testing::Test {
   std::shared_ptr<testing::RecordingRuntime> rt = std::make_shared<testing::RecordingRuntime>();
   fw::ApplicationHandle app{rt};
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
-  int console = -1;
+  std::optional<testing::ConsoleLog> console;
   EnvVar url{"VELK_SERVER_URL", std::nullopt};
 
   void SetUp() override {
@@ -33,24 +34,17 @@ class ConfigCommands : public ::testing::Test {
     state->app_config.value.server_url = "wss://in-memory/ws";
     app.manage(state);
     std::filesystem::create_directories(path.parent_path());
-    console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    log::Options o;
-    o.console_fd = console;
-    ASSERT_TRUE(log::install(o, nullptr).ok());
+    console.emplace(dir / "console.txt");
+    ASSERT_TRUE(console->installed());
   }
-  void TearDown() override {
-    log::Options quiet;
-    quiet.console_fd = -1;
-    (void)log::install(quiet, nullptr);
-    ::close(console);
-  }
+  void TearDown() override { console.reset(); }
 
   Answer call(const std::string& name, const Json& args = Json::object()) {
     testing::Call c;
     EXPECT_TRUE(dispatch_command(app, name, args, c.responder));
     return c.wait();
   }
-  std::string log_text() { return testing::read_file(dir / "console.txt"); }
+  std::string log_text() { return console->text(); }
 };
 
 TEST_F(ConfigCommands, AFileThatCannotBeReadIsAnErrorAndNeverSilent) {

@@ -5,6 +5,7 @@
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
 #include "app/setup.hpp"
+#include "tests/support/console_log.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace velk {
@@ -31,22 +32,15 @@ std::string pretty(const AppConfig& c) { return *app_config_to_pretty_json(c); }
 class SetupStep : public ::testing::TestWithParam<SetupCase> {
  protected:
   TempDir dir;
-  int console = -1;
+  std::optional<testing::ConsoleLog> console;
   void SetUp() override {
-    console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    log::Options o;
-    o.console_fd = console;
-    ASSERT_TRUE(log::install(o, nullptr).ok());
+    console.emplace(dir / "console.txt");
+    ASSERT_TRUE(console->installed());
   }
-  void TearDown() override {
-    log::Options quiet;
-    quiet.console_fd = -1;
-    (void)log::install(quiet, nullptr);
-    ::close(console);
-  }
+  void TearDown() override { console.reset(); }
   std::vector<std::string> messages() {
     std::vector<std::string> out;
-    std::string text = testing::read_file(dir / "console.txt");
+    std::string text = console->text();
     std::size_t start = 0;
     for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
       out.push_back(text.substr(start + 18, nl - start - 18));  // after the timestamp
