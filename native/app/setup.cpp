@@ -19,6 +19,7 @@ struct Loaded {
 
 Loaded load_config(std::optional<AppConfig> early, const std::filesystem::path& path, const ConfigFile& file) {
   if (early) return {std::move(*early), false};
+  if (!file.exists) return {default_app_config(), false};
   switch (file.state) {
     case ConfigFile::State::Absent: return {default_app_config(), false};
     case ConfigFile::State::Unreadable:
@@ -65,7 +66,7 @@ void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early,
   ConfigFile file = read_config_file(config_path);
   Loaded loaded = load_config(std::move(early), config_path, file);
   AppConfig& config = loaded.config;
-  if (file.state == ConfigFile::State::Absent) create_missing_file(config, config_path);
+  if (!file_exists(config_path)) create_missing_file(config, config_path);
   else if (!loaded.leave_file) backfill_silent_update(config, config_path, file);
 
   auto state = std::make_shared<AppState>();

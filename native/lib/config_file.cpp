@@ -23,6 +23,7 @@ ConfigFile read_config_file(const std::filesystem::path& path) {
     out.error = io_error_text(errno);
     return out;
   }
+  out.exists = true;
   auto text = read_text_file(path);
   if (!text) {
     out.state = ConfigFile::State::Unreadable;

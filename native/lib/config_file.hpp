@@ -13,11 +13,13 @@ namespace velk {
 // at start-up and the set-up step both use this path.
 std::filesystem::path config_file_path();
 
-// What reading config.json found. Only a file that is not there is Absent; a file that exists
-// but cannot be read (or is not UTF-8) is Unreadable; one that does not parse is Corrupt.
+// What reading config.json found. Only a file that is not there is Absent; a file whose attributes
+// or content cannot be read (or is not UTF-8) is Unreadable; one that does not parse is Corrupt.
+// Start-up treats unreadable attributes as no file (`exists`); get_app_config answers them as an error.
 struct ConfigFile {
   enum class State { Absent, Parsed, Unreadable, Corrupt };
   State state = State::Absent;
+  bool exists = false;  // its attributes could be read
   AppConfig config;   // when Parsed
   std::string text;   // the file's text, when Parsed or Corrupt
   std::string error;  // when Unreadable or Corrupt: the system's or the reader's text

@@ -15,6 +15,7 @@ namespace velk {
 
 EarlyConfig read_early_config(const std::filesystem::path& path) {
   ConfigFile file = read_config_file(path);
+  if (!file.exists) return {};
   switch (file.state) {
     case ConfigFile::State::Absent: return {};
     case ConfigFile::State::Unreadable:
