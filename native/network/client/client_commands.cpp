@@ -12,19 +12,6 @@ namespace {
 
 using log::Level;
 
-// The configuration runs over several lines by design; within each line the control characters
-// that the JSON writer leaves raw (DEL and the C1 controls) are escaped.
-std::string escape_each_line(std::string_view text) {
-  std::string out;
-  for (std::size_t pos = 0;;) {
-    auto end = text.find('\n', pos);
-    out += log::escape_controls(text.substr(pos, end == std::string_view::npos ? end : end - pos));
-    if (end == std::string_view::npos) return out;
-    out += '\n';
-    pos = end + 1;
-  }
-}
-
 rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url) {
   auto state = app.get_managed_state<AppState>();
   if (!state) co_return fail("application state is not ready");
@@ -52,7 +39,7 @@ rt::Task<Result<void>> set_server_url(fw::ApplicationHandle app, std::string url
     log_save_failure({SaveStep::Serialize, text.error()});
     co_return fail(text.error());
   }
-  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", escape_each_line(*text)));
+  VELK_LOG(Level::Info, log::kLib, fmt::format("[App] Saving config: {}", log::escape_each_line(*text)));
   auto job = [&] { return save_config_file_steps(state->config_path, copy); };
   auto saved = co_await rt::blocking(job);
   if (!saved) co_return fail(saved.error());
