@@ -2,12 +2,15 @@ import { defineConfig } from "vitest/config";
 
 import { shared } from "../vitest-shared.mts";
 
-// The record kinds catalogue and the DATA_CHANGED list merge: plain logic, no DOM.
+// The record kinds catalogue, the DATA_CHANGED list merge and the inline rows' rules: plain
+// logic, no DOM. Typed dates must not move a day with the zone, so every file runs east and
+// west of UTC.
+const project = (tz: string) => ({
+  ...shared,
+  test: { name: `records (${tz})`, include: ["tests/records/**/*.test.ts"], environment: "node" as const, env: { TZ: tz } },
+});
+
 export default defineConfig({
   ...shared,
-  test: {
-    name: "records",
-    include: ["tests/records/**/*.test.ts"],
-    environment: "node",
-  },
+  test: { projects: [project("Asia/Dubai"), project("America/New_York")] },
 });

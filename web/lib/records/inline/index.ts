@@ -1,0 +1,5 @@
+export * from "./checks";
+export * from "./date-mask";
+export * from "./field-memory";
+export * from "./focus-rules";
+export * from "./values";
