@@ -544,7 +544,9 @@ TEST_P(GetFileUrl, AnswersTheDocumentAddress) {
     if (auto p = s.find('%'); p != std::string::npos) s.replace(p, 1, server.address());
     return s;
   };
-  if (*GetParam().given) ASSERT_EQ(call("set_server_url", {{"url", fill(GetParam().given)}}).kind, fw::Answer::Kind::Value);
+  if (*GetParam().given) {
+    ASSERT_EQ(call("set_server_url", {{"url", fill(GetParam().given)}}).kind, fw::Answer::Kind::Value);
+  }
   auto answer = call("get_file_url", {{"fileName", GetParam().file}});
   if (GetParam().answer) {
     ASSERT_EQ(answer.kind, fw::Answer::Kind::Value) << answer.error;
