@@ -1,0 +1,97 @@
+import { format as formatDate, formatISO, isValid, parseISO } from "date-fns";
+
+import type { ColumnTypeSetting } from "./column-types";
+
+/** Joins a cell's variants, so that no term can match across two of them. */
+export const VARIANT_SEPARATOR = "\u0000";
+
+const EXTRA_DATE_FORMATS = ["dd/MM/yy", "dd/MM/yyyy", "yyyy/MM/dd"];
+
+const groupedTwoDecimals = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+export interface SearchTextOptions {
+  /** The locale of the "separator" number formats; the user's own when absent. */
+  locale?: string;
+}
+
+// Calendar dates are local days: a "yyyy-MM-dd" text must not move a day with the zone.
+function readDate(value: unknown): Date | null {
+  if (value instanceof Date) return isValid(value) ? value : null;
+  if (typeof value !== "string") return null;
+  const date = parseISO(value.trim());
+  return isValid(date) ? date : null;
+}
+
+// Only real numbers: Number("") and Number("  ") are 0, which no cell shows.
+function readNumber(value: unknown): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value !== "string" || value.trim() === "") return null;
+  const n = Number(value.trim());
+  return Number.isFinite(n) ? n : null;
+}
+
+function plainText(value: unknown): string {
+  return value instanceof Date ? formatISO(value) : String(value);
+}
+
+function dateVariants(value: unknown, setting: ColumnTypeSetting): string[] {
+  const date = readDate(value);
+  if (!date) return [];
+  const iso = formatISO(date);
+  const variants = [plainText(value), iso, iso.slice(0, 10)];
+  const patterns = setting.format ? [setting.format, ...EXTRA_DATE_FORMATS] : EXTRA_DATE_FORMATS;
+  for (const pattern of patterns) {
+    try {
+      variants.push(formatDate(date, pattern));
+    } catch {
+      // A pattern date-fns cannot read shows nothing to search.
+    }
+  }
+  return variants;
+}
+
+function numberVariants(value: unknown, setting: ColumnTypeSetting, options: SearchTextOptions): string[] {
+  const n = readNumber(value);
+  if (n === null) return [String(value)];
+  let shown: string;
+  switch (setting.format) {
+    case "decimal":
+      shown = n.toFixed(2);
+      break;
+    case "separator":
+      shown = new Intl.NumberFormat(options.locale).format(n);
+      break;
+    case "decimal-separator":
+      shown = new Intl.NumberFormat(options.locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n);
+      break;
+    default:
+      shown = groupedTwoDecimals.format(n);
+  }
+  return [String(n), shown];
+}
+
+function variantsOf(value: unknown, setting: ColumnTypeSetting | undefined, options: SearchTextOptions): string[] {
+  if (value === null || value === undefined || value === "") return [];
+  // A list is searched item by item under the column's own type (a list of dates reads as dates).
+  if (Array.isArray(value)) return value.flatMap((item) => variantsOf(item, setting, options));
+  switch (setting?.type) {
+    case "date":
+      return dateVariants(value, setting);
+    case "number":
+      return numberVariants(value, setting, options);
+    case "checkbox":
+      if (value === "Yes" || value === true) return ["yes"];
+      if (value === "No" || value === false) return ["no"];
+      return [];
+  }
+  if (value instanceof Date) return isValid(value) ? [formatISO(value)] : [];
+  if (typeof value === "object") return [];
+  return [String(value)];
+}
+
+/** The text of a cell that the table search looks in: every form in which the value is shown. */
+export function searchText(value: unknown, setting?: ColumnTypeSetting, options: SearchTextOptions = {}): string {
+  const seen = new Set<string>();
+  for (const variant of variantsOf(value, setting, options)) if (variant !== "") seen.add(variant);
+  return [...seen].join(VARIANT_SEPARATOR);
+}
