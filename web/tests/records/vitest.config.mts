@@ -2,9 +2,9 @@ import { defineConfig } from "vitest/config";
 
 import { shared } from "../vitest-shared.mts";
 
-// The record kinds catalogue, the DATA_CHANGED list merge and the inline rows' rules: plain
-// logic, no DOM. Typed dates must not move a day with the zone, so every file runs east and
-// west of UTC.
+// The record kinds catalogue, the DATA_CHANGED list merge, the inline rows' rules and the grids'
+// search, filter and pager: plain logic, no DOM. Typed and searched dates must not move a day with
+// the zone, so every file runs east and west of UTC.
 const project = (tz: string) => ({
   ...shared,
   test: { name: `records (${tz})`, include: ["tests/records/**/*.test.ts"], environment: "node" as const, env: { TZ: tz } },
