@@ -2,5 +2,6 @@
 // the server's modules resolve them like any other import.
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
+import tally from './tally.mjs';
 
-export default [nativeControl, shortcuts];
+export default [nativeControl, shortcuts, tally];
