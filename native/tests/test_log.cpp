@@ -326,12 +326,16 @@ class InstalledLog : public ::testing::Test {
   int console = -1;
   std::string date = daily_log::local_date_today();
 
-  void install(log::Options o) {
+  // Installs over the console file and `file`, by default today's daily file in the folder.
+  void install(log::Options o, std::unique_ptr<daily_log::DailyLog> file = nullptr) {
+    if (!file) {
+      auto d = daily_log::DailyLog::open(dir.path.string(), "velk");
+      ASSERT_TRUE(d.ok());
+      file = std::make_unique<daily_log::DailyLog>(std::move(*d));
+    }
     console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     o.console_fd = console;
-    auto d = daily_log::DailyLog::open(dir.path.string(), "velk");
-    ASSERT_TRUE(d.ok());
-    ASSERT_TRUE(log::install(o, std::make_unique<daily_log::DailyLog>(std::move(*d))).ok());
+    ASSERT_TRUE(log::install(o, std::move(file)).ok());
   }
   void TearDown() override {
     log::flush();
@@ -443,15 +447,12 @@ TEST_F(InstalledLog, TaskFailureTextCannotForgeLines) {
 }
 
 TEST_F(InstalledLog, ABrokenDayDiscardsLinesButNotTheConsole) {
-  console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::atomic<int> day{5};
   auto d = daily_log::DailyLog::open(dir.path.string(), "velk",
                                      [&] { return fmt::format("2026-03-0{}", day.load()); });
   ASSERT_TRUE(d.ok());
   std::filesystem::create_directory(dir / "velk-2026-03-06.log");
-  log::Options o;
-  o.console_fd = console;
-  ASSERT_TRUE(log::install(o, std::make_unique<daily_log::DailyLog>(std::move(*d))).ok());
+  install({}, std::make_unique<daily_log::DailyLog>(std::move(*d)));
   VELK_LOG(Level::Info, log::kLib, "before");
   log::flush();
   day = 6;
