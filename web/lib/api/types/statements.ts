@@ -25,8 +25,8 @@ export interface StatementLine extends StatementLineInput {
 
 export type MatchType = 'AUTO_CHEQUE' | 'AUTO_TRANSFER' | 'MANUAL' | 'CONFLICT';
 
-export interface ReconciliationLink {
-  id: string;
+// What a link and a proposal say about one statement line and one record.
+interface LineMatch {
   statementId: string;
   entityType: RecordKind | string;
   entityId: string;
@@ -34,6 +34,10 @@ export interface ReconciliationLink {
   amountDiff: number;
   dateDiffDays: number;
   bankRef: string | null;
+}
+
+export interface ReconciliationLink extends LineMatch {
+  id: string;
   batchId: string;
   createdBy: string | null;
   createdAt: string;
@@ -72,14 +76,7 @@ export interface StatementImportResult {
   skipped: number;
 }
 
-export interface MatchProposal {
-  statementId: string;
-  entityType: RecordKind | string;
-  entityId: string;
-  matchType: MatchType | string;
-  amountDiff: number;
-  dateDiffDays: number;
-  bankRef: string | null;
+export interface MatchProposal extends LineMatch {
   entryAmount: number | null;
   entryChequeNo: string | null;
   entryDate: string | null;
