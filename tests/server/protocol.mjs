@@ -1,19 +1,12 @@
-// What the test server does with commands: sign-in and sessions, users, a small record store,
-// settings and uploads. Everything lives in memory.
+// What the test server does with commands: sign-in and sessions, users and uploads; records,
+// settings and the audit log are in records/. Everything lives in memory.
 import crypto from 'node:crypto';
 
 import { CommandError } from './errors.mjs';
 
-const RECORD_KINDS = {
-  bank_payment: { plural: 'bank_payments', type: 'BANK_PAYMENT' },
-  bank_receipt: { plural: 'bank_receipts', type: 'BANK_RECEIPT' },
-  bank_daily_deposit: { plural: 'bank_daily_deposits', type: 'BANK_DAILY_DEPOSIT' },
-};
-
 // Commands only an administrator may run.
 export const ADMIN_COMMANDS = [
   'get_users', 'create_user', 'update_user', 'delete_user', 'save_user_permissions',
-  'get_all_field_memories', 'update_field_memory', 'delete_field_memory',
   'save_tally_settings', 'test_tally_connection', 'start_tally_ledger_sync',
   'get_backup_settings', 'save_backup_settings', 'get_backup_status', 'get_backup_logs',
   'clear_backup_logs', 'run_backup_now', 'test_backup_connection',
@@ -45,11 +38,8 @@ function publicUser(u) {
 export function installProtocol(server) {
   server.users = new Map(); // id -> user with pinHash
   server.sessions = new Map(); // token -> user id
-  server.records = new Map(); // kind -> Map(id -> record)
-  server.settings = new Map(); // key -> text
   server.pendingUpdate = null;
   let nextUserId = 1;
-  let nextRecordId = 1;
 
   server.addUser = ({ name, pin, role = 'USER', isActive = true, permissions = [] }) => {
     if (typeof name !== 'string' || !name.trim()) throw new CommandError('Name is required', 400);
@@ -132,51 +122,6 @@ export function installProtocol(server) {
     return null;
   }, 'admin');
 
-  // Records of the three bank kinds.
-  for (const [kind, { plural, type }] of Object.entries(RECORD_KINDS)) {
-    server.records.set(type, new Map());
-    const store = server.records.get(type);
-    cmd(`get_${plural}`, ({ params }) =>
-      [...store.values()].filter((r) => params.year === undefined || r.year === params.year));
-    cmd(`create_${kind}`, (ctx) => {
-      const rec = { ...(ctx.params.request ?? {}), id: nextRecordId++ };
-      store.set(rec.id, rec);
-      server.dataChanged(ctx, { type, action: 'create', data: rec, id: rec.id });
-      return rec;
-    });
-    cmd(`update_${kind}`, (ctx) => {
-      const id = Number(ctx.params.id);
-      const old = store.get(id);
-      if (!old) throw new CommandError('Record not found', 404);
-      const rec = { ...old, ...(ctx.params.request ?? {}), id };
-      store.set(id, rec);
-      server.dataChanged(ctx, { type, action: 'update', data: rec, id });
-      return rec;
-    });
-    cmd(`delete_${kind}`, (ctx) => {
-      const id = Number(ctx.params.id);
-      if (!store.delete(id)) throw new CommandError('Record not found', 404);
-      server.dataChanged(ctx, { type, action: 'delete', id });
-      return null;
-    });
-    cmd(`delete_${plural}_batch`, (ctx) => {
-      const ids = (ctx.params.ids ?? []).map(Number).filter((id) => store.delete(id));
-      server.dataChanged(ctx, { type, action: 'delete', ids });
-      return { deleted: ids.length };
-    });
-  }
-
-  cmd('get_app_setting', ({ params }) => {
-    const value = server.settings.get(params.key);
-    return value === undefined ? null : { key: params.key, value };
-  });
-  cmd('save_app_setting', (ctx) => {
-    const value = ctx.params.request?.value;
-    server.settings.set(ctx.params.key, value);
-    server.dataChanged(ctx, { type: 'setting', action: 'update', key: ctx.params.key });
-    return null;
-  });
-
   cmd('upload_file', ({ params }) => {
     if (!Array.isArray(params.fileData)) throw new CommandError('fileData must be a list of bytes', 400);
     return server.storeFile(params.fileName, Uint8Array.from(params.fileData));
@@ -185,15 +130,5 @@ export function installProtocol(server) {
   server.seed = () => {
     server.addUser({ name: 'Admin', pin: '1234', role: 'ADMIN' });
     server.addUser({ name: 'Clerk', pin: '5678', role: 'USER' });
-    const year = new Date().getFullYear();
-    const payments = server.records.get('BANK_PAYMENT');
-    const receipts = server.records.get('BANK_RECEIPT');
-    for (const [i, [party, amount]] of [['Acme Supplies', 1250.5], ['City Power', 310], ['Office Rent', 4200]].entries()) {
-      const id = nextRecordId++;
-      payments.set(id, { id, year, slNo: i + 1, date: `${year}-01-${String(10 + i)}`, partyName: party, amount });
-    }
-    const id = nextRecordId++;
-    receipts.set(id, { id, year, slNo: 1, date: `${year}-01-15`, partyName: 'Northwind Traders', amount: 9800 });
-    server.settings.set('dateFormat', 'dd/MM/yyyy');
   };
 }

@@ -26,6 +26,10 @@ export declare class TestServer {
   pendingUpdate: unknown;
   files: Map<string, { data: Buffer; originalName: string }>;
   settings: Map<string, unknown>;
+  // Record kind -> stored records by id; recordStore lists a kind's records of a year.
+  records: Map<string, Map<unknown, Record<string, unknown>>>;
+  recordStore: { list(kind: string, year?: number): Record<string, any>[] };
+  auditLog: Record<string, unknown>[];
   registerCommand(name: string, handler: (ctx: any) => unknown, opts?: { access?: 'open' | 'user' | 'admin' }): void;
   registerControl(name: string, fn: (body: any) => unknown): void;
   registerHttp(method: string, prefix: string, handler: (req: any, res: any, body: Buffer, url: URL) => unknown): void;
@@ -39,7 +43,7 @@ export declare class TestServer {
   drop(opts?: { conn?: number; code?: number; reason?: string; terminate?: boolean }): number;
   setAccepting(on: boolean): Promise<void>;
   connections(): { id: number; authed: boolean; user: string | null; appVersion: unknown; platform: unknown }[];
-  addUser(u: { name: string; pin: string; role?: string }): Record<string, unknown>;
+  addUser(u: { name: string; pin: string; role?: string; permissions?: { tableId: string; allowedColumns: string[] | string; canDelete?: boolean }[] }): Record<string, unknown>;
   resetSteering(): void;
   close(): Promise<void>;
   receivedLog: Received[];

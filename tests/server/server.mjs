@@ -77,6 +77,7 @@ export class TestServer {
     this.probeMode = null; // null: normal; {status, body} | {hang: true} | {destroy: true}
     this.httpLog = []; // {method, path}
     this.uploadMode = null; // null: normal; {status, body, hang}
+    this.delays = new Map(); // command -> ms before every reply, until cleared
   }
 
   // Scripts the next `times` replies (default: every reply until cleared) of a command.
@@ -84,7 +85,8 @@ export class TestServer {
   //   | {raw: text} | {frame: value} ("$ID" in either is the request's id) | {close: code}
   //   | {fn: (ctx) => result} (in process only); any of them may carry delayMs, and closeAfter:
   //   code (a close frame) or terminateAfter: true (no close frame) to end the connection right
-  //   after the reply; with neither reply given, the usual reply goes first.
+  //   after the reply; with neither reply given, the usual reply goes first. swallow: true runs
+  //   the command as usual but sends no reply (with terminateAfter: applied, then dropped).
   script(command, reply, { times = Infinity } = {}) {
     if (!this.scripts.has(command)) this.scripts.set(command, []);
     this.scripts.get(command).push({ reply, times });
@@ -301,8 +303,13 @@ export class TestServer {
     const ctx = { server: this, conn, id, command, params };
     const scripted = this.takeScript(command);
     try {
+      const delay = this.delays.get(command);
+      if (delay) await sleep(delay);
       if (scripted?.delayMs) await sleep(scripted.delayMs);
-      if (!scripted || !(await this.sendScripted(conn, id, scripted, ctx, answer, fail))) {
+      if (scripted?.swallow) {
+        // The change happens, the answer is lost: what a drop between the two looks like.
+        if (entry) await Promise.resolve().then(() => entry.handler(ctx)).catch(() => {});
+      } else if (!scripted || !(await this.sendScripted(conn, id, scripted, ctx, answer, fail))) {
         if (!entry) answer(null); // catalogue commands without a handler: null unless scripted
         else answer(await entry.handler(ctx));
       }
@@ -437,6 +444,13 @@ export class TestServer {
       return null;
     });
     c('clear-scripts', (b) => (this.clearScripts(b.command), null));
+    // Every later reply of a command waits ms (0 or none: no longer), scripts or not.
+    c('delay', (b) => {
+      const ms = Number(b.ms ?? 0);
+      if (ms > 0) this.delays.set(b.command, ms);
+      else this.delays.delete(b.command);
+      return null;
+    });
     c('received', (b) => this.received({ command: b.command, conn: b.conn !== undefined ? Number(b.conn) : undefined }));
     c('clear-received', () => ((this.receivedLog = []), null));
     c('wait-command', (b) => this.waitForCommand(b.command, { count: Number(b.count ?? 1), timeoutMs: Number(b.timeoutMs ?? 5000) }));

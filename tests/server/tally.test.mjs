@@ -175,8 +175,9 @@ test("a preview is blocked exactly when the record does not meet the flag's cond
   const pdc = { favoredTo: "Acme Supplies", paymentType: "Cheque", pvDate: "2024-01-01", chequeDate: "2024-01-15", chequeNo: "000412" };
   const cases = [
     ["post-dated cheque takes a PDC entry", "BANK_PAYMENT", pdc, "PDC_ENTRY", []],
-    ["its bank entry waits for the PDC entry", "BANK_PAYMENT", pdc, "BANK_ENTRY", ["Post the PDC entry first"]],
-    ["then for the realized date", "BANK_PAYMENT", { ...pdc, pdcEntry: "Yes" }, "BANK_ENTRY", ["Add the realized date first"]],
+    // Cheque numbers are unique within a kind and year.
+    ["its bank entry waits for the PDC entry", "BANK_PAYMENT", { ...pdc, chequeNo: "000413" }, "BANK_ENTRY", ["Post the PDC entry first"]],
+    ["then for the realized date", "BANK_PAYMENT", { ...pdc, chequeNo: "000414", pdcEntry: "Yes" }, "BANK_ENTRY", ["Add the realized date first"]],
     ["a TT needs no PDC entry", "BANK_PAYMENT", { favoredTo: "Acme Supplies", paymentType: "TT", pvDate: "2024-02-01" }, "PDC_ENTRY", ["Only a cheque payment dated before its cheque date needs a PDC entry"]],
     ["a TT bank entry needs only the PV date", "BANK_PAYMENT", { favoredTo: "Acme Supplies", paymentType: "TT", pvDate: "2024-02-01" }, "BANK_ENTRY", []],
     ["no PV date", "BANK_PAYMENT", { favoredTo: "Acme Supplies", paymentType: "TT" }, "BANK_ENTRY", ["Add the PV date first"]],
@@ -328,7 +329,9 @@ test("a revert clears the flag in order and tells the other connections", async 
 });
 
 test("a voucher Tally already had is only cleared in the system", async () => {
-  const rec = await makeRecord("BANK_RECEIPT", { favouredTo: "Northwind Traders", realizationDate: "2024-03-05", bankEntry: "Yes" });
+  // The flag as an earlier post left it: receipts' flags are never set by a create.
+  const made = await makeRecord("BANK_RECEIPT", { favouredTo: "Northwind Traders", realizationDate: "2024-03-05" });
+  const [rec] = await server.control("records", { kind: "BANK_RECEIPT", records: [{ ...made, bankEntry: "Yes" }], year: 2024 }).then((l) => l.filter((r) => r.id === made.id));
   await server.control("tally-post", { entityType: "BANK_RECEIPT", entityId: rec.id, flagKind: "BANK_ENTRY", post: { status: "MATCHED", voucherNumber: "R-77" } });
   const res = ok(await clerk.call("tally_revert_reconciliation", { request: { entityType: "BANK_RECEIPT", entityId: rec.id, flagKind: "BANK_ENTRY", confirm: true } }));
   assert.deepEqual([res.status, res.voucherNumber, res.ledgerRow.bankEntry], ["MATCHED_REVERTED", "R-77", "No"]);

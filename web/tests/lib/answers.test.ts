@@ -81,6 +81,6 @@ describe('an answer of the allowed shape comes through unchanged', () => {
     const year = new Date().getFullYear();
     const payments = await api.getBankPayments(year);
     expect(payments.length).toBeGreaterThan(0);
-    expect(payments[0]).toMatchObject({ year, partyName: expect.any(String) });
+    expect(payments[0]).toMatchObject({ year, favoredTo: expect.any(String), pvNo: expect.any(String) });
   });
 });

@@ -41,7 +41,7 @@ describe('page client in Chromium', () => {
 
   it('sends data commands with client_id last and answers their results', async () => {
     const [rows, clientId] = await page.evaluate(async () => [await (window as any).velk.api.getBankPayments(new Date().getFullYear()), (window as any).velk.api.CLIENT_ID]);
-    expect(rows).toHaveLength(3);
+    expect(rows).toHaveLength(server.recordStore.list('BANK_PAYMENT', new Date().getFullYear()).length);
     expect(server.received({ command: 'get_bank_payments' }).at(-1)!.raw).toMatch(new RegExp(`"params":\\{"year":\\d{4},"client_id":"${clientId}"\\}\\}$`));
   });
 

@@ -1,0 +1,179 @@
+// The demonstration's year of bank records: a UAE trading company banking in AED, with cheque,
+// TT and cash payments, customer receipts and daily cash-sales deposits, some documents attached.
+import { fieldDiff } from './audit.mjs';
+import { KINDS } from './kinds.mjs';
+
+// A small fixed generator, so every start shows the same books.
+function random(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const PAYEES = [
+  ['Al Futtaim Trading LLC', ['Purchase of tiles - LPO 4471', 'Sanitary ware stock', 'Purchase of adhesives']],
+  ['Acme Supplies', ['Office supplies', 'Packing material', 'Warehouse consumables']],
+  ['Dubai Electricity & Water Authority', ['DEWA bill - warehouse', 'DEWA bill - showroom']],
+  ['Etisalat', ['Internet and phone lines', 'Mobile plans - sales team']],
+  ['Office Rent', ['Showroom rent - quarterly cheque', 'Warehouse rent - Al Quoz']],
+  ['City Power', ['Generator maintenance', 'Electrical works - showroom']],
+  ['Reliance Industries Ltd', ['Import of PVC granules', 'Polymer supply - shipment']],
+  ['Tata Steel Ltd', ['Steel coils - shipment', 'Structural sections']],
+  ['Freight Inward', ['Container clearing charges', 'Jebel Ali port handling']],
+  ['Salary', ['Staff salaries via WPS', 'Overtime payments']],
+  ['Travelling Expenses', ['Sales visit - Abu Dhabi', 'Air tickets - Mumbai supplier visit']],
+  ['Printing & Stationery', ['Printing of invoices', 'Stationery for accounts']],
+];
+const PAYERS = [
+  ['Northwind Traders', ['Northwind Traders', 'Northwind Trading FZE']],
+  ['Emaar Properties PJSC', ['Emaar Properties', 'Emaar Development LLC']],
+  ['Gulf Marine Services', ['Gulf Marine Services', 'GMS Offshore']],
+  ['Infosys Ltd', ['Infosys Ltd', 'Infosys Dubai Branch']],
+  ['Sharma Enterprises', ['Sharma Enterprises', 'Sharma Building Materials']],
+  ['Interest Received', ['Emirates NBD']],
+  ['Discount Received', ['Al Futtaim Trading LLC']],
+];
+const BANKS = ['ENBD', 'MSHQ', 'ADCB', 'FAB', 'RAK'];
+const BRANCHES = ['Deira showroom', 'Al Quoz warehouse', 'Sharjah counter', 'Online orders'];
+
+const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
+
+const day = (d) => d.toISOString().slice(0, 10);
+const iso = (d) => `${day(d)}T00:00:00.000Z`;
+const ddmmyy = (d) => `${day(d).slice(8, 10)}/${day(d).slice(5, 7)}/${day(d).slice(2, 4)}`;
+const addDays = (d, n) => new Date(d.getTime() + n * 86400000);
+
+export function seedRecords(server, store, audit) {
+  const rnd = random(20240611);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const amount = (lo, hi) => Math.round((lo + rnd() * (hi - lo)) * 100) / 100;
+  const admin = [...server.users.values()].find((u) => u.role === 'ADMIN') ?? null;
+  const now = new Date();
+  const year = now.getUTCFullYear();
+  const start = new Date(Date.UTC(year, 0, 2));
+  const span = Math.max(1, Math.floor((Date.UTC(year, now.getUTCMonth(), now.getUTCDate()) - start.getTime()) / 86400000));
+  const dates = (n) => Array.from({ length: n }, () => addDays(start, Math.floor(rnd() * span))).sort((a, b) => a - b);
+  const docs = (types) => (rnd() < 0.35 ? types.slice(0, 1 + Math.floor(rnd() * 2)).map((type) => ({ path: server.storeFile(`${type}.pdf`, PDF), type })) : []);
+  const put = (k, rec) => {
+    const stored = store.insert(k, rec);
+    const entry = audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
+    entry.createdAt = stored.createdAt;
+  };
+  const aged = (d) => now.getTime() - d.getTime() > 20 * 86400000;
+
+  let cheque = 104200;
+  dates(240).forEach((pv, i) => {
+    const [favoredTo, descriptions] = pick(PAYEES);
+    const paymentType = rnd() < 0.6 ? 'CHEQUE' : rnd() < 0.8 ? 'TT' : 'CASH';
+    const chequeDate = paymentType === 'CHEQUE' ? addDays(pv, rnd() < 0.25 ? 15 + Math.floor(rnd() * 45) : 0) : pv;
+    const realized = aged(chequeDate) && rnd() < 0.9 ? addDays(chequeDate, 1 + Math.floor(rnd() * 3)) : null;
+    const cancelled = rnd() < 0.03;
+    const description = pick(descriptions);
+    const amt = favoredTo === 'Salary' ? amount(38000, 72000) : amount(350, 85000);
+    const chequeNo = paymentType === 'TT' ? '' : String(cheque++).padStart(6, '0');
+    const status = cancelled ? 'CANCELLED' : realized ? 'COMPLETED' : 'PENDING';
+    put(KINDS.BANK_PAYMENT, {
+      year,
+      slNo: String(i + 1),
+      pvNo: String(5001 + i),
+      paymentType,
+      pvDate: iso(pv),
+      chequeNo,
+      chequeDate: paymentType === 'TT' ? null : iso(chequeDate),
+      bank: 'ENBD',
+      ref: rnd() < 0.7 ? `INV-${year}-${String(Math.floor(rnd() * 9000) + 1000)}` : '',
+      favoredTo,
+      party: favoredTo,
+      description,
+      amount: amt,
+      realizedDate: realized ? iso(realized) : null,
+      status,
+      pdcEntry: paymentType === 'CHEQUE' && chequeDate > pv ? 'Yes' : '',
+      bankEntry: realized && !cancelled ? 'Yes' : '',
+      bankReconciled: realized && !cancelled && rnd() < 0.8 ? 'Yes' : '',
+      narration: `Paid to ${favoredTo} by ${paymentType === 'TT' ? 'TT' : `${paymentType.toLowerCase()} no. ${chequeNo}`} dt. ${ddmmyy(pv)} towards ${description}`,
+      documents: docs(['CHEQUE_COPY', 'PAYMENT_VOUCHER', 'INVOICE']),
+      createdAt: `${day(pv)}T0${5 + (i % 5)}:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
+    });
+    server.rememberField({ tableId: 'bank-payments', columnId: 'description', value: description, linkedColumnId: 'favoredTo', linkedValue: favoredTo });
+  });
+
+  let rcheque = 310500;
+  dates(190).forEach((dep, i) => {
+    const [favouredTo, parties] = pick(PAYERS);
+    const paymentType = rnd() < 0.55 ? 'CHEQUE' : rnd() < 0.85 ? 'TT' : 'CASH';
+    const chequeDate = addDays(dep, -Math.floor(rnd() * 4));
+    const realized = aged(dep) && rnd() < 0.85 ? addDays(dep, 1 + Math.floor(rnd() * 2)) : null;
+    const party = pick(parties);
+    const chequeNo = paymentType === 'CHEQUE' ? String(rcheque++).padStart(6, '0') : '';
+    const remarks = pick(['', '', 'Part payment', 'Against running account', 'Advance for order', 'Final settlement']);
+    put(KINDS.BANK_RECEIPT, {
+      year,
+      slNo: String(i + 1),
+      chequeNo,
+      paymentType,
+      bank: paymentType === 'CHEQUE' ? pick(BANKS) : '',
+      chequeDate: paymentType === 'CHEQUE' ? iso(chequeDate) : null,
+      favouredTo,
+      ref: `SI-${String(7000 + Math.floor(rnd() * 2500))}`,
+      party,
+      amount: amount(500, 120000),
+      depDate: iso(dep),
+      realizationDate: realized ? iso(realized) : null,
+      billNo: rnd() < 0.6 ? String(Math.floor(rnd() * 900) + 100) : '',
+      status: realized ? 'COMPLETED' : 'PENDING',
+      bankEntry: realized ? 'Yes' : '',
+      bankReconciled: realized && rnd() < 0.75 ? 'Yes' : '',
+      remarks,
+      narration: `Received from ${party} by ${paymentType === 'CHEQUE' ? `cheque no. ${chequeNo}` : paymentType} dep. ${ddmmyy(dep)}`,
+      documents: docs(['CHEQUE_COPY', 'DEPOSIT SLIP', 'TT_COPY']),
+      createdAt: `${day(dep)}T06:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
+    });
+    server.rememberField({ tableId: 'bank-receipts', columnId: 'party', value: party, linkedColumnId: 'favouredTo', linkedValue: favouredTo });
+    if (remarks) server.rememberField({ tableId: 'bank-receipts', columnId: 'remarks', value: remarks });
+  });
+
+  // One deposit most working days, each the cash sales of the one to three days before.
+  let slNo = 0;
+  for (let d = start; d.getTime() <= start.getTime() + span * 86400000; d = addDays(d, 1)) {
+    if (d.getUTCDay() === 5 || rnd() < 0.2) continue;
+    const back = 1 + Math.floor(rnd() * 3);
+    const salesCashDate = Array.from({ length: back }, (_, j) => day(addDays(d, -(back - j)))).join(',');
+    const description = `Cash sales - ${pick(BRANCHES)}`;
+    const amt = amount(1800, 42000);
+    put(KINDS.BANK_DEPOSIT, {
+      year,
+      slNo: ++slNo,
+      date: iso(d),
+      salesCashDate,
+      description,
+      amount: amt,
+      narration: `Cash deposited being sales of ${salesCashDate}`,
+      documents: docs(['DEPOSIT_SLIP', 'CASH COUNT SLIP']),
+      createdAt: `${day(d)}T10:15:00.000Z`,
+    });
+    server.rememberField({ tableId: 'bank-daily-deposits', columnId: 'description', value: description });
+  }
+
+  server.settings.set('dateFormat', 'dd/MM/yyyy');
+  server.settings.set('maxSalesCashDateDays', '5');
+  server.settings.set('requiredFields:BANK_PAYMENT', JSON.stringify({ chequeNo: ['CHEQUE'], chequeDate: ['CHEQUE'], pvNo: ['CHEQUE', 'TT', 'CASH'], pvDate: ['CHEQUE', 'TT', 'CASH'] }));
+  server.settings.set('requiredFields:BANK_RECEIPT', JSON.stringify({ chequeNo: ['CHEQUE'], chequeDate: ['CHEQUE'] }));
+  for (const k of Object.values(KINDS)) {
+    server.pageConfigs.set(k.tableId, { tableId: k.tableId, allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: true } });
+  }
+  const docConfig = (kind, documentType, namingFormat, requiredFor = null) => {
+    if (!server.documentConfigs.has(kind)) server.documentConfigs.set(kind, new Map());
+    server.documentConfigs.get(kind).set(documentType, { id: `${kind}:${documentType}`, mainType: kind, documentType, namingFormat, isRequired: true, requiredFor });
+  };
+  docConfig('BANK_PAYMENT', 'CHEQUE_COPY', 'CHQ-{chequeNo}-{date}', 'CHEQUE');
+  docConfig('BANK_PAYMENT', 'PAYMENT_VOUCHER', 'PV-{pvNo}-{date}');
+  docConfig('BANK_RECEIPT', 'CHEQUE_COPY', 'RCHQ-{chequeNo}-{date}', 'CHEQUE');
+  docConfig('BANK_RECEIPT', 'DEPOSIT SLIP', 'DEP-{id}-{date}');
+  docConfig('BANK_DEPOSIT', 'DEPOSIT_SLIP', 'DS-{id}-{date}');
+}
