@@ -326,9 +326,12 @@ test("a delay for one command holds its replies until cleared", async () => {
 test("the demonstration has a realistic year of each kind", async () => {
   const demo = await startTestServer({ port: 0, seed: true });
   try {
-    const year = new Date().getFullYear();
+    // Last year whole; this year so far, whatever the day the test runs.
+    const year = new Date().getUTCFullYear() - 1;
     const counts = Object.fromEntries(["BANK_PAYMENT", "BANK_RECEIPT", "BANK_DEPOSIT"].map((k) => [k, demo.recordStore.list(k, year)]));
     for (const [kind, list] of Object.entries(counts)) assert.ok(list.length >= 150 && list.length <= 300, `${kind}: ${list.length}`);
+    for (const kind of ["BANK_PAYMENT", "BANK_RECEIPT"]) assert.ok(demo.recordStore.list(kind, year + 1).length >= 12, kind);
+    for (const r of counts.BANK_DEPOSIT) assert.ok(r.salesCashDate.split(",").every((d) => d < r.date.slice(0, 10)), "sales days come before their deposit");
     const pays = counts.BANK_PAYMENT;
     assert.deepEqual(new Set(pays.map((r) => r.paymentType)), new Set(["CHEQUE", "TT", "CASH"]));
     assert.ok(new Set(pays.map((r) => r.status)).size === 3);

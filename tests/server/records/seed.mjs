@@ -1,4 +1,4 @@
-// The demonstration's year of bank records: a UAE trading company banking in AED, with cheque,
+// The demonstration's bank records, last year's and this year's so far: a UAE trading company banking in AED, with cheque,
 // TT and cash payments, customer receipts and daily cash-sales deposits, some documents attached.
 import { fieldDiff } from './audit.mjs';
 import { KINDS } from './kinds.mjs';
@@ -54,111 +54,119 @@ export function seedRecords(server, store, audit) {
   const amount = (lo, hi) => Math.round((lo + rnd() * (hi - lo)) * 100) / 100;
   const admin = [...server.users.values()].find((u) => u.role === 'ADMIN') ?? null;
   const now = new Date();
-  const year = now.getUTCFullYear();
-  const start = new Date(Date.UTC(year, 0, 2));
-  const span = Math.max(1, Math.floor((Date.UTC(year, now.getUTCMonth(), now.getUTCDate()) - start.getTime()) / 86400000));
-  const dates = (n) => Array.from({ length: n }, () => addDays(start, Math.floor(rnd() * span))).sort((a, b) => a - b);
+  const today = new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth(), now.getUTCDate()));
   const docs = (types) => (rnd() < 0.35 ? types.slice(0, 1 + Math.floor(rnd() * 2)).map((type) => ({ path: server.storeFile(`${type}.pdf`, PDF), type })) : []);
   const put = (k, rec) => {
     const stored = store.insert(k, rec);
     const entry = audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
     entry.createdAt = stored.createdAt;
   };
-  const aged = (d) => now.getTime() - d.getTime() > 20 * 86400000;
-
+  const aged = (d) => today.getTime() - d.getTime() > 20 * 86400000;
   let cheque = 104200;
-  dates(240).forEach((pv, i) => {
-    const [favoredTo, descriptions] = pick(PAYEES);
-    const paymentType = rnd() < 0.6 ? 'CHEQUE' : rnd() < 0.8 ? 'TT' : 'CASH';
-    const chequeDate = paymentType === 'CHEQUE' ? addDays(pv, rnd() < 0.25 ? 15 + Math.floor(rnd() * 45) : 0) : pv;
-    const realized = aged(chequeDate) && rnd() < 0.9 ? addDays(chequeDate, 1 + Math.floor(rnd() * 3)) : null;
-    const cancelled = rnd() < 0.03;
-    const description = pick(descriptions);
-    const amt = favoredTo === 'Salary' ? amount(38000, 72000) : amount(350, 85000);
-    const chequeNo = paymentType === 'TT' ? '' : String(cheque++).padStart(6, '0');
-    const status = cancelled ? 'CANCELLED' : realized ? 'COMPLETED' : 'PENDING';
-    put(KINDS.BANK_PAYMENT, {
-      year,
-      slNo: String(i + 1),
-      pvNo: String(5001 + i),
-      paymentType,
-      pvDate: iso(pv),
-      chequeNo,
-      chequeDate: paymentType === 'TT' ? null : iso(chequeDate),
-      bank: 'ENBD',
-      ref: rnd() < 0.7 ? `INV-${year}-${String(Math.floor(rnd() * 9000) + 1000)}` : '',
-      favoredTo,
-      party: favoredTo,
-      description,
-      amount: amt,
-      realizedDate: realized ? iso(realized) : null,
-      status,
-      pdcEntry: paymentType === 'CHEQUE' && chequeDate > pv ? 'Yes' : '',
-      bankEntry: realized && !cancelled ? 'Yes' : '',
-      bankReconciled: realized && !cancelled && rnd() < 0.8 ? 'Yes' : '',
-      narration: `Paid to ${favoredTo} by ${paymentType === 'TT' ? 'TT' : `${paymentType.toLowerCase()} no. ${chequeNo}`} dt. ${ddmmyy(pv)} towards ${description}`,
-      documents: docs(['CHEQUE_COPY', 'PAYMENT_VOUCHER', 'INVOICE']),
-      createdAt: `${day(pv)}T0${5 + (i % 5)}:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
-    });
-    server.rememberField({ tableId: 'bank-payments', columnId: 'description', value: description, linkedColumnId: 'favoredTo', linkedValue: favoredTo });
-  });
-
   let rcheque = 310500;
-  dates(190).forEach((dep, i) => {
-    const [favouredTo, parties] = pick(PAYERS);
-    const paymentType = rnd() < 0.55 ? 'CHEQUE' : rnd() < 0.85 ? 'TT' : 'CASH';
-    const chequeDate = addDays(dep, -Math.floor(rnd() * 4));
-    const realized = aged(dep) && rnd() < 0.85 ? addDays(dep, 1 + Math.floor(rnd() * 2)) : null;
-    const party = pick(parties);
-    const chequeNo = paymentType === 'CHEQUE' ? String(rcheque++).padStart(6, '0') : '';
-    const remarks = pick(['', '', 'Part payment', 'Against running account', 'Advance for order', 'Final settlement']);
-    put(KINDS.BANK_RECEIPT, {
-      year,
-      slNo: String(i + 1),
-      chequeNo,
-      paymentType,
-      bank: paymentType === 'CHEQUE' ? pick(BANKS) : '',
-      chequeDate: paymentType === 'CHEQUE' ? iso(chequeDate) : null,
-      favouredTo,
-      ref: `SI-${String(7000 + Math.floor(rnd() * 2500))}`,
-      party,
-      amount: amount(500, 120000),
-      depDate: iso(dep),
-      realizationDate: realized ? iso(realized) : null,
-      billNo: rnd() < 0.6 ? String(Math.floor(rnd() * 900) + 100) : '',
-      status: realized ? 'COMPLETED' : 'PENDING',
-      bankEntry: realized ? 'Yes' : '',
-      bankReconciled: realized && rnd() < 0.75 ? 'Yes' : '',
-      remarks,
-      narration: `Received from ${party} by ${paymentType === 'CHEQUE' ? `cheque no. ${chequeNo}` : paymentType} dep. ${ddmmyy(dep)}`,
-      documents: docs(['CHEQUE_COPY', 'DEPOSIT SLIP', 'TT_COPY']),
-      createdAt: `${day(dep)}T06:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
-    });
-    server.rememberField({ tableId: 'bank-receipts', columnId: 'party', value: party, linkedColumnId: 'favouredTo', linkedValue: favouredTo });
-    if (remarks) server.rememberField({ tableId: 'bank-receipts', columnId: 'remarks', value: remarks });
-  });
 
-  // One deposit most working days, each the cash sales of the one to three days before.
-  let slNo = 0;
-  for (let d = start; d.getTime() <= start.getTime() + span * 86400000; d = addDays(d, 1)) {
-    if (d.getUTCDay() === 5 || rnd() < 0.2) continue;
-    const back = 1 + Math.floor(rnd() * 3);
-    const salesCashDate = Array.from({ length: back }, (_, j) => day(addDays(d, -(back - j)))).join(',');
-    const description = `Cash sales - ${pick(BRANCHES)}`;
-    const amt = amount(1800, 42000);
-    put(KINDS.BANK_DEPOSIT, {
-      year,
-      slNo: ++slNo,
-      date: iso(d),
-      salesCashDate,
-      description,
-      amount: amt,
-      narration: `Cash deposited being sales of ${salesCashDate}`,
-      documents: docs(['DEPOSIT_SLIP', 'CASH COUNT SLIP']),
-      createdAt: `${day(d)}T10:15:00.000Z`,
+  // The whole of last year, and this year up to today with as many records as its days took.
+  const seedYear = (year, last) => {
+    const start = new Date(Date.UTC(year, 0, 1));
+    const span = Math.floor((last.getTime() - start.getTime()) / 86400000) + 1;
+    const share = Math.min(1, span / 365);
+    const count = (full) => Math.max(12, Math.round(full * share));
+    const dates = (n) => Array.from({ length: n }, () => addDays(start, Math.floor(rnd() * span))).sort((a, b) => a - b);
+
+    dates(count(240)).forEach((pv, i) => {
+      const [favoredTo, descriptions] = pick(PAYEES);
+      const paymentType = rnd() < 0.6 ? 'CHEQUE' : rnd() < 0.8 ? 'TT' : 'CASH';
+      const chequeDate = paymentType === 'CHEQUE' ? addDays(pv, rnd() < 0.25 ? 15 + Math.floor(rnd() * 45) : 0) : pv;
+      const realized = aged(chequeDate) && rnd() < 0.9 ? addDays(chequeDate, 1 + Math.floor(rnd() * 3)) : null;
+      const cancelled = rnd() < 0.03;
+      const description = pick(descriptions);
+      const amt = favoredTo === 'Salary' ? amount(38000, 72000) : amount(350, 85000);
+      const chequeNo = paymentType === 'TT' ? '' : String(cheque++).padStart(6, '0');
+      const status = cancelled ? 'CANCELLED' : realized ? 'COMPLETED' : 'PENDING';
+      put(KINDS.BANK_PAYMENT, {
+        year,
+        slNo: String(i + 1),
+        pvNo: String(5001 + i),
+        paymentType,
+        pvDate: iso(pv),
+        chequeNo,
+        chequeDate: paymentType === 'TT' ? null : iso(chequeDate),
+        bank: 'ENBD',
+        ref: rnd() < 0.7 ? `INV-${year}-${String(Math.floor(rnd() * 9000) + 1000)}` : '',
+        favoredTo,
+        party: favoredTo,
+        description,
+        amount: amt,
+        realizedDate: realized ? iso(realized) : null,
+        status,
+        pdcEntry: paymentType === 'CHEQUE' && chequeDate > pv ? 'Yes' : '',
+        bankEntry: realized && !cancelled ? 'Yes' : '',
+        bankReconciled: realized && !cancelled && rnd() < 0.8 ? 'Yes' : '',
+        narration: `Paid to ${favoredTo} by ${paymentType === 'TT' ? 'TT' : `${paymentType.toLowerCase()} no. ${chequeNo}`} dt. ${ddmmyy(pv)} towards ${description}`,
+        documents: docs(['CHEQUE_COPY', 'PAYMENT_VOUCHER', 'INVOICE']),
+        createdAt: `${day(pv)}T0${5 + (i % 5)}:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
+      });
+      server.rememberField({ tableId: 'bank-payments', columnId: 'description', value: description, linkedColumnId: 'favoredTo', linkedValue: favoredTo });
     });
-    server.rememberField({ tableId: 'bank-daily-deposits', columnId: 'description', value: description });
-  }
+
+    dates(count(190)).forEach((dep, i) => {
+      const [favouredTo, parties] = pick(PAYERS);
+      const paymentType = rnd() < 0.55 ? 'CHEQUE' : rnd() < 0.85 ? 'TT' : 'CASH';
+      const chequeDate = addDays(dep, -Math.floor(rnd() * 4));
+      const realized = aged(dep) && rnd() < 0.85 ? addDays(dep, 1 + Math.floor(rnd() * 2)) : null;
+      const party = pick(parties);
+      const chequeNo = paymentType === 'CHEQUE' ? String(rcheque++).padStart(6, '0') : '';
+      const remarks = pick(['', '', 'Part payment', 'Against running account', 'Advance for order', 'Final settlement']);
+      put(KINDS.BANK_RECEIPT, {
+        year,
+        slNo: String(i + 1),
+        chequeNo,
+        paymentType,
+        bank: paymentType === 'CHEQUE' ? pick(BANKS) : '',
+        chequeDate: paymentType === 'CHEQUE' ? iso(chequeDate) : null,
+        favouredTo,
+        ref: `SI-${String(7000 + Math.floor(rnd() * 2500))}`,
+        party,
+        amount: amount(500, 120000),
+        depDate: iso(dep),
+        realizationDate: realized ? iso(realized) : null,
+        billNo: rnd() < 0.6 ? String(Math.floor(rnd() * 900) + 100) : '',
+        status: realized ? 'COMPLETED' : 'PENDING',
+        bankEntry: realized ? 'Yes' : '',
+        bankReconciled: realized && rnd() < 0.75 ? 'Yes' : '',
+        remarks,
+        narration: `Received from ${party} by ${paymentType === 'CHEQUE' ? `cheque no. ${chequeNo}` : paymentType} dep. ${ddmmyy(dep)}`,
+        documents: docs(['CHEQUE_COPY', 'DEPOSIT SLIP', 'TT_COPY']),
+        createdAt: `${day(dep)}T06:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
+      });
+      server.rememberField({ tableId: 'bank-receipts', columnId: 'party', value: party, linkedColumnId: 'favouredTo', linkedValue: favouredTo });
+      if (remarks) server.rememberField({ tableId: 'bank-receipts', columnId: 'remarks', value: remarks });
+    });
+
+    // One deposit most working days, each the cash sales of the one to three days before.
+    let slNo = 0;
+    for (let d = start; d.getTime() <= last.getTime(); d = addDays(d, 1)) {
+      if (d.getUTCDay() === 5 || rnd() < 0.2) continue;
+      const back = 1 + Math.floor(rnd() * 3);
+      const salesCashDate = Array.from({ length: back }, (_, j) => day(addDays(d, -(back - j)))).join(',');
+      const description = `Cash sales - ${pick(BRANCHES)}`;
+      const amt = amount(1800, 42000);
+      put(KINDS.BANK_DEPOSIT, {
+        year,
+        slNo: ++slNo,
+        date: iso(d),
+        salesCashDate,
+        description,
+        amount: amt,
+        narration: `Cash deposited being sales of ${salesCashDate}`,
+        documents: docs(['DEPOSIT_SLIP', 'CASH COUNT SLIP']),
+        createdAt: `${day(d)}T10:15:00.000Z`,
+      });
+      server.rememberField({ tableId: 'bank-daily-deposits', columnId: 'description', value: description });
+    }
+  };
+  seedYear(today.getUTCFullYear() - 1, new Date(Date.UTC(today.getUTCFullYear() - 1, 11, 31)));
+  seedYear(today.getUTCFullYear(), today);
 
   server.settings.set('dateFormat', 'dd/MM/yyyy');
   server.settings.set('maxSalesCashDateDays', '5');
