@@ -40,3 +40,18 @@ export function postOutcome(result: TallyPostResult): PostOutcome {
     }
   }
 }
+
+// The flag's state after a successful answer, for answers that carry no updated record: posted or
+// found in Tally leaves it set, a revert clears it. Null when the answer says nothing about it.
+export function flagAfterResult(status: string): boolean | null {
+  switch (status) {
+    case "SUCCESS":
+    case "EXISTS":
+      return true;
+    case "REVERTED":
+    case "MATCHED_REVERTED":
+      return false;
+    default:
+      return null;
+  }
+}

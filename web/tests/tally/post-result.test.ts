@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { TallyPostResult } from "@/lib/api/types/tally";
-import { postOutcome, type PostOutcome } from "@/lib/tally";
+import { flagAfterResult, postOutcome, type PostOutcome } from "@/lib/tally";
 
 const success = (text: string): PostOutcome => ({ success: true, flagError: null, toast: { kind: "success", text }, dialogError: null });
 
@@ -37,5 +37,19 @@ describe("applying a post or revert answer", () => {
     ],
   ])("%s", (_name, result, outcome) => {
     expect(postOutcome(result)).toEqual(outcome);
+  });
+});
+
+describe("the flag after an answer without the updated record", () => {
+  it.each<[string, boolean | null]>([
+    ["SUCCESS", true],
+    ["EXISTS", true],
+    ["REVERTED", false],
+    ["MATCHED_REVERTED", false],
+    ["RECON_WRITE_UNSUPPORTED", null],
+    ["BLOCKED", null],
+    ["", null],
+  ])("%j → %s", (status, flag) => {
+    expect(flagAfterResult(status)).toBe(flag);
   });
 });

@@ -1,0 +1,282 @@
+"use client";
+// Tally posting for one record page: busy state and errors per record and flag, the voucher
+// preview before a post, the revert confirmation, and applying Tally's answers to the rows.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { toast } from "sonner";
+
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import {
+  formatError,
+  getTallyPost,
+  getTallySettings,
+  tallyPost,
+  tallyPreviewPost,
+  tallyRevertReconciliation,
+  type BankRecord,
+  type Id,
+  type TallyPostRecord,
+  type TallyPostRequest,
+  type TallyPostResult,
+  type TallyVoucherPreview,
+  type VoucherOverrides,
+} from "@/lib/server-api";
+import { TALLY_FLAGS, flagAfterResult, postOutcome, tallyFlagKey } from "@/lib/tally";
+
+import { TallyRevertDialog } from "./tally-revert-dialog";
+import { TallyVoucherPreviewDialog } from "./tally-voucher-preview-dialog";
+
+export type FlagMode = "toggle" | "retry";
+type Row = Record<string, unknown>;
+
+export interface TallyPostContextValue {
+  enabled: boolean;
+  isBusy: (recordId: Id, flagKind: string) => boolean;
+  errorFor: (recordId: Id, flagKind: string) => string | null;
+  // `row` is the record as shown: an answer without the updated record sets its flag from the status.
+  requestFlag: (request: TallyPostRequest, set: boolean, mode: FlagMode, row?: Row) => void;
+}
+
+const TallyPostContext = createContext<TallyPostContextValue | null>(null);
+
+export function useTallyPost(): TallyPostContextValue | null {
+  return useContext(TallyPostContext);
+}
+
+interface Target {
+  request: TallyPostRequest;
+  row?: Row;
+}
+
+export interface TallyPostProviderProps {
+  onRowUpdate: (row: BankRecord) => void;
+  children: ReactNode;
+}
+
+const isTallyChange = (detail: unknown) => !!detail && typeof detail === "object" && (detail as { key?: unknown }).key === "tally";
+
+export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderProps) {
+  const [enabled, setEnabled] = useState(false);
+  const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
+  const [errors, setErrors] = useState<Readonly<Record<string, string>>>({});
+  const [preview, setPreview] = useState<(Target & { preview: TallyVoucherPreview }) | null>(null);
+  const [previewBusy, setPreviewBusy] = useState(false);
+  const [previewError, setPreviewError] = useState<string | null>(null);
+  const [history, setHistory] = useState<TallyPostRecord[]>([]);
+  const [revert, setRevert] = useState<(Target & { lastPost: TallyPostRecord | null }) | null>(null);
+  const [revertBusy, setRevertBusy] = useState(false);
+  const [revertError, setRevertError] = useState<string | null>(null);
+  // Tags of the open dialogs: an answer for a dialog that has since changed or closed is dropped.
+  const previewTag = useRef<object | null>(null);
+  const revertTag = useRef<object | null>(null);
+  const rowUpdate = useRef(onRowUpdate);
+  rowUpdate.current = onRowUpdate;
+
+  useEffect(() => {
+    let live = true;
+    const load = () =>
+      getTallySettings().then(
+        (s) => live && setEnabled(!!s?.enabled),
+        (e) => AppLogger.error("Failed to load Tally settings:", e),
+      );
+    load();
+    const onChange = (e: Event) => isTallyChange((e as CustomEvent).detail) && load();
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => {
+      live = false;
+      window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+    };
+  }, []);
+
+  const markBusy = (key: string, on: boolean) =>
+    setBusy((prev) => {
+      const next = new Set(prev);
+      if (on) next.add(key);
+      else next.delete(key);
+      return next;
+    });
+  const setError = (key: string, text: string | null) =>
+    setErrors((prev) => {
+      if (text === null) {
+        if (!(key in prev)) return prev;
+        const { [key]: _gone, ...rest } = prev;
+        return rest;
+      }
+      return { ...prev, [key]: text };
+    });
+
+  const loadHistory = (target: Target, tag: object) =>
+    getTallyPost(String(target.request.entityType), target.request.entityId).then(
+      (records) => previewTag.current === tag && setHistory(Array.isArray(records) ? records : []),
+      () => {},
+    );
+
+  // Applies an answer: the flag's error, the toast and the row. True on success.
+  const apply = (target: Target, result: TallyPostResult): { success: boolean; dialogError: string | null } => {
+    const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
+    const outcome = postOutcome(result);
+    setError(key, outcome.flagError);
+    toast[outcome.toast.kind](outcome.toast.text);
+    if (outcome.success) {
+      if (result.ledgerRow) rowUpdate.current(result.ledgerRow);
+      else {
+        const flag = flagAfterResult(result.status);
+        const field = TALLY_FLAGS.find((f) => f.kind === target.request.flagKind)?.field;
+        // Without the updated record the row's flag follows the status, so a second press
+        // reverts rather than posting again.
+        if (flag !== null && field && target.row) rowUpdate.current({ ...target.row, [field]: flag ? "Yes" : "No" } as unknown as BankRecord);
+      }
+    }
+    return { success: outcome.success, dialogError: outcome.dialogError };
+  };
+
+  const post = async (target: Target, overrides?: VoucherOverrides) => {
+    const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
+    const tag = previewTag.current;
+    markBusy(key, true);
+    setPreviewBusy(true);
+    try {
+      const { overrides: _none, ...plain } = target.request;
+      const result = await tallyPost(overrides ? { ...plain, overrides } : plain);
+      const { success, dialogError } = apply(target, result);
+      if (previewTag.current === tag && tag !== null) {
+        if (success) closePreviewNow();
+        else setPreviewError(dialogError);
+      }
+    } catch (e) {
+      const text = formatError(e);
+      setError(key, text);
+      if (previewTag.current === tag && tag !== null) setPreviewError(text);
+      toast.error(text);
+    } finally {
+      markBusy(key, false);
+      setPreviewBusy(false);
+      if (previewTag.current === tag && tag !== null) loadHistory(target, tag);
+    }
+  };
+
+  const closePreviewNow = () => {
+    previewTag.current = null;
+    setPreview(null);
+    setPreviewError(null);
+    setHistory([]);
+  };
+
+  const openPreview = async (target: Target) => {
+    const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
+    markBusy(key, true);
+    try {
+      const answer = await tallyPreviewPost(target.request);
+      if (answer.willBeBlocked) {
+        const reasons = (answer.guardErrors ?? []).filter(Boolean);
+        toast.error(reasons.length > 0 ? reasons.join(" · ") : "This entry cannot be posted yet");
+        return;
+      }
+      const tag = {};
+      previewTag.current = tag;
+      setPreview({ ...target, preview: answer });
+      setPreviewError(null);
+      setHistory([]);
+      loadHistory(target, tag);
+    } catch (e) {
+      const text = formatError(e);
+      setError(key, text);
+      toast.error(text);
+    } finally {
+      markBusy(key, false);
+    }
+  };
+
+  const openRevert = (target: Target) => {
+    const tag = {};
+    revertTag.current = tag;
+    setRevert({ ...target, lastPost: null });
+    setRevertError(null);
+    getTallyPost(String(target.request.entityType), target.request.entityId).then(
+      (records) => {
+        if (revertTag.current !== tag) return;
+        const last = (Array.isArray(records) ? records : []).find((r) => r.flagKind === target.request.flagKind) ?? null;
+        setRevert((open) => (open ? { ...open, lastPost: last } : open));
+      },
+      () => {},
+    );
+  };
+
+  const requestFlag = useCallback<TallyPostContextValue["requestFlag"]>((request, set, mode, row) => {
+    setError(tallyFlagKey(request.entityId, String(request.flagKind)), null);
+    const target: Target = { request, row };
+    if (set && mode === "retry") void post(target);
+    else if (set) openRevert(target);
+    else void openPreview(target);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const confirmRevert = async () => {
+    if (!revert) return;
+    const target: Target = { request: revert.request, row: revert.row };
+    const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
+    const tag = revertTag.current;
+    markBusy(key, true);
+    setRevertBusy(true);
+    try {
+      const { overrides: _none, ...plain } = target.request;
+      const { success, dialogError } = apply(target, await tallyRevertReconciliation(plain));
+      if (revertTag.current === tag) {
+        if (success) {
+          revertTag.current = null;
+          setRevert(null);
+          setRevertError(null);
+        } else setRevertError(dialogError);
+      }
+    } catch (e) {
+      const text = formatError(e);
+      setError(key, text);
+      if (revertTag.current === tag) setRevertError(text);
+      toast.error(text);
+    } finally {
+      markBusy(key, false);
+      setRevertBusy(false);
+    }
+  };
+
+  const value = useMemo<TallyPostContextValue>(
+    () => ({
+      enabled,
+      isBusy: (id, flag) => busy.has(tallyFlagKey(id, flag)),
+      errorFor: (id, flag) => errors[tallyFlagKey(id, flag)] ?? null,
+      requestFlag,
+    }),
+    [enabled, busy, errors, requestFlag],
+  );
+
+  const previewFlagError = preview ? (errors[tallyFlagKey(preview.request.entityId, String(preview.request.flagKind))] ?? null) : null;
+
+  return (
+    <TallyPostContext.Provider value={value}>
+      {children}
+      <TallyVoucherPreviewDialog
+        open={preview !== null}
+        preview={preview?.preview ?? null}
+        busy={previewBusy}
+        error={previewError ?? previewFlagError}
+        history={history}
+        onClose={() => !previewBusy && closePreviewNow()}
+        onConfirm={(overrides) => preview && void post({ request: preview.request, row: preview.row }, overrides)}
+      />
+      <TallyRevertDialog
+        open={revert !== null}
+        flagKind={revert ? String(revert.request.flagKind) : null}
+        busy={revertBusy}
+        error={revertError}
+        lastPost={revert?.lastPost ?? null}
+        onClose={() => {
+          if (revertBusy) return;
+          revertTag.current = null;
+          setRevert(null);
+          setRevertError(null);
+        }}
+        onConfirm={() => void confirmRevert()}
+      />
+    </TallyPostContext.Provider>
+  );
+}

@@ -1,0 +1,126 @@
+"use client";
+// Shows the voucher a post would create, takes the user's changes and confirms the post with
+// only what was changed; a voucher recorded earlier is only reapplied in VELK.
+import { Loader2Icon } from "lucide-react";
+import { useEffect, useState } from "react";
+
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import type { TallyPostRecord, TallyVoucherPreview, VoucherOverrides } from "@/lib/server-api";
+import { buildVoucherOverrides, flagLabel, initialVoucherEdits, type VoucherEdits } from "@/lib/tally";
+
+import { TallyPostHistory } from "./tally-post-history";
+import { VoucherPreviewCard } from "./voucher-preview-card";
+
+export interface TallyVoucherPreviewDialogProps {
+  open: boolean;
+  preview: TallyVoucherPreview | null;
+  busy: boolean;
+  error: string | null;
+  history: readonly TallyPostRecord[];
+  onClose: () => void;
+  onConfirm: (overrides?: VoucherOverrides) => void;
+}
+
+const REAPPLY = "Reapply Bank entry in VELK";
+
+export function TallyVoucherPreviewDialog({ open, preview, busy, error, history, onClose, onConfirm }: TallyVoucherPreviewDialogProps) {
+  const [edits, setEdits] = useState<VoucherEdits | null>(null);
+  const [ownError, setOwnError] = useState<string | null>(null);
+
+  // A new preview starts from its own values.
+  useEffect(() => {
+    setEdits(preview ? initialVoucherEdits(preview) : null);
+    setOwnError(null);
+  }, [preview]);
+
+  const localOnly = !!preview?.localOnly;
+  const confirm = () => {
+    if (!preview) return;
+    if (localOnly) {
+      setOwnError(null);
+      return onConfirm();
+    }
+    if (!edits) return;
+    const outcome = buildVoucherOverrides(preview, edits);
+    if (!outcome.ok) return setOwnError(outcome.error);
+    setOwnError(null);
+    onConfirm(outcome.overrides);
+  };
+
+  const shownError = ownError ?? error;
+  return (
+    <Dialog open={open && preview !== null} onOpenChange={(next) => !next && !busy && onClose()}>
+      <DialogContent
+        className="sm:max-w-2xl"
+        showCloseButton={!busy}
+        data-testid="tally-preview-dialog"
+        onEscapeKeyDown={(e) => {
+          // Escape in a field being edited cancels that edit only.
+          if (busy || (e.target instanceof Element && e.target.closest("[data-voucher-edit]"))) e.preventDefault();
+        }}
+      >
+        {preview ? (
+          <>
+            <DialogHeader>
+              <DialogTitle>{localOnly ? REAPPLY : `Post ${flagLabel(String(preview.flagKind))} to Tally`}</DialogTitle>
+              <DialogDescription>
+                {localOnly
+                  ? "Reapply the Bank entry flag in VELK using the recorded Tally voucher. No voucher will be created or changed in Tally."
+                  : "Review the voucher as it will appear in Tally before it is posted."}
+              </DialogDescription>
+            </DialogHeader>
+            {localOnly ? (
+              <RecordedVoucher preview={preview} />
+            ) : edits ? (
+              <VoucherPreviewCard preview={preview} edits={edits} onEditsChange={setEdits} />
+            ) : null}
+            {preview.warnings?.length ? (
+              <div className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950/40 dark:text-amber-200">
+                {preview.warnings.map((w, i) => (
+                  <div key={i}>{w}</div>
+                ))}
+              </div>
+            ) : null}
+            {shownError ? (
+              <p role="alert" className="text-destructive text-sm">
+                {shownError}
+              </p>
+            ) : null}
+            <TallyPostHistory history={history} open={!!error} />
+            <DialogFooter>
+              <Button variant="outline" disabled={busy} onClick={onClose}>
+                Cancel
+              </Button>
+              <Button disabled={busy || preview.willBeBlocked} onClick={confirm}>
+                {busy ? <Loader2Icon className="animate-spin" /> : null}
+                {busy ? (localOnly ? "Reapplying…" : "Posting…") : localOnly ? REAPPLY : "Confirm & post"}
+              </Button>
+            </DialogFooter>
+          </>
+        ) : null}
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function RecordedVoucher({ preview }: { preview: TallyVoucherPreview }) {
+  const rows: [string, string | null | undefined][] = [
+    ["Voucher type", preview.voucherType],
+    ["Voucher no.", preview.voucherNumber],
+    ["Recorded voucher date", preview.date],
+  ];
+  return (
+    <div className="rounded-lg border p-4 text-sm">
+      <div className="mb-2 font-medium">Recorded Tally voucher</div>
+      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+        {rows.map(([label, value]) => (
+          <div key={label} className="contents">
+            <dt className="text-muted-foreground">{label}</dt>
+            <dd>{value ? value : "Not recorded"}</dd>
+          </div>
+        ))}
+      </dl>
+    </div>
+  );
+}
