@@ -1,30 +1,15 @@
-import { defineConfig } from "vitest/config";
-
-import { shared } from "../vitest-shared.mts";
+import { browserProject, projects } from "../vitest-shared.mts";
 
 // Tally flags, voucher preview helpers, ledger search, the ledger cache and its hook (in jsdom). The flag rules compare
-// record dates, so those run east and west of UTC.
-export default defineConfig({
-  ...shared,
-  test: {
-    projects: [
-      {
-        ...shared,
-        test: { name: "tally (Asia/Dubai)", include: ["tests/tally/**/*.test.ts"], environment: "node", env: { TZ: "Asia/Dubai" } },
-      },
-      {
-        ...shared,
-        test: { name: "tally hook", include: ["tests/tally/**/*.test.tsx"], environment: "jsdom" },
-      },
-      {
-        ...shared,
-        test: {
-          name: "tally dates (America/New_York)",
-          include: ["tests/tally/flags.test.ts", "tests/tally/voucher.test.ts"],
-          environment: "node",
-          env: { TZ: "America/New_York" },
-        },
-      },
-    ],
+// record dates, so those run east and west of UTC. The picker and posting pieces run in Chromium.
+export default projects(
+  { name: "tally (Asia/Dubai)", include: ["tests/tally/**/*.test.ts"], exclude: ["tests/tally/e2e/**"], environment: "node", env: { TZ: "Asia/Dubai" } },
+  { name: "tally hook", include: ["tests/tally/**/*.test.tsx"], exclude: ["tests/tally/e2e/**"], environment: "jsdom" },
+  {
+    name: "tally dates (America/New_York)",
+    include: ["tests/tally/flags.test.ts", "tests/tally/voucher.test.ts"],
+    environment: "node",
+    env: { TZ: "America/New_York" },
   },
-});
+  browserProject("tally browser", ["tests/tally/e2e/**/*.e2e.test.ts"]),
+);
