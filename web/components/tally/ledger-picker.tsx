@@ -129,7 +129,7 @@ export function LedgerPicker({
             className={cn(
               "border-input h-8 w-full min-w-0 rounded-md border bg-transparent py-1 pr-7 pl-2 text-sm shadow-xs outline-none",
               "focus-visible:border-ring focus-visible:ring-ring/50 focus-visible:ring-[3px] placeholder:text-muted-foreground",
-              unknown && "border-amber-500 text-amber-700 dark:text-amber-400",
+              unknown && "border-amber-500 text-amber-700 focus-visible:border-amber-500 focus-visible:ring-amber-500/30 dark:text-amber-400",
               error && "border-destructive",
             )}
             onChange={(e) => {

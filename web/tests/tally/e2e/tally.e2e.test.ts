@@ -259,3 +259,19 @@ describe("Tally posting", () => {
     expect(await page.locator("[data-flag-cell]").count()).toBe(0);
   });
 });
+
+describe("narration copy button", () => {
+  it("puts the narration, untrimmed, on the clipboard, and is disabled for blanks", async () => {
+    const narration = "TT Issued to ACME TRADING for RENT AED 1,234.50 ";
+    await page.evaluate((text) => (window as any).velk.mountCopy(text), narration);
+    const button = page.getByRole("button", { name: "Copy narration" });
+    await button.click();
+    await page.getByText("Copied to clipboard").waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(narration);
+    await page.locator("[data-copied]").waitFor();
+
+    await page.evaluate(() => (window as any).velk.mountCopy("   "));
+    const blank = page.getByRole("button", { name: "No narration to copy" });
+    expect(await blank.isDisabled()).toBe(true);
+  });
+});
