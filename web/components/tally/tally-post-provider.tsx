@@ -133,25 +133,27 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
   const post = async (target: Target, overrides?: VoucherOverrides) => {
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
     const tag = previewTag.current;
+    // A re-post from the cell runs without the dialog, which may show another flag meanwhile.
+    const inDialog = tag !== null;
     markBusy(key, true);
-    setPreviewBusy(true);
+    if (inDialog) setPreviewBusy(true);
     try {
       const { overrides: _none, ...plain } = target.request;
       const result = await tallyPost(overrides ? { ...plain, overrides } : plain);
       const { success, dialogError } = apply(target, result);
-      if (previewTag.current === tag && tag !== null) {
+      if (inDialog && previewTag.current === tag) {
         if (success) closePreviewNow();
         else setPreviewError(dialogError);
       }
     } catch (e) {
       const text = formatError(e);
       setError(key, text);
-      if (previewTag.current === tag && tag !== null) setPreviewError(text);
+      if (inDialog && previewTag.current === tag) setPreviewError(text);
       toast.error(text);
     } finally {
       markBusy(key, false);
-      setPreviewBusy(false);
-      if (previewTag.current === tag && tag !== null) loadHistory(target, tag);
+      if (inDialog) setPreviewBusy(false);
+      if (inDialog && previewTag.current === tag) loadHistory(target, tag);
     }
   };
 
