@@ -132,14 +132,28 @@ describe("ledger picker", () => {
   });
 });
 
-async function mountRows(kind: "BANK_PAYMENT" | "BANK_RECEIPT") {
+// A few records of the year, with no flag set and no earlier post; the harness shows only them.
+function pick(kind: "BANK_PAYMENT" | "BANK_RECEIPT", n: number): number[] {
+  const all = [...records(kind).values()];
+  const ofYear = all.filter((r) => r.year === year);
+  const chosen = (ofYear.length >= n ? ofYear : all).slice(0, n);
+  for (const r of chosen) Object.assign(r, { pdcEntry: "", bankEntry: "", bankReconciled: "" });
+  (server as unknown as { tally: { posts: Map<string, unknown> } }).tally.posts.clear();
+  return chosen.map((r) => r.id as number);
+}
+
+async function mountRows(kind: "BANK_PAYMENT" | "BANK_RECEIPT", ids: number[]) {
+  const rowYear = records(kind).get(ids[0])!.year as number;
   await page.evaluate(
-    async ([k, y]) => {
+    async ([k, y, wanted]) => {
       const velk = (window as any).velk;
       const rows = k === "BANK_PAYMENT" ? await velk.api.getBankPayments(y) : await velk.api.getBankReceipts(y);
-      velk.mountPosting(k, rows);
+      velk.mountPosting(
+        k,
+        rows.filter((r: { id: number }) => wanted.includes(r.id)),
+      );
     },
-    [kind, year] as const,
+    [kind, rowYear, ids] as const,
   );
   await page.locator("[data-row]").first().waitFor();
 }
@@ -150,15 +164,22 @@ const dialog = () => page.getByRole("dialog");
 
 describe("Tally posting", () => {
   it("previews, refuses a bad date, shows a refused post in the dialog and on the cell, then posts", async () => {
-    const [id] = records("BANK_RECEIPT").keys();
-    Object.assign(records("BANK_RECEIPT").get(id)!, { paymentType: "CHEQUE", chequeNo: "4411", favouredTo: "Northwind Traders", realizationDate: `${year}-01-05` });
+    const [id] = pick("BANK_RECEIPT", 1);
+    Object.assign(records("BANK_RECEIPT").get(id)!, {
+      paymentType: "CHEQUE",
+      chequeNo: "4411",
+      favouredTo: "Northwind Traders",
+      amount: 9800,
+      realizationDate: `${year}-01-05`,
+      realizedDate: null,
+    });
     server.control("tally-post", {
       entityType: "BANK_RECEIPT",
       entityId: id,
       flagKind: "BANK_ENTRY",
       post: { status: "FAILED", error: "Ledger missing", responseXml: '<ENVELOPE><b>bold</b><img src="x" onerror="window.__xss=1"></ENVELOPE>', requestXml: "<ENVELOPE/>" },
     });
-    await mountRows("BANK_RECEIPT");
+    await mountRows("BANK_RECEIPT", [id]);
     expect(await box(id, "BANK_RECO").getAttribute("aria-label")).toBe("Post the bank entry first");
     await expect.poll(() => box(id, "BANK_RECO").isDisabled()).toBe(true);
 
@@ -200,16 +221,18 @@ describe("Tally posting", () => {
 
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
-    await page.getByText("Posted to Tally as voucher RCT/0001").waitFor();
+    const posted = (server as unknown as { tally: { posts: Map<string, { voucherNumber: string }> } }).tally.posts.get(`BANK_RECEIPT|${id}|BANK_ENTRY`)!;
+    expect(posted.voucherNumber).toMatch(/^RCT\//);
+    await page.getByText(`Posted to Tally as voucher ${posted.voucherNumber}`).waitFor();
     await expect.poll(() => box(id, "BANK_ENTRY").getAttribute("data-state")).toBe("checked");
     await expect.poll(() => box(id, "BANK_ENTRY").getAttribute("data-error")).toBeNull();
     expect(records("BANK_RECEIPT").get(id)!.favouredTo).toBe("Northwind Traders");
   });
 
   it("a preview the server would refuse opens nothing and says why", async () => {
-    const [id] = records("BANK_PAYMENT").keys();
-    Object.assign(records("BANK_PAYMENT").get(id)!, { paymentType: "TT", pvDate: `${year}-01-10`, favoredTo: "" });
-    await mountRows("BANK_PAYMENT");
+    const [id] = pick("BANK_PAYMENT", 1);
+    Object.assign(records("BANK_PAYMENT").get(id)!, { paymentType: "TT", pvDate: `${year}-01-10`, favoredTo: "", partyName: "" });
+    await mountRows("BANK_PAYMENT", [id]);
     expect(await box(id, "PDC_ENTRY").getAttribute("aria-label")).toBe("Only a cheque payment dated before its cheque date needs a PDC entry");
     await box(id, "BANK_ENTRY").click();
     await page.getByText("Add the party ledger first").waitFor();
@@ -217,11 +240,11 @@ describe("Tally posting", () => {
   });
 
   it("an answer without the updated record still sets the flag, so the next press reverts; the revert dialog follows the last post", async () => {
-    const [first, second] = records("BANK_PAYMENT").keys();
+    const [first, second] = pick("BANK_PAYMENT", 2);
     Object.assign(records("BANK_PAYMENT").get(first)!, { paymentType: "TT", pvDate: `${year}-01-10`, favoredTo: "Acme Supplies" });
     Object.assign(records("BANK_PAYMENT").get(second)!, { paymentType: "TT", pvDate: `${year}-01-11`, favoredTo: "City Power", bankEntry: "Yes" });
     server.control("tally-post", { entityType: "BANK_PAYMENT", entityId: second, flagKind: "BANK_ENTRY", post: { status: "MATCHED", voucherNumber: "PMT/0042", voucherDate: "20240105" } });
-    await mountRows("BANK_PAYMENT");
+    await mountRows("BANK_PAYMENT", [first, second]);
 
     server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] } }, { times: 1 });
     await box(first, "BANK_ENTRY").click();
@@ -254,7 +277,7 @@ describe("Tally posting", () => {
 
   it("with posting disabled the flags are the table's plain checkboxes", async () => {
     tally().settings.enabled = false;
-    await mountRows("BANK_PAYMENT");
+    await mountRows("BANK_PAYMENT", pick("BANK_PAYMENT", 3));
     await expect.poll(() => page.locator("[data-fallback]").count()).toBe(9);
     expect(await page.locator("[data-flag-cell]").count()).toBe(0);
   });
