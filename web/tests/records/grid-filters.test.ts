@@ -1,19 +1,15 @@
 import {
-  columnFilteringFeature,
-  constructTable,
   createColumnHelper,
-  createFilteredRowModel,
-  createPaginatedRowModel,
-  globalFilteringFeature,
-  rowPaginationFeature,
-  tableFeatures,
+  createTable,
+  getCoreRowModel,
+  getFilteredRowModel,
+  getPaginationRowModel,
 } from "@tanstack/react-table";
-import { storeReactivityBindings } from "@tanstack/table-core/store-reactivity-bindings";
 import { describe, expect, it } from "vitest";
 
 import { buildGlobalFilter, columnValueFilter, isColumnSearchable, type ColumnFilterValue, type ColumnTypeConfig } from "@/lib/records/search";
 
-// The search and the column filter plugged into a TanStack grid as the record table will use them.
+// The search and the column filter plugged into a TanStack grid as the record table uses them.
 type Payment = { id: string; paymentType: string; date: string; amount: number; documents: unknown };
 
 const data: Payment[] = [
@@ -24,35 +20,32 @@ const data: Payment[] = [
 
 const config: ColumnTypeConfig = { date: { type: "date", format: "yyyy-MM-dd" }, amount: "number" };
 
-const features = tableFeatures({
-  coreReactivityFeature: storeReactivityBindings(),
-  columnFilteringFeature,
-  globalFilteringFeature,
-  rowPaginationFeature,
-  filteredRowModel: createFilteredRowModel(),
-  paginatedRowModel: createPaginatedRowModel(),
-});
-const helper = createColumnHelper<typeof features, Payment>();
-const columns = helper.columns([
+const helper = createColumnHelper<Payment>();
+const columns = [
   helper.accessor("paymentType", { filterFn: columnValueFilter }),
   helper.accessor("date", {}),
   helper.accessor("amount", {}),
   helper.accessor("documents", {}),
-]);
+];
 
 function grid(globalFilter: string, columnFilters: Array<{ id: string; value: ColumnFilterValue }> = []) {
-  const table = constructTable({
-    features,
+  const state = { globalFilter, columnFilters, pagination: { pageIndex: 0, pageSize: 10 } };
+  const table = createTable<Payment>({
     columns,
     data,
+    state: { ...state, columnPinning: {}, columnVisibility: {}, columnOrder: [], sorting: [], rowSelection: {}, expanded: {}, grouping: [], columnSizing: {}, columnSizingInfo: { startOffset: null, startSize: null, deltaOffset: null, deltaPercentage: null, isResizingColumn: false, columnSizingStart: [] }, rowPinning: { top: [], bottom: [] } },
+    onStateChange: () => {},
+    renderFallbackValue: null,
     getRowId: (row) => row.id,
+    getCoreRowModel: getCoreRowModel(),
+    getFilteredRowModel: getFilteredRowModel(),
+    getPaginationRowModel: getPaginationRowModel(),
     globalFilterFn: buildGlobalFilter(config),
     getColumnCanGlobalFilter: (column) =>
       isColumnSearchable(
-        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: (column.columnDef as { enableGlobalFilter?: boolean }).enableGlobalFilter },
+        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },
         data.map((row) => row[column.id as keyof Payment]),
       ),
-    initialState: { globalFilter, columnFilters, pagination: { pageIndex: 0, pageSize: 10 } },
   });
   return table.getRowModel().rows.map((row) => row.id);
 }

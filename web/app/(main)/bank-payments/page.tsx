@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { BankPaymentsView } from "@/components/record-pages/bank-payments-view";
 
 export default function BankPaymentsPage() {
-  return <PageTitle title="Bank Payments" />;
+  return <BankPaymentsView />;
 }

@@ -1,0 +1,42 @@
+"use client";
+
+import { Ellipsis, History } from "lucide-react";
+
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
+
+import type { ActionItem } from "./types";
+
+/** The title of a record's full history. */
+export function historyTitle(record: Record<string, unknown>): string {
+  for (const key of ["party", "favoredTo", "partyName"]) {
+    const v = record[key];
+    if (typeof v === "string" && v.trim() !== "") return `History for ${v}`;
+  }
+  return "History for Transaction";
+}
+
+// The row's actions menu: "View History" and then the page's own items.
+export function ActionsCell({ onHistory, items }: { onHistory: () => void; items: ActionItem[] }) {
+  return (
+    <span onClick={(e) => e.stopPropagation()} className="flex justify-center">
+      <DropdownMenu>
+        <DropdownMenuTrigger aria-label="Actions" className="hover:bg-accent rounded p-1" data-slot="row-actions">
+          <Ellipsis className="size-4" />
+        </DropdownMenuTrigger>
+        <DropdownMenuContent align="end" aria-label="Actions">
+          <DropdownMenuLabel>Actions</DropdownMenuLabel>
+          <DropdownMenuItem onSelect={onHistory}>
+            <History className="size-3.5" />
+            View History
+          </DropdownMenuItem>
+          {items.map((item) => (
+            <DropdownMenuItem key={item.label} disabled={item.disabled} onSelect={item.onSelect}>
+              {item.icon}
+              {item.label}
+            </DropdownMenuItem>
+          ))}
+        </DropdownMenuContent>
+      </DropdownMenu>
+    </span>
+  );
+}

@@ -1,0 +1,36 @@
+// How the typed cells turn values into text.
+import { format as formatDate, isValid, parseISO } from "date-fns";
+
+import { DEFAULT_DATE_FORMAT } from "@/lib/format";
+
+export function readCellNumber(value: unknown): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value !== "string" || value.trim() === "") return null;
+  const n = Number(value.trim());
+  return Number.isFinite(n) ? n : null;
+}
+
+export function formatCellNumber(n: number, format?: string): string {
+  switch (format) {
+    case "decimal":
+      return n.toFixed(2);
+    case "separator":
+      return new Intl.NumberFormat().format(n);
+    case "decimal-separator":
+      return new Intl.NumberFormat(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n);
+    default:
+      return String(n);
+  }
+}
+
+/** A stored day ("yyyy-MM-dd" or an ISO date-time) as text, read as a local date; null when it is none. */
+export function formatCellDate(value: unknown, pattern?: string): string | null {
+  if (typeof value !== "string" || value.trim() === "") return null;
+  const date = parseISO(value.trim());
+  if (!isValid(date)) return null;
+  try {
+    return formatDate(date, pattern || DEFAULT_DATE_FORMAT);
+  } catch {
+    return formatDate(date, DEFAULT_DATE_FORMAT);
+  }
+}

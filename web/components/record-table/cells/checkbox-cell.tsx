@@ -1,0 +1,55 @@
+"use client";
+
+import type { ColumnMeta } from "@tanstack/react-table";
+import { toast } from "sonner";
+
+import { Checkbox } from "@/components/ui/checkbox";
+import { cn } from "@/lib/utils";
+
+import type { TableRecord } from "../types";
+
+export const RECONCILE_REFUSED = "Cannot check Bank Reconciled if Realized Date is empty";
+
+const isTicked = (v: unknown) => v === "Yes" || v === true;
+
+/** What a tick or an untick sends for this column. */
+export function checkboxChanges(columnId: string, ticked: boolean): Record<string, unknown> {
+  const changes: Record<string, unknown> = { [columnId]: ticked ? "Yes" : "" };
+  if (columnId === "bankReconciled" && ticked) changes.status = "COMPLETED";
+  return changes;
+}
+
+// Shows the record's own value: a refused change never leaves a tick that was not saved.
+export function CheckboxCell<T extends TableRecord>({
+  record,
+  columnId,
+  value,
+  onUpdate,
+  meta,
+}: {
+  record: T;
+  columnId: string;
+  value: unknown;
+  onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+  meta?: ColumnMeta<T, unknown>;
+}) {
+  const realized = record.realizedDate ?? record.realizationDate;
+  const blocked = columnId === "bankReconciled" && (realized === null || realized === undefined || realized === "");
+  return (
+    <span className="flex justify-center" onClick={(e) => e.stopPropagation()} data-tally-flag={meta?.tallyFlag}>
+      <Checkbox
+        aria-label={columnId}
+        checked={isTicked(value)}
+        disabled={!onUpdate}
+        className={cn(blocked && "opacity-40")}
+        onCheckedChange={(checked) => {
+          if (blocked) {
+            toast.error(RECONCILE_REFUSED);
+            return;
+          }
+          void onUpdate?.(String(record.id), checkboxChanges(columnId, checked === true)).catch(() => {});
+        }}
+      />
+    </span>
+  );
+}

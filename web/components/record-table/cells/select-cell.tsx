@@ -1,0 +1,55 @@
+"use client";
+
+import { Badge } from "@/components/ui/badge";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { PAYMENT_TYPES } from "@/lib/records/kinds";
+
+import type { TableRecord } from "../types";
+
+export const STATUS_OPTIONS = ["PENDING", "COMPLETED", "CANCELLED"] as const;
+
+function optionsOf(columnId: string): readonly string[] | undefined {
+  if (columnId === "paymentType") return PAYMENT_TYPES;
+  if (columnId === "status") return STATUS_OPTIONS;
+  return undefined;
+}
+
+// Payment type and status change in place when the page saves cell changes; other select
+// columns, and those without a saver, show a badge. The shown value is always the record's.
+export function SelectCell<T extends TableRecord>({
+  record,
+  columnId,
+  value,
+  onUpdate,
+}: {
+  record: T;
+  columnId: string;
+  value: unknown;
+  onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const options = optionsOf(columnId);
+  const text = value === null || value === undefined ? "" : String(value);
+  if (!options || !onUpdate) {
+    return (
+      <Badge variant="secondary" className="text-[10px] uppercase">
+        {text.toUpperCase()}
+      </Badge>
+    );
+  }
+  return (
+    <span onClick={(e) => e.stopPropagation()}>
+      <Select value={text} onValueChange={(next) => void onUpdate(String(record.id), { [columnId]: next }).catch(() => {})}>
+        <SelectTrigger size="sm" className="h-7 text-xs" aria-label={columnId}>
+          <SelectValue />
+        </SelectTrigger>
+        <SelectContent>
+          {options.map((o) => (
+            <SelectItem key={o} value={o}>
+              {o}
+            </SelectItem>
+          ))}
+        </SelectContent>
+      </Select>
+    </span>
+  );
+}

@@ -1,0 +1,143 @@
+"use client";
+
+import { FileText, Paperclip, X } from "lucide-react";
+import { memo, useEffect, useState } from "react";
+import { toast } from "sonner";
+
+import { Button } from "@/components/ui/button";
+import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
+import { EVENTS } from "@/lib/constants";
+import { sortAttachmentRefs, toAttachmentRefs, type AttachmentRef } from "@/lib/documents/attachment-refs";
+import { documentTypeLabel } from "@/lib/records/kinds";
+import * as ServerApi from "@/lib/server-api";
+import type { RecordKind } from "@/lib/server-api";
+
+import type { RecordTableSlots, TableRecord } from "./types";
+
+const sameList = (a: AttachmentRef[], b: AttachmentRef[]) =>
+  a.length === b.length && a.every((r, i) => r.path === b[i].path && r.type === b[i].type);
+
+const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
+
+/** The documents of one record as chips: open, remove (restored when the server refuses), attach. */
+export const DocumentsCell = memo(function DocumentsCell({
+  record,
+  documents,
+  mainType,
+  recordId,
+  slots,
+}: {
+  record: TableRecord;
+  documents: unknown;
+  mainType: RecordKind;
+  recordId: string;
+  slots?: Pick<RecordTableSlots, "DocumentViewer" | "AttachDialog">;
+}) {
+  const [shown, setShown] = useState(() => sortAttachmentRefs(toAttachmentRefs(documents), mainType));
+  const [confirmPath, setConfirmPath] = useState<string | null>(null);
+  const [viewing, setViewing] = useState<AttachmentRef | null>(null);
+  const [attaching, setAttaching] = useState(false);
+
+  useEffect(() => {
+    const next = sortAttachmentRefs(toAttachmentRefs(documents), mainType);
+    setShown((current) => (sameList(current, next) ? current : next));
+  }, [documents, mainType]);
+
+  const remove = async (path: string) => {
+    setConfirmPath(null);
+    const before = shown;
+    setShown(before.filter((d) => d.path !== path));
+    try {
+      await ServerApi.deleteAttachment(mainType, recordId, path);
+      toast.success("Attachment removed");
+      window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: mainType } }));
+    } catch (error) {
+      setShown(before);
+      toast.error(ServerApi.formatError(error));
+    }
+  };
+
+  const { DocumentViewer, AttachDialog } = slots ?? {};
+  return (
+    <div className="flex min-w-0 items-center gap-1" data-slot="documents-cell" onClick={(e) => e.stopPropagation()}>
+      {shown.length === 0 ? (
+        <span className="text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs">
+          <Paperclip className="size-3" />
+          No docs
+        </span>
+      ) : (
+        <div className="flex min-w-0 flex-1 gap-1 overflow-x-auto [scrollbar-width:none]">
+          {shown.map((doc) => (
+            <Popover key={doc.path} open={confirmPath === doc.path} onOpenChange={(o) => !o && setConfirmPath(null)}>
+              <PopoverAnchor asChild>
+                <span
+                  tabIndex={0}
+                  role="button"
+                  data-slot="attachment-chip"
+                  title={fileName(doc.path)}
+                  className="bg-secondary hover:bg-secondary/80 flex shrink-0 items-center gap-1 rounded px-1.5 py-0.5 text-[11px]"
+                  onClick={() => setViewing(doc)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Delete" || e.key === "Backspace") setConfirmPath(doc.path);
+                    if (e.key === "Enter") setViewing(doc);
+                  }}
+                >
+                  <FileText className="size-3" />
+                  {documentTypeLabel(doc.type)}
+                  <button
+                    type="button"
+                    aria-label="Remove attachment"
+                    className="hover:text-destructive"
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      setConfirmPath(doc.path);
+                    }}
+                  >
+                    <X className="size-3" />
+                  </button>
+                </span>
+              </PopoverAnchor>
+              <PopoverContent className="w-48 p-2 text-sm">
+                <p className="mb-2 font-medium">Remove attachment?</p>
+                <div className="flex justify-end gap-1">
+                  <Button size="sm" variant="outline" className="h-7" autoFocus onClick={() => setConfirmPath(null)}>
+                    Cancel
+                  </Button>
+                  <Button size="sm" variant="destructive" className="h-7" onClick={() => void remove(doc.path)}>
+                    Remove
+                  </Button>
+                </div>
+              </PopoverContent>
+            </Popover>
+          ))}
+        </div>
+      )}
+      <button
+        type="button"
+        aria-label="Upload attachments"
+        className="text-muted-foreground hover:text-foreground relative shrink-0 p-0.5"
+        onClick={() => setAttaching(true)}
+        disabled={!AttachDialog}
+      >
+        <Paperclip className="size-3.5" />
+        {shown.length > 0 && (
+          <span className="bg-primary text-primary-foreground absolute -top-1 -right-1 rounded-full px-1 text-[9px] leading-tight">{shown.length}</span>
+        )}
+      </button>
+      {DocumentViewer && viewing && (
+        <DocumentViewer open onOpenChange={(o) => !o && setViewing(null)} document={viewing} documents={shown} kind={mainType} recordId={recordId} />
+      )}
+      {AttachDialog && attaching && (
+        <AttachDialog
+          open
+          onOpenChange={setAttaching}
+          recordId={recordId}
+          kind={mainType}
+          record={record}
+          onUploaded={(ref) => setShown((list) => (list.some((d) => d.path === ref.path) ? list : sortAttachmentRefs([...list, ref], mainType)))}
+          onDeleted={(path) => setShown((list) => list.filter((d) => d.path !== path))}
+        />
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,269 @@
+"use client";
+
+import { closestCenter, DndContext } from "@dnd-kit/core";
+import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
+import {
+  getCoreRowModel,
+  getFacetedRowModel,
+  getFilteredRowModel,
+  getPaginationRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type ColumnFiltersState,
+  type RowSelectionState,
+  type SortingState,
+} from "@tanstack/react-table";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
+import { initialColumnOrder, initialColumnSizing, tableInputError } from "@/lib/records/table";
+import { cn } from "@/lib/utils";
+
+import { BatchDeleteBar } from "./batch-delete";
+import { historyTitle } from "./actions-cell";
+import { buildTableColumns, columnIdOf, effectiveSetting, initialColumnTypes, searchTypes } from "./columns";
+import { RecordTableRow } from "./record-table-row";
+import { PlainHeader, SortableColumnHeader } from "./sortable-header";
+import { TableEmptyState } from "./table-empty-state";
+import { TableToolbar } from "./table-toolbar";
+import type { RecordTableProps, TableRecord } from "./types";
+import { useAutoPageSize } from "./use-auto-page-size";
+import { useColumnLayout } from "./use-column-layout";
+import { useDeletePermission } from "./use-delete-permission";
+import { usePreferenceSave } from "./use-preference-save";
+import { useRecordFocus } from "./use-record-focus";
+import { useRowAlertTooltip } from "./use-row-alert-tooltip";
+import { useSearchHighlight } from "./use-search-highlight";
+import { useSidewaysWheel } from "./use-sideways-wheel";
+
+const PLAIN_HEADERS = new Set(["expand", "actions", "select"]);
+const NO_PENDING: ReadonlySet<string> = new Set();
+
+/**
+ * The grid of a record page. It shows the records it is given and reports changes through the
+ * page's callbacks; it keeps only the view's own state (sorting, search, filters, selection,
+ * layout, paging) and saves the column layout per table.
+ */
+export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
+  const error = tableInputError(props.entityType, props.tableId);
+  if (error) {
+    return (
+      <div role="alert" className="text-destructive p-4 text-sm" data-slot="record-table-error">
+        {error}
+      </div>
+    );
+  }
+  return <RecordTableView {...props} />;
+}
+
+function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
+  const { data, entityType, tableId, initialPreferences: prefs, slots } = props;
+  const pendingIds = props.pendingIds ?? NO_PENDING;
+  const canDelete = useDeletePermission(entityType);
+  const withSelection = Boolean(props.enableRowSelection) && canDelete;
+
+  const columns = useMemo(
+    () => buildTableColumns(props.columns, { allowedColumns: props.allowedColumns, withSelection, getDocuments: props.getDocuments }),
+    [props.columns, props.allowedColumns, withSelection, props.getDocuments],
+  );
+  const columnIds = useMemo(() => columns.map(columnIdOf), [columns]);
+
+  const layout = useColumnLayout(columnIds, {
+    order: initialColumnOrder({ columnIds: props.columns.map(columnIdOf), allowedColumns: props.allowedColumns, withSelection, saved: prefs?.columnOrder }),
+    sizing: initialColumnSizing(
+      [...props.columns.map((c) => ({ id: columnIdOf(c), type: c.meta?.type })), { id: "select" }, { id: "docs" }],
+      prefs?.columnSizing,
+    ),
+    types: initialColumnTypes(props.columns, prefs?.columnTypes),
+  });
+  const { columnOrder, columnSizing, columnTypes } = layout;
+
+  const [sorting, setSorting] = useState<SortingState>(() => prefs?.sorting ?? []);
+  const [term, setTerm] = useState("");
+  const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
+  const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
+  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 10 });
+  const [addOpen, setAddOpen] = useState(false);
+  const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
+  const [historyFor, setHistoryFor] = useState<T | null>(null);
+
+  const globalFilterFn = useMemo(() => buildGlobalFilter(searchTypes(columnTypes, props.columns)), [columnTypes, props.columns]);
+  const dataRef = useRef(data);
+  dataRef.current = data;
+
+  const table = useReactTable<T>({
+    data: data as T[],
+    columns,
+    getRowId: (r) => String(r.id),
+    state: { sorting, globalFilter: term, columnFilters, rowSelection, columnSizing, columnOrder: columnOrder as string[], pagination },
+    onSortingChange: setSorting,
+    onGlobalFilterChange: setTerm,
+    onColumnFiltersChange: setColumnFilters,
+    onRowSelectionChange: setRowSelection,
+    onColumnSizingChange: layout.setColumnSizing,
+    onPaginationChange: setPagination,
+    columnResizeMode: "onChange",
+    enableRowSelection: withSelection,
+    autoResetPageIndex: false,
+    globalFilterFn,
+    getColumnCanGlobalFilter: (column) =>
+      isColumnSearchable(
+        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },
+        (function* () {
+          const rows = dataRef.current;
+          for (let i = 0; i < rows.length; i++) yield column.accessorFn!(rows[i], i);
+        })(),
+      ),
+    getCoreRowModel: getCoreRowModel(),
+    getFilteredRowModel: getFilteredRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+    getPaginationRowModel: getPaginationRowModel(),
+    getFacetedRowModel: getFacetedRowModel(),
+  });
+
+  // A selection keeps only ids that are still in the data.
+  useEffect(() => {
+    setRowSelection((sel) => {
+      const ids = new Set(data.map((r) => String(r.id)));
+      const kept = Object.keys(sel).filter((id) => sel[id] && ids.has(id));
+      return kept.length === Object.keys(sel).length ? sel : Object.fromEntries(kept.map((id) => [id, true]));
+    });
+  }, [data]);
+
+  const filteredCount = table.getFilteredRowModel().rows.length;
+  // A page past the last one (the rows shrank under it) turns to the last page.
+  useEffect(() => {
+    setPagination((p) => {
+      if (p.pageIndex === 0 || filteredCount === 0) return p;
+      const last = Math.ceil(filteredCount / p.pageSize) - 1;
+      return p.pageIndex > last ? { ...p, pageIndex: last } : p;
+    });
+  }, [filteredCount, pagination.pageIndex, pagination.pageSize]);
+
+  const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination);
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  useSearchHighlight(bodyRef, term);
+  useSidewaysWheel(containerRef);
+  usePreferenceSave(tableId, !props.preferencesUnavailable, columnOrder, columnSizing, columnTypes);
+  const focusedId = useRecordFocus(table, data, setPagination, containerRef);
+  const alertPointer = useRowAlertTooltip();
+
+  const InlineRow = props.inlineAddRow;
+  const onEditCell = useCallback((id: string, field: string) => setEditing({ id, field }), []);
+  const onHistory = useCallback((record: T) => setHistoryFor(record), []);
+  const selectedIds = Object.keys(rowSelection).filter((id) => rowSelection[id]);
+  const historyDisabled = addOpen || editing !== null;
+  const pageRows = table.getRowModel().rows;
+  const visibleColumns = table.getVisibleLeafColumns();
+  const inlineCommon = {
+    columns: visibleColumns,
+    columnTypes,
+    documentConfigs: props.initialDocumentConfigs,
+    pageConfig: props.pageConfig,
+    requiredFields: props.requiredFields,
+  };
+
+  return (
+    <div className={cn("flex h-full min-h-0 flex-col gap-2", props.className)} data-slot="record-table" data-table-id={tableId}>
+      <TableToolbar
+        table={table}
+        term={term}
+        onTerm={setTerm}
+        matchCount={filteredCount}
+        totalCount={data.length}
+        selectedCount={selectedIds.length}
+        tableId={tableId}
+        data={data}
+        onAdd={InlineRow ? () => setAddOpen(true) : undefined}
+        SettingsButton={slots?.SettingsButton}
+      />
+      {withSelection && <BatchDeleteBar selectedIds={selectedIds} onClear={() => setRowSelection({})} onBatchDelete={props.onBatchDelete} />}
+      <div ref={containerRef} className="min-h-0 flex-1 overflow-auto rounded-md border" data-slot="record-table-box">
+        <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
+          <thead ref={headerRef} className="bg-background sticky top-0 z-[1]">
+            <DndContext sensors={layout.sensors} collisionDetection={closestCenter} onDragEnd={layout.onDragEnd}>
+              <SortableContext items={columnOrder as string[]} strategy={horizontalListSortingStrategy}>
+                {table.getHeaderGroups().map((group) => (
+                  <tr key={group.id}>
+                    {group.headers.map((header) =>
+                      PLAIN_HEADERS.has(header.column.id) ? (
+                        <PlainHeader key={header.id} header={header} />
+                      ) : (
+                        <SortableColumnHeader
+                          key={header.id}
+                          header={header}
+                          type={effectiveSetting(columnTypes, header.column.id, header.column.columnDef.meta).type}
+                          onType={(setting) => layout.setColumnType(header.column.id, setting)}
+                        />
+                      ),
+                    )}
+                  </tr>
+                ))}
+              </SortableContext>
+            </DndContext>
+          </thead>
+          <tbody ref={bodyRef}>
+            {InlineRow && addOpen && (
+              <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />
+            )}
+            {pageRows.map((row, i) => {
+              const record = row.original;
+              const id = row.id;
+              if (InlineRow && editing?.id === id) {
+                return (
+                  <InlineRow
+                    key={id}
+                    {...inlineCommon}
+                    rowIndex={data.indexOf(record)}
+                    initialData={record}
+                    initialFocusField={editing.field}
+                    onSuccess={() => setEditing(null)}
+                    onCancel={() => setEditing(null)}
+                  />
+                );
+              }
+              return (
+                <RecordTableRow<T>
+                  key={id}
+                  rowRef={i === 0 ? firstRowRef : undefined}
+                  row={row}
+                  record={record}
+                  selected={Boolean(rowSelection[id])}
+                  pending={pendingIds.has(id)}
+                  focused={focusedId === id}
+                  alert={props.rowAlerts?.[id]}
+                  columnTypes={columnTypes}
+                  columnSizing={columnSizing}
+                  columnOrder={columnOrder}
+                  columnCount={columns.length}
+                  documentConfigs={props.initialDocumentConfigs}
+                  onUpdate={props.onUpdate}
+                  kind={entityType}
+                  historyDisabled={historyDisabled}
+                  onEditCell={InlineRow ? onEditCell : undefined}
+                  onHistory={onHistory}
+                  customActions={props.customActions}
+                  getDocuments={props.getDocuments}
+                  alertPointer={alertPointer}
+                  slots={slots}
+                />
+              );
+            })}
+          </tbody>
+        </table>
+        {pageRows.length === 0 && !addOpen && (
+          <TableEmptyState hasRecords={data.length > 0} term={term} onAdd={InlineRow ? () => setAddOpen(true) : undefined} />
+        )}
+      </div>
+      {slots?.RecordHistory && historyFor && (
+        <slots.RecordHistory
+          open
+          onOpenChange={(open) => !open && setHistoryFor(null)}
+          kind={entityType}
+          recordId={String(historyFor.id)}
+          title={historyTitle(historyFor)}
+        />
+      )}
+    </div>
+  );
+}

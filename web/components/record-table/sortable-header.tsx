@@ -1,0 +1,105 @@
+"use client";
+
+import { useSortable } from "@dnd-kit/sortable";
+import { CSS } from "@dnd-kit/utilities";
+import { flexRender, type Header } from "@tanstack/react-table";
+import { ArrowDown, ArrowUp, GripVertical } from "lucide-react";
+import type { CSSProperties } from "react";
+
+import { isFixedColumn } from "@/lib/records/table";
+import type { ColumnType, ColumnTypeSetting } from "@/lib/records/search";
+import { cn } from "@/lib/utils";
+
+import { ColumnFilterPopover } from "./column-filter-popover";
+import { ColumnTypeMenu } from "./column-type-menu";
+
+const NO_FILTER = new Set(["select", "docs", "actions", "expand"]);
+
+// A data column's header: grip to drag it, the type menu, the label that sorts, the filter and
+// the resize handle.
+export function SortableColumnHeader<T>({
+  header,
+  type,
+  onType,
+}: {
+  header: Header<T, unknown>;
+  type: ColumnType;
+  onType: (setting: ColumnTypeSetting) => void;
+}) {
+  const column = header.column;
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, isDragging } = useSortable({
+    id: column.id,
+    disabled: isFixedColumn(column.id),
+  });
+  const style: CSSProperties = {
+    width: header.getSize(),
+    minWidth: column.columnDef.minSize ?? 50,
+    transform: CSS.Translate.toString(transform),
+    position: "relative",
+    zIndex: isDragging ? 2 : undefined,
+  };
+  const sorted = column.getIsSorted();
+  return (
+    <th
+      ref={setNodeRef}
+      style={style}
+      data-column-id={column.id}
+      className={cn("group/header bg-muted/60 h-9 border-b px-1.5 text-left align-middle text-xs font-semibold", isDragging && "opacity-80")}
+    >
+      <div className="flex items-center gap-1">
+        {!isFixedColumn(column.id) && (
+          <button
+            type="button"
+            ref={setActivatorNodeRef}
+            aria-label={`Move column ${column.id}`}
+            data-slot="column-grip"
+            className="text-muted-foreground cursor-grab touch-none"
+            {...attributes}
+            {...listeners}
+          >
+            <GripVertical className="size-3.5" />
+          </button>
+        )}
+        <ColumnTypeMenu column={column} type={type} onType={onType} />
+        <button
+          type="button"
+          data-slot="column-label"
+          className="flex min-w-0 flex-1 items-center gap-1 truncate text-left"
+          onClick={column.getToggleSortingHandler()}
+        >
+          <span className="truncate">{flexRender(column.columnDef.header, header.getContext())}</span>
+          {sorted === "asc" && <ArrowUp className="size-3 shrink-0" />}
+          {sorted === "desc" && <ArrowDown className="size-3 shrink-0" />}
+        </button>
+        {!NO_FILTER.has(column.id) && <ColumnFilterPopover column={column} />}
+      </div>
+      {column.getCanResize() && (
+        <div
+          role="separator"
+          aria-label={`Resize ${column.id}`}
+          data-slot="column-resizer"
+          onMouseDown={header.getResizeHandler()}
+          onTouchStart={header.getResizeHandler()}
+          onClick={(e) => e.stopPropagation()}
+          className={cn(
+            "absolute top-0 right-0 h-full w-1.5 cursor-col-resize touch-none select-none",
+            column.getIsResizing() ? "bg-primary" : "hover:bg-border",
+          )}
+        />
+      )}
+    </th>
+  );
+}
+
+/** A header that neither moves nor sorts: selection, actions and a caller's expander. */
+export function PlainHeader<T>({ header }: { header: Header<T, unknown> }) {
+  return (
+    <th
+      style={{ width: header.getSize() }}
+      data-column-id={header.column.id}
+      className="bg-muted/60 h-9 border-b px-1.5 text-left align-middle text-xs font-semibold"
+    >
+      {header.isPlaceholder ? null : flexRender(header.column.columnDef.header, header.getContext())}
+    </th>
+  );
+}

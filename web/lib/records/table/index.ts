@@ -1,0 +1,6 @@
+export * from "./column-order";
+export * from "./column-sizing";
+export * from "./preferences";
+export * from "./row-alerts";
+export * from "./empty-mark";
+export * from "./table-input";

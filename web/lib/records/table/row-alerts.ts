@@ -1,0 +1,86 @@
+// Which bookkeeping step a payment or receipt waits for, one alert per record, for administrators.
+import { isValid, parseISO, startOfDay } from "date-fns";
+
+export type RowAlertType = "pdc_entry" | "bank_entry" | "reconciliation" | "past_due";
+export type RowAlertSeverity = "warning" | "info";
+
+export interface RowAlert {
+  type: RowAlertType;
+  message: string;
+  severity: RowAlertSeverity;
+  recordId: string;
+  table: "BankPayment" | "BankReceipt";
+}
+
+export type RowAlerts = Record<string, RowAlert>;
+
+/** The records the alerts read; any field may be missing. */
+export type AlertRecord = Record<string, unknown> & { id?: unknown };
+
+/** Record flags read as set: "Yes" or "OK". */
+export function isFlagSet(value: unknown): boolean {
+  return value === "Yes" || value === "OK";
+}
+
+// Calendar dates are local days; a time part (if any) does not move the day.
+function readDay(value: unknown): Date | null {
+  if (typeof value !== "string" || value.trim() === "") return null;
+  const date = parseISO(value.trim().slice(0, 10));
+  return isValid(date) ? startOfDay(date) : null;
+}
+
+const present = (value: unknown) => readDay(value) !== null;
+
+/** "Chq# 000123" for a number, the text itself for anything else, "Cheque" without one. */
+export function chequeLabel(chequeNo: unknown): string {
+  const text = chequeNo === null || chequeNo === undefined ? "" : String(chequeNo).trim();
+  if (text === "") return "Cheque";
+  return Number.isFinite(Number(text)) ? `Chq# ${text}` : text;
+}
+
+const upper = (value: unknown) => (typeof value === "string" ? value.trim().toUpperCase() : "");
+
+function paymentAlert(r: AlertRecord, today: Date): Omit<RowAlert, "recordId" | "table"> | null {
+  const label = chequeLabel(r.chequeNo);
+  const chequeDate = readDay(r.chequeDate);
+  const pvDate = readDay(r.pvDate);
+  const type = upper(r.paymentType);
+  if (type === "CHEQUE" && chequeDate && pvDate && chequeDate > pvDate && !isFlagSet(r.pdcEntry)) {
+    return { type: "pdc_entry", message: `PDC entry not made — ${label}`, severity: "warning" };
+  }
+  if (present(r.realizedDate) && !isFlagSet(r.bankEntry)) {
+    return { type: "bank_entry", message: `Cheque realized — make bank entry, ${label}`, severity: "warning" };
+  }
+  if (isFlagSet(r.bankEntry) && !isFlagSet(r.bankReconciled)) {
+    return { type: "reconciliation", message: `Bank entry done — reconcile in statement, ${label}`, severity: "info" };
+  }
+  if (type !== "TT" && chequeDate && !present(r.realizedDate) && chequeDate < today) {
+    return { type: "past_due", message: `Cheque date passed — check statement, ${label}`, severity: "warning" };
+  }
+  return null;
+}
+
+function receiptAlert(r: AlertRecord, today: Date): Omit<RowAlert, "recordId" | "table"> | null {
+  const chequeDate = readDay(r.chequeDate);
+  if (chequeDate && !present(r.realizationDate) && chequeDate < today) {
+    return { type: "past_due", message: `Cheque date passed — check statement, ${chequeLabel(r.chequeNo)}`, severity: "warning" };
+  }
+  return null;
+}
+
+/** The alerts of a list: none unless the role is "ADMIN"; "payments" or any other (receipts). */
+export function computeRowAlerts(records: readonly AlertRecord[], which: string, role: string | null | undefined, now: Date = new Date()): RowAlerts {
+  const out: RowAlerts = {};
+  if (role !== "ADMIN") return out;
+  const today = startOfDay(now);
+  const payments = which === "payments";
+  for (const r of records) {
+    if (r.id === null || r.id === undefined) continue;
+    const alert = payments ? paymentAlert(r, today) : receiptAlert(r, today);
+    if (alert) {
+      const recordId = String(r.id);
+      out[recordId] = { ...alert, recordId, table: payments ? "BankPayment" : "BankReceipt" };
+    }
+  }
+  return out;
+}
