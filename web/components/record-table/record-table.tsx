@@ -178,7 +178,12 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
         SettingsButton={slots?.SettingsButton}
       />
       {withSelection && <BatchDeleteBar selectedIds={selectedIds} onClear={() => setRowSelection({})} onBatchDelete={props.onBatchDelete} />}
-      <div ref={containerRef} className="min-h-0 flex-1 overflow-auto rounded-md border" data-slot="record-table-box">
+      <div
+        ref={containerRef}
+        className="min-h-0 flex-1 overflow-auto rounded-md border"
+        data-slot="record-table-box"
+        data-page-size={pagination.pageSize}
+      >
         <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
           <thead ref={headerRef} className="bg-background sticky top-0 z-[1]">
             <DndContext sensors={layout.sensors} collisionDetection={closestCenter} onDragEnd={layout.onDragEnd}>

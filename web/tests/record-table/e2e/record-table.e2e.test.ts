@@ -1,0 +1,119 @@
+import { join } from "node:path";
+
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, shotsDir } from "../../support/browser";
+import { header, headerIds, openFixture, pageText, payments, row, YEAR } from "./fixture";
+
+const SHOTS = shotsDir("velk-record-table-shots");
+const suite = browserSuite({ server: {} });
+
+const admin = () => suite.server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+const saves = () => suite.server.received({ command: "save_table_preferences" });
+
+describe("record table in Chromium against the test server", () => {
+  it("saves a column move and a resize once, a second after the last change", async () => {
+    admin();
+    const p = await openFixture(suite, { records: payments(30) });
+    await suite.server.waitForCommand("save_table_preferences", { count: 1, timeoutMs: 5000 });
+    expect(saves()).toHaveLength(1);
+
+    // Drag PARTY by its grip onto PV NO.; a move of under 8 px first must not start a drag.
+    const grip = header(p, "party").locator('[data-slot="column-grip"]');
+    const from = (await grip.boundingBox())!;
+    const to = (await header(p, "pvNo").boundingBox())!;
+    await p.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await p.mouse.down();
+    await p.mouse.move(from.x + from.width / 2 - 5, from.y + from.height / 2);
+    await p.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 12 });
+    await p.mouse.move(to.x + 5, to.y + to.height / 2, { steps: 2 });
+    await p.mouse.up();
+    await expect.poll(() => headerIds(p)).toEqual(expect.arrayContaining(["party"]));
+    const ids = await headerIds(p);
+    expect(ids.indexOf("party")).toBeLessThan(ids.indexOf("pvNo"));
+    expect(ids.at(-1)).toBe("actions");
+
+    // Widen BANK by 60 px with its handle.
+    const handle = header(p, "bank").locator('[data-slot="column-resizer"]');
+    const h = (await handle.boundingBox())!;
+    const before = (await header(p, "bank").boundingBox())!.width;
+    await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+    await p.mouse.down();
+    await p.mouse.move(h.x + h.width / 2 + 60, h.y + h.height / 2, { steps: 6 });
+    await p.mouse.up();
+    expect((await header(p, "bank").boundingBox())!.width).toBeCloseTo(before + 60, -1);
+
+    await p.waitForTimeout(1600);
+    expect(saves()).toHaveLength(2);
+    const request = saves()[1].params.request as { settings: { columnOrder: string[]; columnSizing: Record<string, number> }; columnTypes: Record<string, unknown> };
+    expect(request.settings.columnOrder).toEqual(ids);
+    expect(request.settings.columnSizing.bank).toBe(210);
+    expect(request.columnTypes.amount).toEqual({ type: "number", format: "decimal-separator" });
+    await p.screenshot({ path: join(SHOTS, "table-after-move.png") });
+  });
+
+  it("turns to the page of a record asked for, flashes it, and keeps the flash through an update", async () => {
+    admin();
+    const p = await openFixture(suite, {
+      records: payments(60),
+      // Asked for before the table exists: the pending request is taken when it mounts.
+      beforeMount: (page) => page.evaluate(() => (window as any).velkTable.requestRecordFocus("2")),
+    });
+    const size = Number(await p.locator('[data-slot="record-table-box"]').getAttribute("data-page-size"));
+    const pages = Math.ceil(60 / size);
+    // Sorted by serial number, descending: record 2 is the 59th row.
+    const expected = Math.floor(58 / size) + 1;
+    await expect.poll(() => pageText(p)).toBe(`Page ${expected} of ${pages}`);
+    await expect.poll(() => row(p, 2).getAttribute("class")).toContain("row-focus-flash");
+    expect(await row(p, 2).evaluate((el) => getComputedStyle(el).animationName)).toBe("row-focus-pulse");
+
+    // An unknown id changes nothing.
+    await p.evaluate(() => window.dispatchEvent(new CustomEvent("VELK_FOCUS_RECORD", { detail: { recordId: "999" } })));
+    // A record update while it flashes redraws the row, still flashing, with its search marks.
+    await p.getByLabel("Search table").fill("Gulf");
+    await p.evaluate(() => window.dispatchEvent(new CustomEvent("VELK_FOCUS_RECORD", { detail: { recordId: "4" } })));
+    await expect.poll(() => row(p, 4).getAttribute("class")).toContain("row-focus-flash");
+    const marks = () => p.evaluate(() => [...((CSS as any).highlights.get("velk-search") ?? [])].map((r: Range) => r.toString()));
+    expect((await marks()).length).toBeGreaterThan(0);
+    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: { id: 4, party: "Gulf Freight Updated", amount: 7777 } });
+    await expect.poll(() => row(p, 4).locator('td[data-column-id="party"]').textContent()).toBe("Gulf Freight Updated");
+    expect(await row(p, 4).getAttribute("class")).toContain("row-focus-flash");
+    const after = await marks();
+    expect(after.every((m) => m.toLowerCase() === "gulf")).toBe(true);
+    const rowMarks = await row(p, 4).evaluate((tr) =>
+      [...((CSS as any).highlights.get("velk-search") ?? [])].filter((r: Range) => tr.contains(r.startContainer)).length,
+    );
+    expect(rowMarks).toBeGreaterThanOrEqual(2);
+    await p.screenshot({ path: join(SHOTS, "table-focus-search.png") });
+    await expect.poll(() => row(p, 4).getAttribute("class"), { timeout: 6000 }).not.toContain("row-focus-flash");
+  });
+
+  it("keeps the selection when the server refuses a batch delete, and clears it after a delete", async () => {
+    admin();
+    const p = await openFixture(suite, { records: payments(12), enableRowSelection: true });
+    await header(p, "select").waitFor();
+    for (const id of [12, 11, 10]) await row(p, id).getByLabel("Select row").check();
+    // Two of the three filtered out: the selection still counts all three.
+    await p.getByLabel("Search table").fill("PV-0012");
+    await expect.poll(() => p.locator('[data-slot="batch-delete-bar"]').textContent()).toContain("3 items selected");
+
+    suite.server.script("delete_bank_payments_batch", { error: "Permission denied" }, { times: 1 });
+    await p.getByRole("button", { name: "Delete Selected" }).click();
+    await p.getByRole("heading", { name: "Delete 3 records?" }).waitFor();
+    await p.getByRole("button", { name: "Delete 3" }).click();
+    await expect.poll(() => p.evaluate(() => (window as any).__logs?.length ?? 0)).toBeGreaterThanOrEqual(0);
+    await expect.poll(() => suite.server.received({ command: "delete_bank_payments_batch" }).length).toBe(1);
+    expect(suite.server.received({ command: "delete_bank_payments_batch" })[0].params.ids).toEqual(expect.arrayContaining(["12", "11", "10"]));
+    await p.waitForTimeout(300);
+    expect(await p.locator('[data-slot="batch-delete-bar"]').textContent()).toContain("3 items selected");
+    expect((suite.server.recordStore.list("BANK_PAYMENT", YEAR)).length).toBe(12);
+
+    await p.getByRole("button", { name: "Delete Selected" }).click();
+    await p.getByRole("button", { name: "Delete 3" }).click();
+    await p.locator('[data-slot="batch-delete-bar"]').waitFor({ state: "detached" });
+    expect(suite.server.recordStore.list("BANK_PAYMENT", YEAR).map((r) => r.id).sort((a, b) => a - b)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    await p.getByLabel("Search table").fill("");
+    expect(await p.locator("tbody tr[data-row-id]").count()).toBeGreaterThan(0);
+    expect(await row(p, 12).count()).toBe(0);
+  });
+});
