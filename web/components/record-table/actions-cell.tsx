@@ -1,6 +1,7 @@
 "use client";
 
 import { Ellipsis, History } from "lucide-react";
+import { useState } from "react";
 
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 
@@ -15,11 +16,41 @@ export function historyTitle(record: Record<string, unknown>): string {
   return "History for Transaction";
 }
 
-// The row's actions menu: "View History" and then the page's own items.
-export function ActionsCell({ onHistory, items }: { onHistory: () => void; items: ActionItem[] }) {
+// The row's actions menu: "View History" and then the page's own items. The menu is built the
+// first time it is opened, so a page of rows does not mount a menu per row.
+export function ActionsCell({ onHistory, items }: { onHistory: () => void; items: () => ActionItem[] }) {
+  const [used, setUsed] = useState(false);
+  const [open, setOpen] = useState(false);
+  if (!used) {
+    return (
+      <span onClick={(e) => e.stopPropagation()} className="flex justify-center">
+        <button
+          type="button"
+          aria-label="Actions"
+          data-slot="row-actions"
+          className="hover:bg-accent rounded p-1"
+          onPointerDown={(e) => {
+            if (e.button !== 0) return;
+            e.preventDefault();
+            setUsed(true);
+            setOpen(true);
+          }}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" || e.key === " " || e.key === "ArrowDown") {
+              e.preventDefault();
+              setUsed(true);
+              setOpen(true);
+            }
+          }}
+        >
+          <Ellipsis className="size-4" />
+        </button>
+      </span>
+    );
+  }
   return (
     <span onClick={(e) => e.stopPropagation()} className="flex justify-center">
-      <DropdownMenu>
+      <DropdownMenu open={open} onOpenChange={setOpen}>
         <DropdownMenuTrigger aria-label="Actions" className="hover:bg-accent rounded p-1" data-slot="row-actions">
           <Ellipsis className="size-4" />
         </DropdownMenuTrigger>
@@ -29,7 +60,7 @@ export function ActionsCell({ onHistory, items }: { onHistory: () => void; items
             <History className="size-3.5" />
             View History
           </DropdownMenuItem>
-          {items.map((item) => (
+          {items().map((item) => (
             <DropdownMenuItem key={item.label} disabled={item.disabled} onSelect={item.onSelect}>
               {item.icon}
               {item.label}

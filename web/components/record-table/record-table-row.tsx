@@ -3,7 +3,6 @@
 import type { ColumnSizingState, Row } from "@tanstack/react-table";
 import { memo, type PointerEvent, type Ref } from "react";
 
-import { Checkbox } from "@/components/ui/checkbox";
 import type { ColumnTypeConfig } from "@/lib/records/search";
 import { isDocsCellMarked, isEmptyFieldMarked, type RowAlert } from "@/lib/records/table";
 import type { DocumentConfig, RecordKind } from "@/lib/server-api";
@@ -96,11 +95,17 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
         if (columnId === "select") {
           content = (
             <span className="flex justify-center" onClick={(e) => e.stopPropagation()}>
-              <Checkbox aria-label="Select row" checked={selected} onCheckedChange={(v) => row.toggleSelected(v === true)} />
+              <input
+                type="checkbox"
+                aria-label="Select row"
+                className="accent-primary size-4 cursor-pointer"
+                checked={selected}
+                onChange={(e) => row.toggleSelected(e.target.checked)}
+              />
             </span>
           );
         } else if (columnId === "actions") {
-          content = <ActionsCell onHistory={() => props.onHistory(record)} items={props.customActions?.(record) ?? []} />;
+          content = <ActionsCell onHistory={() => props.onHistory(record)} items={() => props.customActions?.(record) ?? []} />;
         } else if (columnId === "docs") {
           content = <DocumentsCell record={record} documents={value} mainType={kind} recordId={recordId} slots={slots} />;
           marked = isDocsCellMarked(value, record.paymentType, documentConfigs);

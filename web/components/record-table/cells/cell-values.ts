@@ -10,14 +10,18 @@ export function readCellNumber(value: unknown): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
+// One formatter of each shape in the user's locale; building one per cell is slow.
+let grouped: Intl.NumberFormat | undefined;
+let groupedTwoDecimals: Intl.NumberFormat | undefined;
+
 export function formatCellNumber(n: number, format?: string): string {
   switch (format) {
     case "decimal":
       return n.toFixed(2);
     case "separator":
-      return new Intl.NumberFormat().format(n);
+      return (grouped ??= new Intl.NumberFormat()).format(n);
     case "decimal-separator":
-      return new Intl.NumberFormat(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n);
+      return (groupedTwoDecimals ??= new Intl.NumberFormat(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 })).format(n);
     default:
       return String(n);
   }

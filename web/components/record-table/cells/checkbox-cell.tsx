@@ -3,7 +3,6 @@
 import type { ColumnMeta } from "@tanstack/react-table";
 import { toast } from "sonner";
 
-import { Checkbox } from "@/components/ui/checkbox";
 import { cn } from "@/lib/utils";
 
 import type { TableRecord } from "../types";
@@ -37,17 +36,19 @@ export function CheckboxCell<T extends TableRecord>({
   const blocked = columnId === "bankReconciled" && (realized === null || realized === undefined || realized === "");
   return (
     <span className="flex justify-center" onClick={(e) => e.stopPropagation()} data-tally-flag={meta?.tallyFlag}>
-      <Checkbox
+      {/* A native box: a row of kit checkboxes measures styles once per cell as it mounts. */}
+      <input
+        type="checkbox"
         aria-label={columnId}
         checked={isTicked(value)}
         disabled={!onUpdate}
-        className={cn(blocked && "opacity-40")}
-        onCheckedChange={(checked) => {
+        className={cn("accent-primary size-4 cursor-pointer disabled:cursor-default", blocked && "opacity-40")}
+        onChange={(e) => {
           if (blocked) {
             toast.error(RECONCILE_REFUSED);
             return;
           }
-          void onUpdate?.(String(record.id), checkboxChanges(columnId, checked === true)).catch(() => {});
+          void onUpdate?.(String(record.id), checkboxChanges(columnId, e.target.checked)).catch(() => {});
         }}
       />
     </span>

@@ -11,11 +11,20 @@ export interface SearchableRow {
  * term, ignoring case. A blank term lets every row pass.
  */
 export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}) {
+  // A grid keeps its row objects while its data is unchanged, so each cell's lowered searchable
+  // text is built once per filter and reused by every later keystroke.
+  const cache = new WeakMap<SearchableRow, Map<string, string>>();
   return (row: SearchableRow, columnId: string, term: unknown): boolean => {
     const needle = String(term ?? "").trim().toLowerCase();
     if (needle === "") return true;
-    const text = searchText(row.getValue(columnId), columnSetting(config, columnId), options);
-    return text !== "" && text.toLowerCase().includes(needle);
+    let texts = cache.get(row);
+    if (!texts) cache.set(row, (texts = new Map()));
+    let text = texts.get(columnId);
+    if (text === undefined) {
+      text = searchText(row.getValue(columnId), columnSetting(config, columnId), options).toLowerCase();
+      texts.set(columnId, text);
+    }
+    return text !== "" && text.includes(needle);
   };
 }
 

@@ -9,6 +9,18 @@ const EXTRA_DATE_FORMATS = ["dd/MM/yy", "dd/MM/yyyy", "yyyy/MM/dd"];
 
 const groupedTwoDecimals = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
+// Building a number format is far dearer than using one: keep one per locale and shape.
+const formats = new Map<string, Intl.NumberFormat>();
+function numberFormat(locale: string | undefined, twoDecimals: boolean): Intl.NumberFormat {
+  const key = `${locale ?? ""}|${twoDecimals}`;
+  let f = formats.get(key);
+  if (!f) {
+    f = new Intl.NumberFormat(locale, twoDecimals ? { minimumFractionDigits: 2, maximumFractionDigits: 2 } : undefined);
+    formats.set(key, f);
+  }
+  return f;
+}
+
 export interface SearchTextOptions {
   /** The locale of the "separator" number formats; the user's own when absent. */
   locale?: string;
@@ -59,10 +71,10 @@ function numberVariants(value: unknown, setting: ColumnTypeSetting, options: Sea
       shown = n.toFixed(2);
       break;
     case "separator":
-      shown = new Intl.NumberFormat(options.locale).format(n);
+      shown = numberFormat(options.locale, false).format(n);
       break;
     case "decimal-separator":
-      shown = new Intl.NumberFormat(options.locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(n);
+      shown = numberFormat(options.locale, true).format(n);
       break;
     default:
       shown = groupedTwoDecimals.format(n);

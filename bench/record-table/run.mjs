@@ -1,0 +1,117 @@
+// The record table beside a plain TanStack table of the same rows and columns (the floor), in
+// Chromium and in the real window (WebKitGTK through WebDriver): first rows shown, one search
+// input, a page change and a sort by amount, for 1,000, 10,000 and 50,000 payments.
+// Usage: node bench/record-table/run.mjs [--sizes 1000,10000,50000] [--reps 3] [--engines chromium,webkit]
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import path from "node:path";
+
+import { launchChromium } from "../../web/tests/support/chromium.mjs";
+import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const MEASURE = readFileSync(path.join(here, "measure.js"), "utf8");
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(`--${name}`);
+  return i === -1 ? fallback : process.argv[i + 1];
+};
+const SIZES = arg("sizes", "1000,10000,50000").split(",").map(Number);
+const REPS = Number(arg("reps", "3"));
+const ENGINES = arg("engines", "chromium,webkit").split(",");
+const STEPS = ["first", "search", "page", "sort"];
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
+
+// One engine as three calls: install the page, generate rows, run one table kind.
+async function chromiumEngine(code, css) {
+  const browser = await launchChromium();
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
+  await page.addScriptTag({ content: code });
+  await page.addScriptTag({ content: MEASURE });
+  await page.evaluate(() => window.__bench.start());
+  return {
+    name: "Chromium",
+    generate: (n) => page.evaluate((n) => window.__bench.generate(n), n),
+    run: (kind, pageSize) => page.evaluate(([k, s]) => window.__bench.run(k, s), [kind, pageSize]),
+    close: () => browser.close(),
+  };
+}
+
+async function webkitEngine(code) {
+  const { startProgram, ORIGIN } = await import("../../tests/e2e/harness.mjs");
+  const app = await startProgram();
+  const { session } = app;
+  await session.navigate(`${ORIGIN}/login`);
+  await session.find("#pin", 30000);
+  const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
+  await session.execute(inject, [code]);
+  await session.execute(inject, [MEASURE]);
+  const call = (body, args) =>
+    session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => ${body}).then((v) => done({ v }), (e) => done({ e: String(e) }));`,
+      args,
+    ).then((r) => {
+      if (r && r.e) throw new Error(r.e);
+      return r?.v;
+    });
+  await call("window.__bench.start()", []);
+  return {
+    name: "WebKitGTK",
+    generate: (n) => call("window.__bench.generate(arguments[0])", [n]),
+    run: (kind, pageSize) => call("window.__bench.run(arguments[0], arguments[1])", [kind, pageSize]),
+    close: () => app.stop(),
+  };
+}
+
+const fmt = (ms) => (ms < 10 ? ms.toFixed(1) : ms.toFixed(0)).padStart(7);
+
+const code = await bundleFixture();
+const css = exportedCss();
+const rows = [];
+for (const which of ENGINES) {
+  const engine = which === "webkit" ? await webkitEngine(code) : await chromiumEngine(code, css);
+  try {
+    for (const n of SIZES) {
+      await engine.generate(n);
+      const got = { table: [], floor: [] };
+      let pageSize = 10;
+      for (let r = 0; r < REPS; r++) {
+        const t = await engine.run("table", pageSize);
+        pageSize = t.pageSize;
+        got.table.push(t);
+        got.floor.push(await engine.run("floor", pageSize));
+      }
+      const row = { engine: engine.name, n, pageSize };
+      for (const step of STEPS) {
+        row[step] = { table: median(got.table.map((x) => x[step])), floor: median(got.floor.map((x) => x[step])) };
+      }
+      rows.push(row);
+      process.stderr.write(`${engine.name} ${n} done\n`);
+    }
+  } finally {
+    await engine.close();
+  }
+}
+
+console.log(`record table vs floor (plain TanStack table), median of ${REPS}, ms; ratio = table / floor`);
+console.log(
+  "engine      records  rows |" + STEPS.map((s) => `${s.padStart(22)} |`).join(""),
+);
+console.log("                          |" + STEPS.map(() => "  table   floor  ratio |").join(""));
+for (const r of rows) {
+  console.log(
+    `${r.engine.padEnd(10)} ${String(r.n).padStart(8)} ${String(r.pageSize).padStart(5)} |` +
+      STEPS.map((s) => `${fmt(r[s].table)} ${fmt(r[s].floor)} ${(r[s].table / r[s].floor).toFixed(2).padStart(5)}x |`).join(""),
+  );
+}
+// Growth from 10,000 to 50,000 records (5x the rows): linear cost grows about 5x.
+for (const engine of new Set(rows.map((r) => r.engine))) {
+  const a = rows.find((r) => r.engine === engine && r.n === 10000);
+  const b = rows.find((r) => r.engine === engine && r.n === 50000);
+  if (a && b) console.log(`${engine} growth 10k→50k (table): ` + STEPS.map((s) => `${s} ${(b[s].table / a[s].table).toFixed(1)}x`).join(", "));
+}
