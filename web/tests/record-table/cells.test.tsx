@@ -1,0 +1,142 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const h = vi.hoisted(() => ({
+  api: {
+    deleteAttachment: vi.fn(),
+    saveTablePreferences: vi.fn(() => Promise.resolve(null)),
+    canUserDeleteRecord: vi.fn(() => Promise.resolve(false)),
+    formatError: (e: unknown) => String(e),
+  },
+  toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }),
+}));
+vi.mock("@/lib/server-api", () => h.api);
+vi.mock("sonner", () => ({ toast: h.toast }));
+vi.mock("@/components/frame/ws-provider", () => ({ useWs: () => ({ status: { connected: false }, ready: true }) }));
+
+import { CheckboxCell } from "@/components/record-table/cells/checkbox-cell";
+import { DocumentsCell } from "@/components/record-table/documents-cell";
+import { RecordTable, type RecordColumnDef, type TableRecord } from "@/components/record-table";
+
+beforeEach(() => {
+  vi.clearAllMocks();
+});
+
+// jsdom lays nothing out; the page size stays at its start.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver;
+
+describe("checkbox cells", () => {
+  it.each([
+    ["a tick", "bankEntry", {}, false, { bankEntry: "Yes" }],
+    ["an untick", "bankEntry", {}, true, { bankEntry: "" }],
+    ["a reconciliation tick also completes", "bankReconciled", { realizedDate: "2026-01-02" }, false, { bankReconciled: "Yes", status: "COMPLETED" }],
+    ["a receipt's realization date counts", "bankReconciled", { realizationDate: "2026-01-02" }, false, { bankReconciled: "Yes", status: "COMPLETED" }],
+  ])("%s sends its change", (_name, columnId, extra, ticked, changes) => {
+    const onUpdate = vi.fn(() => Promise.resolve());
+    render(<CheckboxCell record={{ id: 5, ...extra }} columnId={columnId} value={ticked ? "Yes" : ""} onUpdate={onUpdate} />);
+    fireEvent.click(screen.getByRole("checkbox"));
+    expect(onUpdate).toHaveBeenCalledWith("5", changes);
+  });
+
+  it("refuses reconciling without a realized date and sends nothing", () => {
+    const onUpdate = vi.fn(() => Promise.resolve());
+    render(<CheckboxCell record={{ id: 5 }} columnId="bankReconciled" value="" onUpdate={onUpdate} />);
+    fireEvent.click(screen.getByRole("checkbox"));
+    expect(onUpdate).not.toHaveBeenCalled();
+    expect(h.toast.error).toHaveBeenCalledWith("Cannot check Bank Reconciled if Realized Date is empty");
+    expect((screen.getByRole("checkbox") as HTMLInputElement).checked).toBe(false);
+  });
+
+  it("shows the record's value after a refused save, never the unsaved tick", async () => {
+    const onUpdate = vi.fn(() => Promise.reject(new Error("Permission denied")));
+    render(<CheckboxCell record={{ id: 5 }} columnId="bankEntry" value="" onUpdate={onUpdate} />);
+    const box = screen.getByRole("checkbox") as HTMLInputElement;
+    await act(async () => {
+      fireEvent.click(box);
+    });
+    expect(onUpdate).toHaveBeenCalled();
+    expect(box.checked).toBe(false);
+  });
+});
+
+describe("documents cell", () => {
+  const docs = [
+    { path: "a/other.pdf", type: "OTHERS" },
+    { path: "a/cheque.pdf", type: "CHEQUE_COPY" },
+    { path: "a/invoice.pdf", type: "INVOICE" },
+  ];
+  const chips = () => screen.getAllByRole("button").filter((b) => b.dataset.slot === "attachment-chip").map((b) => b.textContent);
+
+  it("orders chips by the kind's types and puts a document back in its place when removal fails", async () => {
+    let reject!: (e: unknown) => void;
+    h.api.deleteAttachment.mockImplementation(() => new Promise((_r, j) => (reject = j)));
+    render(<DocumentsCell record={{ id: 9 }} documents={docs} mainType="BANK_PAYMENT" recordId="9" />);
+    expect(chips()).toEqual(["CHEQUE COPY", "INVOICE", "OTHERS"]);
+    fireEvent.click(screen.getAllByLabelText("Remove attachment")[1]);
+    fireEvent.click(await screen.findByRole("button", { name: "Remove" }));
+    expect(chips()).toEqual(["CHEQUE COPY", "OTHERS"]);
+    expect(h.api.deleteAttachment).toHaveBeenCalledWith("BANK_PAYMENT", "9", "a/invoice.pdf");
+    await act(async () => reject(new Error("Disk busy")));
+    expect(chips()).toEqual(["CHEQUE COPY", "INVOICE", "OTHERS"]);
+    expect(h.toast.error).toHaveBeenCalledWith("Error: Disk busy");
+  });
+
+  it("says No docs without documents", () => {
+    render(<DocumentsCell record={{ id: 9 }} documents={null} mainType="BANK_DEPOSIT" recordId="9" />);
+    expect(screen.getByText("No docs")).toBeTruthy();
+  });
+});
+
+describe("the table's inputs and preference saves", () => {
+  const columns: RecordColumnDef<TableRecord>[] = [
+    { accessorKey: "slNo", header: "SL NO", meta: { type: "number" } },
+    { accessorKey: "party", header: "PARTY" },
+  ];
+  const data = [
+    { id: 1, slNo: 1, party: "" },
+    { id: 2, slNo: 2, party: "Acme" },
+  ];
+
+  it.each([
+    ["an unknown kind", "BANK_TRANSFER", "bank-payments", "Unknown record kind: BANK_TRANSFER"],
+    ["a table id of another kind", "BANK_RECEIPT", "bank-payments", "Unknown table id for BANK_RECEIPT: bank-payments"],
+  ])("refuses %s instead of showing payments", (_name, kind, tableId, text) => {
+    render(<RecordTable columns={columns} data={data} entityType={kind as "BANK_PAYMENT"} tableId={tableId} />);
+    expect(screen.getByRole("alert").textContent).toBe(text);
+    expect(screen.queryByRole("table")).toBeNull();
+  });
+
+  it("saves the layout once, a second after it first shows", async () => {
+    vi.useFakeTimers();
+    try {
+      render(<RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" tableId="bank-payments" />);
+      await act(async () => vi.advanceTimersByTime(999));
+      expect(h.api.saveTablePreferences).not.toHaveBeenCalled();
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(h.api.saveTablePreferences).toHaveBeenCalledTimes(1);
+      expect(h.api.saveTablePreferences).toHaveBeenCalledWith(
+        "bank-payments",
+        { columnOrder: ["slNo", "party", "docs", "actions"], columnSizing: { slNo: 60, party: 150, select: 40, docs: 200 } },
+        { select: "checkbox", docs: "docs", slNo: "number", party: "text" },
+      );
+      expect(screen.getByRole("table").querySelector('td[data-column-id="party"][title="Field is empty"]')).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("saves nothing over preferences it could not read", async () => {
+    vi.useFakeTimers();
+    try {
+      render(<RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" tableId="bank-payments" preferencesUnavailable />);
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(h.api.saveTablePreferences).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
