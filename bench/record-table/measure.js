@@ -51,8 +51,9 @@ window.__bench = (() => {
       await settle();
       const out = {};
       out.first = await timed(() => T().benchShow(kind, pageSize), () => q("tbody tr[data-row-id]") !== null);
-      const size = Number(q('[data-slot="record-table-box"]')?.dataset.pageSize ?? pageSize);
       await settle();
+      await new Promise((r) => setTimeout(r, 200));
+      const size = Number(q('[data-slot="record-table-box"]')?.dataset.pageSize ?? pageSize);
       const count = textOf('[data-slot="search-count"]');
       out.search = await timed(() => type("Falcon"), () => textOf('[data-slot="search-count"]') !== count);
       await settle();

@@ -46,7 +46,8 @@ async function webkitEngine(code) {
   const app = await startProgram();
   const { session } = app;
   await session.navigate(`${ORIGIN}/login`);
-  await session.find("#pin", 30000);
+  // A fresh server has no administrator yet, so the login page offers to create one.
+  await session.find("#pin, #adminName", 30000);
   const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
   await session.execute(inject, [code]);
   await session.execute(inject, [MEASURE]);
@@ -74,8 +75,9 @@ const code = await bundleFixture();
 const css = exportedCss();
 const rows = [];
 for (const which of ENGINES) {
-  const engine = which === "webkit" ? await webkitEngine(code) : await chromiumEngine(code, css);
+  let engine;
   try {
+    engine = which === "webkit" ? await webkitEngine(code) : await chromiumEngine(code, css);
     for (const n of SIZES) {
       await engine.generate(n);
       const got = { table: [], floor: [] };
@@ -93,8 +95,11 @@ for (const which of ENGINES) {
       rows.push(row);
       process.stderr.write(`${engine.name} ${n} done\n`);
     }
+  } catch (error) {
+    process.stderr.write(`${which} stopped: ${error.stack ?? error}\n`);
+    process.exitCode = 1;
   } finally {
-    await engine.close();
+    await engine?.close();
   }
 }
 

@@ -18,10 +18,24 @@ import {
 } from "@/lib/records/search";
 import { cn } from "@/lib/utils";
 
+import { LazyTrigger } from "./lazy-trigger";
+
 // The filter button of a header and its list of the column's values among the rows that pass the
 // search and the other columns' filters. The list is only built while the popover is open.
 export function ColumnFilterPopover<T>({ column }: { column: Column<T, unknown> }) {
-  const [open, setOpen] = useState(false);
+  const filtered = ((column.getFilterValue() as ColumnFilterValue | undefined)?.values ?? []).length > 0;
+  const className = cn(
+    "flex shrink-0 items-center gap-0.5 rounded p-0.5",
+    filtered ? "text-primary" : "text-muted-foreground opacity-0 group-hover/header:opacity-60 focus-visible:opacity-100",
+  );
+  return (
+    <LazyTrigger label={`Filter ${column.id}`} slot="column-filter-button" className={className} render={(open, setOpen) => <FilterPopover column={column} open={open} setOpen={setOpen} className={className} />}>
+      <Filter className="size-3" />
+    </LazyTrigger>
+  );
+}
+
+function FilterPopover<T>({ column, open, setOpen, className }: { column: Column<T, unknown>; open: boolean; setOpen: (open: boolean) => void; className: string }) {
   const filter = column.getFilterValue() as ColumnFilterValue | undefined;
   const values = filter?.values ?? [];
   const search = filter?.search ?? "";
@@ -35,10 +49,7 @@ export function ColumnFilterPopover<T>({ column }: { column: Column<T, unknown> 
         aria-label={`Filter ${column.id}`}
         data-slot="column-filter-button"
         onClick={(e) => e.stopPropagation()}
-        className={cn(
-          "flex shrink-0 items-center gap-0.5 rounded p-0.5",
-          values.length > 0 ? "text-primary" : "text-muted-foreground opacity-0 group-hover/header:opacity-60",
-        )}
+        className={className}
       >
         <Filter className="size-3" />
         {values.length > 0 && <span className="text-[10px] font-semibold">{values.length}</span>}

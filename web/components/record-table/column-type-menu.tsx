@@ -1,5 +1,7 @@
 "use client";
 
+import type React from "react";
+
 import type { Column } from "@tanstack/react-table";
 import { Calendar, Hash, List, Paperclip, SquareCheck, Type } from "lucide-react";
 
@@ -16,6 +18,8 @@ import {
 } from "@/components/ui/dropdown-menu";
 import { DATE_FORMATS } from "@/lib/format";
 import type { ColumnType, ColumnTypeSetting } from "@/lib/records/search";
+
+import { LazyTrigger } from "./lazy-trigger";
 
 const ICONS: Record<string, typeof Type> = { number: Hash, select: List, date: Calendar, checkbox: SquareCheck, docs: Paperclip };
 
@@ -37,15 +41,43 @@ export function ColumnTypeMenu<T>({
   onType: (setting: ColumnTypeSetting) => void;
 }) {
   const Icon = ICONS[type] ?? Type;
+  const triggerClass = "text-muted-foreground hover:text-foreground shrink-0 rounded p-0.5";
+  const label = `Column settings ${column.id}`;
   return (
-    <DropdownMenu>
-      <DropdownMenuTrigger
-        className="text-muted-foreground hover:text-foreground shrink-0 rounded p-0.5"
-        aria-label={`Column settings ${column.id}`}
-        data-slot="column-type-button"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <Icon className="size-3.5" />
+    <LazyTrigger
+      label={label}
+      slot="column-type-button"
+      className={triggerClass}
+      render={(open, setOpen) => (
+        <TypeMenu column={column} open={open} setOpen={setOpen} onType={onType} label={label} className={triggerClass} icon={<Icon className="size-3.5" />} />
+      )}
+    >
+      <Icon className="size-3.5" />
+    </LazyTrigger>
+  );
+}
+
+function TypeMenu<T>({
+  column,
+  open,
+  setOpen,
+  onType,
+  label,
+  className,
+  icon,
+}: {
+  column: Column<T, unknown>;
+  open: boolean;
+  setOpen: (open: boolean) => void;
+  onType: (setting: ColumnTypeSetting) => void;
+  label: string;
+  className: string;
+  icon: React.ReactNode;
+}) {
+  return (
+    <DropdownMenu open={open} onOpenChange={setOpen}>
+      <DropdownMenuTrigger className={className} aria-label={label} data-slot="column-type-button" onClick={(e) => e.stopPropagation()}>
+        {icon}
       </DropdownMenuTrigger>
       <DropdownMenuContent align="start" className="w-56">
         <DropdownMenuLabel>Property Settings</DropdownMenuLabel>
