@@ -12,7 +12,7 @@ const admin = () => suite.server.addUser({ name: "Admin", pin: "1234", role: "AD
 const saves = () => suite.server.received({ command: "save_table_preferences" });
 
 describe("record table in Chromium against the test server", () => {
-  it("saves a column move and a resize once, a second after the last change", async () => {
+  it("saves a column move, and a resize of many steps once, a second after the last change", async () => {
     admin();
     const p = await openFixture(suite, { records: payments(30) });
     await suite.server.waitForCommand("save_table_preferences", { count: 1, timeoutMs: 5000 });
@@ -33,19 +33,25 @@ describe("record table in Chromium against the test server", () => {
     expect(ids.indexOf("party")).toBeLessThan(ids.indexOf("pvNo"));
     expect(ids.at(-1)).toBe("actions");
 
-    // Widen BANK by 60 px with its handle.
+    await expect.poll(() => saves().length, { timeout: 5000 }).toBe(2);
+    expect((saves()[1].params.request as { settings: { columnOrder: string[] } }).settings.columnOrder).toEqual(ids);
+
+    // Widen BANK by 60 px with its handle over about 1.5 s, a step every 250 ms: one save, a
+    // second after the last step.
     const handle = header(p, "bank").locator('[data-slot="column-resizer"]');
     const h = (await handle.boundingBox())!;
     const before = (await header(p, "bank").boundingBox())!.width;
     await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
     await p.mouse.down();
-    await p.mouse.move(h.x + h.width / 2 + 60, h.y + h.height / 2, { steps: 6 });
+    for (let step = 1; step <= 6; step++) {
+      await p.mouse.move(h.x + h.width / 2 + step * 10, h.y + h.height / 2);
+      await p.waitForTimeout(250);
+    }
     await p.mouse.up();
     expect((await header(p, "bank").boundingBox())!.width).toBeCloseTo(before + 60, -1);
-
     await p.waitForTimeout(1600);
-    expect(saves()).toHaveLength(2);
-    const request = saves()[1].params.request as { settings: { columnOrder: string[]; columnSizing: Record<string, number> }; columnTypes: Record<string, unknown> };
+    expect(saves()).toHaveLength(3);
+    const request = saves()[2].params.request as { settings: { columnOrder: string[]; columnSizing: Record<string, number> }; columnTypes: Record<string, unknown> };
     expect(request.settings.columnOrder).toEqual(ids);
     expect(request.settings.columnSizing.bank).toBe(210);
     expect(request.columnTypes.amount).toEqual({ type: "number", format: "decimal-separator" });
