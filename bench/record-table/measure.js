@@ -45,29 +45,36 @@ window.__bench = (() => {
     generate(n) {
       T().benchGenerate(n);
     },
-    async run(kind, pageSize) {
+    // One step per call, so that no single WebDriver call runs for long.
+    async hide() {
       T().benchShow(null);
       await waitFor(() => !q("tbody tr[data-row-id]"));
       await settle();
-      const out = {};
-      out.first = await timed(() => T().benchShow(kind, pageSize), () => q("tbody tr[data-row-id]") !== null);
-      await settle();
+    },
+    async first(kind, pageSize) {
+      const ms = await timed(() => T().benchShow(kind, pageSize), () => q("tbody tr[data-row-id]") !== null);
       await new Promise((r) => setTimeout(r, 200));
-      const size = Number(q('[data-slot="record-table-box"]')?.dataset.pageSize ?? pageSize);
+      return { ms, pageSize: Number(q('[data-slot="record-table-box"]')?.dataset.pageSize ?? pageSize) };
+    },
+    async search() {
       const count = textOf('[data-slot="search-count"]');
-      out.search = await timed(() => type("Falcon"), () => textOf('[data-slot="search-count"]') !== count);
+      const ms = await timed(() => type("Falcon"), () => textOf('[data-slot="search-count"]') !== count);
       await settle();
       const countNow = textOf('[data-slot="search-count"]');
       type("");
       await waitFor(() => textOf('[data-slot="search-count"]') !== countNow);
       await settle();
+      return ms;
+    },
+    async page() {
       const page = textOf('[data-slot="page-text"]');
-      out.page = await timed(() => nextButton().click(), () => textOf('[data-slot="page-text"]') !== page);
+      const ms = await timed(() => nextButton().click(), () => textOf('[data-slot="page-text"]') !== page);
       await settle();
+      return ms;
+    },
+    async sort() {
       const top = firstRowId();
-      out.sort = await timed(() => q('th[data-column-id="amount"] [data-slot="column-label"]').click(), () => firstRowId() !== top);
-      out.pageSize = size;
-      return out;
+      return timed(() => q('th[data-column-id="amount"] [data-slot="column-label"]').click(), () => firstRowId() !== top);
     },
   };
 })();

@@ -36,7 +36,7 @@ async function chromiumEngine(code, css) {
   return {
     name: "Chromium",
     generate: (n) => page.evaluate((n) => window.__bench.generate(n), n),
-    run: (kind, pageSize) => page.evaluate(([k, s]) => window.__bench.run(k, s), [kind, pageSize]),
+    step: (name, args = []) => page.evaluate(([n, a]) => window.__bench[n](...a), [name, args]),
     close: () => browser.close(),
   };
 }
@@ -64,8 +64,21 @@ async function webkitEngine(code) {
   return {
     name: "WebKitGTK",
     generate: (n) => call("window.__bench.generate(arguments[0])", [n]),
-    run: (kind, pageSize) => call("window.__bench.run(arguments[0], arguments[1])", [kind, pageSize]),
+    step: (name, args = []) => call(`window.__bench[arguments[0]](...arguments[1])`, [name, args]),
     close: () => app.stop(),
+  };
+}
+
+// One showing of a table kind, timed step by step.
+async function runKind(engine, kind, pageSize) {
+  await engine.step("hide");
+  const first = await engine.step("first", [kind, pageSize]);
+  return {
+    first: first.ms,
+    pageSize: first.pageSize,
+    search: await engine.step("search"),
+    page: await engine.step("page"),
+    sort: await engine.step("sort"),
   };
 }
 
@@ -83,10 +96,10 @@ for (const which of ENGINES) {
       const got = { table: [], floor: [] };
       let pageSize = 10;
       for (let r = 0; r < REPS; r++) {
-        const t = await engine.run("table", pageSize);
+        const t = await runKind(engine, "table", pageSize);
         pageSize = t.pageSize;
         got.table.push(t);
-        got.floor.push(await engine.run("floor", pageSize));
+        got.floor.push(await runKind(engine, "floor", pageSize));
       }
       const row = { engine: engine.name, n, pageSize };
       for (const step of STEPS) {
