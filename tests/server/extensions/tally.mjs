@@ -145,6 +145,39 @@ function blockReason(kind, flag, r) {
 
 const xmlEscape = (s) => String(s ?? '').replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
+const RECON_WRITE_MODES = ['off', 'bankersdate', 'bankersdate_status'];
+const isTextList = (v) => Array.isArray(v) && v.every((x) => typeof x === 'string');
+
+// The reason a settings record may not be stored, or null.
+export function tallySettingsProblem(s) {
+  if (typeof s.enabled !== 'boolean') return 'enabled must be true or false';
+  if (s.baseUrl !== undefined) {
+    let url = null;
+    try {
+      url = new URL(String(s.baseUrl));
+    } catch {
+      // not an address
+    }
+    if (!url || !/^https?:$/.test(url.protocol)) return 'Tally URL must be an http:// or https:// address with a port from 1 to 65535';
+  }
+  for (const k of ['ttChargeAmount', 'salaryChargeAmount']) {
+    if (s[k] !== undefined && !(typeof s[k] === 'number' && Number.isFinite(s[k]) && s[k] >= 0)) return `${k} must be a number of 0 or more`;
+  }
+  if (s.requestTimeoutMs !== undefined && !(Number.isInteger(s.requestTimeoutMs) && s.requestTimeoutMs >= 1000 && s.requestTimeoutMs <= 600000)) {
+    return 'requestTimeoutMs must be a whole number from 1000 to 600000';
+  }
+  for (const k of ['paymentGroups', 'receiptGroups', 'extraLedgers']) {
+    if (s[k] !== undefined && !isTextList(s[k])) return `${k} must be a list of names`;
+  }
+  if (s.bankNames !== undefined) {
+    const good = Array.isArray(s.bankNames) && s.bankNames.every((b) => b && typeof b.code === 'string' && typeof b.name === 'string' && b.code.trim() && b.name.trim());
+    if (!good) return 'bankNames must be a list of {code, name}';
+  }
+  if (s.reconWriteMode !== undefined && !RECON_WRITE_MODES.includes(s.reconWriteMode)) return `Unknown reconciliation write mode: ${String(s.reconWriteMode)}`;
+  if (s.emitBankAllocations !== undefined && typeof s.emitBankAllocations !== 'boolean') return 'emitBankAllocations must be true or false';
+  return null;
+}
+
 export default function installTally(server) {
   const tally = {
     settings: structuredClone(DEFAULT_SETTINGS),
@@ -332,7 +365,8 @@ export default function installTally(server) {
   server.registerCommand('save_tally_settings', (ctx) => {
     const s = ctx.params.request;
     if (!s || typeof s !== 'object' || Array.isArray(s)) throw new CommandError('settings must be an object', 400);
-    if (typeof s.enabled !== 'boolean') throw new CommandError('enabled must be true or false', 400);
+    const problem = tallySettingsProblem(s);
+    if (problem) throw new CommandError(problem, 400);
     tally.settings = { ...structuredClone(DEFAULT_SETTINGS), ...structuredClone(s) };
     server.dataChanged(ctx, { key: 'tally', type: 'TallySettings', action: 'update' });
     return null;
