@@ -1,0 +1,6 @@
+import { browserProject, projects } from "../vitest-shared.mts";
+
+export default projects(
+  { name: "admin", include: ["tests/admin/*.test.ts"], environment: "node" },
+  browserProject("admin browser", ["tests/admin/e2e/**/*.e2e.test.ts"]),
+);
