@@ -29,7 +29,7 @@ export async function askNativeStatus(options: {
 }
 
 // Saves only the address; the configuration's other values are read first and kept.
-export async function saveServerAddress(serverUrl: string): Promise<void> {
+export async function saveServerAddress(serverUrl: string | null): Promise<void> {
   const config = await ServerApi.getAppConfig();
   await ServerApi.saveAppConfig(
     serverUrl,

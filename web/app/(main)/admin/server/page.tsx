@@ -1,5 +1,10 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { AdminOnly } from "@/components/admin/admin-only";
+import { ServerSettingsPage } from "@/components/admin/server/server-settings-page";
 
 export default function AdminServerPage() {
-  return <PageTitle title="Server Settings" />;
+  return (
+    <AdminOnly>
+      <ServerSettingsPage />
+    </AdminOnly>
+  );
 }

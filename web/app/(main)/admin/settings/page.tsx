@@ -1,5 +1,10 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { AdminOnly } from "@/components/admin/admin-only";
+import { SettingsPage } from "@/components/admin/settings/settings-page";
 
 export default function AdminSettingsPage() {
-  return <PageTitle title="Settings" />;
+  return (
+    <AdminOnly>
+      <SettingsPage />
+    </AdminOnly>
+  );
 }

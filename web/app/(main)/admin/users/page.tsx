@@ -1,5 +1,10 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { AdminOnly } from "@/components/admin/admin-only";
+import { UserManagementClient } from "@/components/admin/users/user-management-client";
 
 export default function AdminUsersPage() {
-  return <PageTitle title="Users" />;
+  return (
+    <AdminOnly>
+      <UserManagementClient />
+    </AdminOnly>
+  );
 }

@@ -1,0 +1,64 @@
+"use client";
+
+import { CalendarClock, Loader2 } from "lucide-react";
+
+import { LoadError } from "@/components/admin/settings/load-error";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+
+export function SalesCashCard({
+  days,
+  onDays,
+  saving,
+  onSave,
+  loadError,
+  onRetry,
+}: {
+  days: string;
+  onDays: (text: string) => void;
+  saving: boolean;
+  onSave: () => void;
+  loadError: string | null;
+  onRetry: () => void;
+}) {
+  return (
+    <Card data-slot="sales-cash-card">
+      <CardHeader>
+        <CardTitle className="flex items-center gap-2">
+          <CalendarClock className="size-5" />
+          Sales Cash Date Validation
+        </CardTitle>
+        <CardDescription>
+          Configure the maximum allowed days between a sales cash date and the corresponding deposit date.
+        </CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">
+        {loadError !== null && <LoadError what="the saved settings" message={loadError} onRetry={onRetry} />}
+        <div className="flex max-w-xs flex-col gap-2">
+          <Label htmlFor="maxSalesCashDateDays">Maximum Days Difference</Label>
+          <Input
+            id="maxSalesCashDateDays"
+            type="number"
+            min={1}
+            max={365}
+            placeholder="5"
+            value={days}
+            onChange={(e) => onDays(e.target.value)}
+          />
+        </div>
+        <p className="text-muted-foreground text-sm">
+          Users cannot enter a sales cash date that is more than this many days before the deposit date. Default value
+          is 5 days.
+        </p>
+        <div>
+          <Button onClick={onSave} disabled={saving || loadError !== null}>
+            {saving && <Loader2 className="animate-spin" />}
+            {saving ? "Saving..." : "Save Settings"}
+          </Button>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,39 @@
+"use client";
+
+import { Loader2 } from "lucide-react";
+
+import { DateFormatCard } from "@/components/admin/settings/date-format-card";
+import { SalesCashCard } from "@/components/admin/settings/sales-cash-card";
+import { ApplicationUpdatesSlot, BackupSettingsSlot } from "@/components/admin/settings/slots";
+import { TallySettingsCard } from "@/components/admin/settings/tally-settings-card";
+import { useGeneralSettings } from "@/components/admin/settings/use-general-settings";
+import { ViewDensityCard } from "@/components/admin/settings/view-density-card";
+
+export function SettingsPage() {
+  const g = useGeneralSettings();
+  if (g.loading) {
+    return (
+      <div className="flex h-64 items-center justify-center">
+        <Loader2 className="text-muted-foreground size-6 animate-spin" />
+      </div>
+    );
+  }
+  return (
+    <div data-slot="settings-page" className="flex max-w-4xl flex-col gap-6 p-6">
+      <h1 className="text-2xl font-semibold">App Settings</h1>
+      <SalesCashCard
+        days={g.days}
+        onDays={g.setDays}
+        saving={g.saving}
+        onSave={() => void g.save()}
+        loadError={g.loadError}
+        onRetry={g.retry}
+      />
+      <BackupSettingsSlot />
+      <ViewDensityCard />
+      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} />
+      <TallySettingsCard />
+      <ApplicationUpdatesSlot />
+    </div>
+  );
+}

@@ -1,0 +1,123 @@
+"use client";
+
+import { Loader2, Settings2, Shield } from "lucide-react";
+
+import { activeText } from "@/components/admin/users/user-list-card";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
+import { Checkbox } from "@/components/ui/checkbox";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
+import { canDelete, visibleColumns, type PermissionChange } from "@/lib/admin/permissions";
+import type { User } from "@/lib/api/types/users";
+import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
+import { cn } from "@/lib/utils";
+
+export function PermissionsCard({
+  user,
+  saving,
+  onChange,
+}: {
+  user: User | null;
+  saving: boolean;
+  onChange: (tableId: string, change: PermissionChange) => void;
+}) {
+  if (!user) {
+    return (
+      <Card data-slot="permissions" className="col-span-12 md:col-span-8">
+        <CardContent className="text-muted-foreground flex h-full flex-col items-center justify-center gap-2 text-sm">
+          <Shield className="size-12 opacity-20" />
+          Select a user to manage their column permissions
+        </CardContent>
+      </Card>
+    );
+  }
+  const tables = Object.entries(TABLE_CATALOGUE);
+  return (
+    <Card data-slot="permissions" className="col-span-12 flex min-h-0 flex-col md:col-span-8">
+      <CardHeader className="flex flex-row items-start justify-between">
+        <div>
+          <CardTitle>{user.name}</CardTitle>
+          <CardDescription>
+            {user.role} • {activeText(user)}
+          </CardDescription>
+        </div>
+        <Button variant="outline" size="sm" tabIndex={-1}>
+          <Shield />
+          {user.role}
+        </Button>
+      </CardHeader>
+      <CardContent className="min-h-0 flex-1 overflow-y-auto">
+        <Tabs defaultValue={tables[0][0]}>
+          <TabsList>
+            {tables.map(([id, t]) => (
+              <TabsTrigger key={id} value={id}>
+                {t.name}
+              </TabsTrigger>
+            ))}
+          </TabsList>
+          {tables.map(([tableId, table]) => {
+            const shown = visibleColumns(user, tableId);
+            const mayDelete = canDelete(user, tableId);
+            return (
+              <TabsContent key={tableId} value={tableId} className="flex flex-col gap-4 pt-2">
+                <div className="flex flex-wrap items-center justify-between gap-2">
+                  <span className="text-muted-foreground flex items-center gap-2 text-sm">
+                    <Settings2 className="size-4" />
+                    Select which columns are visible to this user
+                  </span>
+                  <div className="flex items-center gap-3">
+                    <Button
+                      size="sm"
+                      variant={mayDelete ? "default" : "outline"}
+                      disabled={saving}
+                      aria-pressed={mayDelete}
+                      onClick={() => onChange(tableId, { toggleDelete: true })}
+                    >
+                      {saving && <Loader2 className="animate-spin" />}
+                      Can Delete
+                    </Button>
+                    <span data-slot="visible-count" className="text-muted-foreground text-sm">
+                      {shown.filter((c) => table.columns.some((k) => k.id === c)).length} of {table.columns.length} columns
+                      visible
+                    </span>
+                  </div>
+                </div>
+                <div
+                  className={cn("grid grid-cols-2 gap-2 lg:grid-cols-3", saving && "pointer-events-none opacity-50")}
+                >
+                  {table.columns.map((col) => {
+                    const ticked = shown.includes(col.id);
+                    const toggle = () => onChange(tableId, { column: col.id });
+                    return (
+                      <div
+                        key={col.id}
+                        data-slot="column-tile"
+                        data-column={col.id}
+                        data-ticked={ticked}
+                        onClick={toggle}
+                        className={cn(
+                          "flex cursor-pointer items-center gap-2 rounded-md border p-2 text-sm",
+                          ticked && "border-primary/40 bg-primary/5",
+                        )}
+                      >
+                        <Checkbox
+                          checked={ticked}
+                          aria-label={col.label}
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            toggle();
+                          }}
+                        />
+                        <span>{col.label}</span>
+                      </div>
+                    );
+                  })}
+                </div>
+              </TabsContent>
+            );
+          })}
+        </Tabs>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,148 @@
+"use client";
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { NewUserForm, type NewUserDraft } from "@/components/admin/users/new-user-form";
+import { PermissionsCard } from "@/components/admin/users/permissions-card";
+import { UserListCard } from "@/components/admin/users/user-list-card";
+import { ErrorDisplay } from "@/components/frame/error-display";
+import { Card, CardHeader, CardTitle } from "@/components/ui/card";
+import { canDelete, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
+import type { Id } from "@/lib/api/types/common";
+import type { User } from "@/lib/api/types/users";
+import * as ServerApi from "@/lib/server-api";
+
+const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
+const CARD_HEIGHT = { height: "calc(100vh / var(--app-zoom, 1) - 12rem)" };
+
+export function UserManagementClient() {
+  const [users, setUsers] = useState<User[]>([]);
+  const [selectedId, setSelectedId] = useState<Id | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [creating, setCreating] = useState(false);
+  const [formOpen, setFormOpen] = useState(false);
+  const [draft, setDraft] = useState<NewUserDraft>(EMPTY_DRAFT);
+  // Read inside the loads, which must not restart when the selection changes.
+  const selected = useRef<Id | null>(null);
+  selected.current = selectedId;
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    setLoadError(null);
+    try {
+      const list = await ServerApi.getUsers();
+      setUsers(list);
+      if (list.length > 0 && selected.current === null) setSelectedId(list[0].id);
+    } catch (err) {
+      setLoadError(ServerApi.formatError(err));
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const create = async () => {
+    const problem = newUserProblem(draft.name, draft.pin);
+    if (problem) {
+      toast.error(problem);
+      return;
+    }
+    setCreating(true);
+    try {
+      const created = await ServerApi.createUser({ name: draft.name, pin: draft.pin, role: draft.role, isActive: true });
+      await load();
+      setSelectedId(created.id);
+      setFormOpen(false);
+      setDraft(EMPTY_DRAFT);
+      toast.success("User created successfully");
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const remove = async (id: Id) => {
+    if (!window.confirm("Are you sure you want to delete this user?")) return;
+    try {
+      await ServerApi.deleteUser(id);
+      const rest = users.filter((u) => u.id !== id);
+      setUsers(rest);
+      if (selectedId === id) setSelectedId(rest[0]?.id ?? null);
+      toast.success("User deleted");
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    }
+  };
+
+  const change = async (tableId: string, what: PermissionChange) => {
+    const user = users.find((u) => u.id === selectedId);
+    if (!user || saving) return;
+    setSaving(true);
+    try {
+      await ServerApi.saveUserPermissions(user.id, permissionsAfter(user, tableId, what));
+      setUsers(await ServerApi.getUsers());
+      if ("column" in what) toast.success("Permissions updated");
+      else toast.success(`Delete permission ${canDelete(user, tableId) ? "revoked" : "granted"}`);
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  if (loadError !== null) {
+    return (
+      <div className="p-6">
+        <ErrorDisplay title="Failed to load users" message={loadError} context="Command: get_users" onRetry={() => void load()} />
+      </div>
+    );
+  }
+
+  const selectedUser = users.find((u) => u.id === selectedId) ?? null;
+  return (
+    <div data-slot="user-management" className="flex flex-col gap-4 p-6">
+      <h1 className="text-2xl font-semibold">User Management</h1>
+      <div className="grid grid-cols-12 gap-4" style={CARD_HEIGHT}>
+        {loading ? (
+          <>
+            <Card className="col-span-12 md:col-span-4">
+              <CardHeader>
+                <CardTitle>Users</CardTitle>
+              </CardHeader>
+            </Card>
+            <Card className="col-span-12 md:col-span-8" />
+          </>
+        ) : (
+          <>
+            <UserListCard
+              users={users}
+              selectedId={selectedId}
+              onSelect={setSelectedId}
+              onDelete={(id) => void remove(id)}
+              onToggleForm={() => setFormOpen((v) => !v)}
+              form={
+                formOpen && (
+                  <NewUserForm
+                    draft={draft}
+                    onDraft={setDraft}
+                    saving={creating}
+                    onSave={() => void create()}
+                    onCancel={() => setFormOpen(false)}
+                  />
+                )
+              }
+            />
+            <PermissionsCard user={selectedUser} saving={saving} onChange={(t, c) => void change(t, c)} />
+          </>
+        )}
+      </div>
+    </div>
+  );
+}
