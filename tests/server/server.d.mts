@@ -7,6 +7,14 @@ export interface Received {
   raw: string;
   at: number;
 }
+export interface StoredUser {
+  id: number;
+  name: string;
+  role: string;
+  isActive: boolean;
+  permissions: Array<{ tableId: string; allowedColumns: unknown; canDelete?: boolean }>;
+  pinHash: string;
+}
 export type ScriptedReply = Record<string, unknown>;
 export declare class CommandError extends Error {
   constructor(message: string, code?: number, data?: unknown);
@@ -30,6 +38,11 @@ export declare class TestServer {
   records: Map<string, Map<unknown, Record<string, unknown>>>;
   recordStore: { list(kind: string, year?: number): Record<string, any>[] };
   auditLog: Record<string, unknown>[];
+  // Users with their stored permissions and PIN hashes (extensions/admin-users.mjs).
+  users: Map<number, StoredUser>;
+  signInLimit: { perConnection: number; perServer: number; lockMs: number };
+  // Tally's settings and last sync (extensions/tally.mjs).
+  tally: { settings: Record<string, unknown>; sync: Record<string, unknown> };
   registerCommand(name: string, handler: (ctx: any) => unknown, opts?: { access?: 'open' | 'user' | 'admin' }): void;
   registerControl(name: string, fn: (body: any) => unknown): void;
   registerHttp(method: string, prefix: string, handler: (req: any, res: any, body: Buffer, url: URL) => unknown): void;

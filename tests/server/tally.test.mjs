@@ -161,14 +161,14 @@ test("a ledger sync over the control port replaces the list and tells every conn
     req.on("error", reject);
     req.end(body);
   });
-  assert.equal(status.status, "DONE");
+  assert.equal(status.status, "OK");
   assert.equal(status.ledgerCount, 2);
   assert.equal(status.paymentCount, 1);
   // Pushes of the fixture's own sync may still be on their way, so the wait names this one.
   await pushOf(watcher, "TALLY_SYNC_DONE", since, (d) => d.ledgerCount === 2 && d.paymentCount === 1);
   await pushOf(watcher, "TALLY_LEDGERS_CHANGED", since, (d) => d.ledgerCount === 2);
   assert.deepEqual(ok(await clerk.call("list_tally_ledgers", {})).map((l) => l.name), ["Mashreq Bank A/c", "Etisalat"]);
-  assert.equal(ok(await clerk.call("get_tally_sync_status", {})).status, "DONE");
+  assert.equal(ok(await clerk.call("get_tally_sync_status", {})).status, "OK");
 });
 
 test("a preview is blocked exactly when the record does not meet the flag's conditions", async () => {
@@ -359,7 +359,7 @@ test("only an administrator changes the Tally settings or syncs ledgers", async 
   assert.equal((await admin.call("save_tally_settings", { request: { companyName: "x" } })).error?.code, 400);
 
   const sync = ok(await admin.call("start_tally_ledger_sync", {}));
-  assert.deepEqual([sync.status, sync.ledgerCount], ["DONE", FIXTURE_LEDGERS.length]);
+  assert.deepEqual([sync.status, sync.ledgerCount], ["OK", FIXTURE_LEDGERS.length]);
   await pushOf(watcher, "TALLY_SYNC_DONE", since, (d) => d.finishedAt === sync.finishedAt);
 });
 

@@ -214,7 +214,7 @@ export default function installTally(server) {
     const paymentCount = count('payment');
     const receiptCount = count('receipt');
     tally.sync = {
-      status: 'DONE',
+      status: 'OK',
       ledgerCount: tally.ledgers.length,
       paymentCount,
       receiptCount,
@@ -464,6 +464,6 @@ export default function installTally(server) {
     seedBase();
     tally.settings = { ...tally.settings, ...structuredClone(SEED_SETTINGS) };
     setLedgers(SEED_LEDGERS.map(([name, parentGroup, closingBalance]) => ({ name, parentGroup, closingBalance })));
-    tally.sync = { status: 'DONE', ledgerCount: tally.ledgers.length, finishedAt: new Date().toISOString(), error: null };
+    tally.sync = { status: 'OK', ledgerCount: tally.ledgers.length, finishedAt: new Date().toISOString(), error: null };
   };
 }

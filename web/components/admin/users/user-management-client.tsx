@@ -108,7 +108,7 @@ export function UserManagementClient() {
   const selectedUser = users.find((u) => u.id === selectedId) ?? null;
   return (
     <div data-slot="user-management" className="flex flex-col gap-4 p-6">
-      <h1 className="text-2xl font-semibold">User Management</h1>
+      <h1 className="text-2xl font-semibold">Users</h1>
       <div className="grid grid-cols-12 gap-4" style={CARD_HEIGHT}>
         {loading ? (
           <>
