@@ -54,16 +54,17 @@ export default function installAdminUsers(server) {
   const activeAdmins = () => [...server.users.values()].filter((u) => u.role === 'ADMIN' && u.isActive);
   const findUser = (id) => server.users.get(Number(id)) ?? server.users.get(id);
 
+  // Fixtures may store permissions as the real server can deliver them (columns as JSON text);
+  // only "save_user_permissions" insists on real lists.
   server.addUser = ({ name, pin, role = 'USER', isActive = true, permissions = [] }) => {
     if (typeof name !== 'string' || !name.trim()) throw new CommandError('Name is required', 400);
     if (typeof pin !== 'string' || !/^\d{4}$/.test(pin)) throw new CommandError('PIN must be 4 digits', 400);
     if (!ROLES.includes(role)) throw new CommandError('Role must be USER or ADMIN', 400);
     if (typeof isActive !== 'boolean') throw new CommandError('isActive must be true or false', 400);
-    const checked = checkPermissions(permissions ?? []);
     for (const u of server.users.values()) {
       if (pinMatches(pin, u.pinHash)) throw new CommandError('PIN already in use', 409);
     }
-    const user = { id: nextUserId++, name: name.trim(), role, isActive, permissions: checked, pinHash: hashPin(pin) };
+    const user = { id: nextUserId++, name: name.trim(), role, isActive, permissions: structuredClone(permissions ?? []), pinHash: hashPin(pin) };
     server.users.set(user.id, user);
     return publicUser(user);
   };
