@@ -174,7 +174,7 @@ test("create_user checks the name, the PIN and the role", async () => {
     [{ name: "Ann", pin: "1357", role: "ROOT", isActive: true }, /Role must be USER or ADMIN/],
   ];
   for (const [request, message] of cases) refused(await admin.call("create_user", { request }), message);
-  assert.equal(server.users.size, 2);
+  assert.equal(userId("Ann"), undefined);
   const ann = ok(await admin.call("create_user", { request: { name: "  Ann ", pin: "1357", role: "USER", isActive: true } }));
   assert.equal(ann.name, "Ann");
 });
@@ -213,7 +213,7 @@ test("save_app_setting refuses values the pages would refuse", async () => {
     ["requiredFields:bank_payment", "[1]"],
   ];
   for (const [key, value] of cases) refused(await admin.call("save_app_setting", { key, request: { value } }));
-  assert.equal(server.settings.get("maxSalesCashDateDays"), undefined);
+  assert.equal(server.settings.get("maxSalesCashDateDays"), "7");
   assert.equal(server.settings.get("dateFormat"), "dd/MM/yyyy");
   ok(await admin.call("save_app_setting", { key: "maxSalesCashDateDays", request: { value: "365" } }));
   assert.equal(server.settings.get("maxSalesCashDateDays"), "365");

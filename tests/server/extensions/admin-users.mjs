@@ -196,6 +196,21 @@ export default function installAdminUsers(server) {
     return null;
   }, 'admin');
 
+  // The demonstration's third user: a cashier who sees only part of the payments.
+  const seedBase = server.seed;
+  server.seed = () => {
+    seedBase();
+    server.addUser({
+      name: 'Cashier',
+      pin: '3579',
+      role: 'USER',
+      permissions: [
+        { tableId: 'bank-payments', allowedColumns: ['slNo', 'pvNo', 'pvDate', 'party', 'description', 'amount', 'status'], canDelete: false },
+        { tableId: 'bank-daily-deposits', allowedColumns: ['slNo', 'date', 'salesCashDate', 'description', 'amount', 'documents'], canDelete: true },
+      ],
+    });
+  };
+
   // Reads a user's stored record by name, PIN hash and all: {name}.
   server.registerControl('user-record', ({ name }) => {
     const user = [...server.users.values()].find((u) => u.name === name);
