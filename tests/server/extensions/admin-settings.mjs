@@ -44,12 +44,6 @@ export default function installAdminSettings(server) {
     server.settings.set('dateFormat', 'dd/MM/yyyy');
   };
 
-  const seedBase = server.seed;
-  server.seed = () => {
-    seedBase();
-    server.settings.set('maxSalesCashDateDays', '7');
-  };
-
   // Reads or sets application settings directly: {values?} merges, answers every key.
   server.registerControl('app-settings', ({ values }) => {
     if (values && typeof values === 'object') for (const [k, v] of Object.entries(values)) server.settings.set(k, String(v));
