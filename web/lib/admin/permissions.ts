@@ -1,5 +1,6 @@
 // A user's table permissions as the users page reads and writes them. A user without an entry
-// for a table sees every column of it; the first change seeds the entry with all of them.
+// for a table is unrestricted there, as the server rules: every column and the right to delete.
+// The first change seeds the entry with all of both, then applies itself.
 import type { User, UserPermission } from "@/lib/api/types/users";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 
@@ -40,7 +41,8 @@ export function visibleColumns(user: User, tableId: string): string[] {
 }
 
 export function canDelete(user: User, tableId: string): boolean {
-  return permissionEntry(user, tableId)?.canDelete === true;
+  const entry = permissionEntry(user, tableId);
+  return entry ? entry.canDelete === true : true;
 }
 
 export type PermissionChange = { column: string } | { toggleDelete: true };

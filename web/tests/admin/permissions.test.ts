@@ -50,7 +50,7 @@ describe("permissionsAfter", () => {
       "unticking a column of an unrestricted table seeds every other column",
       undefined,
       { column: "description" },
-      [{ tableId: "bank-daily-deposits", allowedColumns: ALL_DEPOSITS.filter((c) => c !== "description"), canDelete: false }],
+      [{ tableId: "bank-daily-deposits", allowedColumns: ALL_DEPOSITS.filter((c) => c !== "description"), canDelete: true }],
     ],
     [
       "ticking appends at the end",
@@ -65,10 +65,10 @@ describe("permissionsAfter", () => {
       [{ tableId: "bank-daily-deposits", allowedColumns: [], canDelete: false }],
     ],
     [
-      "Can Delete on an unrestricted table keeps every column",
+      "Can Delete on an unrestricted table takes the right away and keeps every column",
       undefined,
       { toggleDelete: true },
-      [{ tableId: "bank-daily-deposits", allowedColumns: ALL_DEPOSITS, canDelete: true }],
+      [{ tableId: "bank-daily-deposits", allowedColumns: ALL_DEPOSITS, canDelete: false }],
     ],
     [
       "Can Delete revoked keeps the columns",

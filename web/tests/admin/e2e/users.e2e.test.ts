@@ -61,16 +61,17 @@ describe("users page", () => {
     await toast(p, "Permissions updated").waitFor();
     await expect.poll(() => count(p)).toBe(`${PAYMENT_COLUMNS.length - 1} of ${PAYMENT_COLUMNS.length} columns visible`);
     expect(stored("Clerk").permissions).toEqual([
-      { tableId: "bank-payments", allowedColumns: PAYMENT_COLUMNS.filter((c) => c !== "amount"), canDelete: false },
+      { tableId: "bank-payments", allowedColumns: PAYMENT_COLUMNS.filter((c) => c !== "amount"), canDelete: true },
     ]);
 
     await p.getByRole("tab", { name: "Bank Receipts" }).click();
+    expect(await p.getByRole("button", { name: "Can Delete" }).getAttribute("aria-pressed")).toBe("true");
     await p.getByRole("button", { name: "Can Delete" }).click();
-    await toast(p, "Delete permission granted").waitFor();
+    await toast(p, "Delete permission revoked").waitFor();
     const [saved] = suite.server.received({ command: "save_user_permissions" }).slice(-1);
     expect((saved.params.request as { permissions: Array<{ tableId: string }> }).permissions.map((x) => x.tableId)).toEqual(["bank-payments", "bank-receipts"]);
-    expect(stored("Clerk").permissions[1]).toEqual({ tableId: "bank-receipts", allowedColumns: RECEIPT_COLUMNS, canDelete: true });
-    await expect.poll(() => p.getByRole("button", { name: "Can Delete" }).getAttribute("aria-pressed")).toBe("true");
+    expect(stored("Clerk").permissions[1]).toEqual({ tableId: "bank-receipts", allowedColumns: RECEIPT_COLUMNS, canDelete: false });
+    await expect.poll(() => p.getByRole("button", { name: "Can Delete" }).getAttribute("aria-pressed")).toBe("false");
 
     // Back on the first tab, the ticked amount column returns to the end of the list.
     await p.getByRole("tab", { name: "Bank Payments" }).click();
@@ -79,7 +80,7 @@ describe("users page", () => {
     await expect.poll(() => stored("Clerk").permissions.at(-1)).toEqual({
       tableId: "bank-payments",
       allowedColumns: [...PAYMENT_COLUMNS.filter((c) => c !== "amount"), "amount"],
-      canDelete: false,
+      canDelete: true,
     });
     await shot(p, "users-permissions.png");
   });
