@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { isDateFormat, parseSalesCashDays } from "@/lib/admin/general-settings";
+import { addressToSave } from "@/lib/admin/server-address";
 import {
   AMOUNT_MESSAGE,
   bankRowsOf,
@@ -131,5 +132,19 @@ describe("tallySettingsToSave", () => {
     ["blanks around", "  http://127.0.0.1:9000 "],
   ])("takes %s", (_name, baseUrl) => {
     expect("settings" in tallySettingsToSave({ ...received, baseUrl }, texts, [])).toBe(true);
+  });
+});
+
+describe("the server page's saved address", () => {
+  it.each([
+    ["10.0.0.5:2577", "ws://10.0.0.5:2577/ws"],
+    ["HTTPS://velk.example.lan/", "wss://velk.example.lan/ws"],
+    ["Http://velk.example.lan:2577", "ws://velk.example.lan:2577/ws"],
+    ["wss://velk.example.lan/ws", "wss://velk.example.lan/ws"],
+    ["  ws://10.0.0.5:2577  ", "ws://10.0.0.5:2577/ws"],
+    ["", null],
+    ["   ", null],
+  ])("%j is saved as %j", (box, saved) => {
+    expect(addressToSave(box)).toBe(saved);
   });
 });
