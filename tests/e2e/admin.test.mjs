@@ -34,37 +34,16 @@ async function signIn(pin) {
   await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 30000);
 }
 
-// The payments table's column ids; null while the payments page has no record table yet.
 async function paymentsHeaders() {
   await session.execute(`document.querySelector('a[href="/bank-payments"]').click()`);
-  await session.waitFor(async () => (await pathOf()) === "/bank-payments", "/bank-payments", 20000);
-  const table = await session
-    .find('[data-slot="record-table-box"] thead th[data-column-id]', 20000)
-    .catch(() => null);
-  return table ? headerIds() : null;
+  await session.find('[data-slot="record-table-box"] thead th[data-column-id]', 30000);
+  return headerIds();
 }
-
-// What this window's own session is told about its user: the stored session resumed on a
-// connection of the page's own, as the page connection does after a reload.
-const sessionUser = () =>
-  session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const { token, url } = JSON.parse(localStorage.getItem("velk:session"));
-     const ws = new WebSocket(url);
-     ws.onmessage = (e) => {
-       const m = JSON.parse(e.data);
-       if (m.id === 1) ws.send(JSON.stringify({ id: 2, command: "get_current_user", params: {} }));
-       if (m.id === 2) { ws.close(); done(m.result); }
-     };
-     ws.onopen = () => ws.send(JSON.stringify({ id: 1, command: "auth", params: { session_token: token } }));
-     ws.onerror = () => done(null);`,
-  );
 
 test("a column hidden from a new user is gone from that user's payments table", { skip, timeout: 180000 }, async () => {
   await signIn("1234");
-  // The administrator sees the column (when the payments page has its table).
-  const adminHeaders = await paymentsHeaders();
-  if (adminHeaders) assert.ok(adminHeaders.includes("amount"));
+  // The administrator sees the column.
+  assert.ok((await paymentsHeaders()).includes("amount"));
 
   await session.execute(`document.querySelector('a[href="/admin/users"]').click()`);
   await session.find('[data-slot="user-row"]', 30000);
@@ -90,14 +69,6 @@ test("a column hidden from a new user is gone from that user's payments table", 
   await signIn("2468");
   const shown = await paymentsHeaders();
   await shot("desktop-restricted-payments.png");
-  if (shown) {
-    assert.ok(!shown.includes("amount"), `amount is hidden: ${shown}`);
-    assert.ok(shown.includes("party"), `party is shown: ${shown}`);
-  } else {
-    // Without the record table, what the window is told about its user is what decides the columns.
-    const me = await sessionUser();
-    assert.equal(me?.name, "Dina");
-    const entry = me.permissions.find((p) => p.tableId === "bank-payments");
-    assert.ok(!entry.allowedColumns.includes("amount") && entry.allowedColumns.includes("party"));
-  }
+  assert.ok(!shown.includes("amount"), `amount is hidden: ${shown}`);
+  assert.ok(shown.includes("party"), `party is shown: ${shown}`);
 });
