@@ -16,6 +16,16 @@ import { CommandError } from './errors.mjs';
 
 export { CommandError };
 
+// What the store keeps: pictures, PDFs and the statement files, each at most UPLOAD_LIMIT bytes.
+export const UPLOAD_LIMIT = 50 * 1024 * 1024;
+const MIME_TYPES = {
+  jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', gif: 'image/gif', webp: 'image/webp', bmp: 'image/bmp',
+  pdf: 'application/pdf', csv: 'text/csv', txt: 'text/plain',
+  xls: 'application/vnd.ms-excel', xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+};
+const UPLOAD_TYPES = new Set(Object.keys(MIME_TYPES));
+export const mimeTypeOf = (ext) => MIME_TYPES[String(ext).replace(/^\./, '').toLowerCase()] ?? 'application/octet-stream';
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Access levels of commands: "open" needs nothing but "auth", "user" a signed-in user,
@@ -356,9 +366,13 @@ export class TestServer {
       return res.end();
     }
     try {
+      // The longest matching prefix wins, so "/api/upload/<id>" is not taken by "/api/upload".
+      let route = null;
       for (const r of this.httpRoutes) {
-        if (r.method === req.method && url.pathname.startsWith(r.prefix)) return await r.handler(req, res, body, url);
+        if (r.method !== req.method || !url.pathname.startsWith(r.prefix)) continue;
+        if (route === null || r.prefix.length > route.prefix.length) route = r;
       }
+      if (route) return await route.handler(req, res, body, url);
       return sendJson(res, 404, { error: 'not found' });
     } catch (err) {
       return sendJson(res, 500, { error: String(err?.message ?? err) });
@@ -388,7 +402,8 @@ export class TestServer {
   }
 
   installHttp() {
-    this.files = new Map(); // stored name -> {data, originalName}
+    this.files = new Map(); // stored name -> {data, originalName, mimeType, size, createdAt}
+    this.uploadLimit = UPLOAD_LIMIT;
     this.downloads = new Map(); // name -> Buffer
 
     this.registerHttp('GET', '/probe', async (req, res) => {
@@ -407,14 +422,22 @@ export class TestServer {
       const parts = parseMultipart(body, req.headers['content-type']);
       const file = parts?.find((p) => p.name === 'file' && p.filename !== null);
       if (!file) return sendJson(res, 400, { error: 'multipart field "file" required' });
+      const refusal = this.uploadRefusal(file.filename, file.data);
+      if (refusal) return sendPlain(res, refusal.status, refusal.message);
       return sendJson(res, 200, { filePath: this.storeFile(file.filename, file.data) });
     });
 
     this.registerHttp('GET', '/attachments/', async (req, res, body, url) => {
       const name = decodeURIComponent(url.pathname.slice('/attachments/'.length));
+      // Only names the store made are served: nothing outside it can be named.
       const f = this.files.get(name);
       if (!f) return sendJson(res, 404, { error: 'not found' });
-      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': f.data.length });
+      res.writeHead(200, {
+        'Content-Type': f.mimeType,
+        'Content-Length': f.data.length,
+        'X-Content-Type-Options': 'nosniff',
+        'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'",
+      });
       return res.end(f.data);
     });
 
@@ -428,11 +451,24 @@ export class TestServer {
   }
 
   // Stores bytes under a name the server makes; only a short extension of the given name survives.
+  // The given name is kept as it came, as `originalName`.
   storeFile(originalName, data) {
     const ext = /\.[A-Za-z0-9]{1,8}$/.exec(String(originalName ?? ''))?.[0]?.toLowerCase() ?? '';
     const name = `${crypto.randomUUID()}${ext}`;
-    this.files.set(name, { data: Buffer.from(data), originalName });
+    const bytes = Buffer.from(data);
+    this.files.set(name, { data: bytes, originalName, mimeType: mimeTypeOf(ext), size: bytes.length, createdAt: new Date().toISOString() });
     return name;
+  }
+
+  // Why an upload is refused ({status, message}), or null: over the size limit, or of a type
+  // the store does not keep.
+  uploadRefusal(originalName, data) {
+    if (data.length > this.uploadLimit) {
+      return { status: 413, message: `File too large: ${data.length} bytes; the limit is ${this.uploadLimit} bytes` };
+    }
+    const ext = /\.([A-Za-z0-9]{1,8})$/.exec(String(originalName ?? ''))?.[1]?.toLowerCase() ?? '';
+    if (!UPLOAD_TYPES.has(ext)) return { status: 415, message: `File type not allowed: ${ext ? `.${ext}` : 'no extension'}` };
+    return null;
   }
 
   // ---- controls -----------------------------------------------------------------------
@@ -464,7 +500,8 @@ export class TestServer {
     c('access', (b) => ((this.enforceAccess = b.enforce !== false), null));
     c('connections', () => this.connections());
     c('http-log', () => this.httpLog);
-    c('files', () => [...this.files.entries()].map(([name, f]) => ({ name, originalName: f.originalName, size: f.data.length })));
+    c('files', () => [...this.files.entries()].map(([name, f]) => ({ name, originalName: f.originalName, size: f.data.length, mimeType: f.mimeType })));
+    c('upload-limit', (b) => ((this.uploadLimit = b.bytes ?? UPLOAD_LIMIT), null));
     c('download', (b) => (this.downloads.set(b.name, Buffer.from(b.base64 ?? '', 'base64')), null));
     c('user', (b) => this.addUser(b));
     c('update', (b) => ((this.pendingUpdate = b.update ?? null), null));
@@ -488,6 +525,11 @@ async function readBody(req) {
 function sendJson(res, status, value) {
   const text = JSON.stringify(value);
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(text) });
+  res.end(text);
+}
+
+function sendPlain(res, status, text) {
+  res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text) });
   res.end(text);
 }
 

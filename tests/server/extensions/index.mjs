@@ -3,9 +3,10 @@
 import records from '../records/index.mjs';
 import adminSettings from './admin-settings.mjs';
 import adminUsers from './admin-users.mjs';
+import documents from './documents.mjs';
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
 import tally from './tally.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, adminSettings, tally];
+export default [adminUsers, nativeControl, shortcuts, records, adminSettings, tally, documents];

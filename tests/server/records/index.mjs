@@ -18,6 +18,8 @@ export default function installRecords(server) {
   const store = createStore(server);
   server.recordStore = store;
   const audit = installAudit(server, store, { announce });
+  // Other domains that change records (documents) log their changes here, so undo reaches them.
+  server.recordAudit = { ...audit, announce };
   installRecordCommands(server, store, audit, announce);
   installSettings(server, audit, push);
   installFieldMemory(server);
