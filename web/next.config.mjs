@@ -1,8 +1,16 @@
-import { readFileSync } from "node:fs";
+import { copyFileSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 
 // The one application configuration shared with the native build; pages read only its version.
 const appConfig = JSON.parse(
   readFileSync(new URL("../app.config.json", import.meta.url), "utf8"),
+);
+
+// The PDF library's worker is served by our own store, beside the pages.
+const require = createRequire(import.meta.url);
+copyFileSync(
+  require.resolve("pdfjs-dist/build/pdf.worker.min.mjs"),
+  new URL("./public/pdf.worker.min.mjs", import.meta.url),
 );
 
 /** @type {import('next').NextConfig} */

@@ -1,5 +1,18 @@
-import { PageTitle } from "@/components/frame/page-title";
+"use client";
+
+import { useSearchParams } from "next/navigation";
+import { Suspense } from "react";
+
+import { PhoneUploadPage } from "@/components/documents/phone-upload-page";
+
+function WithSession() {
+  return <PhoneUploadPage sessionId={useSearchParams().get("sessionId")} />;
+}
 
 export default function MobileUploadPage() {
-  return <PageTitle title="Phone Upload" />;
+  return (
+    <Suspense>
+      <WithSession />
+    </Suspense>
+  );
 }

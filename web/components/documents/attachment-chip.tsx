@@ -1,0 +1,66 @@
+"use client";
+// One attached file as a small square: its picture, the first page of a PDF, or an icon.
+import { FileText, ImageIcon, X } from "lucide-react";
+import { useState } from "react";
+
+import { fileKindOf } from "@/lib/documents";
+import { useDocumentMeta } from "@/lib/documents/meta";
+import { cn } from "@/lib/utils";
+import { PdfThumbnail } from "./pdf-thumbnail";
+import { useFileUrl } from "./use-file-url";
+
+export interface AttachmentChipProps {
+  file: string | { path: string; mimeType?: string | null };
+  onClick?: () => void;
+  onDelete?: () => void;
+  onKeyDown?: (e: React.KeyboardEvent) => void;
+  size?: "sm" | "md";
+  as?: "div" | "button";
+}
+
+export function AttachmentChip({ file, onClick, onDelete, onKeyDown, size = "md", as = "div" }: AttachmentChipProps) {
+  const path = typeof file === "string" ? file : file.path;
+  const given = typeof file === "string" ? undefined : file.mimeType;
+  const meta = useDocumentMeta(given ? [] : [path]);
+  const url = useFileUrl(path);
+  const [broken, setBroken] = useState(false);
+  const kind = fileKindOf(path, given ?? meta.get(path)?.mimeType);
+  const Tag = as;
+  const icon =
+    kind === "pdf" ? <FileText className="size-1/2 text-red-600" /> : <ImageIcon className="size-1/2 text-blue-600" />;
+  return (
+    <Tag
+      {...(as === "button" ? { type: "button" as const } : {})}
+      onClick={onClick}
+      onKeyDown={onKeyDown}
+      data-testid="attachment-chip"
+      className={cn(
+        "group relative flex shrink-0 items-center justify-center overflow-hidden rounded border bg-muted",
+        size === "sm" ? "size-7" : "size-11",
+        onClick && "cursor-pointer",
+      )}
+    >
+      {url && !broken && kind === "image" ? (
+        // eslint-disable-next-line @next/next/no-img-element
+        <img src={url} alt="" className="h-full w-full object-cover" draggable={false} onError={() => setBroken(true)} />
+      ) : url && !broken && kind === "pdf" ? (
+        <PdfThumbnail src={url} targetWidth={size === "sm" ? 64 : 128} className="h-full w-full" onError={() => setBroken(true)} />
+      ) : (
+        icon
+      )}
+      {onDelete && (
+        <span
+          role="button"
+          title="Remove attachment"
+          className="absolute top-0 right-0 hidden size-4 items-center justify-center rounded-full bg-destructive text-white group-hover:flex"
+          onClick={(e) => {
+            e.stopPropagation();
+            onDelete();
+          }}
+        >
+          <X className="size-3" />
+        </span>
+      )}
+    </Tag>
+  );
+}

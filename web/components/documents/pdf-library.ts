@@ -1,0 +1,24 @@
+// The PDF library, loaded when a PDF is first shown, with its worker from our own store.
+type PdfJs = typeof import("pdfjs-dist");
+
+export const PDF_WORKER_URL = "/pdf.worker.min.mjs";
+
+let library: Promise<PdfJs> | null = null;
+
+export function loadPdfLibrary(): Promise<PdfJs> {
+  library ??= import("pdfjs-dist").then((lib) => {
+    lib.GlobalWorkerOptions.workerSrc = PDF_WORKER_URL;
+    return lib;
+  });
+  library.catch(() => (library = null));
+  return library;
+}
+
+// The bytes of a PDF's address; an unsuccessful answer or an empty body fails.
+export async function fetchPdfBytes(src: string): Promise<Uint8Array> {
+  const res = await fetch(src);
+  if (!res.ok) throw new Error(`fetch status ${res.status}`);
+  const bytes = new Uint8Array(await res.arrayBuffer());
+  if (bytes.length === 0) throw new Error("empty response body");
+  return bytes;
+}
