@@ -223,8 +223,9 @@ export default function documents(server) {
   server.registerHttp('GET', '/api/session/', async (req, res, body, url) => {
     const s = sessions.get(decodeURIComponent(url.pathname.slice('/api/session/'.length)));
     if (!s) return sendPlain(res, 404, 'Session not found');
+    // A completed session still answers, so the phone shows that its pages arrived.
     const state = sessionState(s);
-    if (state !== 'open') return sendPlain(res, 410, state === 'closed' ? 'Session closed' : 'Session expired');
+    if (state !== 'open' && s.status !== 'COMPLETED') return sendPlain(res, 410, state === 'closed' ? 'Session closed' : 'Session expired');
     return sendJson(res, 200, { id: s.id, mainType: s.mainType, subType: s.subType, status: s.status, expiresAt: s.expiresAt });
   });
 

@@ -204,7 +204,7 @@ export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, 
           </div>
           <DialogFooter className="items-center sm:justify-between">
             <p className="text-xs text-muted-foreground">Documents uploaded from mobile will be attached to the record when you click Upload.</p>
-            <Button disabled={uploading} onClick={() => void uploadAndClose()}>
+            <Button disabled={uploading} onClick={() => void uploadAndClose()} data-testid="attach-upload">
               {uploading ? "Uploading..." : pending ? "Upload" : "Close"}
             </Button>
           </DialogFooter>

@@ -289,7 +289,8 @@ export const DocumentTileGrid = forwardRef<DocumentTileGridHandle, DocumentTileG
                 namingFormat: config?.namingFormat,
                 recordId: recordId ?? undefined,
                 recordData,
-                originalName: page.file.name,
+                // A local name is no address: "#" and "?" in it are part of the name.
+                originalName: page.file.name.replace(/[?#]/g, "_"),
                 pageIndex: i + 1,
                 pageTotal: pages.length,
               });
@@ -355,7 +356,7 @@ export const DocumentTileGrid = forwardRef<DocumentTileGridHandle, DocumentTileG
                 </>
               )}
             </div>
-            <div className="relative aspect-square">
+            <div className="relative aspect-[4/3]">
               {pages.length > 0 ? (
                 <>
                   <TilePages

@@ -2,8 +2,7 @@
 // One full-screen viewer for a list of documents: pictures with zoom, PDFs page by page, other
 // files offered for opening; a picture of a saved record can be edited and replaced, with undo.
 import { ChevronLeft, ChevronRight, Download, ExternalLink, FileText, Pencil, X } from "lucide-react";
-import dynamic from "next/dynamic";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -14,8 +13,8 @@ import { cn } from "@/lib/utils";
 import { ImageEditDialog } from "./image-edit-dialog";
 import { PdfThumbnail } from "./pdf-thumbnail";
 
-const ImageZoomViewer = dynamic(() => import("./image-zoom-viewer").then((m) => m.ImageZoomViewer), { ssr: false });
-const PdfViewer = dynamic(() => import("./pdf-viewer").then((m) => m.PdfViewer), { ssr: false });
+const ImageZoomViewer = lazy(() => import("./image-zoom-viewer").then((m) => ({ default: m.ImageZoomViewer })));
+const PdfViewer = lazy(() => import("./pdf-viewer").then((m) => ({ default: m.PdfViewer })));
 
 export const UNDO_TOAST_MS = 8000;
 
@@ -216,6 +215,7 @@ function ViewerBody({
           </Button>
         </div>
         <div className="relative min-h-0 flex-1 bg-muted/40">
+          <Suspense fallback={<div className="flex h-full items-center justify-center text-sm text-muted-foreground">Loading preview...</div>}>
           {kind === "image" && address && !failed[index] ? (
             <ImageZoomViewer key={`img-${index}-${address}`} src={address} alt={title} onError={() => setFailed((f) => ({ ...f, [index]: true }))} />
           ) : kind === "pdf" && address ? (
@@ -233,6 +233,7 @@ function ViewerBody({
               )}
             </div>
           )}
+          </Suspense>
           {total > 1 && (
             <>
               <Button size="icon" variant="secondary" title="Previous" className="absolute top-1/2 left-3 -translate-y-1/2 rounded-full" onClick={() => move(-1)}>

@@ -2,8 +2,7 @@
 // The mobile tab of the attach dialog: a QR code per document type that a phone scans to send
 // pages, and the pages as they arrive.
 import { Check, Loader2, Plus } from "lucide-react";
-import dynamic from "next/dynamic";
-import { forwardRef, useEffect, useImperativeHandle, useState } from "react";
+import { forwardRef, lazy, Suspense, useEffect, useImperativeHandle, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -19,7 +18,7 @@ import { ImageEditDialog } from "./image-edit-dialog";
 import { TilePages } from "./tile-pages";
 import { useMobileUploadSessions, type MobilePage } from "./use-mobile-upload-sessions";
 
-const QRCodeSVG = dynamic(() => import("qrcode.react").then((m) => m.QRCodeSVG), { ssr: false });
+const QRCodeSVG = lazy(() => import("qrcode.react").then((m) => ({ default: m.QRCodeSVG })));
 
 export interface MobileScanGridHandle {
   finalizeAllSessions: () => Promise<void>;
@@ -45,7 +44,9 @@ function Qr({ url }: { url: string | null }) {
   if (!url) return <Loader2 className="size-8 animate-spin text-muted-foreground" />;
   return (
     <div data-testid="upload-qr" data-url={url} className="bg-white">
-      <QRCodeSVG value={url} size={240} level="H" marginSize={0} className="h-auto max-w-full" />
+      <Suspense fallback={<Loader2 className="size-8 animate-spin text-muted-foreground" />}>
+        <QRCodeSVG value={url} size={240} level="H" marginSize={0} className="h-auto max-w-full" />
+      </Suspense>
     </div>
   );
 }
@@ -164,7 +165,7 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
                 ) : null}
               </span>
             </div>
-            <div className="aspect-square">
+            <div className="aspect-[4/3]">
               {pages.length > 0 ? (
                 <TilePages
                   pages={pages.map((p) => ({ key: String(p.id), url: pageAddress(p), name: p.path }))}

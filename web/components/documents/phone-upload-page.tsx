@@ -44,6 +44,7 @@ export function PhoneUploadPage({ sessionId }: { sessionId: string | null }) {
   const [session, setSession] = useState<PhoneSession | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [uploading, setUploading] = useState(false);
+  const [sent, setSent] = useState(0);
   const base = typeof window === "undefined" ? "" : phoneServerBase(window.location.origin);
 
   useEffect(() => {
@@ -66,7 +67,8 @@ export function PhoneUploadPage({ sessionId }: { sessionId: string | null }) {
       form.append("file", file, file.name);
       const res = await fetch(`${base}/api/upload/${encodeURIComponent(sessionId)}`, { method: "POST", body: form });
       if (res.ok) {
-        setSession((s) => ({ ...s, status: "UPLOADED" }));
+        // The card stays, so that the next page can be sent from the same link.
+        setSent((n) => n + 1);
         toast.success("Document added successfully!");
       } else {
         toast.error((await res.text()) || "Upload failed");
@@ -89,7 +91,7 @@ export function PhoneUploadPage({ sessionId }: { sessionId: string | null }) {
     );
   }
   if (!session) return null;
-  if (session.status === "UPLOADED") {
+  if (session.status === "COMPLETED") {
     return (
       <Shell>
         <CheckCircle2 className="size-12 text-green-600" />
@@ -105,6 +107,11 @@ export function PhoneUploadPage({ sessionId }: { sessionId: string | null }) {
       <h1 className="text-lg font-bold tracking-wide">VELK MOBILE UPLOAD</h1>
       <p className="text-sm text-muted-foreground">Uploading {documentTypeLabel(session.subType ?? "")}</p>
       <Camera className="size-14 text-primary" />
+      {sent > 0 && (
+        <p className="flex items-center gap-1 text-sm text-green-700" data-testid="sent-count">
+          <CheckCircle2 className="size-4" /> {sent} {sent === 1 ? "page" : "pages"} sent to the computer
+        </p>
+      )}
       <label className={`${button} bg-primary text-primary-foreground ${uploading ? "opacity-60" : ""}`}>
         {uploading ? (
           <>

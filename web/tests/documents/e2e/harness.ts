@@ -1,0 +1,113 @@
+// A bare page of the test server with the document screens bundled in, the native bridge as a
+// double (local files for drops, drag-and-drop events sent by the test) and the export's styles.
+import { readdirSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+
+import type { TestServer } from "../../support/browser";
+
+const WEB_ROOT = fileURLToPath(new URL("../../..", import.meta.url));
+const WORKER = join(WEB_ROOT, "node_modules/pdfjs-dist/build/pdf.worker.min.mjs");
+
+let bundle: Promise<Map<string, string>> | null = null;
+
+// The entry and its lazily loaded parts, as ES modules.
+function buildHarness(): Promise<Map<string, string>> {
+  bundle ??= (async () => {
+    const { build } = await import("vite");
+    const out = await build({
+      configFile: false,
+      logLevel: "silent",
+      root: WEB_ROOT,
+      resolve: { alias: { "@": WEB_ROOT } },
+      mode: "production",
+      oxc: { jsx: { runtime: "automatic", development: false } },
+      define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.VELK_APP_VERSION": JSON.stringify("3.2.8") },
+      build: {
+        write: false,
+        minify: false,
+        rollupOptions: {
+          input: join(WEB_ROOT, "tests/documents/e2e/harness-entry.tsx"),
+          output: { entryFileNames: "harness.js", chunkFileNames: "[name]-[hash].js", format: "es" },
+        },
+      },
+    });
+    const result = (Array.isArray(out) ? out[0] : out) as { output: Array<{ fileName: string; code?: string; source?: string | Uint8Array }> };
+    const files = new Map<string, string>();
+    for (const o of result.output) if (o.code !== undefined) files.set(o.fileName, o.code);
+    return files;
+  })();
+  return bundle;
+}
+
+const BRIDGE = `
+window.__logs = [];
+window.__files = {};
+window.__listeners = {};
+window.__invokes = [];
+window.__emit = (event, payload) => (window.__listeners[event] || []).forEach((h) => h({ event, payload }));
+window.__VELK__ = {
+  invoke(cmd, args) {
+    window.__invokes.push([cmd, args]);
+    if (cmd === 'log_message') { window.__logs.push(args); return Promise.resolve(null); }
+    if (cmd === 'get_updater_info') return Promise.resolve({ version: '3.2.8', platform: 'linux', silentUpdate: false });
+    if (cmd === 'read_file_bytes') {
+      const f = window.__files[args.path];
+      return f === undefined ? Promise.reject('Failed to read file: ' + args.path) : Promise.resolve(new Uint8Array(f));
+    }
+    return Promise.reject('Command ' + cmd + ' not found');
+  },
+  listen(event, handler) {
+    (window.__listeners[event] ||= []).push(handler);
+    return Promise.resolve(() => { window.__listeners[event] = window.__listeners[event].filter((h) => h !== handler); });
+  },
+};`;
+
+function exportCss(exportDir: string): string[] {
+  try {
+    return readdirSync(join(exportDir, "_next/static/css")).filter((f) => f.endsWith(".css")).map((f) => `/_next/static/css/${f}`);
+  } catch {
+    try {
+      const chunks = join(exportDir, "_next/static/chunks");
+      return readdirSync(chunks).filter((f) => f.endsWith(".css")).map((f) => `/_next/static/chunks/${f}`);
+    } catch {
+      return [];
+    }
+  }
+}
+
+/** Serves the harness under "/harness/" and the PDF worker at "/pdf.worker.min.mjs". */
+export async function installHarness(server: TestServer): Promise<void> {
+  const files = await buildHarness();
+  const { readFileSync } = await import("node:fs");
+  const worker = readFileSync(WORKER);
+  const css = exportCss((server as unknown as { exportDir: string }).exportDir);
+  const html = `<!doctype html><meta charset="utf-8"><title>documents</title>${css.map((c) => `<link rel="stylesheet" href="${c}">`).join("")}<script>${BRIDGE}</script><body><div id="root"></div><script type="module" src="/harness/harness.js"></script></body>`;
+  server.registerHttp("GET", "/harness/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
+    const name = url.pathname.slice("/harness/".length);
+    const code = files.get(name);
+    const body = code ?? html;
+    res.writeHead(200, { "Content-Type": code !== undefined ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
+    res.end(body);
+  });
+  server.registerHttp("GET", "/pdf.worker.min.mjs", async (_req: unknown, res: any) => {
+    res.writeHead(200, { "Content-Type": "text/javascript", "Content-Length": worker.length });
+    res.end(worker);
+  });
+}
+
+/** The harness signed in as the administrator over the page's own connection. */
+export async function openHarness(browser: Browser, server: TestServer, options: { width?: number; height?: number } = {}): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({ viewport: { width: options.width ?? 1280, height: options.height ?? 900 } });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => console.error("[page error]", e.message));
+  await page.goto(`${server.url}/harness/index.html`);
+  await page.waitForFunction(() => (window as any).velk !== undefined);
+  await page.evaluate(async (host) => {
+    const { wsClient, api } = (window as any).velk;
+    await wsClient.connect(host);
+    await api.login("1234");
+  }, `127.0.0.1:${server.port}`);
+  return { context, page };
+}

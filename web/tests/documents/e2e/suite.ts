@@ -1,0 +1,86 @@
+// The hooks of a file of document tests: one Chromium, a fresh signed-in test server per test
+// with the harness on it, and helpers to put records and stored files on that server.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+
+import { launchBrowser, startServer, type TestServer } from "../../support/browser";
+import { installHarness, openHarness } from "./harness";
+
+export interface DocsSuite {
+  readonly browser: Browser;
+  readonly server: TestServer;
+  readonly page: Page;
+  newContext(options?: Parameters<Browser["newContext"]>[0]): Promise<BrowserContext>;
+}
+
+export function docsSuite(): DocsSuite {
+  let browser: Browser | undefined;
+  let server: TestServer | undefined;
+  let page: Page | undefined;
+  const contexts: BrowserContext[] = [];
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  beforeEach(async () => {
+    server = await startServer({ seed: true });
+    await installHarness(server);
+    baseline.set(server, new Set(((await server.control("files")) as Array<{ name: string }>).map((f) => f.name)));
+    const opened = await openHarness(browser!, server);
+    contexts.push(opened.context);
+    page = opened.page;
+  });
+  afterEach(async () => {
+    for (const c of contexts.splice(0)) await c.close();
+    await server?.close();
+  });
+  return {
+    get browser() {
+      return browser!;
+    },
+    get server() {
+      return server!;
+    },
+    get page() {
+      return page!;
+    },
+    async newContext(options) {
+      const c = await browser!.newContext(options);
+      contexts.push(c);
+      return c;
+    },
+  };
+}
+
+type Store = { records: Map<string, Map<number, Record<string, unknown>>>; storeFile: (name: string, data: Uint8Array) => string };
+
+let nextId = 9000;
+// The demonstration's own files, left out of what a test sees as uploaded.
+const baseline = new WeakMap<TestServer, Set<string>>();
+
+/** A bank payment on the server; answers the record the server holds. */
+export function addPayment(server: TestServer, fields: Record<string, unknown> = {}): Record<string, unknown> {
+  const store = (server as unknown as Store).records.get("BANK_PAYMENT")!;
+  const id = nextId++;
+  const rec = { id, year: new Date().getFullYear(), date: "2026-03-04", partyName: "Acme Supplies", amount: 1250.5, documents: [], ...fields };
+  store.set(id, rec);
+  return rec;
+}
+
+export function paymentOf(server: TestServer, id: unknown): Record<string, unknown> {
+  return (server as unknown as Store).records.get("BANK_PAYMENT")!.get(Number(id))!;
+}
+
+export function storeFile(server: TestServer, name: string, data: Uint8Array): string {
+  return (server as unknown as Store).storeFile(name, data);
+}
+
+export async function files(server: TestServer): Promise<Array<{ name: string; originalName: string; size: number }>> {
+  const seeded = baseline.get(server) ?? new Set<string>();
+  return ((await server.control("files")) as Array<{ name: string; originalName: string; size: number }>).filter((f) => !seeded.has(f.name));
+}
+
+export const calls = (page: Page, name?: string): Promise<Array<[string, unknown]>> =>
+  page.evaluate((n) => (window as any).velk.calls.filter(([c]: [string]) => n === undefined || c === n), name);
