@@ -14,6 +14,8 @@ function Toaster(props: ToasterProps) {
           "--normal-bg": "var(--popover)",
           "--normal-text": "var(--popover-foreground)",
           "--normal-border": "var(--border)",
+          // A modal dialog turns pointer events off on the body; a toast's action stays clickable.
+          pointerEvents: "auto",
         } as React.CSSProperties
       }
       {...props}

@@ -1,6 +1,5 @@
 // The document screens mounted alone in a bare page, with the real client and API layer.
 import { createRoot, type Root } from "react-dom/client";
-import { Toaster } from "sonner";
 
 import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
 import { AttachmentChip } from "@/components/documents/attachment-chip";
@@ -8,6 +7,7 @@ import { DocumentPreviewTile } from "@/components/documents/document-preview-til
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { ImageEditDialog } from "@/components/documents/image-edit-dialog";
 import { PhoneUploadPage } from "@/components/documents/phone-upload-page";
+import { Toaster } from "@/components/ui/sonner";
 import * as api from "@/lib/server-api";
 import { wsClient } from "@/lib/ws-client";
 
