@@ -41,13 +41,14 @@ export interface MobileScanGridProps {
 const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1) || "image.jpg";
 
 function Qr({ url }: { url: string | null }) {
-  if (!url) return <Loader2 className="size-8 animate-spin text-muted-foreground" />;
+  const spinner = <Loader2 className="size-8 animate-spin text-muted-foreground" />;
+  if (!url) return spinner;
   return (
-    <div data-testid="upload-qr" data-url={url} className="bg-white">
-      <Suspense fallback={<Loader2 className="size-8 animate-spin text-muted-foreground" />}>
+    <Suspense fallback={spinner}>
+      <div data-testid="upload-qr" data-url={url} className="bg-white">
         <QRCodeSVG value={url} size={240} level="H" marginSize={0} className="h-auto max-w-full" />
-      </Suspense>
-    </div>
+      </div>
+    </Suspense>
   );
 }
 

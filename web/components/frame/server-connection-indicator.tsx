@@ -1,5 +1,6 @@
 "use client";
 
+import { usePathname } from "next/navigation";
 import { useEffect, useState } from "react";
 
 import { Badge } from "@/components/ui/badge";
@@ -28,6 +29,8 @@ export function ServerConnectionIndicator() {
   const [status, setStatus] = useState<ConnectionState | null>(null);
 
   useEffect(() => wsClient.subscribe((s) => setStatus({ ...s })), []);
+  // The phone upload page talks to the server over HTTP only; the page connection means nothing there.
+  const pathname = usePathname();
 
   const state = status?.state ?? null;
   const url = status?.url ?? null;
@@ -35,6 +38,7 @@ export function ServerConnectionIndicator() {
   const showUrl = url && (state === "connected" || state === "disconnected");
   const showError = error && state === "disconnected";
 
+  if (pathname?.startsWith("/m-upload")) return null;
   return (
     <Badge
       variant="outline"

@@ -76,9 +76,9 @@ describe("attach dialog", () => {
     await pick(s.page, "CHEQUE_COPY", ["new.png"], () => cheque.getByTitle("Replace this page").click());
     await upload(s.page);
     await closed(s.page);
-    const writes = s.server.receivedLog.filter((r: { command: string }) => ["attach_document_to_record", "delete_attachment"].includes(r.command));
-    expect(writes.map((r: { command: string }) => r.command)).toEqual(["attach_document_to_record", "delete_attachment"]);
-    const [attach, detach] = writes.map((r: { params: Record<string, unknown> }) => r.params);
+    const writes = s.server.received().filter((r) => ["attach_document_to_record", "delete_attachment"].includes(r.command as string));
+    expect(writes.map((r) => r.command)).toEqual(["attach_document_to_record", "delete_attachment"]);
+    const [attach, detach] = writes.map((r) => r.params as Record<string, unknown>);
     expect(detach).toMatchObject({ filePath: stored });
     expect(detach.batchId).toBeUndefined();
     expect(attach.batchId).toMatch(/^[0-9a-f-]{36}$/);
@@ -91,7 +91,6 @@ describe("attach dialog", () => {
     await openDialog(s.page, { recordId: rec.id, recordData: rec });
     await pick(s.page, "PAYMENT_VOUCHER", ["a.png", "b.png"]);
     s.server.script("attach_document_to_record", { error: "database is locked" }, { times: 1 });
-    s.server.script("attach_document_to_record", { fn: undefined } as never, { times: 0 });
     await upload(s.page);
     await s.page.getByText("database is locked").waitFor();
     expect(await s.page.getByTestId("attach-dialog").isVisible()).toBe(true);
