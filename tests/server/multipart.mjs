@@ -28,7 +28,9 @@ export function parseMultipart(body, contentType) {
     if (next < 0) return null;
     const disp = headers['content-disposition'] || '';
     const name = /\bname="([^"]*)"/i.exec(disp)?.[1] ?? null;
-    const filename = /\bfilename="([^"]*)"/i.exec(disp)?.[1] ?? null;
+    // Browsers write '"', CR and LF of a file name as %22, %0D and %0A.
+    const rawName = /\bfilename="([^"]*)"/i.exec(disp)?.[1] ?? null;
+    const filename = rawName === null ? null : rawName.replace(/%22|%0D|%0A/gi, (m) => decodeURIComponent(m));
     parts.push({ name, filename, headers, data: body.slice(headEnd + 4, next) });
     pos = next + 2;
   }

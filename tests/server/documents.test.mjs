@@ -1,0 +1,169 @@
+// Documents over loopback: the upload store's names, limits and confinement, attaching once
+// per path, replace with undo, and phone sessions with their file ids and pushes.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import WebSocket from "ws";
+
+import { startTestServer } from "./server.mjs";
+
+let server;
+const open = [];
+
+before(async () => {
+  server = await startTestServer({ port: 0, seed: true });
+});
+after(async () => {
+  for (const c of open) c.ws.terminate();
+  await server?.close();
+});
+
+async function connect(pin = "1234") {
+  const ws = new WebSocket(server.wsUrl);
+  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
+  const waiting = new Map();
+  const pushes = [];
+  let nextId = 1;
+  ws.on("message", (data) => {
+    const msg = JSON.parse(data.toString());
+    if (msg.event) pushes.push(msg);
+    else waiting.get(msg.id)?.(msg);
+  });
+  const call = (command, params = {}) =>
+    new Promise((resolve) => {
+      const id = nextId++;
+      waiting.set(id, resolve);
+      ws.send(JSON.stringify({ id, command, params }));
+    });
+  const conn = { ws, pushes, call };
+  open.push(conn);
+  await call("auth", { app_version: "1.0.0", platform: "linux" });
+  if (pin) await call("login", { pin });
+  return conn;
+}
+
+const result = (reply) => {
+  assert.equal(reply.status, "success", JSON.stringify(reply.error));
+  return reply.data ?? reply.result;
+};
+
+async function upload(name, bytes, path = "/api/upload") {
+  const form = new FormData();
+  form.append("file", new Blob([bytes]), name);
+  const res = await fetch(`${server.url}${path}`, { method: "POST", body: form });
+  return { status: res.status, type: res.headers.get("content-type"), body: await res.text() };
+}
+
+const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
+
+function newPayment() {
+  const store = server.records.get("BANK_PAYMENT");
+  const id = 5000 + store.size;
+  store.set(id, { id, documents: [] });
+  return store.get(id);
+}
+
+test("names with '..', '/', control characters or '#' are stored under generated names and kept as given", async () => {
+  const names = ["../../etc/passwd.png", "a/b\\c.pdf", "bell\u0007\n.jpg", "#1 \"scan\"?.png"];
+  for (const name of names) {
+    const res = await upload(name, PNG);
+    assert.equal(res.status, 200, res.body);
+    const { filePath } = JSON.parse(res.body);
+    assert.match(filePath, /^[0-9a-f-]{36}\.(png|pdf|jpg)$/);
+    const served = await fetch(`${server.url}/attachments/${filePath}`);
+    assert.equal(served.status, 200);
+    assert.equal(Buffer.compare(Buffer.from(await served.arrayBuffer()), PNG), 0);
+    assert.equal(served.headers.get("access-control-allow-origin"), "*");
+    const c = await connect();
+    const [meta] = result(await c.call("get_documents_by_paths", { paths: [filePath] }));
+    assert.equal(meta.originalName, name);
+  }
+});
+
+test("only stored files are served: paths that climb out of the store answer 404", async () => {
+  for (const path of ["/attachments/..%2Fserver.mjs", "/attachments/../server.mjs", "/attachments/%2e%2e/%2e%2e/package.json", "/_next/..%2F..%2Fpackage.json"]) {
+    const res = await fetch(`${server.url}${path}`);
+    assert.equal(res.status, 404, path);
+  }
+});
+
+test("uploads over the limit or of another type are refused with a plain reason", async () => {
+  await server.control("upload-limit", { bytes: 1000 });
+  try {
+    const big = await upload("big.pdf", Buffer.alloc(1001));
+    assert.deepEqual([big.status, big.type, big.body], [413, "text/plain; charset=utf-8", "File too large: 1001 bytes; the limit is 1000 bytes"]);
+    const exe = await upload("tool.exe", Buffer.alloc(10));
+    assert.deepEqual([exe.status, exe.body], [415, "File type not allowed: .exe"]);
+    const c = await connect();
+    const byCommand = await c.call("upload_file", { fileName: "big.pdf", fileData: [...Buffer.alloc(1001)] });
+    assert.equal(byCommand.status, "error");
+  } finally {
+    await server.control("upload-limit", {});
+  }
+});
+
+test("attaching a path twice is one attachment with the first batch id; replace and undo", async () => {
+  const c = await connect();
+  const rec = newPayment();
+  const a = JSON.parse((await upload("a.png", PNG)).body).filePath;
+  const b = JSON.parse((await upload("b.png", PNG)).body).filePath;
+  const first = result(await c.call("attach_document_to_record", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a, documentType: "INVOICE", batchId: "batch-1" }));
+  const again = result(await c.call("attach_document_to_record", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a, documentType: "INVOICE", batchId: "batch-2" }));
+  assert.equal(first.batchId, "batch-1");
+  assert.equal(again.batchId, "batch-1");
+  assert.deepEqual(rec.documents, [{ path: a, type: "INVOICE" }]);
+  const unknown = await c.call("attach_document_to_record", { entityType: "BANK_PAYMENT", id: rec.id, filePath: "nope.png", documentType: "INVOICE" });
+  assert.equal(unknown.status, "error");
+
+  result(await c.call("replace_document", { entityType: "BANK_PAYMENT", id: rec.id, oldFilePath: a, newFilePath: b, documentType: "INVOICE" }));
+  assert.deepEqual(rec.documents, [{ path: b, type: "INVOICE" }]);
+  result(await c.call("undo_action", { entityType: "BANK_PAYMENT", entityId: rec.id }));
+  assert.deepEqual(rec.documents, [{ path: a, type: "INVOICE" }]);
+  result(await c.call("delete_attachment", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a }));
+  assert.deepEqual(rec.documents, []);
+  const recent = result(await c.call("get_recent_documents", { entityType: "BANK_PAYMENT", limit: 50 }));
+  assert.ok(recent.some((d) => d.filePath === a && d.docType === "INVOICE" && d.entityId === rec.id && d.fileSize === PNG.length));
+});
+
+test("phone sessions: random ids, a file id must belong to its session, pushes carry the type, closed sessions refuse", async () => {
+  const desk = await connect();
+  const rec = newPayment();
+  const s1 = result(await desk.call("create_mobile_upload_session", { mainType: "BANK_PAYMENT", subType: "PAYMENT_VOUCHER", recordId: rec.id }));
+  const s2 = result(await desk.call("create_mobile_upload_session", { mainType: "BANK_PAYMENT", subType: "INVOICE" }));
+  assert.match(s1.id, /^[0-9a-f]{32}$/);
+  assert.notEqual(s1.id, s2.id);
+  const session = await (await fetch(`${server.url}/api/session/${s1.id}`)).json();
+  assert.equal(session.subType, "PAYMENT_VOUCHER");
+  assert.ok(Date.parse(session.expiresAt) > Date.now());
+
+  const sent = await upload("IMG_1.jpg", PNG, `/api/upload/${s1.id}`);
+  assert.equal(sent.status, 200, sent.body);
+  const { fileId } = JSON.parse(sent.body);
+  const push = desk.pushes.find((p) => p.event === "DATA_CHANGED" && p.data.action === "attachment_uploaded");
+  assert.deepEqual({ ...push.data, file_path: undefined }, { type: "BANK_PAYMENT", action: "attachment_uploaded", record_id: rec.id, sub_type: "PAYMENT_VOUCHER", file_path: undefined, session_id: s1.id });
+
+  const foreign = await upload("x.jpg", PNG, `/api/upload/${s2.id}?fileId=${fileId}`);
+  assert.deepEqual([foreign.status, foreign.body], [404, "File not found in this session"]);
+  const replaced = await upload("y.jpg", PNG, `/api/upload/${s1.id}?fileId=${fileId}`);
+  assert.equal(replaced.status, 200);
+  const files = result(await desk.call("get_mobile_upload_files", { sessionId: s1.id }));
+  assert.equal(files.length, 1);
+  assert.equal(files[0].filePath, JSON.parse(replaced.body).filePath);
+
+  result(await desk.call("complete_mobile_upload", { sessionId: s1.id, fileNames: ["PV-1.jpg"] }));
+  assert.deepEqual(rec.documents, [{ path: files[0].filePath, type: "PAYMENT_VOUCHER" }]);
+  const late = await upload("z.jpg", PNG, `/api/upload/${s1.id}`);
+  assert.deepEqual([late.status, late.body], [410, "Session closed"]);
+  result(await desk.call("cancel_mobile_upload_session", { sessionId: s2.id }));
+  assert.equal((await fetch(`${server.url}/api/session/${s2.id}`)).status, 410);
+  assert.equal((await fetch(`${server.url}/api/session/unknown`)).status, 404);
+});
+
+test("the phone page and its scripts come from the web export", async (t) => {
+  const res = await fetch(`${server.url}/m-upload.html`);
+  if (res.status === 404) return t.skip("web/out is not built");
+  assert.equal(res.status, 200);
+  assert.match(res.headers.get("content-type"), /^text\/html/);
+  const script = /src="(\/_next\/[^"]+\.js)"/.exec(await res.text())?.[1];
+  const js = await fetch(`${server.url}${script}`);
+  assert.equal(js.headers.get("content-type"), "text/javascript");
+});
