@@ -6,6 +6,7 @@ import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { DocumentPreviewTile } from "@/components/documents/document-preview-tile";
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { ImageEditDialog } from "@/components/documents/image-edit-dialog";
+import { loadPdfLibrary } from "@/components/documents/pdf-library";
 import { PhoneUploadPage } from "@/components/documents/phone-upload-page";
 import { Toaster } from "@/components/ui/sonner";
 import * as api from "@/lib/server-api";
@@ -42,4 +43,4 @@ function update(props: Record<string, unknown>) {
   if (shown) mount(shown.name, { ...shown.props, ...props }, shown.callbacks);
 }
 
-Object.assign(window, { velk: { api, wsClient, mount, update, calls } });
+Object.assign(window, { velk: { api, wsClient, mount, update, calls, loadPdfLibrary } });

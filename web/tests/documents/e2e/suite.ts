@@ -4,7 +4,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 import { launchBrowser, startServer, type TestServer } from "../../support/browser";
-import { installHarness, openHarness } from "./harness";
+import { installHarness, openHarness } from "./harness.mjs";
 
 export interface DocsSuite {
   readonly browser: Browser;

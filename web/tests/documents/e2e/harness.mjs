@@ -1,19 +1,21 @@
 // A bare page of the test server with the document screens bundled in, the native bridge as a
 // double (local files for drops, drag-and-drop events sent by the test) and the export's styles.
-import { readdirSync } from "node:fs";
+// Plain JavaScript, so that the documents benchmark can use it from Node as the tests do.
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-
-import type { TestServer } from "../../support/browser";
 
 const WEB_ROOT = fileURLToPath(new URL("../../..", import.meta.url));
 const WORKER = join(WEB_ROOT, "node_modules/pdfjs-dist/build/pdf.worker.min.mjs");
 
-let bundle: Promise<Map<string, string>> | null = null;
+/** @type {Promise<Map<string, string>> | null} */
+let bundle = null;
 
-// The entry and its lazily loaded parts, as ES modules.
-function buildHarness(): Promise<Map<string, string>> {
+/**
+ * The entry and its lazily loaded parts, as ES modules.
+ * @returns {Promise<Map<string, string>>}
+ */
+function buildHarness() {
   bundle ??= (async () => {
     const { build } = await import("vite");
     const out = await build({
@@ -33,8 +35,8 @@ function buildHarness(): Promise<Map<string, string>> {
         },
       },
     });
-    const result = (Array.isArray(out) ? out[0] : out) as { output: Array<{ fileName: string; code?: string; source?: string | Uint8Array }> };
-    const files = new Map<string, string>();
+    const result = /** @type {{ output: Array<{ fileName: string; code?: string }> }} */ (Array.isArray(out) ? out[0] : out);
+    const files = new Map();
     for (const o of result.output) if (o.code !== undefined) files.set(o.fileName, o.code);
     return files;
   })();
@@ -64,7 +66,8 @@ window.__VELK__ = {
   },
 };`;
 
-function exportCss(exportDir: string): string[] {
+/** @param {string} exportDir @returns {string[]} */
+function exportCss(exportDir) {
   try {
     return readdirSync(join(exportDir, "_next/static/css")).filter((f) => f.endsWith(".css")).map((f) => `/_next/static/css/${f}`);
   } catch {
@@ -77,35 +80,42 @@ function exportCss(exportDir: string): string[] {
   }
 }
 
-/** Serves the harness under "/harness/" and the PDF worker at "/pdf.worker.min.mjs". */
-export async function installHarness(server: TestServer): Promise<void> {
+/**
+ * Serves the harness under "/harness/" and the PDF worker at "/pdf.worker.min.mjs".
+ * @param {import("../../../../tests/server/server.mjs").TestServer} server
+ */
+export async function installHarness(server) {
   const files = await buildHarness();
-  const { readFileSync } = await import("node:fs");
   const worker = readFileSync(WORKER);
-  const css = exportCss((server as unknown as { exportDir: string }).exportDir);
+  const css = exportCss(/** @type {any} */ (server).exportDir);
   const html = `<!doctype html><meta charset="utf-8"><title>documents</title>${css.map((c) => `<link rel="stylesheet" href="${c}">`).join("")}<script>${BRIDGE}</script><body><div id="root"></div><script type="module" src="/harness/harness.js"></script></body>`;
-  server.registerHttp("GET", "/harness/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
+  server.registerHttp("GET", "/harness/", async (/** @type {unknown} */ _req, /** @type {any} */ res, /** @type {unknown} */ _body, /** @type {URL} */ url) => {
     const name = url.pathname.slice("/harness/".length);
     const code = files.get(name);
     const body = code ?? html;
     res.writeHead(200, { "Content-Type": code !== undefined ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
     res.end(body);
   });
-  server.registerHttp("GET", "/pdf.worker.min.mjs", async (_req: unknown, res: any) => {
+  server.registerHttp("GET", "/pdf.worker.min.mjs", async (/** @type {unknown} */ _req, /** @type {any} */ res) => {
     res.writeHead(200, { "Content-Type": "text/javascript", "Content-Length": worker.length });
     res.end(worker);
   });
 }
 
-/** The harness signed in as the administrator over the page's own connection. */
-export async function openHarness(browser: Browser, server: TestServer, options: { width?: number; height?: number } = {}): Promise<{ context: BrowserContext; page: Page }> {
+/**
+ * The harness signed in as the administrator over the page's own connection.
+ * @param {import("playwright-core").Browser} browser
+ * @param {import("../../../../tests/server/server.mjs").TestServer} server
+ * @param {{ width?: number, height?: number }} [options]
+ */
+export async function openHarness(browser, server, options = {}) {
   const context = await browser.newContext({ viewport: { width: options.width ?? 1280, height: options.height ?? 900 } });
   const page = await context.newPage();
   page.on("pageerror", (e) => console.error("[page error]", e.message));
   await page.goto(`${server.url}/harness/index.html`);
-  await page.waitForFunction(() => (window as any).velk !== undefined);
+  await page.waitForFunction(() => /** @type {any} */ (window).velk !== undefined);
   await page.evaluate(async (host) => {
-    const { wsClient, api } = (window as any).velk;
+    const { wsClient, api } = /** @type {any} */ (window).velk;
     await wsClient.connect(host);
     await api.login("1234");
   }, `127.0.0.1:${server.port}`);
