@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import WebSocket from "ws";
 
+import { KINDS } from "./records/kinds.mjs";
 import { startTestServer } from "./server.mjs";
 
 let server;
@@ -56,11 +57,11 @@ async function upload(name, bytes, path = "/api/upload") {
 const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
 
 function newPayment() {
-  const store = server.records.get("BANK_PAYMENT");
-  const id = 5000 + store.size;
-  store.set(id, { id, documents: [] });
-  return store.get(id);
+  return server.recordStore.insert(KINDS.BANK_PAYMENT, { year: 2026, documents: [] });
 }
+
+// A record's documents as the store holds them now (a change replaces the stored record).
+const docsOf = (id) => server.records.get("BANK_PAYMENT").get(id).documents;
 
 test("names with '..', '/', control characters or '#' are stored under generated names and kept as given", async () => {
   const names = ["../../etc/passwd.png", "a/b\\c.pdf", "bell\u0007\n.jpg", "#1 \"scan\"?.png"];
@@ -110,18 +111,20 @@ test("attaching a path twice is one attachment with the first batch id; replace 
   const again = result(await c.call("attach_document_to_record", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a, documentType: "INVOICE", batchId: "batch-2" }));
   assert.equal(first.batchId, "batch-1");
   assert.equal(again.batchId, "batch-1");
-  assert.deepEqual(rec.documents, [{ path: a, type: "INVOICE" }]);
+  assert.deepEqual(docsOf(rec.id), [{ path: a, type: "INVOICE" }]);
   const unknown = await c.call("attach_document_to_record", { entityType: "BANK_PAYMENT", id: rec.id, filePath: "nope.png", documentType: "INVOICE" });
   assert.equal(unknown.status, "error");
 
   result(await c.call("replace_document", { entityType: "BANK_PAYMENT", id: rec.id, oldFilePath: a, newFilePath: b, documentType: "INVOICE" }));
-  assert.deepEqual(rec.documents, [{ path: b, type: "INVOICE" }]);
+  assert.deepEqual(docsOf(rec.id), [{ path: b, type: "INVOICE" }]);
   result(await c.call("undo_action", { entityType: "BANK_PAYMENT", entityId: rec.id }));
-  assert.deepEqual(rec.documents, [{ path: a, type: "INVOICE" }]);
-  result(await c.call("delete_attachment", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a }));
-  assert.deepEqual(rec.documents, []);
+  assert.deepEqual(docsOf(rec.id), [{ path: a, type: "INVOICE" }]);
   const recent = result(await c.call("get_recent_documents", { entityType: "BANK_PAYMENT", limit: 50 }));
-  assert.ok(recent.some((d) => d.filePath === a && d.docType === "INVOICE" && d.entityId === rec.id && d.fileSize === PNG.length));
+  assert.deepEqual(recent[0], { id: 1, filePath: a, docType: "INVOICE", originalName: "a.png", mimeType: "image/png", fileSize: PNG.length, entityId: rec.id });
+  result(await c.call("delete_attachment", { entityType: "BANK_PAYMENT", id: rec.id, filePath: a }));
+  assert.deepEqual(docsOf(rec.id), []);
+  // Every change went into the record's audit log, so the activity feed and undo see them.
+  assert.deepEqual((await server.control("audit-log", { entityType: "BANK_PAYMENT", entityId: rec.id })).map((e) => e.action), ["UPDATE", "UPDATE", "UNDO", "UPDATE"]);
 });
 
 test("phone sessions: random ids, a file id must belong to its session, pushes carry the type, closed sessions refuse", async () => {
@@ -150,7 +153,7 @@ test("phone sessions: random ids, a file id must belong to its session, pushes c
   assert.equal(files[0].filePath, JSON.parse(replaced.body).filePath);
 
   result(await desk.call("complete_mobile_upload", { sessionId: s1.id, fileNames: ["PV-1.jpg"] }));
-  assert.deepEqual(rec.documents, [{ path: files[0].filePath, type: "PAYMENT_VOUCHER" }]);
+  assert.deepEqual(docsOf(rec.id), [{ path: files[0].filePath, type: "PAYMENT_VOUCHER" }]);
   const late = await upload("z.jpg", PNG, `/api/upload/${s1.id}`);
   assert.deepEqual([late.status, late.body], [410, "Session closed"]);
   result(await desk.call("cancel_mobile_upload_session", { sessionId: s2.id }));

@@ -9,6 +9,8 @@ import { pictureBytes } from "./fixtures";
 import { addPayment, calls, docsSuite, files, paymentOf, storeFile } from "./suite";
 
 const s = docsSuite();
+// Each test starts a seeded server and a signed-in page; the machine is shared.
+const SLOW = 120_000;
 
 async function openDialog(page: Page, props: Record<string, unknown>) {
   await page.evaluate(
@@ -54,7 +56,7 @@ describe("attach dialog", () => {
     expect(reported.map((r) => r.path)).toEqual(attaches.map((a) => a.filePath));
     expect(reported.map((r) => r.path)).not.toContain(stored);
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(3);
-  });
+  }, SLOW);
 
   it("for an unsaved record uploads the pages, attaches nothing and reports every page", async () => {
     await openDialog(s.page, { recordData: { chequeNo: "000451" } });
@@ -65,7 +67,7 @@ describe("attach dialog", () => {
     expect(stored.map((f) => f.originalName)).toEqual(["CHQ-000451.png"]);
     expect(s.server.received({ command: "attach_document_to_record" })).toEqual([]);
     expect(await calls(s.page, "onUploadComplete")).toEqual([["onUploadComplete", { path: stored[0].name, type: "CHEQUE_COPY" }]]);
-  });
+  }, SLOW);
 
   it("attaches a replacing page before it detaches the replaced one", async () => {
     const stored = storeFile(s.server, "old.png", await pictureBytes(s.page, 10, 10));
@@ -84,7 +86,7 @@ describe("attach dialog", () => {
     expect(attach.batchId).toMatch(/^[0-9a-f-]{36}$/);
     expect(paymentOf(s.server, rec.id).documents).toEqual([{ path: attach.filePath, type: "CHEQUE_COPY" }]);
     expect(await calls(s.page, "onAttachmentDeleted")).toEqual([["onAttachmentDeleted", { path: stored, type: "CHEQUE_COPY" }]]);
-  });
+  }, SLOW);
 
   it("after a failed attach, Upload again neither uploads nor attaches a page twice", async () => {
     const rec = addPayment(s.server, { pvNo: "9" });
@@ -101,7 +103,7 @@ describe("attach dialog", () => {
     // The first try failed on the first page; the retry attaches each page once.
     expect(attached.slice(1).sort()).toEqual((await files(s.server)).map((f) => f.name).sort());
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(2);
-  });
+  }, SLOW);
 
   it("drops: without a hovered tile a warning, an empty file an error, a file on a tile a page; the view stays", async () => {
     const rec = addPayment(s.server, {});
@@ -128,7 +130,7 @@ describe("attach dialog", () => {
     await upload(s.page);
     await closed(s.page);
     expect((await files(s.server)).map((f) => f.originalName)).toEqual([`${rec.id} INVOICE.png`]);
-  });
+  }, SLOW);
 
   it("attaches a document chosen in the browser on Close, and names stay as given", async () => {
     const other = addPayment(s.server, {});
@@ -137,7 +139,7 @@ describe("attach dialog", () => {
     const rec = addPayment(s.server, {});
     await openDialog(s.page, { recordId: rec.id, recordData: rec });
     await tile(s.page, "INVOICE").getByRole("button", { name: "Browse Documents", exact: true }).click();
-    const card = s.page.getByTestId("browser-card");
+    const card = s.page.getByTestId("browser-card").filter({ hasText: "a/../b#1" });
     await card.waitFor();
     expect(await card.textContent()).toContain("a/../b#1 \u0007.png");
     await s.page.screenshot({ path: `${shotsDir("velk-docs")}/browse.png` });
@@ -148,7 +150,7 @@ describe("attach dialog", () => {
     await upload(s.page);
     await closed(s.page);
     expect(s.server.received({ command: "attach_document_to_record" }).at(-1)!.params).toMatchObject({ id: rec.id, filePath: odd, documentType: "INVOICE" });
-  });
+  }, SLOW);
 
   it("closing with a pending page asks; Stay keeps the pages, Remove & Close drops them", async () => {
     const rec = addPayment(s.server, {});
@@ -163,5 +165,5 @@ describe("attach dialog", () => {
     await s.page.getByRole("button", { name: "Remove & Close" }).click();
     await closed(s.page);
     expect(await files(s.server)).toEqual([]);
-  });
+  }, SLOW);
 });

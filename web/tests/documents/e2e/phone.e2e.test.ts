@@ -11,6 +11,8 @@ import { pictureBytes } from "./fixtures";
 import { addPayment, docsSuite, paymentOf } from "./suite";
 
 const s = docsSuite();
+// Each test starts a seeded server and a signed-in page; the machine is shared.
+const SLOW = 120_000;
 const require = createRequire(import.meta.url);
 
 // The text of the QR code in `selector`, read from a screenshot with jsQR.
@@ -77,7 +79,7 @@ describe("phone upload", () => {
     // The finished session no longer takes pages; the phone says its pages arrived.
     await phone.reload();
     await phone.getByText("Upload Complete!").waitFor();
-  });
+  }, SLOW);
 
   it("a push for another dialog's session changes nothing; removing the last page brings the QR code back", async () => {
     const rec = addPayment(s.server, {});
@@ -101,7 +103,7 @@ describe("phone upload", () => {
     await tile.getByTitle("Remove page").click();
     await tile.getByTestId("upload-qr").waitFor();
     expect(await s.page.getByTestId("attach-upload").textContent()).toBe("Close");
-  });
+  }, SLOW);
 
   it.each([
     ["an unknown session", async () => "0123456789abcdef0123456789abcdef", "Session not found - please request a new QR code from your computer"],
@@ -113,7 +115,7 @@ describe("phone upload", () => {
     await phone.getByText("Upload Failed").waitFor();
     expect(await phone.getByText(text).count()).toBe(1);
     expect(await phone.getByText("Please request a new QR code from your computer.").count()).toBe(1);
-  });
+  }, SLOW);
 
   it("an expired session shows its text on the phone and refuses uploads", async () => {
     const { id } = await s.page.evaluate(() => (window as any).velk.api.createMobileUploadSession("BANK_PAYMENT", "INVOICE"));
@@ -125,5 +127,5 @@ describe("phone upload", () => {
     form.append("file", new Blob([new Uint8Array([1, 2, 3])]), "p.jpg");
     const res = await fetch(`${s.server.url}/api/upload/${id}`, { method: "POST", body: form });
     expect([res.status, await res.text()]).toEqual([410, "Session expired"]);
-  });
+  }, SLOW);
 });

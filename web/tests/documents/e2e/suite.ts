@@ -3,6 +3,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
+import { KINDS } from "../../../../tests/server/records/kinds.mjs";
 import { launchBrowser, startServer, type TestServer } from "../../support/browser";
 import { installHarness, openHarness } from "./harness.mjs";
 
@@ -27,6 +28,8 @@ export function docsSuite(): DocsSuite {
   beforeEach(async () => {
     server = await startServer({ seed: true });
     await installHarness(server);
+    // The tiles follow the kinds' document types, without the demonstration's naming formats.
+    (server as unknown as { documentConfigs: Map<string, unknown> }).documentConfigs.clear();
     baseline.set(server, new Set(((await server.control("files")) as Array<{ name: string }>).map((f) => f.name)));
     const opened = await openHarness(browser!, server);
     contexts.push(opened.context);
@@ -54,19 +57,25 @@ export function docsSuite(): DocsSuite {
   };
 }
 
-type Store = { records: Map<string, Map<number, Record<string, unknown>>>; storeFile: (name: string, data: Uint8Array) => string };
+type Store = {
+  records: Map<string, Map<number, Record<string, unknown>>>;
+  recordStore: { insert: (k: unknown, fields: Record<string, unknown>) => Record<string, unknown> };
+  storeFile: (name: string, data: Uint8Array) => string;
+};
 
-let nextId = 9000;
 // The demonstration's own files, left out of what a test sees as uploaded.
 const baseline = new WeakMap<TestServer, Set<string>>();
 
-/** A bank payment on the server; answers the record the server holds. */
+/** A bank payment on the server; answers the record as the server made it. */
 export function addPayment(server: TestServer, fields: Record<string, unknown> = {}): Record<string, unknown> {
-  const store = (server as unknown as Store).records.get("BANK_PAYMENT")!;
-  const id = nextId++;
-  const rec = { id, year: new Date().getFullYear(), date: "2026-03-04", partyName: "Acme Supplies", amount: 1250.5, documents: [], ...fields };
-  store.set(id, rec);
-  return rec;
+  return (server as unknown as Store).recordStore.insert(KINDS.BANK_PAYMENT, {
+    year: new Date().getFullYear(),
+    pvDate: "2026-03-04",
+    party: "Acme Supplies",
+    amount: 1250.5,
+    documents: [],
+    ...fields,
+  });
 }
 
 export function paymentOf(server: TestServer, id: unknown): Record<string, unknown> {

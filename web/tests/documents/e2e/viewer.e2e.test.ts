@@ -9,6 +9,8 @@ import { pdfBytes, pictureBytes } from "./fixtures";
 import { addPayment, calls, docsSuite, paymentOf, storeFile } from "./suite";
 
 const s = docsSuite();
+// Each test starts a seeded server and a signed-in page; the machine is shared.
+const SLOW = 120_000;
 
 const position = (page: Page) => page.getByTestId("viewer-position").textContent();
 
@@ -57,7 +59,7 @@ describe("document viewer", () => {
     await expect.poll(() => s.page.locator('[data-testid="pdf-pages"] canvas').count(), { timeout: 15_000 }).toBe(2);
     expect(await s.page.getByRole("heading", { name: pdf }).count()).toBe(1);
     await s.page.screenshot({ path: `${shotsDir("velk-docs")}/viewer-pdf.png` });
-  });
+  }, SLOW);
 
   it("shows 'Preview not available' for a broken PDF, an empty one and an unknown kind", async () => {
     const broken = storeFile(s.server, "broken.pdf", Buffer.from("%PDF-1.4 not really"));
@@ -69,7 +71,7 @@ describe("document viewer", () => {
       expect(await s.page.getByRole("button", { name: "Open File" }).count()).toBe(1);
       await s.page.evaluate(() => (window as any).velk.update({ open: false }));
     }
-  });
+  }, SLOW);
 
   it("a turned picture is saved with width and height swapped, in the type its new name says", async () => {
     await mountEditor(s.page, 40, 20);
@@ -79,7 +81,7 @@ describe("document viewer", () => {
     await s.page.screenshot({ path: `${shotsDir("velk-docs")}/editor.png` });
     await s.page.getByRole("button", { name: "Save Edits" }).click();
     expect(await savedPicture(s.page)).toEqual({ width: 20, height: 40, type: "image/jpeg", name: "turned.jpg" });
-  });
+  }, SLOW);
 
   it("a crop rectangle dragged smaller than 20 pixels stays 20 pixels wide and high", async () => {
     await mountEditor(s.page, 200, 100);
@@ -98,7 +100,7 @@ describe("document viewer", () => {
     expect(Math.round(rect.height)).toBe(20);
     await s.page.getByRole("button", { name: "Apply Crop" }).click();
     await expect.poll(() => s.page.getByTestId("image-size").textContent()).toBe("20 × 20");
-  });
+  }, SLOW);
 
   it("replaces a stored picture and puts it back with Undo", async () => {
     const old = storeFile(s.server, "voucher.png", await pictureBytes(s.page, 40, 20));
@@ -122,7 +124,7 @@ describe("document viewer", () => {
     await s.page.getByText("Document restored").waitFor();
     expect(paymentOf(s.server, rec.id).documents).toEqual([{ path: old, type: "PAYMENT_VOUCHER" }]);
     await expect.poll(shown).toContain(`/attachments/${old}`);
-  });
+  }, SLOW);
 
   it("an image given as a bare path cannot be replaced: it has no document type", async () => {
     const old = storeFile(s.server, "bare.png", await pictureBytes(s.page, 20, 20));
@@ -133,5 +135,5 @@ describe("document viewer", () => {
     await s.page.getByText("Cannot replace document: missing record info").waitFor();
     expect(s.server.received({ command: "upload_file" })).toEqual([]);
     expect(s.server.received({ command: "replace_document" })).toEqual([]);
-  });
+  }, SLOW);
 });
