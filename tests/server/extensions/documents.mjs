@@ -12,7 +12,16 @@ import { fieldDiff } from '../records/audit.mjs';
 import { KINDS, kindOf } from '../records/kinds.mjs';
 import { mimeTypeOf } from '../server.mjs';
 
-const DEFAULT_EXPORT_DIR = fileURLToPath(new URL('../../../web/out/', import.meta.url));
+// web/out beside this checkout; a runner that serves modules from elsewhere (a browser-like
+// test environment) has no file address here, and then the working folder tells.
+function defaultExportDir() {
+  try {
+    return fileURLToPath(new URL('../../../web/out/', import.meta.url));
+  } catch {
+    const cwd = process.cwd();
+    return path.basename(cwd) === 'web' ? path.join(cwd, 'out') : path.join(cwd, 'web/out');
+  }
+}
 export const SESSION_LIFE_MS = 15 * 60 * 1000;
 
 const refsOf = (documents) =>
@@ -37,7 +46,7 @@ const STATIC_TYPES = {
 };
 
 export default function documents(server) {
-  server.exportDir = process.env.VELK_WEB_OUT ?? DEFAULT_EXPORT_DIR;
+  server.exportDir = process.env.VELK_WEB_OUT ?? defaultExportDir();
   server.sessionLifeMs = SESSION_LIFE_MS;
   // path -> batch id of the upload that first attached it: attaching again keeps it.
   const batches = new Map();
