@@ -16,6 +16,7 @@ export const EVENTS = {
   VELK_SHORTCUT: 'VELK_SHORTCUT',
   VELK_SHORTCUTS_DIALOG: 'VELK_SHORTCUTS_DIALOG',
   VELK_FOCUS_RECORD: 'VELK_FOCUS_RECORD',
+  DOCUMENT_META_INVALIDATED: 'velk:document-meta-invalidated',
 } as const;
 
 export const STORAGE_KEYS = {

@@ -3,7 +3,7 @@
 import type { RecordKind, RequiredFields } from "@/lib/server-api";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
 
-import { isIsoCalendarDate } from "./date-mask";
+import { blocksSave, isIsoCalendarDate, type MaskedDateStatus } from "./date-mask";
 
 export interface FieldIssue {
   message: string;
@@ -118,17 +118,30 @@ export interface RowCheckOptions {
   requiredFields?: RequiredFields | null;
   /** The display format named in invalid-format messages. */
   format?: string;
+  /** What each masked date box of the row holds; a half-typed or impossible day blocks the save. */
+  dateStatus?: Readonly<Record<string, MaskedDateStatus | undefined>>;
+}
+
+// One "Invalid date" per box that is half typed or names no day: the form's value of such a box
+// is its last good day (or empty), which must not be saved as if it were what the user typed.
+export function maskedDateIssues(dateStatus: RowCheckOptions["dateStatus"]): FieldIssue[] {
+  return Object.entries(dateStatus ?? {})
+    .filter(([, status]) => blocksSave(status))
+    .map(([field]) => ({ message: "Invalid date", field }));
 }
 
 // Every issue of a row's values for its kind, in field order; a field that fails its date
 // check is not also judged against the working year.
 export function checkInlineRow(kind: RecordKind, values: FormValues, options: RowCheckOptions): FieldIssue[] {
   const rules = INLINE_ROW_RULES[kind];
-  const issues: FieldIssue[] = [];
-  const sink: IssueSink = (issue) => issues.push(issue);
+  const issues: FieldIssue[] = maskedDateIssues(options.dateStatus);
+  const blocked = new Set(issues.map((issue) => issue.field));
+  const sink: IssueSink = (issue) => {
+    if (!blocked.has(issue.field)) issues.push(issue);
+  };
   const format = options.format ?? DEFAULT_DATE_FORMAT;
   const dateOk: Record<string, boolean> = {};
-  for (const field of rules.dates) dateOk[field] = dateFieldCheck(field, format)(values[field], sink);
+  for (const field of rules.dates) dateOk[field] = !blocked.has(field) && dateFieldCheck(field, format)(values[field], sink);
   for (const field of rules.listDates) {
     const check = dateFieldCheck(field, format);
     for (const part of salesCashDateParts(values[field])) check(part, sink);

@@ -69,3 +69,22 @@ export function calendarDayOf(value: string): Date | undefined {
 export function isoDayOf(day: Date): string {
   return formatDate(day, STORAGE_DATE_FORMAT);
 }
+
+// What a masked box holds, as the row judges it before saving: nothing, a real day, some digits
+// short of a day, or a full set of digits that names no day.
+export type MaskedDateStatus = "empty" | "complete" | "partial" | "invalid";
+
+export function maskedDateStatus(shown: string, format: string = DEFAULT_DATE_FORMAT): MaskedDateStatus {
+  const text = String(shown ?? "");
+  if (isIsoCalendarDate(text)) return "complete";
+  const spec = parseDateFormat(format);
+  const digits = text.replace(/\D/g, "");
+  if (digits.length === 0) return "empty";
+  if (digits.length !== maskDigitCount(spec)) return "partial";
+  return isIsoCalendarDate(maskedDigitsToIsoDate(digits, spec)) ? "complete" : "invalid";
+}
+
+// A box that is half typed or names no day keeps its row from saving.
+export function blocksSave(status: MaskedDateStatus | undefined): boolean {
+  return status === "partial" || status === "invalid";
+}

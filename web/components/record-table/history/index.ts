@@ -1,0 +1,3 @@
+export { CellHistoryPopover, type CellHistoryPopoverProps } from "./cell-history-popover";
+export { RecordHistoryDialog, type RecordHistoryDialogProps } from "./record-history-dialog";
+export { pageHistoryCache } from "./page-history-cache";

@@ -1,0 +1,29 @@
+"use client";
+// Undo and redo of a record's last change through the server, with their toasts; `onDone` runs
+// only when the server did it.
+import { useCallback, useState } from "react";
+import { toast } from "sonner";
+
+import { redoAction, undoAction, type Id } from "@/lib/server-api";
+
+export function useUndoRedo(entityType: string, entityId: Id, onDone: () => void) {
+  const [busy, setBusy] = useState(false);
+  const run = useCallback(
+    async (which: "undo" | "redo") => {
+      setBusy(true);
+      try {
+        const outcome = await (which === "undo" ? undoAction : redoAction)(entityType, entityId);
+        if (outcome.success) {
+          toast.success(which === "undo" ? "Action undone" : "Action redone");
+          onDone();
+        } else {
+          toast.error(outcome.message || (which === "undo" ? "Failed to undo" : "Failed to redo"));
+        }
+      } finally {
+        setBusy(false);
+      }
+    },
+    [entityType, entityId, onDone],
+  );
+  return { busy, undo: () => run("undo"), redo: () => run("redo") };
+}

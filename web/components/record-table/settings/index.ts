@@ -1,0 +1,1 @@
+export { PageSettingsDialog, type PageSettingsDialogProps } from "./page-settings-dialog";
