@@ -76,9 +76,9 @@ export type MaskedDateStatus = "empty" | "complete" | "partial" | "invalid";
 
 export function maskedDateStatus(shown: string, format: string = DEFAULT_DATE_FORMAT): MaskedDateStatus {
   const text = String(shown ?? "");
+  const digits = text.replace(/\D/g, "");
   if (isIsoCalendarDate(text)) return "complete";
   const spec = parseDateFormat(format);
-  const digits = text.replace(/\D/g, "");
   if (digits.length === 0) return "empty";
   if (digits.length !== maskDigitCount(spec)) return "partial";
   return isIsoCalendarDate(maskedDigitsToIsoDate(digits, spec)) ? "complete" : "invalid";
