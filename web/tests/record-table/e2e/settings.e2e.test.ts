@@ -1,0 +1,100 @@
+// The page settings dialog against the test server: stored document types locked, reads that
+// answer late leaving the user's changes alone, and the writes of a save.
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, shotsDir } from "../../support/browser";
+import { mount, openHarness } from "../harness/serve";
+
+const SHOTS = shotsDir("velk-record-table-shots");
+const suite = browserSuite({ server: { seed: true } });
+
+const RECORDS = [{ id: 7, pvNo: "123", pvDate: "2024-01-15", amount: 500 }];
+const STORED = [{ mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", isRequired: true, namingFormat: "PV-{pvNo}-{date}", requiredFor: null }];
+
+function storeSettings(delayMs = 0) {
+  const delay = delayMs ? { delayMs } : {};
+  suite.server.script("get_document_configs", { result: STORED, ...delay });
+  suite.server.script("get_page_config", { result: { allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: false } }, ...delay });
+  suite.server.settings.set("requiredFields:BANK_PAYMENT", JSON.stringify({ chequeNo: ["CHEQUE"] }));
+}
+
+async function openDialog(page: Page) {
+  await mount(page, "settings", { tableId: "bank-payments", data: RECORDS });
+  await page.getByRole("button", { name: "Settings" }).click();
+  return page.getByTestId("page-settings");
+}
+
+const box = (page: Page, label: string) => page.getByRole("checkbox", { name: label, exact: true });
+
+describe("page settings", () => {
+  it("a stored document type is ticked and disabled with its reason; the preview uses the first record", async () => {
+    storeSettings();
+    const page = await openHarness(suite.browser, suite.server, "1234");
+    const dialog = await openDialog(page);
+    await expect.poll(() => box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("checked");
+    expect(await box(page, "PAYMENT VOUCHER").isDisabled()).toBe(true);
+    expect(await box(page, "INVOICE").isDisabled()).toBe(false);
+    await dialog.getByTestId("stored-type-reason").waitFor();
+    await dialog.getByRole("button", { name: /PAYMENT VOUCHER/ }).click();
+    expect(await dialog.getByTestId("format-preview").innerText()).toBe("PV-123-15/01/24.pdf");
+    expect(await box(page, "Restart Serial Number Every Year").getAttribute("data-state")).toBe("unchecked");
+    expect(await dialog.getByTestId("req-box-chequeNo").innerText()).toContain("Cheque No");
+    await page.screenshot({ path: join(SHOTS, "page-settings.png") });
+  });
+
+  it("changes made while the reads are out survive their late answers, and the save sends them", async () => {
+    storeSettings(1500);
+    const page = await openHarness(suite.browser, suite.server, "1234");
+    const dialog = await openDialog(page);
+    await dialog.getByRole("status").waitFor();
+    expect(await dialog.getByRole("button", { name: "Save Settings" }).isDisabled()).toBe(true);
+    await box(page, "INVOICE").click();
+    await box(page, "Allow saving without uploading all required documents").click();
+    await box(page, "PV Date").click();
+    await dialog.getByRole("status").waitFor({ state: "detached" });
+
+    expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("checked");
+    expect(await box(page, "INVOICE").getAttribute("data-state")).toBe("checked");
+    expect(await box(page, "Allow saving without uploading all required documents").getAttribute("data-state")).toBe("unchecked");
+    expect(await box(page, "PV Date").getAttribute("data-state")).toBe("checked");
+    expect(await box(page, "Cheque No").getAttribute("data-state")).toBe("unchecked");
+
+    await page.locator("#req-pvDate-TT").click();
+    await dialog.getByRole("button", { name: "Save Settings" }).click();
+    await page.getByText("Settings saved successfully").waitFor();
+    await dialog.waitFor({ state: "detached" });
+
+    const docs = suite.server.received({ command: "save_document_config" }).map((r) => r.params);
+    expect(docs).toEqual([
+      { mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", request: { namingFormat: "PV-{pvNo}-{date}", isRequired: true, requiredFor: null } },
+      { mainType: "BANK_PAYMENT", documentType: "INVOICE", request: { namingFormat: "", isRequired: true, requiredFor: null } },
+    ]);
+    const [pageConfig] = suite.server.received({ command: "save_page_config" });
+    expect(pageConfig.params).toMatchObject({ tableId: "bank-payments", request: { allowSavingWithoutDocs: false, slNoConfig: { restartEveryYear: false } } });
+    expect(JSON.parse(String(suite.server.settings.get("requiredFields:BANK_PAYMENT")))).toEqual({ pvDate: ["TT"] });
+  });
+
+  it("an answer for an earlier opening is dropped when the dialog was closed and opened again", async () => {
+    suite.server.script("get_document_configs", { result: STORED, delayMs: 1500 }, { times: 1 });
+    suite.server.script("get_document_configs", { result: [] });
+    const page = await openHarness(suite.browser, suite.server, "1234");
+    const dialog = await openDialog(page);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.waitForTimeout(2000);
+    expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("unchecked");
+  });
+
+  it("a user who may not change settings sees them with Save disabled and Admins only", async () => {
+    storeSettings();
+    const page = await openHarness(suite.browser, suite.server, "5678");
+    await mount(page, "settings", { tableId: "bank-payments", data: RECORDS, canEdit: false });
+    await page.getByRole("button", { name: "Settings" }).click();
+    const dialog = page.getByTestId("page-settings");
+    await dialog.getByText("Admins only").waitFor();
+    expect(await dialog.getByRole("button", { name: "Save Settings" }).isDisabled()).toBe(true);
+    expect(await box(page, "INVOICE").isDisabled()).toBe(true);
+  });
+});
