@@ -166,7 +166,7 @@ export function FieldMemoryInput(props: FieldMemoryInputProps) {
             rows.map((row, i) => {
               if (row.type === "heading") {
                 return (
-                  <div key={`h-${row.label}`} className="text-muted-foreground px-2 pt-1 text-[10px] font-semibold uppercase">
+                  <div key={`h-${row.label}`} className="text-muted-foreground px-2 pt-1 text-[10px] font-semibold">
                     {row.label}
                   </div>
                 );

@@ -117,9 +117,10 @@ describe("record history dialog", () => {
     expect(text).not.toContain("Bank Entry");
     await page.screenshot({ path: join(SHOTS, "record-history-dialog.png") });
 
+    // The dialog loads by itself (no cache); the record's cell reloads through the page cache.
     const before = logRequests().length;
     suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: { id: 1 } });
     await settle(page);
-    expect(logRequests().length).toBe(before + 1);
+    expect(logRequests().length).toBe(before + 2);
   });
 });

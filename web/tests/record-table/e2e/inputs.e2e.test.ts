@@ -53,7 +53,7 @@ describe("field memory box", () => {
     expect((await list.innerText()).split("\n").filter((t) => t.trim() !== "")).toEqual(["Cleaning"]);
     await box.press("Enter");
     expect(await box.inputValue()).toBe("Cleaning");
-    await page.locator("body").click({ position: { x: 900, y: 700 } });
+    await page.mouse.click(900, 700);
     const [learned] = await suite.server.waitForCommand("record_field_memory");
     expect(learned.params).toMatchObject({ request: { tableId: "bank-payments", columnId: "description", value: "Cleaning" } });
     await page.getByTestId("memory-value").getByText("Cleaning").waitFor();

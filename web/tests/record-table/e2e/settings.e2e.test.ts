@@ -18,6 +18,7 @@ function storeSettings(delayMs = 0) {
   suite.server.script("get_document_configs", { result: STORED, ...delay });
   suite.server.script("get_page_config", { result: { allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: false } }, ...delay });
   suite.server.settings.set("requiredFields:BANK_PAYMENT", JSON.stringify({ chequeNo: ["CHEQUE"] }));
+  suite.server.settings.set("dateFormat", "dd/MM/yy");
 }
 
 async function openDialog(page: Page) {
@@ -66,7 +67,7 @@ describe("page settings", () => {
     await page.getByText("Settings saved successfully").waitFor();
     await dialog.waitFor({ state: "detached" });
 
-    const docs = suite.server.received({ command: "save_document_config" }).map((r) => r.params);
+    const docs = suite.server.received({ command: "save_document_config" }).map(({ params: { client_id, ...rest } }) => rest);
     expect(docs).toEqual([
       { mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", request: { namingFormat: "PV-{pvNo}-{date}", isRequired: true, requiredFor: null } },
       { mainType: "BANK_PAYMENT", documentType: "INVOICE", request: { namingFormat: "", isRequired: true, requiredFor: null } },

@@ -18,6 +18,8 @@ function bundleHarness(): Promise<string> {
     const out = await build({
       configFile: false,
       logLevel: "silent",
+      mode: "production",
+      oxc: { jsx: { runtime: "automatic", development: false } },
       root: WEB_ROOT,
       resolve: { alias: { "@": WEB_ROOT } },
       define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.VELK_APP_VERSION": JSON.stringify("test") },
@@ -48,6 +50,7 @@ const PAGE_BRIDGE = `window.__logs = [];
 window.__VELK__ = {
   invoke(cmd, args) {
     if (cmd === 'log_message') { window.__logs.push(args); return Promise.resolve(null); }
+    if (cmd === 'get_updater_info') return Promise.resolve({ version: '3.2.8', platform: 'linux', silentUpdate: false });
     return Promise.reject('Command ' + cmd + ' not found');
   },
   listen() { return Promise.resolve(() => {}); },
