@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, shotsDir } from "../../support/browser";
-import { mount, openHarness } from "../harness/serve";
+import { callApi, mount, openHarness } from "../harness/serve";
 
 const SHOTS = shotsDir("velk-record-table-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -25,78 +25,114 @@ const RECORDS = [
 const logRequests = () => suite.server.received({ command: "get_audit_logs" });
 const settle = (page: Page) => page.waitForTimeout(500);
 
-async function mountTable(page: Page, extra: Record<string, unknown> = {}) {
-  await mount(page, "history", { entityType: "BANK_PAYMENT", records: RECORDS, fields: ["amount", "description", "bankEntry"], ...extra });
-  await page.locator('[data-cell="1:amount"] [data-testid="history-icon"]').waitFor();
+
+interface Made {
+  id: number;
+}
+
+// Two payments of the admin with a log each: created, then amount and description changed.
+async function makePayments(page: Page): Promise<number[]> {
+  const year = new Date().getFullYear();
+  const ids: number[] = [];
+  for (const [pvNo, party] of [["T-901", "Acme"], ["T-902", "City Power"]]) {
+    const made = await callApi<Made>(page, "createBankPayment", { year, pvNo, paymentType: "TT", pvDate: `${year}-01-05`, party, description: "Rent", amount: 100 });
+    await callApi(page, "updateBankPayment", made.id, { amount: 250 });
+    await callApi(page, "updateBankPayment", made.id, { description: "Rent May" });
+    ids.push(made.id);
+  }
+  await suite.server.control("clear-received");
+  return ids;
+}
+
+async function mountPayments(page: Page, ids: number[]) {
+  const records = ids.map((id) => ({ id, amount: 250, description: "Rent May", bankEntry: "", party: "Acme" }));
+  await mount(page, "history", { entityType: "BANK_PAYMENT", records, fields: ["amount", "description", "bankEntry"] });
+  await page.locator(`[data-cell="${ids[0]}:amount"] [data-testid="history-icon"]`).waitFor();
   await settle(page);
 }
 
+const requestsFor = (id: number) => logRequests().filter((r) => r.params.entityId === id).length;
+
 describe("cell history", () => {
   it("asks once per record, shows the icon only where the field changed, and never on a Tally flag", async () => {
-    suite.server.script("get_audit_logs", { result: LOG });
     const page = await openHarness(suite.browser, suite.server, "1234");
-    await mountTable(page);
-    expect(logRequests().map((r) => r.params.entityId).sort()).toEqual([1, 2]);
-    expect(await page.locator('[data-cell="1:description"] [data-testid="history-icon"]').count()).toBe(1);
-    expect(await page.locator('[data-cell="1:bankEntry"] [data-testid="history-icon"]').count()).toBe(0);
+    const ids = await makePayments(page);
+    await mountPayments(page, ids);
+    expect(logRequests().map((r) => r.params.entityId).sort()).toEqual([...ids].sort());
+    expect(await page.locator(`[data-cell="${ids[0]}:description"] [data-testid="history-icon"]`).count()).toBe(1);
+    expect(await page.locator(`[data-cell="${ids[0]}:bankEntry"] [data-testid="history-icon"]`).count()).toBe(0);
 
-    await page.locator('[data-cell="1:amount"]').hover();
+    await page.locator(`[data-cell="${ids[0]}:amount"]`).hover();
     const popover = page.getByTestId("cell-history");
     await popover.getByText("History: amount").waitFor();
-    expect(await popover.getByTestId("cell-history-entry").count()).toBe(1);
-    expect(await popover.innerText()).toContain("Jan 5, 14:03");
+    // The creation and the change both name the amount.
+    expect(await popover.getByTestId("cell-history-entry").count()).toBe(2);
+    expect(await popover.innerText()).toMatch(/100\s*→\s*250/);
     await page.screenshot({ path: join(SHOTS, "cell-history-popover.png") });
   });
 
-  it("undo goes to the server, reloads the record once, and the server's DATA_CHANGED reloads it once more", async () => {
-    suite.server.script("get_audit_logs", { result: LOG });
-    suite.server.script("undo_action", { result: { success: true } });
+  it("undo goes to the server, which changes the record and pushes DATA_CHANGED; the record's cells reload", async () => {
     const page = await openHarness(suite.browser, suite.server, "1234");
-    await mountTable(page);
-    expect(logRequests()).toHaveLength(2);
+    const [id, other] = await makePayments(page);
+    await mountPayments(page, [id, other]);
+    await page.evaluate(() => {
+      const w = window as unknown as { changes: unknown[] };
+      w.changes = [];
+      window.addEventListener("DATA_CHANGED", (e) => w.changes.push((e as CustomEvent).detail));
+    });
 
-    await page.locator('[data-cell="1:amount"]').hover();
+    expect([requestsFor(id), requestsFor(other)]).toEqual([1, 1]);
+
+    await page.locator(`[data-cell="${id}:amount"]`).hover();
     await page.getByRole("button", { name: "Undo last change" }).click();
-    const [undo] = await suite.server.waitForCommand("undo_action");
-    expect(undo.params).toMatchObject({ entityType: "BANK_PAYMENT", entityId: 1 });
     await page.getByText("Action undone").waitFor();
-    await settle(page);
-    // Both shown cells of the record reload through one request.
-    expect(logRequests()).toHaveLength(3);
+    const [undo] = suite.server.received({ command: "undo_action" });
+    expect(undo.params).toMatchObject({ entityType: "BANK_PAYMENT", entityId: id });
+    // The record's last change (its description) is undone on the server.
+    const stored = (await suite.server.control("records", { kind: "BANK_PAYMENT" })) as Array<{ id: number; description: string }>;
+    expect(stored.find((r) => r.id === id)?.description).toBe("Rent");
+    const changes = (await page.evaluate(() => (window as unknown as { changes: unknown[] }).changes)) as Array<Record<string, unknown>>;
+    expect(changes).toContainEqual(expect.objectContaining({ type: "BankPayment", action: "update", id }));
 
-    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", id: 1, data: { id: 1 } });
     await settle(page);
-    expect(logRequests()).toHaveLength(4);
-    expect(logRequests().at(-1)!.params.entityId).toBe(1);
+    // One reload for the undo and one for the server's event, shared by the record's cells;
+    // the other record is not asked for again.
+    expect(requestsFor(id)).toBe(3);
+    expect(requestsFor(other)).toBe(1);
+    await page.mouse.move(600, 600);
+    await page.locator(`[data-cell="${id}:description"]`).hover();
+    // Created, changed, and now undone.
+    await expect.poll(() => page.getByTestId("cell-history-entry").count()).toBe(3);
 
     // The kind's own spelling is not the entity name: the history does not listen to it.
-    suite.server.push("DATA_CHANGED", { type: "BANK_PAYMENT", action: "update", id: 1, data: { id: 1 } });
+    suite.server.push("DATA_CHANGED", { type: "BANK_PAYMENT", action: "update", id });
     await settle(page);
-    expect(logRequests()).toHaveLength(4);
+    expect(requestsFor(id)).toBe(3);
   });
 
-  it("a refused undo shows the server's message and reloads nothing", async () => {
-    suite.server.script("get_audit_logs", { result: LOG });
-    suite.server.script("undo_action", { error: "Cannot undo another user's action" });
-    const page = await openHarness(suite.browser, suite.server, "1234");
-    await mountTable(page);
-    await page.locator('[data-cell="1:amount"]').hover();
-    await page.getByRole("button", { name: "Undo last change" }).click();
-    await page.getByText("Cannot undo another user's action").waitFor();
-    await settle(page);
-    expect(logRequests()).toHaveLength(2);
+  it("an undo the server refuses shows its message and reloads nothing", async () => {
+    const admin = await openHarness(suite.browser, suite.server, "1234");
+    const ids = await makePayments(admin);
+    const clerk = await openHarness(suite.browser, suite.server, "5678");
+    await mountPayments(clerk, ids);
+    const before = requestsFor(ids[0]);
+    await clerk.locator(`[data-cell="${ids[0]}:amount"]`).hover();
+    await clerk.getByRole("button", { name: "Undo last change" }).click();
+    await clerk.getByText("Only an administrator can undo or redo another user's change").waitFor();
+    await settle(clerk);
+    expect(requestsFor(ids[0])).toBe(before);
   });
 
   it("a failed reload is one toast for the record's cells, and the cells keep what they showed", async () => {
-    suite.server.script("get_audit_logs", { result: LOG }, { times: 2 });
     const page = await openHarness(suite.browser, suite.server, "1234");
-    await mountTable(page);
+    const ids = await makePayments(page);
+    await mountPayments(page, ids);
     suite.server.script("get_audit_logs", { error: "History store offline" }, { times: 1 });
-    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", id: 1 });
+    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", id: ids[0] });
     await page.getByText("History store offline").first().waitFor();
     await settle(page);
     expect(await page.getByText("History store offline").count()).toBe(1);
-    expect(await page.locator('[data-cell="1:amount"] [data-testid="history-icon"]').count()).toBe(1);
+    expect(await page.locator(`[data-cell="${ids[0]}:amount"] [data-testid="history-icon"]`).count()).toBe(1);
   });
 });
 

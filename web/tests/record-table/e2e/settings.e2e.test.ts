@@ -11,15 +11,27 @@ const SHOTS = shotsDir("velk-record-table-shots");
 const suite = browserSuite({ server: { seed: true } });
 
 const RECORDS = [{ id: 7, pvNo: "123", pvDate: "2024-01-15", amount: 500 }];
-const STORED = [{ mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", isRequired: true, namingFormat: "PV-{pvNo}-{date}", requiredFor: null }];
+const STORED = { id: "BANK_PAYMENT:PAYMENT_VOUCHER", mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", isRequired: true, namingFormat: "PV-{pvNo}-{date}", requiredFor: null };
 
-function storeSettings(delayMs = 0) {
-  const delay = delayMs ? { delayMs } : {};
-  suite.server.script("get_document_configs", { result: STORED, ...delay });
-  suite.server.script("get_page_config", { result: { allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: false } }, ...delay });
+interface SettingsStore {
+  documentConfigs: Map<string, Map<string, unknown>>;
+  pageConfigs: Map<string, unknown>;
+}
+
+// The server's stored settings for payments: one document type, restart off, cheque number
+// required for cheques.
+async function storeSettings(delayMs = 0) {
+  const store = suite.server as unknown as SettingsStore;
+  store.documentConfigs.set("BANK_PAYMENT", new Map([["PAYMENT_VOUCHER", STORED]]));
+  store.pageConfigs.set("bank-payments", { tableId: "bank-payments", allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: false } });
   suite.server.settings.set("requiredFields:BANK_PAYMENT", JSON.stringify({ chequeNo: ["CHEQUE"] }));
   suite.server.settings.set("dateFormat", "dd/MM/yy");
+  if (delayMs) {
+    for (const command of ["get_document_configs", "get_page_config", "get_app_setting"]) await suite.server.control("delay", { command, ms: delayMs });
+  }
 }
+
+const storedPayments = () => (suite.server as unknown as SettingsStore).documentConfigs.get("BANK_PAYMENT")!;
 
 async function openDialog(page: Page) {
   await mount(page, "settings", { tableId: "bank-payments", data: RECORDS });
@@ -31,7 +43,7 @@ const box = (page: Page, label: string) => page.getByRole("checkbox", { name: la
 
 describe("page settings", () => {
   it("a stored document type is ticked and disabled with its reason; the preview uses the first record", async () => {
-    storeSettings();
+    await storeSettings();
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
     await expect.poll(() => box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("checked");
@@ -46,7 +58,7 @@ describe("page settings", () => {
   });
 
   it("changes made while the reads are out survive their late answers, and the save sends them", async () => {
-    storeSettings(1500);
+    await storeSettings(1500);
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
     await dialog.getByRole("status").waitFor();
@@ -72,14 +84,18 @@ describe("page settings", () => {
       { mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", request: { namingFormat: "PV-{pvNo}-{date}", isRequired: true, requiredFor: null } },
       { mainType: "BANK_PAYMENT", documentType: "INVOICE", request: { namingFormat: "", isRequired: true, requiredFor: null } },
     ]);
-    const [pageConfig] = suite.server.received({ command: "save_page_config" });
-    expect(pageConfig.params).toMatchObject({ tableId: "bank-payments", request: { allowSavingWithoutDocs: false, slNoConfig: { restartEveryYear: false } } });
+    expect([...storedPayments().keys()]).toEqual(["PAYMENT_VOUCHER", "INVOICE"]);
+    expect((suite.server as unknown as SettingsStore).pageConfigs.get("bank-payments")).toMatchObject({
+      allowSavingWithoutDocs: false,
+      slNoConfig: { restartEveryYear: false },
+    });
     expect(JSON.parse(String(suite.server.settings.get("requiredFields:BANK_PAYMENT")))).toEqual({ pvDate: ["TT"] });
   });
 
   it("an answer for an earlier opening is dropped when the dialog was closed and opened again", async () => {
-    suite.server.script("get_document_configs", { result: STORED, delayMs: 1500 }, { times: 1 });
-    suite.server.script("get_document_configs", { result: [] });
+    await storeSettings();
+    suite.server.script("get_document_configs", { result: [STORED], delayMs: 1500 }, { times: 1 });
+    storedPayments().clear();
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
     await dialog.getByRole("button", { name: "Cancel" }).click();
@@ -88,8 +104,20 @@ describe("page settings", () => {
     expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("unchecked");
   });
 
+  it("the server takes settings only from an administrator: a clerk's save is refused and the dialog stays", async () => {
+    await storeSettings();
+    const page = await openHarness(suite.browser, suite.server, "5678");
+    const dialog = await openDialog(page);
+    await expect.poll(() => box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("checked");
+    await box(page, "INVOICE").click();
+    await dialog.getByRole("button", { name: "Save Settings" }).click();
+    await page.getByText("Admin access required").first().waitFor();
+    expect(await dialog.isVisible()).toBe(true);
+    expect([...storedPayments().keys()]).toEqual(["PAYMENT_VOUCHER"]);
+  });
+
   it("a user who may not change settings sees them with Save disabled and Admins only", async () => {
-    storeSettings();
+    await storeSettings();
     const page = await openHarness(suite.browser, suite.server, "5678");
     await mount(page, "settings", { tableId: "bank-payments", data: RECORDS, canEdit: false });
     await page.getByRole("button", { name: "Settings" }).click();

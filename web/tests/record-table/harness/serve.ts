@@ -88,3 +88,11 @@ export async function openHarness(browser: Browser, server: TestServer, pin: str
 export async function mount(page: Page, view: "settings" | "history" | "inputs", props: Record<string, unknown>): Promise<void> {
   await page.evaluate(([v, p]) => (window as unknown as { harness: { mount(v: string, p: unknown): void } }).harness.mount(v as string, p), [view, props] as const);
 }
+
+/** Runs `api[name](...args)` of the page's own client, as the page would. */
+export function callApi<T = unknown>(page: Page, name: string, ...args: unknown[]): Promise<T> {
+  return page.evaluate(
+    ([n, a]) => (window as unknown as { harness: { api: Record<string, (...x: unknown[]) => Promise<unknown>> } }).harness.api[n as string](...(a as unknown[])),
+    [name, args] as const,
+  ) as Promise<T>;
+}
