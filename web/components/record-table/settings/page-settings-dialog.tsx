@@ -21,7 +21,7 @@ export interface PageSettingsDialogProps {
   /** The record table; the kind is the table's, payments when missing or unknown. */
   tableId?: string;
   /** The table's records; the first one illustrates the naming formats. */
-  data: ReadonlyArray<Record<string, unknown>>;
+  data: readonly object[];
   /** The signed-in user may change settings (administrators); others see them read-only. */
   canEdit?: boolean;
 }
@@ -87,7 +87,7 @@ export function PageSettingsDialog({ tableId, data, canEdit = true }: PageSettin
             <DocumentTypeSettings
               kind={kind}
               state={state}
-              records={data}
+              records={data as ReadonlyArray<Record<string, unknown>>}
               dateFormat={dateFormat}
               expanded={expanded}
               onExpand={setExpanded}

@@ -57,6 +57,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
   const [saving, setSaving] = useState(false);
   const edits = useRef<SettingsEdits>(NO_EDITS);
   const loadTag = useRef(0);
+  const opened = useRef(false);
   const [reloads, setReloads] = useState(0);
 
   // A new kind starts from no choices.
@@ -66,8 +67,13 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
 
   useEffect(() => {
     const tag = ++loadTag.current;
-    if (!open) return;
-    edits.current = NO_EDITS;
+    if (!open) {
+      opened.current = false;
+      return;
+    }
+    // A new opening starts without edits; a retry keeps what the user changed meanwhile.
+    if (!opened.current) edits.current = NO_EDITS;
+    opened.current = true;
     setPhase("loading");
     const reads = [
       getDocumentConfigs(kind),
