@@ -58,7 +58,7 @@ describe("page settings", () => {
   });
 
   it("changes made while the reads are out survive their late answers, and the save sends them", async () => {
-    await storeSettings(1500);
+    await storeSettings(6000);
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
     await dialog.getByRole("status").waitFor();
@@ -66,7 +66,9 @@ describe("page settings", () => {
     await box(page, "INVOICE").click();
     await box(page, "Allow saving without uploading all required documents").click();
     await box(page, "PV Date").click();
-    await dialog.getByRole("status").waitFor({ state: "detached" });
+    // The changes above were made while the reads were still out.
+    expect(await dialog.getByRole("status").isVisible()).toBe(true);
+    await dialog.getByRole("status").waitFor({ state: "detached", timeout: 15_000 });
 
     expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("checked");
     expect(await box(page, "INVOICE").getAttribute("data-state")).toBe("checked");
@@ -102,6 +104,21 @@ describe("page settings", () => {
     await page.getByRole("button", { name: "Settings" }).click();
     await page.waitForTimeout(2000);
     expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("unchecked");
+  });
+
+  it("a read that fails keeps Save disabled until a retry reads the settings, keeping the user's changes", async () => {
+    await storeSettings();
+    suite.server.script("get_page_config", { error: "Config store offline" }, { times: 1 });
+    const page = await openHarness(suite.browser, suite.server, "1234");
+    const dialog = await openDialog(page);
+    await dialog.getByRole("alert").getByText("could not be loaded").waitFor();
+    expect(await dialog.getByRole("button", { name: "Save Settings" }).isDisabled()).toBe(true);
+    await box(page, "INVOICE").click();
+    await dialog.getByRole("button", { name: "Retry" }).click();
+    await dialog.getByRole("alert").waitFor({ state: "detached" });
+    expect(await box(page, "INVOICE").getAttribute("data-state")).toBe("checked");
+    expect(await box(page, "Restart Serial Number Every Year").getAttribute("data-state")).toBe("unchecked");
+    expect(await dialog.getByRole("button", { name: "Save Settings" }).isDisabled()).toBe(false);
   });
 
   it("the server takes settings only from an administrator: a clerk's save is refused and the dialog stays", async () => {
