@@ -1,0 +1,65 @@
+// Starts one parse worker per file and ends it with the answer, so a workbook's memory goes
+// with it; a parse that runs too long or a worker that dies is an error, never a hang.
+import type { ParsedStatement } from "./parse";
+import type { ParseReply } from "./parse.worker";
+
+export const PARSE_TIME_LIMIT_MS = 60_000;
+// The native side refuses larger files too.
+export const MAX_STATEMENT_BYTES = 256 * 1024 * 1024;
+
+export interface ParseJob {
+  promise: Promise<ParsedStatement>;
+  cancel: () => void;
+}
+
+export function tooLargeMessage(name: string, size: number): string {
+  return `File too large: ${name} (${Math.ceil(size / 1048576)} MiB; at most ${MAX_STATEMENT_BYTES / 1048576} MiB)`;
+}
+
+export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs = PARSE_TIME_LIMIT_MS): ParseJob {
+  let worker: Worker | null = null;
+  let settle: ((e: Error) => void) | null = null;
+  const end = () => {
+    worker?.terminate();
+    worker = null;
+  };
+  const promise = new Promise<ParsedStatement>((resolve, reject) => {
+    settle = (e) => reject(e);
+    if (bytes.length > MAX_STATEMENT_BYTES) {
+      reject(new Error(tooLargeMessage(name, bytes.length)));
+      return;
+    }
+    try {
+      worker = new Worker(new URL("./parse.worker.ts", import.meta.url), { type: "module", name: "statement-parser" });
+    } catch (err) {
+      reject(err instanceof Error ? err : new Error(String(err)));
+      return;
+    }
+    const timer = setTimeout(() => {
+      end();
+      reject(new Error(`Reading ${name} took longer than ${Math.round(timeLimitMs / 1000)} s; is it a statement export?`));
+    }, timeLimitMs);
+    worker.onmessage = (e: MessageEvent<ParseReply>) => {
+      clearTimeout(timer);
+      end();
+      if (e.data.ok) resolve(e.data.statement);
+      else reject(new Error(e.data.message));
+    };
+    worker.onerror = (e: ErrorEvent) => {
+      e.preventDefault();
+      clearTimeout(timer);
+      end();
+      reject(new Error(e.message ? `Could not read ${name}: ${e.message}` : `Could not read ${name}: the reader stopped (out of memory?)`));
+    };
+    // The page keeps its own copy for the import.
+    const copy = bytes.slice().buffer;
+    worker.postMessage({ bytes: copy, name }, [copy]);
+  });
+  return {
+    promise,
+    cancel: () => {
+      end();
+      settle?.(new Error("cancelled"));
+    },
+  };
+}

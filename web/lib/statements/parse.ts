@@ -1,0 +1,299 @@
+// Reading a bank's statement export (.xlsx or .xls) into statement lines. Runs inside the parse
+// worker; nothing here touches the page.
+import * as XLSX from "@e965/xlsx";
+
+import type { StatementLineInput } from "@/lib/api/types/statements";
+
+export interface ParsedStatement {
+  rows: StatementLineInput[];
+  sourceFile: string;
+  accountNumber: string | null;
+  periodFrom: string;
+  periodTo: string;
+}
+
+export type Cell = string | number | boolean | Date | null;
+
+export const STATEMENT_ERRORS = {
+  noSheets: "Excel file has no worksheets",
+  noHeader: "Could not find the statement header row (expected Value Date, Description, Debit and Credit columns)",
+  missingColumns: "Statement header is missing required columns (Date, Value Date, Description)",
+  noRows: "No statement rows found in the file",
+  noPeriod: "Could not find the statement period (expected 'Period From DD-Mon-YYYY to DD-Mon-YYYY')",
+  badPeriod: "Could not parse the statement period (expected 'Period From DD-Mon-YYYY to DD-Mon-YYYY')",
+  invertedPeriod: "Statement period is inverted (from-date is after to-date)",
+} as const;
+
+// A workbook inflates to far more than its file; past this the file is refused before it is read.
+export const MAX_UNZIPPED_BYTES = 512 * 1024 * 1024;
+
+export function isStatementFileName(name: string): boolean {
+  const lower = name.toLowerCase();
+  return lower.endsWith(".xlsx") || lower.endsWith(".xls");
+}
+
+// ---- cells ----------------------------------------------------------------------------------
+
+const DAY_MS = 86_400_000;
+const SERIAL_EPOCH = Date.UTC(1899, 11, 31);
+const MONTHS = ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"];
+
+// A day that exists, at midnight UTC; 31-Feb and the like are no date.
+function utcDay(year: number, month: number, day: number): Date | null {
+  if (!(year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31)) return null;
+  const d = new Date(Date.UTC(year, month - 1, day));
+  d.setUTCFullYear(year);
+  return d.getUTCFullYear() === year && d.getUTCMonth() === month - 1 && d.getUTCDate() === day ? d : null;
+}
+
+// The 1900 date system counts a 29 February 1900 (day 60), so days after it are one behind.
+function fromSerial(n: number): Date | null {
+  if (!Number.isFinite(n)) return null;
+  const days = Math.floor(n + 0.5);
+  if (days < 1 || days > 80_000) return null;
+  return new Date(SERIAL_EPOCH + (days > 60 ? days - 1 : days) * DAY_MS);
+}
+
+const DMY_MON = /^(\d{1,2})-([A-Za-z]{3})-(\d{4})$/;
+const DMY_SLASH = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/;
+const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+const ISO_INSTANT = /^(\d{4})-(\d{2})-(\d{2})T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?(Z|[+-]\d{2}:\d{2})$/;
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+
+function readTextDate(raw: string): Date | null {
+  const t = raw.trim();
+  if (t === "") return null;
+  let m = DMY_MON.exec(t);
+  if (m) {
+    const month = MONTHS.indexOf(m[2].toLowerCase());
+    return month < 0 ? null : utcDay(Number(m[3]), month + 1, Number(m[1]));
+  }
+  const plain = t.replace(/,/g, "");
+  if (DECIMAL.test(plain)) return fromSerial(Number(plain));
+  if ((m = DMY_SLASH.exec(t))) return utcDay(Number(m[3]), Number(m[2]), Number(m[1]));
+  if ((m = ISO_DAY.exec(t))) return utcDay(Number(m[1]), Number(m[2]), Number(m[3]));
+  if ((m = ISO_INSTANT.exec(t))) {
+    if (!utcDay(Number(m[1]), Number(m[2]), Number(m[3]))) return null;
+    const d = new Date(t);
+    return Number.isNaN(d.getTime()) ? null : d;
+  }
+  return null;
+}
+
+/** The date a cell holds: serial numbers and text dates at midnight UTC; null when none. */
+export function readStatementDate(v: unknown): Date | null {
+  if (v === null || v === undefined) return null;
+  if (v instanceof Date) return Number.isNaN(v.getTime()) ? null : v;
+  if (typeof v === "number") return fromSerial(v);
+  if (typeof v === "string") return readTextDate(v);
+  return null;
+}
+
+/** An amount cell as a number; null for empty, "-" and anything that is not a number. */
+export function readStatementAmount(v: unknown): number | null {
+  if (v === null || v === undefined) return null;
+  if (typeof v === "number") return Number.isNaN(v) ? null : v;
+  if (typeof v !== "string") return null;
+  const t = v.trim().replace(/,/g, "");
+  if (t === "" || t === "-" || !DECIMAL.test(t)) return null;
+  const n = Number(t);
+  return Number.isFinite(n) ? n : null;
+}
+
+const cellText = (v: unknown): string => {
+  if (v === null || v === undefined) return "";
+  if (v instanceof Date) return Number.isNaN(v.getTime()) ? "" : v.toISOString();
+  return String(v);
+};
+
+const headerText = (v: unknown): string =>
+  cellText(v).trim().replace(/^"+|"+$/g, "").toLowerCase().replace(/\s+/g, " ");
+
+const isBlankRow = (row: readonly Cell[] | undefined): boolean =>
+  !row || row.every((c) => c === null || c === undefined || (typeof c === "string" && c.trim() === ""));
+
+// ---- the sheet ------------------------------------------------------------------------------
+
+const HEAD_ROWS = 12;
+
+const COLUMN_NAMES = {
+  date: ["date"],
+  valueDate: ["value date"],
+  type: ["transaction type", "transactiontype", "type", "dr/cr"],
+  description: ["description", "narration", "details"],
+  chequeNo: ["cheque no", "cheque", "chq no", "check no"],
+  debit: ["debit", "withdrawal", "dr"],
+  credit: ["credit", "deposit", "cr"],
+  balance: ["balance", "running balance"],
+  txnCode: ["transaction code", "txn code", "tran code"],
+} as const;
+type Field = keyof typeof COLUMN_NAMES;
+
+function isHeaderRow(row: readonly Cell[]): boolean {
+  const names = new Set(row.map(headerText));
+  const any = (list: readonly string[]) => list.some((n) => names.has(n));
+  return names.has("value date") && any(COLUMN_NAMES.description) && any(COLUMN_NAMES.debit) && any(COLUMN_NAMES.credit);
+}
+
+function columnMap(row: readonly Cell[]): Record<Field, number> {
+  const texts = row.map(headerText);
+  const map = {} as Record<Field, number>;
+  for (const field of Object.keys(COLUMN_NAMES) as Field[]) {
+    map[field] = texts.findIndex((t) => (COLUMN_NAMES[field] as readonly string[]).includes(t));
+  }
+  return map;
+}
+
+function chequeText(v: unknown): string | null {
+  let t: string;
+  if (v === null || v === undefined) return null;
+  if (typeof v === "number") {
+    if (!Number.isFinite(v)) return null;
+    t = Math.trunc(v).toFixed(0);
+    if (t === "-0") t = "0";
+  } else {
+    t = cellText(v).trim();
+    if (t === "") return null;
+  }
+  const stripped = t.replace(/^0+/, "");
+  return stripped === "" ? "0" : stripped;
+}
+
+function lineType(typeCell: unknown, debit: number | null, credit: number | null, hasTypeColumn: boolean): "Debit" | "Credit" | null {
+  if (hasTypeColumn) {
+    const t = cellText(typeCell).trim().toLowerCase();
+    if (t.startsWith("debit") || t === "dr") return "Debit";
+    if (t.startsWith("credit") || t === "cr") return "Credit";
+  }
+  const d = debit ?? 0;
+  const c = credit ?? 0;
+  if (d > 0 && !(c > 0)) return "Debit";
+  if (c > 0 && !(d > 0)) return "Credit";
+  return null;
+}
+
+const ACCOUNT = /Account\s*Number\s*:\s*(\S+)/i;
+const PERIOD = /Period\s*(from)?\s*(\d{1,2}-[A-Za-z]{3}-\d{4})\s*to\s*(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
+
+/** The statement in a sheet given as rows of cells (blank rows as empty or missing entries). */
+export function parseStatementRows(rows: ReadonlyArray<readonly Cell[] | undefined>, fileName: string): ParsedStatement {
+  const head = Array.from({ length: Math.min(HEAD_ROWS, rows.length) }, (_, i) => rows[i] ?? []);
+
+  let accountNumber: string | null = null;
+  for (const row of head) {
+    for (const c of row) {
+      const m = ACCOUNT.exec(cellText(c));
+      if (m) accountNumber = m[1];
+    }
+  }
+
+  let headerAt = -1;
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
+    if (row && !isBlankRow(row) && isHeaderRow(row)) {
+      headerAt = i;
+      break;
+    }
+  }
+  if (headerAt < 0) throw new Error(STATEMENT_ERRORS.noHeader);
+  const col = columnMap(rows[headerAt]!);
+  if (col.date < 0 || col.valueDate < 0 || col.description < 0) throw new Error(STATEMENT_ERRORS.missingColumns);
+  const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
+
+  const lines: StatementLineInput[] = [];
+  for (let i = headerAt + 1; i < rows.length; i++) {
+    const row = rows[i];
+    if (isBlankRow(row)) break;
+    const r = row!;
+    const date = readStatementDate(at(r, col.date));
+    const valueDate = readStatementDate(at(r, col.valueDate));
+    if (!date || !valueDate) continue;
+    const debit = col.debit < 0 ? null : readStatementAmount(at(r, col.debit));
+    const credit = col.credit < 0 ? null : readStatementAmount(at(r, col.credit));
+    const txnType = lineType(at(r, col.type), debit, credit, col.type >= 0);
+    if (!txnType) continue;
+    const description = cellText(at(r, col.description)).trim();
+    if (description === "") continue;
+    const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
+    lines.push({
+      date: date.toISOString(),
+      valueDate: valueDate.toISOString(),
+      txnType,
+      description,
+      chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
+      debit,
+      credit,
+      balance: col.balance < 0 ? null : readStatementAmount(at(r, col.balance)),
+      txnCode: code === "" ? null : code,
+    });
+  }
+  if (lines.length === 0) throw new Error(STATEMENT_ERRORS.noRows);
+
+  const headText = head.map((row) => row.map(cellText).join(" ")).join("\n");
+  const p = PERIOD.exec(headText);
+  if (!p) throw new Error(STATEMENT_ERRORS.noPeriod);
+  const from = readStatementDate(p[2]);
+  const to = readStatementDate(p[3]);
+  if (!from || !to) throw new Error(STATEMENT_ERRORS.badPeriod);
+  if (from.getTime() > to.getTime()) throw new Error(STATEMENT_ERRORS.invertedPeriod);
+
+  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom: from.toISOString(), periodTo: to.toISOString() };
+}
+
+// ---- the workbook ---------------------------------------------------------------------------
+
+// The uncompressed size a zip's central directory declares, or null when the bytes are no zip.
+export function declaredUnzippedSize(bytes: Uint8Array): number | null {
+  if (bytes.length < 22 || bytes[0] !== 0x50 || bytes[1] !== 0x4b) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const stop = Math.max(0, bytes.length - 22 - 65_535);
+  for (let i = bytes.length - 22; i >= stop; i--) {
+    if (view.getUint32(i, true) !== 0x06054b50) continue;
+    const count = view.getUint16(i + 10, true);
+    let p = view.getUint32(i + 16, true);
+    let total = 0;
+    for (let n = 0; n < count; n++) {
+      if (p + 46 > bytes.length || view.getUint32(p, true) !== 0x02014b50) return total;
+      total += view.getUint32(p + 24, true);
+      p += 46 + view.getUint16(p + 28, true) + view.getUint16(p + 30, true) + view.getUint16(p + 32, true);
+    }
+    return total;
+  }
+  return null;
+}
+
+function sheetRows(sheet: XLSX.WorkSheet): Array<Cell[] | undefined> {
+  const ref = sheet["!ref"];
+  if (!ref) return [];
+  const range = XLSX.utils.decode_range(ref);
+  const dense = (sheet as { "!data"?: Array<Array<XLSX.CellObject | undefined> | undefined> })["!data"] ?? [];
+  const rows: Array<Cell[] | undefined> = [];
+  for (let r = range.s.r; r <= range.e.r; r++) {
+    const src = dense[r];
+    if (!src) {
+      rows.push(undefined);
+      continue;
+    }
+    const row: Cell[] = [];
+    for (let c = range.s.c; c <= range.e.c; c++) {
+      const cell = src[c];
+      const v = cell?.v;
+      row.push(v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell));
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+/** The statement in a workbook's bytes; fails with a message the dialog shows. */
+export function parseBankStatement(bytes: Uint8Array, fileName: string): ParsedStatement {
+  const unzipped = declaredUnzippedSize(bytes);
+  if (unzipped !== null && unzipped > MAX_UNZIPPED_BYTES) {
+    throw new Error(`The workbook unpacks to ${Math.round(unzipped / 1048576)} MiB, more than a statement can hold`);
+  }
+  const wb = XLSX.read(bytes, { type: "array", cellDates: false, dense: true, cellHTML: false, cellFormula: false, cellStyles: false, bookVBA: false, WTF: false });
+  const first = wb.SheetNames[0];
+  const sheet = first === undefined ? undefined : wb.Sheets[first];
+  if (!sheet) throw new Error(STATEMENT_ERRORS.noSheets);
+  return parseStatementRows(sheetRows(sheet), fileName);
+}

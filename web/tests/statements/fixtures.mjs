@@ -1,0 +1,55 @@
+// Statement workbooks made in the tests with the same reader library: the bank's export layout
+// (a preamble with the account and the period, then the table), as .xlsx or old binary .xls.
+import * as XLSX from "@e965/xlsx";
+
+export const HEADER = ["Date", "Value Date", "Transaction Type", "Description", "Cheque No", "Debit", "Credit", "Balance", "Transaction Code"];
+
+// A date cell as the bank writes it: the serial number with a date format.
+export const dateCell = (y, m, d) => ({ t: "n", v: (Date.UTC(y, m - 1, d) - Date.UTC(1899, 11, 30)) / 86_400_000, z: "dd-mmm-yyyy" });
+
+export const PREAMBLE = [
+  ["Account Statement"],
+  ["Account Number : 1012345678901"],
+  ["Period From 01-Jan-2025 to 31-Jan-2025"],
+  [],
+];
+
+// Lines with serial, text and date cells, DR/CR types and each cheque form.
+export const SAMPLE_LINES = [
+  [45658, 45658, "DR", "CHQ PAID ACME SUPPLIES", "000123", 1250.5, null, 98749.5, "CHQ"],
+  ["05-jan-2025", "05-JAN-2025", "CR", "TRANSFER FROM NORTHWIND", null, null, "9,800.00", "108,549.50", "TRF"],
+  [dateCell(2025, 1, 10), dateCell(2025, 1, 10), "Debit", "DEWA BILL", 456, "310", "", 108239.5, ""],
+  ["12/01/2025", "2025-01-12", "Credit", "CASH DEPOSIT", null, "-", 5000, 113239.5, null],
+];
+
+export function workbook(rows, sheetName = "Statement") {
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), sheetName);
+  return wb;
+}
+
+/** The workbook's bytes: bookType "xlsx" or "biff8" (the old binary .xls). */
+export function toBytes(rows, bookType = "xlsx") {
+  return new Uint8Array(XLSX.write(workbook(rows), { type: "buffer", bookType, compression: bookType === "xlsx" }));
+}
+
+export function sampleStatement(bookType = "xlsx", lines = SAMPLE_LINES, preamble = PREAMBLE) {
+  return toBytes([...preamble, HEADER, ...lines], bookType);
+}
+
+// n generated lines from 1 Jan 2025 on, alternating debits and credits, unique per index.
+export function generatedLines(n, start = 0) {
+  const out = [];
+  for (let i = start; i < start + n; i++) {
+    const serial = 45658 + (i % 365);
+    const debit = i % 2 === 0;
+    const amount = 100 + (i % 9973) + (i % 100) / 100;
+    out.push([serial, serial, debit ? "DR" : "CR", `LINE ${i} ${debit ? "PAYMENT TO" : "RECEIPT FROM"} PARTY ${i % 313}`, debit && i % 5 === 0 ? String(100000 + i) : null, debit ? amount : null, debit ? null : amount, 1_000_000 + i, debit ? "CHQ" : "TRF"]);
+  }
+  return out;
+}
+
+export function largeStatement(n, bookType = "xlsx") {
+  const preamble = [["Account Statement"], ["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Dec-2025"], []];
+  return sampleStatement(bookType, generatedLines(n), preamble);
+}

@@ -1,0 +1,242 @@
+import * as XLSX from "@e965/xlsx";
+import { describe, expect, it } from "vitest";
+
+import {
+  declaredUnzippedSize,
+  isStatementFileName,
+  parseBankStatement,
+  parseStatementRows,
+  readStatementAmount,
+  readStatementDate,
+  STATEMENT_ERRORS,
+  type Cell,
+} from "@/lib/statements/parse";
+
+import { HEADER, PREAMBLE, SAMPLE_LINES, dateCell, sampleStatement, toBytes } from "./fixtures.mjs";
+
+const day = (d: Date | null) => d?.toISOString() ?? null;
+
+describe("readStatementDate", () => {
+  it.each<[unknown, string | null]>([
+    [45658, "2025-01-01T00:00:00.000Z"],
+    ["45,658", "2025-01-01T00:00:00.000Z"],
+    [" 45658 ", "2025-01-01T00:00:00.000Z"],
+    [45657.5, "2025-01-01T00:00:00.000Z"],
+    [45658.49, "2025-01-01T00:00:00.000Z"],
+    [1, "1900-01-01T00:00:00.000Z"],
+    [59, "1900-02-28T00:00:00.000Z"],
+    [60, "1900-03-01T00:00:00.000Z"],
+    [61, "1900-03-01T00:00:00.000Z"],
+    [80_000, "2119-01-11T00:00:00.000Z"],
+    [0, null],
+    [0.49, null],
+    [80_001, null],
+    [-5, null],
+    [Number.NaN, null],
+    [Number.POSITIVE_INFINITY, null],
+    ["05-jan-2025", "2025-01-05T00:00:00.000Z"],
+    ["05-JAN-2025", "2025-01-05T00:00:00.000Z"],
+    ["5-Jan-2025", "2025-01-05T00:00:00.000Z"],
+    ["05-Jax-2025", null],
+    ["31-Feb-2025", null],
+    ["29-Feb-2024", "2024-02-29T00:00:00.000Z"],
+    ["29-Feb-2025", null],
+    ["12/01/2025", "2025-01-12T00:00:00.000Z"],
+    ["31/02/2025", null],
+    ["2025-01-12", "2025-01-12T00:00:00.000Z"],
+    ["2025-02-30", null],
+    ["2025-01-12T10:30:00Z", "2025-01-12T10:30:00.000Z"],
+    ["2025-01-12T00:00:00+04:00", "2025-01-11T20:00:00.000Z"],
+    ["January 5, 2025", null],
+    ["Jan 5 2025", null],
+    ["01/13/2025", null],
+    ["", null],
+    ["   ", null],
+    [null, null],
+    [undefined, null],
+    [true, null],
+    [{}, null],
+    [new Date("2025-01-05T00:00:00Z"), "2025-01-05T00:00:00.000Z"],
+    [new Date(Number.NaN), null],
+  ])("%j reads as %s", (cell, want) => {
+    expect(day(readStatementDate(cell))).toBe(want);
+  });
+});
+
+describe("readStatementAmount", () => {
+  it.each<[unknown, number | null]>([
+    [1250.5, 1250.5],
+    [0, 0],
+    [-3, -3],
+    [Number.NaN, null],
+    ["1,234.50", 1234.5],
+    [" 310 ", 310],
+    ["-", null],
+    ["", null],
+    ["  ", null],
+    ["(100.00)", null],
+    ["0x10", null],
+    ["Infinity", null],
+    ["12abc", null],
+    ["-12.5", -12.5],
+    [null, null],
+    [true, null],
+  ])("%j reads as %s", (cell, want) => {
+    expect(readStatementAmount(cell)).toBe(want);
+  });
+});
+
+describe("isStatementFileName", () => {
+  it.each<[string, boolean]>([
+    ["statement.xlsx", true],
+    ["STATEMENT.XLS", true],
+    ["a.b.Xlsx", true],
+    ["x.pdf", false],
+    ["statement.xlsx.pdf", false],
+    ["xlsx", false],
+    ["statement.csv", false],
+  ])("%s → %s", (name, want) => expect(isStatementFileName(name)).toBe(want));
+});
+
+// A statement from rows of cells: the preamble, the header and the given lines.
+const rowsOf = (lines: Cell[][], header: Cell[] = HEADER, preamble: Cell[][] = PREAMBLE as Cell[][]) => [...preamble, header, ...lines];
+const line = (over: Partial<Record<string, Cell>> = {}): Cell[] => {
+  const base: Record<string, Cell> = { date: 45658, valueDate: 45658, type: "DR", description: "X", cheque: null, debit: 10, credit: null, balance: null, code: null, ...over };
+  return [base.date, base.valueDate, base.type, base.description, base.cheque, base.debit, base.credit, base.balance, base.code];
+};
+
+describe("parseStatementRows", () => {
+  it("reads every field of a line", () => {
+    const s = parseStatementRows(rowsOf([line({ cheque: "000123", balance: "98,749.50", code: " CHQ " })]), "jan.xlsx");
+    expect(s).toEqual({
+      rows: [{ date: "2025-01-01T00:00:00.000Z", valueDate: "2025-01-01T00:00:00.000Z", txnType: "Debit", description: "X", chequeNo: "123", debit: 10, credit: null, balance: 98749.5, txnCode: "CHQ" }],
+      sourceFile: "jan.xlsx",
+      accountNumber: "1012345678901",
+      periodFrom: "2025-01-01T00:00:00.000Z",
+      periodTo: "2025-01-31T00:00:00.000Z",
+    });
+  });
+
+  it.each<[Cell, string | null]>([
+    ["000123", "123"],
+    [123, "123"],
+    ["0000", "0"],
+    [0, "0"],
+    [123.9, "123"],
+    ["  ", null],
+    [null, null],
+    [" 0042 ", "42"],
+  ])("cheque cell %j gives %j", (cheque, want) => {
+    expect(parseStatementRows(rowsOf([line({ cheque })]), "f.xlsx").rows[0].chequeNo).toBe(want);
+  });
+
+  it.each<[string, Partial<Record<string, Cell>>, "Debit" | "Credit" | null]>([
+    ["DR with a credit amount too", { type: "DR", debit: 5, credit: 7 }, "Debit"],
+    ["cr in any case", { type: "cr", debit: 5, credit: 7 }, "Credit"],
+    ["Debit word", { type: " Debit ", debit: null, credit: 3 }, "Debit"],
+    ["CREDIT word", { type: "CREDIT", debit: null, credit: null }, "Credit"],
+    ["D undecided, both amounts", { type: "D", debit: 5, credit: 7 }, null],
+    ["D undecided, debit only", { type: "D", debit: 5, credit: null }, "Debit"],
+    ["no type, credit only", { type: null, debit: "-", credit: "1,000" }, "Credit"],
+    ["neither amount", { type: "", debit: 0, credit: null }, null],
+  ])("type: %s", (_name, over, want) => {
+    const rows = rowsOf([line(over), line({ description: "keeper" })]);
+    const s = parseStatementRows(rows, "f.xlsx");
+    if (want === null) expect(s.rows.map((r) => r.description)).toEqual(["keeper"]);
+    else expect(s.rows[0].txnType).toBe(want);
+  });
+
+  it("decides by the amounts without a type column", () => {
+    const header = HEADER.filter((h) => h !== "Transaction Type");
+    const noType = (l: Cell[]) => l.filter((_, i) => i !== 2);
+    const s = parseStatementRows(rowsOf([noType(line({ debit: 5, credit: 7 })), noType(line({ debit: null, credit: 7, description: "in" }))], header), "f.xlsx");
+    expect(s.rows.map((r) => [r.description, r.txnType])).toEqual([["in", "Credit"]]);
+  });
+
+  it("skips unreadable rows, goes on, and stops at the first blank row", () => {
+    const s = parseStatementRows(
+      rowsOf([
+        line({ date: 0, description: "zero" }),
+        line({ valueDate: 80_001, description: "too late" }),
+        line({ date: "31-Feb-2025", description: "no such day" }),
+        line({ description: "   " }),
+        line({ description: "kept" }),
+        [null, "", "  "],
+        line({ description: "after the blank row" }),
+      ]),
+      "f.xlsx",
+    );
+    expect(s.rows.map((r) => r.description)).toEqual(["kept"]);
+  });
+
+  it("finds the header below a long preamble but the account and period only in the first 12 rows", () => {
+    const filler: Cell[][] = Array.from({ length: 20 }, (_, i) => [`note ${i}`]);
+    const s = parseStatementRows([...PREAMBLE, ...filler, HEADER, line()] as Cell[][], "f.xlsx");
+    expect(s.accountNumber).toBe("1012345678901");
+    const late = [...filler, ...PREAMBLE, HEADER, line()] as Cell[][];
+    expect(() => parseStatementRows(late, "f.xlsx")).toThrow(STATEMENT_ERRORS.noPeriod);
+  });
+
+  it.each<[string, Cell[][], string | null, string, string]>([
+    ["period without From", [["Account Number: A1"], ["Period 01-Jan-2025 to 31-Jan-2025"]], "A1", "2025-01-01", "2025-01-31"],
+    ["period over several cells", [["Statement", "Period", "from", "02-feb-2025", "to", "28-FEB-2025"]], null, "2025-02-02", "2025-02-28"],
+    ["the later account wins", [["account number : FIRST"], ["x", "ACCOUNTNUMBER:SECOND more"], ["Period From 01-Jan-2025 to 01-Jan-2025"]], "SECOND", "2025-01-01", "2025-01-01"],
+    ["no account", [["Period From 01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
+  ])("%s", (_name, preamble, account, from, to) => {
+    const s = parseStatementRows(rowsOf([line()], HEADER, preamble), "f.xlsx");
+    expect([s.accountNumber, s.periodFrom.slice(0, 10), s.periodTo.slice(0, 10)]).toEqual([account, from, to]);
+  });
+
+  it.each<[string, Cell[][], string]>([
+    ["no header", [["Period From 01-Jan-2025 to 31-Jan-2025"], ["Date", "Description", "Debit", "Credit"], line()], STATEMENT_ERRORS.noHeader],
+    ["header without Date", [["Period From 01-Jan-2025 to 31-Jan-2025"], ["Posting", "Value Date", "Narration", "Withdrawal", "Deposit"], line()], STATEMENT_ERRORS.missingColumns],
+    ["no lines", rowsOf([]), STATEMENT_ERRORS.noRows],
+    ["only unreadable lines", rowsOf([line({ date: "soon" })]), STATEMENT_ERRORS.noRows],
+    ["no period", rowsOf([line()], HEADER, [["Account Number : 1"]]), STATEMENT_ERRORS.noPeriod],
+    ["unreadable period", rowsOf([line()], HEADER, [["Period From 31-Feb-2025 to 31-Mar-2025"]]), STATEMENT_ERRORS.badPeriod],
+    ["inverted period", rowsOf([line()], HEADER, [["Period From 02-Jan-2025 to 01-Jan-2025"]]), STATEMENT_ERRORS.invertedPeriod],
+  ])("%s fails with its message", (_name, rows, message) => {
+    expect(() => parseStatementRows(rows, "f.xlsx")).toThrow(message);
+  });
+
+  it("reads quoted, spaced and differently cased headers and the alternative names", () => {
+    const header = ['"DATE"', " Value   Date ", "Dr/Cr", "Narration", "Chq No", "Withdrawal", "Deposit", "Running Balance", "Tran Code"];
+    const s = parseStatementRows(rowsOf([line({ cheque: 7, balance: 1, code: "T" })], header), "f.xlsx");
+    expect(s.rows[0]).toMatchObject({ txnType: "Debit", chequeNo: "7", debit: 10, balance: 1, txnCode: "T" });
+  });
+});
+
+describe("parseBankStatement (workbook bytes)", () => {
+  const want = [
+    ["2025-01-01T00:00:00.000Z", "Debit", "CHQ PAID ACME SUPPLIES", "123", 1250.5, null, 98749.5, "CHQ"],
+    ["2025-01-05T00:00:00.000Z", "Credit", "TRANSFER FROM NORTHWIND", null, null, 9800, 108549.5, "TRF"],
+    ["2025-01-10T00:00:00.000Z", "Debit", "DEWA BILL", "456", 310, null, 108239.5, null],
+    ["2025-01-12T00:00:00.000Z", "Credit", "CASH DEPOSIT", null, null, 5000, 113239.5, null],
+  ];
+  it.each(["xlsx", "biff8"])("reads the sample as %s with serial, text and date cells", (bookType) => {
+    const s = parseBankStatement(sampleStatement(bookType), "jan.xls");
+    expect(s.rows.map((r) => [r.valueDate, r.txnType, r.description, r.chequeNo, r.debit, r.credit, r.balance, r.txnCode])).toEqual(want);
+    expect(s.rows[3].date).toBe("2025-01-12T00:00:00.000Z");
+    expect([s.accountNumber, s.periodFrom, s.periodTo]).toEqual(["1012345678901", "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
+  });
+
+  it("reads date-formatted cells as the day they show, not the local midnight", () => {
+    const s = parseBankStatement(toBytes([...PREAMBLE, HEADER, [dateCell(2025, 1, 31), dateCell(2025, 1, 31), "DR", "EOM", null, 1, null, null, null]]), "f.xlsx");
+    expect(s.rows[0].date).toBe("2025-01-31T00:00:00.000Z");
+  });
+
+  it("reads the first sheet only", () => {
+    const wb = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([["nothing here"]]), "Cover");
+    XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([...PREAMBLE, HEADER, ...SAMPLE_LINES]), "Statement");
+    const bytes = new Uint8Array(XLSX.write(wb, { type: "buffer", bookType: "xlsx" }));
+    expect(() => parseBankStatement(bytes, "f.xlsx")).toThrow(STATEMENT_ERRORS.noHeader);
+  });
+
+  it("states a zip's unzipped size from its directory", () => {
+    const bytes = sampleStatement("xlsx");
+    const size = declaredUnzippedSize(bytes);
+    expect(size).toBeGreaterThan(bytes.length);
+    expect(declaredUnzippedSize(sampleStatement("biff8"))).toBeNull();
+  });
+});
