@@ -6,7 +6,8 @@ import adminUsers from './admin-users.mjs';
 import documents from './documents.mjs';
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
+import statements from './statements.mjs';
 import tally from './tally.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, adminSettings, tally, documents];
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents];
