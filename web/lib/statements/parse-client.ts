@@ -1,6 +1,6 @@
 // Starts one parse worker per file and ends it with the answer, so a workbook's memory goes
 // with it; a parse that runs too long or a worker that dies is an error, never a hang.
-import type { ParsedStatement } from "./parse";
+import type { ParsedStatement } from "./statement";
 import type { ParseReply } from "./parse.worker";
 
 export const PARSE_TIME_LIMIT_MS = 60_000;

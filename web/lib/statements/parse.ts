@@ -4,13 +4,9 @@ import * as XLSX from "@e965/xlsx";
 
 import type { StatementLineInput } from "@/lib/api/types/statements";
 
-export interface ParsedStatement {
-  rows: StatementLineInput[];
-  sourceFile: string;
-  accountNumber: string | null;
-  periodFrom: string;
-  periodTo: string;
-}
+import type { ParsedStatement } from "./statement";
+
+export { isStatementFileName, type ParsedStatement } from "./statement";
 
 export type Cell = string | number | boolean | Date | null;
 
@@ -26,11 +22,6 @@ export const STATEMENT_ERRORS = {
 
 // A workbook inflates to far more than its file; past this the file is refused before it is read.
 export const MAX_UNZIPPED_BYTES = 512 * 1024 * 1024;
-
-export function isStatementFileName(name: string): boolean {
-  const lower = name.toLowerCase();
-  return lower.endsWith(".xlsx") || lower.endsWith(".xls");
-}
 
 // ---- cells ----------------------------------------------------------------------------------
 

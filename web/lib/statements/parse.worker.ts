@@ -7,7 +7,7 @@ export interface ParseRequest {
   name: string;
 }
 
-export type ParseReply = { ok: true; statement: import("./parse").ParsedStatement } | { ok: false; message: string };
+export type ParseReply = { ok: true; statement: import("./statement").ParsedStatement } | { ok: false; message: string };
 
 self.onmessage = (e: MessageEvent<ParseRequest>) => {
   let reply: ParseReply;

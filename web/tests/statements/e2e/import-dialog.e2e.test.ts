@@ -1,0 +1,182 @@
+// The import dialog on the reconciliation page in Chromium, against the test server: a picked
+// workbook parsed in the worker, the duplicate check, the import, drops, and files that are
+// not statements.
+import { randomBytes } from "node:crypto";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite } from "../../support/browser";
+import { openWindow, signIn, toast } from "../../nav/e2e/session";
+import { generatedLines, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
+
+const suite = browserSuite({ server: { seed: true } });
+
+// Drops the test sends as the native side would, and the files read_file_bytes answers.
+const DROP_DOUBLE = `(() => {
+  const handlers = new Map();
+  const base = window.__VELK__;
+  window.__velkReads = [];
+  window.__VELK__ = {
+    invoke(cmd, args) {
+      if (cmd !== "read_file_bytes") return base.invoke(cmd, args);
+      window.__velkReads.push(args.path);
+      return window.__velkTestFile(args.path).then((a) =>
+        a.error ? Promise.reject(a.error) : Uint8Array.from(atob(a.b64), (c) => c.charCodeAt(0)).buffer);
+    },
+    listen(name, handler) {
+      if (!handlers.has(name)) handlers.set(name, new Set());
+      handlers.get(name).add(handler);
+      return Promise.resolve(() => handlers.get(name).delete(handler));
+    },
+  };
+  window.__velkEmit = (event, payload) => (handlers.get(event) ?? []).forEach((h) => h({ event, payload }));
+})();`;
+
+type Files = Record<string, Uint8Array | { error: string }>;
+
+async function openPage(files: Files = {}): Promise<Page> {
+  const p = await openWindow(suite);
+  await p.context().exposeBinding("__velkTestFile", (_s, path: string) => {
+    const f = files[path];
+    if (!f) return { error: `Failed to read file '${path}': No such file or directory (os error 2)` };
+    return f instanceof Uint8Array ? { b64: Buffer.from(f).toString("base64") } : f;
+  });
+  await p.context().addInitScript(DROP_DOUBLE);
+  await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+  await p.getByRole("heading", { name: "Bank Reconciliation" }).waitFor();
+  return p;
+}
+
+const dialog = (p: Page) => p.getByTestId("statement-import-dialog");
+const pick = (p: Page, name: string, bytes: Uint8Array) =>
+  p.getByTestId("statement-file-input").setInputFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+const drop = (p: Page, paths: string[]) =>
+  p.evaluate((paths) => (window as any).__velkEmit("velk://drag-drop", { paths, position: { x: 10, y: 10 } }), paths);
+const importButton = (p: Page) => dialog(p).getByRole("button", { name: /^Import/ });
+const lineCount = (year: number) => suite.server.statements.linesOf(year).length;
+
+describe("statement import dialog", () => {
+  it("previews a picked workbook, imports the new lines, then finds them all held", async () => {
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await dialog(p).getByText("Drag & drop your statement here").waitFor();
+    await expect.poll(() => importButton(p).isDisabled()).toBe(true);
+
+    await pick(p, "jan.xlsx", sampleStatement("xlsx"));
+    await dialog(p).getByText("4 statement lines found in jan.xlsx").waitFor();
+    await dialog(p).getByText("Period 01/01/25 → 31/01/25 · Account 1012345678901").waitFor();
+    await dialog(p).getByText("4 new", { exact: true }).waitFor();
+    await dialog(p).getByText("0 duplicates", { exact: true }).waitFor();
+    expect(await importButton(p).textContent()).toBe("Import 4 lines");
+    const cells = await dialog(p).locator("tbody tr").first().locator("td").allTextContents();
+    expect(cells).toEqual(["01/01/25", "Debit", "CHQ PAID ACME SUPPLIES", "1250.5", "", "new"]);
+
+    await importButton(p).click();
+    await toast(p, "Imported 4 new lines").waitFor();
+    await dialog(p).waitFor({ state: "detached" });
+    expect(lineCount(2025)).toBe(4);
+    const stored = suite.server.statements.imports;
+    const last = [...stored.values()].at(-1);
+    expect([last.sourceFile, last.accountNumber, last.periodFrom, last.rowCount]).toEqual(["jan.xlsx", "1012345678901", "2025-01-01T00:00:00.000Z", 4]);
+    expect(suite.server.files.get(last.storedFile)?.data.length).toBe(sampleStatement("xlsx").length);
+
+    // The same lines again, now from the old binary format: all held.
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "jan.xls", sampleStatement("biff8"));
+    await dialog(p).getByText("4 duplicates", { exact: true }).waitFor();
+    await dialog(p).getByText("Nothing in this view.").waitFor();
+    await dialog(p).getByRole("tab", { name: "Skipped (4)" }).click();
+    expect(await dialog(p).locator("tbody tr td:last-child").allTextContents()).toEqual(Array(4).fill("duplicate"));
+    await dialog(p).getByRole("tab", { name: "All (4)" }).click();
+    expect(await dialog(p).locator("tbody tr").count()).toBe(4);
+    await importButton(p).click();
+    await toast(p, "Imported 0 new lines, skipped 4 duplicates").waitFor();
+    expect(lineCount(2025)).toBe(4);
+  });
+
+  it("takes the first of several dropped files and keeps the preview when a PDF is dropped", async () => {
+    const p = await openPage({ "/home/u/Downloads/jan.xls": sampleStatement("biff8"), "/home/u/feb.xlsx": sampleStatement("xlsx") });
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await drop(p, ["/home/u/Downloads/jan.xls", "/home/u/feb.xlsx"]);
+    await dialog(p).getByText("4 statement lines found in jan.xls").waitFor();
+    await dialog(p).getByText("4 new", { exact: true }).waitFor();
+    expect(await p.evaluate(() => (window as any).__velkReads)).toEqual(["/home/u/Downloads/jan.xls"]);
+
+    await drop(p, ["C:\\scans\\x.pdf"]);
+    await toast(p, "Unsupported file: x.pdf (expected .xlsx or .xls)").waitFor();
+    await dialog(p).getByText("4 statement lines found in jan.xls").waitFor();
+    expect(await importButton(p).textContent()).toBe("Import 4 lines");
+
+    await pick(p, "x.pdf", new Uint8Array([37, 80, 68, 70]));
+    await dialog(p).getByText("Unsupported file: x.pdf (expected .xlsx or .xls)").waitFor();
+  });
+
+  it("a statement dropped on the page opens the dialog with it", async () => {
+    const p = await openPage({ "/tmp/jan.xlsx": sampleStatement("xlsx") });
+    await drop(p, ["/tmp/jan.xlsx"]);
+    await dialog(p).getByText("4 statement lines found in jan.xlsx").waitFor();
+  });
+
+  it("drops a duplicate check that a newer file overtook", async () => {
+    const p = await openPage();
+    suite.server.script("preview_bank_statement_import", { result: { duplicates: [], newCount: 99, duplicateCount: 0 }, delayMs: 1500 }, { times: 1 });
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "jan.xlsx", sampleStatement("xlsx"));
+    await dialog(p).getByText("Checking for duplicates…").waitFor();
+    await pick(p, "big.xlsx", toBytes([...PREAMBLE, HEADER, ...generatedLines(7)]));
+    await dialog(p).getByText("7 new", { exact: true }).waitFor();
+    await p.waitForTimeout(2000);
+    expect(await dialog(p).getByText("99 new").count()).toBe(0);
+    expect(await importButton(p).textContent()).toBe("Import 7 lines");
+  });
+
+  it("a failed duplicate check still allows the import", async () => {
+    const p = await openPage();
+    suite.server.script("preview_bank_statement_import", { error: "database is busy" }, { times: 1 });
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "jan.xlsx", sampleStatement("xlsx"));
+    await dialog(p).getByText(/Duplicate check failed: .*database is busy.* Import is still safe — duplicates are skipped server-side\./).waitFor();
+    expect(await importButton(p).getAttribute("title")).toMatch(/^Duplicate check failed \(.*database is busy.*\); import will still skip duplicates server-side\.$/);
+    await importButton(p).click();
+    await toast(p, "Imported 4 new lines").waitFor();
+  });
+
+  it("ends each bad file with an error in the dialog, imports nothing, and still imports a good file after", async () => {
+    const good = sampleStatement("xlsx");
+    // A zip whose directory says its sheet unpacks to 4 GiB.
+    const bomb = good.slice();
+    const view = new DataView(bomb.buffer);
+    for (let i = bomb.length - 22; i > 0; i--) if (view.getUint32(i, true) === 0x02014b50) view.setUint32(i + 24, 0xfffffff0, true);
+    const files: Files = {
+      "/tmp/truncated.xlsx": good.slice(0, Math.floor(good.length / 2)),
+      "/tmp/noise.xls": new Uint8Array(randomBytes(50_000)),
+      "/tmp/bomb.xlsx": bomb,
+      "/tmp/folder.xlsx": { error: "Failed to read file '/tmp/folder.xlsx': Is a directory (os error 21)" },
+      "/tmp/huge.xlsx": { error: "Failed to read file '/tmp/huge.xlsx': file is larger than 256 MiB" },
+      "/tmp/empty.xlsx": new Uint8Array(0),
+    };
+    const p = await openPage(files);
+    const errors: Record<string, string | null> = {};
+    for (const path of ["/tmp/truncated.xlsx", "/tmp/noise.xls", "/tmp/bomb.xlsx", "/tmp/empty.xlsx"]) {
+      await p.getByRole("button", { name: "Import statement" }).click();
+      await drop(p, [path]);
+      await dialog(p).getByTestId("statement-import-error").waitFor({ timeout: 10_000 });
+      errors[path] = await dialog(p).getByTestId("statement-import-error").textContent();
+      expect(await importButton(p).isDisabled()).toBe(true);
+      await dialog(p).getByRole("button", { name: "Cancel" }).click();
+      await dialog(p).waitFor({ state: "detached" });
+    }
+    expect(errors["/tmp/bomb.xlsx"]).toMatch(/^The workbook unpacks to \d+ MiB/);
+    expect(Object.values(errors).every((e) => e && e.length > 5)).toBe(true);
+    await p.getByRole("button", { name: "Import statement" }).click();
+    for (const path of ["/tmp/folder.xlsx", "/tmp/huge.xlsx"]) {
+      await drop(p, [path]);
+      await toast(p, (files[path] as { error: string }).error).waitFor();
+    }
+    expect(lineCount(2025)).toBe(0);
+    await pick(p, "jan.xlsx", good);
+    await importButton(p).filter({ hasText: "Import 4 lines" }).click();
+    await toast(p, "Imported 4 new lines").waitFor();
+    console.log("bad-file errors:", JSON.stringify(errors));
+  });
+});
