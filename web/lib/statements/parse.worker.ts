@@ -9,10 +9,10 @@ export interface ParseRequest {
 
 export type ParseReply = { ok: true; statement: import("./statement").ParsedStatement } | { ok: false; message: string };
 
-self.onmessage = (e: MessageEvent<ParseRequest>) => {
+self.onmessage = async (e: MessageEvent<ParseRequest>) => {
   let reply: ParseReply;
   try {
-    reply = { ok: true, statement: parseBankStatement(new Uint8Array(e.data.bytes), e.data.name) };
+    reply = { ok: true, statement: await parseBankStatement(new Uint8Array(e.data.bytes), e.data.name) };
   } catch (err) {
     reply = { ok: false, message: err instanceof Error ? err.message : String(err) };
   }

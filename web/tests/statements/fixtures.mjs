@@ -53,3 +53,20 @@ export function largeStatement(n, bookType = "xlsx") {
   const preamble = [["Account Statement"], ["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Dec-2025"], []];
   return sampleStatement(bookType, generatedLines(n), preamble);
 }
+
+// The workbook with `count` blank rows (row elements without cells, as spreadsheet programs
+// leave them) below its table and one more line after them, written straight into the sheet.
+export function withBlankRows(bytes, count) {
+  const zip = XLSX.CFB.read(bytes, { type: "buffer" });
+  const entry = XLSX.CFB.find(zip, "/xl/worksheets/sheet1.xml");
+  const xml = Buffer.from(entry.content).toString("utf8");
+  const last = Number([...xml.matchAll(/<row r="(\d+)"/g)].at(-1)[1]);
+  const parts = [];
+  for (let r = last + 1; r <= last + count; r++) parts.push(`<row r="${r}"/>`);
+  const after = last + count + 1;
+  parts.push(`<row r="${after}"><c r="A${after}"><v>45660</v></c><c r="B${after}"><v>45660</v></c><c r="C${after}" t="inlineStr"><is><t>DR</t></is></c><c r="D${after}" t="inlineStr"><is><t>AFTER THE BLANKS</t></is></c><c r="F${after}"><v>5</v></c></row>`);
+  const out = xml.replace("</sheetData>", parts.join("") + "</sheetData>").replace(/<dimension ref="[^"]*"\/>/, `<dimension ref="A1:I${after}"/>`);
+  entry.content = Buffer.from(out, "utf8");
+  entry.size = entry.content.length;
+  return new Uint8Array(XLSX.CFB.write(zip, { type: "buffer", fileType: "zip", compression: false }));
+}

@@ -2,7 +2,7 @@ import * as XLSX from "@e965/xlsx";
 import { describe, expect, it } from "vitest";
 
 import {
-  declaredUnzippedSize,
+  checkZip,
   isStatementFileName,
   parseBankStatement,
   parseStatementRows,
@@ -206,6 +206,31 @@ describe("parseStatementRows", () => {
   });
 });
 
+// Offsets of a local header's fields, for damaging them.
+function localHeaders(bytes: Uint8Array): number[] {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const out: number[] = [];
+  for (let i = 0; i + 4 <= bytes.length; i++) if (v.getUint32(i, true) === 0x04034b50) out.push(i);
+  return out;
+}
+
+describe("damaged zips are refused before the reader walks them", () => {
+  it.each<[string, (b: Uint8Array, at: number) => void, RegExp]>([
+    ["a local extra field length pointing into the data", (b, at) => (b[at + 28] = 204), /cannot be unpacked/],
+    ["a local name that differs", (b, at) => (b[at + 31] ^= 0x20), /another name/],
+    ["an unknown method", (b, at) => (b[at + 8] = 99), /method|disagrees/],
+    ["a local header moved away", (b, at) => (b[at] = 0), /no local header/],
+  ])("%s", async (_name, damage, message) => {
+    const bytes = sampleStatement("xlsx");
+    damage(bytes, localHeaders(bytes)[1]);
+    await expect(parseBankStatement(bytes, "f.xlsx")).rejects.toThrow(message);
+  });
+
+  it("a cut zip has no directory", async () => {
+    await expect(parseBankStatement(sampleStatement("xlsx").slice(0, 4000), "f.xlsx")).rejects.toThrow(/no central directory/);
+  });
+});
+
 describe("parseBankStatement (workbook bytes)", () => {
   const want = [
     ["2025-01-01T00:00:00.000Z", "Debit", "CHQ PAID ACME SUPPLIES", "123", 1250.5, null, 98749.5, "CHQ"],
@@ -213,30 +238,30 @@ describe("parseBankStatement (workbook bytes)", () => {
     ["2025-01-10T00:00:00.000Z", "Debit", "DEWA BILL", "456", 310, null, 108239.5, null],
     ["2025-01-12T00:00:00.000Z", "Credit", "CASH DEPOSIT", null, null, 5000, 113239.5, null],
   ];
-  it.each(["xlsx", "biff8"])("reads the sample as %s with serial, text and date cells", (bookType) => {
-    const s = parseBankStatement(sampleStatement(bookType), "jan.xls");
+  it.each(["xlsx", "biff8"])("reads the sample as %s with serial, text and date cells", async (bookType) => {
+    const s = await parseBankStatement(sampleStatement(bookType), "jan.xls");
     expect(s.rows.map((r) => [r.valueDate, r.txnType, r.description, r.chequeNo, r.debit, r.credit, r.balance, r.txnCode])).toEqual(want);
     expect(s.rows[3].date).toBe("2025-01-12T00:00:00.000Z");
     expect([s.accountNumber, s.periodFrom, s.periodTo]).toEqual(["1012345678901", "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
   });
 
-  it("reads date-formatted cells as the day they show, not the local midnight", () => {
-    const s = parseBankStatement(toBytes([...PREAMBLE, HEADER, [dateCell(2025, 1, 31), dateCell(2025, 1, 31), "DR", "EOM", null, 1, null, null, null]]), "f.xlsx");
+  it("reads date-formatted cells as the day they show, not the local midnight", async () => {
+    const s = await parseBankStatement(toBytes([...PREAMBLE, HEADER, [dateCell(2025, 1, 31), dateCell(2025, 1, 31), "DR", "EOM", null, 1, null, null, null]]), "f.xlsx");
     expect(s.rows[0].date).toBe("2025-01-31T00:00:00.000Z");
   });
 
-  it("reads the first sheet only", () => {
+  it("reads the first sheet only", async () => {
     const wb = XLSX.utils.book_new();
     XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([["nothing here"]]), "Cover");
     XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([...PREAMBLE, HEADER, ...SAMPLE_LINES]), "Statement");
     const bytes = new Uint8Array(XLSX.write(wb, { type: "buffer", bookType: "xlsx" }));
-    expect(() => parseBankStatement(bytes, "f.xlsx")).toThrow(STATEMENT_ERRORS.noHeader);
+    await expect(parseBankStatement(bytes, "f.xlsx")).rejects.toThrow(STATEMENT_ERRORS.noHeader);
   });
 
   it("states a zip's unzipped size from its directory", () => {
     const bytes = sampleStatement("xlsx");
-    const size = declaredUnzippedSize(bytes);
+    const size = checkZip(bytes)?.unzipped;
     expect(size).toBeGreaterThan(bytes.length);
-    expect(declaredUnzippedSize(sampleStatement("biff8"))).toBeNull();
+    expect(checkZip(sampleStatement("biff8"))).toBeNull();
   });
 });

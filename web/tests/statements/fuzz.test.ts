@@ -1,0 +1,100 @@
+// Random bytes and mutated real workbooks through the parser in a worker thread: each ends in a
+// statement or an Error within seconds; none hangs the reader or escapes as another throw.
+import { Worker } from "node:worker_threads";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { bundleParser } from "./node-parser.mjs";
+import { sampleStatement, toBytes, withBlankRows, HEADER, PREAMBLE, generatedLines } from "./fixtures.mjs";
+
+type Answer = { id: number; ok: boolean; isError?: boolean; message?: string; lines?: number; ms: number };
+
+const CASE_LIMIT_MS = 5_000;
+let worker: Worker;
+let nextId = 1;
+const waiting = new Map<number, (a: Answer) => void>();
+
+beforeAll(async () => {
+  const parser = await bundleParser();
+  worker = new Worker(fileURLToPath(new URL("./parse-worker-driver.mjs", import.meta.url)), { workerData: { parser } });
+  await new Promise<void>((resolve, reject) => {
+    worker.once("error", reject);
+    worker.on("message", (m) => (m.ready ? resolve() : waiting.get(m.id)?.(m)));
+  });
+}, 60_000);
+afterAll(() => worker?.terminate());
+
+function parse(bytes: Uint8Array, name: string, limitMs = CASE_LIMIT_MS): Promise<Answer> {
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    const t = setTimeout(() => reject(new Error(`${name}: no answer within ${limitMs} ms`)), limitMs);
+    waiting.set(id, (a) => (clearTimeout(t), waiting.delete(id), resolve(a)));
+    worker.once("error", (e) => (clearTimeout(t), reject(e)));
+    worker.postMessage({ id, bytes, name });
+  });
+}
+
+// A small seeded generator, so a failing case can be found again.
+function rng(seed: number) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const expectClean = (a: Answer, what: string) => {
+  if (!a.ok) expect(a.isError, `${what}: ${a.message}`).toBe(true);
+  expect(a.ms, what).toBeLessThan(CASE_LIMIT_MS);
+};
+
+describe("fuzz", () => {
+  it("random bytes, some behind a zip or compound-file signature", async () => {
+    const next = rng(18);
+    const heads = [[], [0x50, 0x4b, 0x03, 0x04], [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1], [0x3c, 0x3f, 0x78, 0x6d, 0x6c]];
+    for (let i = 0; i < 120; i++) {
+      const head = heads[i % heads.length];
+      const bytes = new Uint8Array(head.length + Math.floor(next() * 4096));
+      bytes.set(head);
+      for (let j = head.length; j < bytes.length; j++) bytes[j] = Math.floor(next() * 256);
+      expectClean(await parse(bytes, `random-${i}.xlsx`), `random case ${i}`);
+    }
+  });
+
+  it.each(["xlsx", "biff8"])("mutated %s workbooks", async (bookType) => {
+    const next = rng(bookType === "xlsx" ? 5 : 101);
+    const base = sampleStatement(bookType);
+    let parsed = 0;
+    for (let i = 0; i < 120; i++) {
+      const bytes = base.slice();
+      const kind = i % 3;
+      if (kind === 0) for (let k = 0; k < 1 + Math.floor(next() * 16); k++) bytes[Math.floor(next() * bytes.length)] = Math.floor(next() * 256);
+      const cut = kind === 1 ? bytes.slice(0, Math.floor(next() * bytes.length)) : bytes;
+      const out = kind === 2 ? Uint8Array.from([...cut.slice(0, 200), ...cut.slice(200 + Math.floor(next() * 400))]) : cut;
+      const a = await parse(out, `mutated-${i}.${bookType === "xlsx" ? "xlsx" : "xls"}`);
+      expectClean(a, `${bookType} mutation ${i}`);
+      if (a.ok) parsed++;
+    }
+    // Flipped bytes often fall outside the data the reader looks at.
+    expect(parsed).toBeGreaterThan(0);
+  });
+});
+
+describe("bad input", () => {
+  it("stops at the blank row below the table of a sheet with 1,000,000 blank rows", async () => {
+    const bytes = withBlankRows(toBytes([...PREAMBLE, HEADER, ...generatedLines(3)]), 1_000_000);
+    const a = await parse(bytes, "blank-rows.xlsx", 40_000);
+    expect(a).toMatchObject({ ok: true, lines: 3 });
+  }, 90_000);
+
+  it("refuses a zip that says it unpacks to gigabytes before inflating it", async () => {
+    const bytes = sampleStatement("xlsx");
+    const view = new DataView(bytes.buffer);
+    for (let i = bytes.length - 22; i > 0; i--) if (view.getUint32(i, true) === 0x02014b50) view.setUint32(i + 24, 0x7fffffff, true);
+    const a = await parse(bytes, "bomb.xlsx");
+    expect(a.ok).toBe(false);
+    expect(a.message).toMatch(/^The workbook unpacks to \d+ MiB, more than a statement can hold$/);
+    expect(a.ms).toBeLessThan(100);
+  });
+});
