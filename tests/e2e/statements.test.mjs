@@ -27,8 +27,14 @@ after(async () => {
 
 const pathOf = async () => new URL(await session.url()).pathname;
 const bodyText = () => session.execute("return document.body.innerText");
-const waitText = (text, timeoutMs = 20000) =>
-  session.waitFor(async () => (await bodyText()).includes(text), `"${text}"`, timeoutMs);
+const waitText = async (text, timeoutMs = 20000) => {
+  try {
+    await session.waitFor(async () => (await bodyText()).includes(text), `"${text}"`, timeoutMs);
+  } catch (err) {
+    err.message += `\npage text: ${await bodyText()}`;
+    throw err;
+  }
+};
 
 // Carries the files from a drag source at the top left onto the window with the pointer.
 async function dragOntoWindow(files) {
@@ -61,8 +67,9 @@ test("a statement dropped on the reconciliation page is previewed and imported",
 
   const file = path.join(dir, "CBD statement jan.xls");
   writeFileSync(file, sampleStatement("biff8"));
+  await session.clickButton("Import statement");
+  await waitText("Drag & drop your statement here");
   await dragOntoWindow([file, path.join(dir, "second.xlsx")]);
-
   await waitText("4 statement lines found in CBD statement jan.xls");
   await waitText("Period 01/01/25 → 31/01/25 · Account 1012345678901");
   await waitText("4 new");

@@ -33,6 +33,14 @@ export declare class TestServer {
   uploadMode: Record<string, unknown> | null;
   pendingUpdate: unknown;
   files: Map<string, { data: Buffer; originalName: string }>;
+  /** Statement lines per year and their imports (extensions/statements.mjs). */
+  statements: {
+    years: Map<number, Map<string, Record<string, any>>>;
+    imports: Map<string, Record<string, any>>;
+    linesOf(year?: number | null): Array<Record<string, any>>;
+    findLine(id: string): Record<string, any> | undefined;
+    duplicateIndexes(rows: unknown[]): number[];
+  };
   settings: Map<string, unknown>;
   // Record kind -> stored records by id; recordStore lists a kind's records of a year.
   records: Map<string, Map<unknown, Record<string, unknown>>>;

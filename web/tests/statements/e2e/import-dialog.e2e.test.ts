@@ -76,7 +76,7 @@ describe("statement import dialog", () => {
     await dialog(p).waitFor({ state: "detached" });
     expect(lineCount(2025)).toBe(4);
     const stored = suite.server.statements.imports;
-    const last = [...stored.values()].at(-1);
+    const last = [...stored.values()].at(-1)!;
     expect([last.sourceFile, last.accountNumber, last.periodFrom, last.rowCount]).toEqual(["jan.xlsx", "1012345678901", "2025-01-01T00:00:00.000Z", 4]);
     expect(suite.server.files.get(last.storedFile)?.data.length).toBe(sampleStatement("xlsx").length);
 
