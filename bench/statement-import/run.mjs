@@ -1,0 +1,163 @@
+#!/usr/bin/env node
+// Statement parsing: a generated 100,000-line .xlsx and a 20,000-line .xls, parsed by our worker
+// in the real window (WebKitGTK, the import dialog), beside the same parser and library in Node
+// (the floor) and in Chromium's worker. Prints lines per second, the longest stall of the page's
+// main thread during the parse and the peak memory the parse added, beside the targets:
+// at least 0.8x the Node rate, no main-thread task over 100 ms, memory under 5x the unzipped size.
+// The window's time runs from the drop event to the summary on the screen (reading the file
+// through the native side included).
+// Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines]   (after scripts/build.sh)
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { ORIGIN, ROOT, startProgram } from "../../tests/e2e/harness.mjs";
+import { launchChromium } from "../../web/tests/support/chromium.mjs";
+import { largeStatement } from "../../web/tests/statements/fixtures.mjs";
+import { bundleParser } from "../../web/tests/statements/node-parser.mjs";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const WEB_ROOT = path.join(HERE, "../../web");
+const XLSX_LINES = Number(process.argv[2] ?? 100_000);
+const XLS_LINES = Number(process.argv[3] ?? 20_000);
+const dir = mkdtempSync(path.join(os.tmpdir(), "velk-bench-statement-"));
+
+const parser = await bundleParser();
+const { checkZip } = await import(parser);
+const files = [
+  { label: `xlsx ${XLSX_LINES}`, file: path.join(dir, "big.xlsx"), bytes: largeStatement(XLSX_LINES, "xlsx") },
+  { label: `xls ${XLS_LINES}`, file: path.join(dir, "big.xls"), bytes: largeStatement(XLS_LINES, "biff8") },
+];
+for (const f of files) {
+  writeFileSync(f.file, f.bytes);
+  f.unzipped = checkZip(f.bytes)?.unzipped ?? f.bytes.length;
+}
+
+// Peak resident memory of the processes whose command line matches, sampled every 20 ms.
+function rssOf(match) {
+  let total = 0;
+  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (!match(readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
+    } catch {}
+  }
+  return total;
+}
+function sampler(match) {
+  const base = rssOf(match);
+  let peak = base;
+  const t = setInterval(() => (peak = Math.max(peak, rssOf(match))), 20);
+  return () => (clearInterval(t), peak - base);
+}
+
+// ---- Node (the floor) ----
+for (const f of files) {
+  const out = JSON.parse(execFileSync(process.execPath, ["--expose-gc", path.join(HERE, "floor.mjs"), parser, f.file]).toString());
+  f.node = out;
+}
+
+// ---- Chromium: the worker bundle in a bare page ----
+const { build } = await import(pathToFileURL(path.join(WEB_ROOT, "node_modules/vite/dist/node/index.js")).href);
+const workerOut = await build({
+  configFile: false, logLevel: "silent", root: WEB_ROOT, resolve: { alias: { "@": WEB_ROOT } },
+  build: { write: false, minify: true, lib: { entry: path.join(WEB_ROOT, "lib/statements/parse.worker.ts"), formats: ["iife"], name: "W", fileName: () => "w.js" } },
+});
+const workerCode = (Array.isArray(workerOut) ? workerOut[0] : workerOut).output[0].code;
+const site = http.createServer((req, res) => {
+  if (req.url === "/w.js") return res.writeHead(200, { "Content-Type": "text/javascript" }), res.end(workerCode);
+  const f = files.find((x) => req.url === `/${path.basename(x.file)}`);
+  if (f) return res.writeHead(200, { "Content-Type": "application/octet-stream" }), res.end(Buffer.from(f.bytes));
+  res.writeHead(200, { "Content-Type": "text/html" }), res.end("<!doctype html><title>bench</title>");
+});
+await new Promise((r) => site.listen(0, "127.0.0.1", r));
+const browser = await launchChromium();
+const page = await browser.newPage();
+await page.goto(`http://127.0.0.1:${site.address().port}/`);
+for (const f of files) {
+  const stop = sampler((c) => c.includes("chromium") && c.includes("--type=renderer"));
+  f.chromium = await page.evaluate(async (name) => {
+    const bytes = await (await fetch(`/${name}`)).arrayBuffer();
+    let last = performance.now(), gap = 0;
+    const tick = setInterval(() => { const n = performance.now(); gap = Math.max(gap, n - last); last = n; }, 10);
+    const t0 = performance.now();
+    const reply = await new Promise((resolve) => {
+      const w = new Worker("/w.js");
+      w.onmessage = (e) => (w.terminate(), resolve(e.data));
+      w.postMessage({ bytes, name }, [bytes]);
+    });
+    const ms = performance.now() - t0;
+    clearInterval(tick);
+    return { lines: reply.ok ? reply.statement.rows.length : reply.message, ms, gap: Math.max(0, gap - 10) };
+  }, path.basename(f.file));
+  f.chromium.peakBytes = stop();
+}
+await browser.close();
+site.close();
+
+// Carries a file from a drag source at the top left onto the window with the pointer.
+async function dragOntoWindow(display, file) {
+  const env = { ...process.env, DISPLAY: display };
+  const source = spawn(path.join(ROOT, "build/e2e_drag_source"), [file], { env, stdio: "ignore" });
+  try {
+    await new Promise((r) => setTimeout(r, 1000));
+    const x = (...args) => execFileSync("xdotool", args, { env });
+    x("mousemove", "100", "100");
+    x("mousedown", "1");
+    for (let i = 1; i <= 20; i++) {
+      x("mousemove", String(100 + i * 30), String(100 + i * 15));
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    x("mouseup", "1");
+  } finally {
+    setTimeout(() => source.kill(), 500);
+  }
+}
+
+// ---- the real window: the file dropped on the import dialog ----
+const app = await startProgram();
+try {
+  const { session, server } = app;
+  server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+  await session.navigate(`${ORIGIN}/login`);
+  await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "login", 40000);
+  await session.type("#pin", "1234");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => new URL(await session.url()).pathname === "/dashboard", "dashboard", 20000);
+  await session.navigate(`${ORIGIN}/bank-reconciliation`);
+  for (const f of files) {
+    await session.clickButton("Import statement");
+    await session.find('[data-testid="statement-file-input"]');
+    await session.execute(`window.__gap = 0; let last = performance.now();
+      window.__tick = setInterval(() => { const n = performance.now(); window.__gap = Math.max(window.__gap, n - last); last = n; }, 10);
+      window.__start = null;
+      window.__VELK__.listen("velk://drag-drop", () => { window.__start = performance.now(); });
+      new MutationObserver((_, o) => { if (document.body.innerText.includes("statement lines found")) { window.__done = performance.now(); o.disconnect(); } })
+        .observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    const stop = sampler((c) => c.includes("WebKitWebProcess"));
+    await dragOntoWindow(app.display.display, f.file);
+    const r = await session.waitFor(async () => session.execute("return window.__done ? { ms: window.__done - window.__start, gap: window.__gap } : null"), "the parse", 120000);
+    f.window = { lines: f.node.lines, ms: r.ms, gap: Math.max(0, r.gap - 10), peakBytes: stop() };
+    await session.execute("clearInterval(window.__tick); window.__done = null;");
+    await session.clickButton("Cancel");
+    await new Promise((res) => setTimeout(res, 500));
+  }
+} finally {
+  await app.stop().catch(() => {});
+  rmSync(dir, { recursive: true, force: true });
+}
+
+const mib = (b) => (b / 1048576).toFixed(0);
+const rate = (x) => (x.lines / x.ms) * 1000;
+const rows = [["file (unzipped)", "where", "lines/s", "x Node", "stall ms", "peak MiB", "x unzipped"]];
+for (const f of files) {
+  for (const [where, x] of [["Node (floor)", f.node], ["Chromium worker", f.chromium], ["real window", f.window]]) {
+    rows.push([`${f.label} (${mib(f.unzipped)} MiB)`, where, rate(x).toFixed(0), (rate(x) / rate(f.node)).toFixed(2), x.gap === undefined ? "-" : x.gap.toFixed(0), mib(x.peakBytes), (x.peakBytes / f.unzipped).toFixed(1)]);
+  }
+}
+const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i]).length)));
+for (const r of rows) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join("  "));
+console.log("targets: real window >= 0.80x Node lines/s; main-thread stall < 100 ms; peak memory < 5x unzipped size");
