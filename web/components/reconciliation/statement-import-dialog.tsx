@@ -27,6 +27,10 @@ import { cn } from "@/lib/utils";
 
 type Tab = "new" | "all" | "dup";
 
+// A statement of a year holds many thousand lines; drawing them all at once would hold the
+// page for seconds, so the list shows the first ones and says how many more there are.
+const SHOWN_LINES = 500;
+
 export interface StatementImportDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -334,7 +338,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
                         </tr>
                       </thead>
                       <tbody>
-                        {shown.map(({ row, index, dup }) => (
+                        {shown.slice(0, SHOWN_LINES).map(({ row, index, dup }) => (
                           <tr key={index} className="border-t">
                             <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>
                             <td className="px-2 py-1">{row.txnType}</td>
@@ -350,6 +354,11 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
                         ))}
                       </tbody>
                     </table>
+                  )}
+                  {shown.length > SHOWN_LINES && (
+                    <p className="text-muted-foreground p-2 text-center text-xs">
+                      Showing the first {SHOWN_LINES} of {shown.length} lines
+                    </p>
                   )}
                 </div>
               </>
