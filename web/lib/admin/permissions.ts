@@ -1,7 +1,7 @@
 // A user's table permissions as the users page reads and writes them. A user without an entry
 // for a table is unrestricted there, as the server rules: every column and the right to delete.
 // The first change seeds the entry with all of both, then applies itself.
-import type { User, UserPermission } from "@/lib/api/types/users";
+import type { User, UserPermission } from "@/lib/server-api";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 
 export interface SavedPermission {

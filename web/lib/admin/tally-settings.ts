@@ -1,6 +1,6 @@
 // The Tally card's editing rules: list boxes as comma-separated text, bank rows, number boxes,
 // and the record sent back whole with the edited fields replaced.
-import type { TallySettings } from "@/lib/api/types/tally";
+import type { TallySettings } from "@/lib/server-api";
 
 export interface BankRow {
   code: string;

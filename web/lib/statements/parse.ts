@@ -2,7 +2,7 @@
 // worker; nothing here touches the page.
 import * as XLSX from "@e965/xlsx";
 
-import type { StatementLineInput } from "@/lib/api/types/statements";
+import type { StatementLineInput } from "@/lib/server-api";
 
 import type { ParsedStatement } from "./statement";
 

@@ -1,5 +1,5 @@
 // What the page knows of a statement file without loading the spreadsheet reader.
-import type { StatementLineInput } from "@/lib/api/types/statements";
+import type { StatementLineInput } from "@/lib/server-api";
 
 export interface ParsedStatement {
   rows: StatementLineInput[];

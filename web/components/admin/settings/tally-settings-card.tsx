@@ -12,7 +12,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { RECON_WRITE_MODES, type TallyTexts } from "@/lib/admin/tally-settings";
-import type { TallySettings, TallySyncStatus } from "@/lib/api/types/tally";
+import type { TallySettings, TallySyncStatus } from "@/lib/server-api";
 
 type TextField = "baseUrl" | "companyName" | "bankLedger" | "pdcLedger" | "cashLedger" | "ttChargeLedger" | "salaryChargeLedger";
 type NumberField = "ttChargeAmount" | "salaryChargeAmount" | "requestTimeoutMs";

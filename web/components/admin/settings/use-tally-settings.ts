@@ -11,7 +11,7 @@ import {
   type BankRow,
   type TallyTexts,
 } from "@/lib/admin/tally-settings";
-import type { TallySettings, TallySyncStatus } from "@/lib/api/types/tally";
+import type { TallySettings, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";

@@ -3,7 +3,7 @@
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { pinInput } from "@/lib/admin/permissions";
-import type { UserRole } from "@/lib/api/types/users";
+import type { UserRole } from "@/lib/server-api";
 
 export interface NewUserDraft {
   name: string;

@@ -8,7 +8,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Checkbox } from "@/components/ui/checkbox";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
 import { canDelete, visibleColumns, type PermissionChange } from "@/lib/admin/permissions";
-import type { User } from "@/lib/api/types/users";
+import type { User } from "@/lib/server-api";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 import { cn } from "@/lib/utils";
 

@@ -5,8 +5,7 @@ import type { ReactNode } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import type { Id } from "@/lib/api/types/common";
-import type { User } from "@/lib/api/types/users";
+import type { Id, User } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 export const activeText = (u: User) => (u.isActive ? "Active" : "Inactive");

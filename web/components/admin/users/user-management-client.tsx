@@ -9,8 +9,7 @@ import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { canDelete, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
-import type { Id } from "@/lib/api/types/common";
-import type { User } from "@/lib/api/types/users";
+import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
