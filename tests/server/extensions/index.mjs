@@ -4,10 +4,12 @@ import records from '../records/index.mjs';
 import adminSettings from './admin-settings.mjs';
 import adminUsers from './admin-users.mjs';
 import documents from './documents.mjs';
+import activity from './activity.mjs';
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
 import statements from './statements.mjs';
 import tally from './tally.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents];
+// Activity seeds from the records and the users, so it comes last.
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, activity];

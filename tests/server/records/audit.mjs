@@ -113,9 +113,11 @@ export function installAudit(server, store, { announce }) {
   };
 
   const lastOfUser = (ctx, undo) => {
-    const want = ctx.params.userId ?? ctx.conn.user.id;
-    if (String(want) !== String(ctx.conn.user.id) && !isAdmin(ctx.conn.user)) throw new CommandError("Only an administrator can undo another user's change", 403);
-    const mine = log.filter((e) => String(e.userId) === String(want) && UNDOABLE.has(e.action));
+    // The user is the session's: a request naming someone else is refused, whoever asks.
+    const me = ctx.conn.user.id;
+    const named = ctx.params.userId;
+    if (named !== undefined && named !== null && String(named) !== String(me)) throw new CommandError("You can only undo or redo your own actions", 403);
+    const mine = log.filter((e) => String(e.userId) === String(me) && UNDOABLE.has(e.action));
     const entry = undo
       ? mine.filter((e) => !e.isUndone).at(-1)
       : mine.filter((e) => e.isUndone && e.redoable !== false).sort((a, b) => a.undoneSeq - b.undoneSeq).at(-1);
