@@ -3,6 +3,7 @@ import { GeistMono } from "geist/font/mono";
 import { GeistSans } from "geist/font/sans";
 import type { ReactNode } from "react";
 
+import { NotificationProvider } from "@/components/notifications/notification-provider";
 import { RedirectProvider } from "@/components/frame/redirect-provider";
 import { ServerConnectionIndicator } from "@/components/frame/server-connection-indicator";
 import { WsProvider } from "@/components/frame/ws-provider";
@@ -32,6 +33,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
           <WsProvider>
             <RedirectProvider>
               <RealTimeSync />
+              <NotificationProvider />
               <ServerConnectionIndicator />
               <main
                 data-slot="page-area"

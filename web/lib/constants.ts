@@ -1,6 +1,7 @@
 // Window event names and storage keys shared by the pages.
 
 export const EVENTS = {
+  ACTIVITY_REFRESH: 'ACTIVITY_REFRESH',
   DATA_CHANGED: 'DATA_CHANGED',
   WS_RECONNECTED: 'WS_RECONNECTED',
   APP_UPDATE_AVAILABLE: 'APP_UPDATE_AVAILABLE',

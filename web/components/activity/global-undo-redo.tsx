@@ -1,0 +1,76 @@
+"use client";
+// Ctrl/Meta+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes the signed-in user's latest action
+// anywhere in the working pages, one at a time; text fields' own undo does not happen.
+import { useEffect, useRef } from "react";
+import { toast } from "sonner";
+
+import { lastActionText } from "@/lib/activity/labels";
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import { formatError, getCurrentUser, redoLastAction, undoLastAction, type Id } from "@/lib/server-api";
+
+export type UndoRedoKey = "undo" | "redo" | null;
+
+export function undoRedoOf(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "shiftKey" | "key">): UndoRedoKey {
+  if (!e.ctrlKey && !e.metaKey) return null;
+  const key = e.key.toLowerCase();
+  if (key === "z") return e.shiftKey ? "redo" : "undo";
+  if (key === "y") return "redo";
+  return null;
+}
+
+// The user's id, asked again when it is not known: the server is never sent a null user.
+async function userId(known: { current: Id | null }): Promise<Id | null> {
+  if (known.current !== null) return known.current;
+  try {
+    const u = await getCurrentUser();
+    known.current = u?.id ?? null;
+  } catch (err) {
+    AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err);
+  }
+  return known.current;
+}
+
+export function GlobalUndoRedo(): null {
+  const user = useRef<Id | null>(null);
+  const running = useRef(false);
+
+  useEffect(() => {
+    void userId(user);
+  }, []);
+
+  useEffect(() => {
+    const run = async (kind: "undo" | "redo") => {
+      const undo = kind === "undo";
+      try {
+        const id = await userId(user);
+        if (id === null) {
+          toast.error("Sign in again to undo or redo");
+          return;
+        }
+        const result = undo ? await undoLastAction(id) : await redoLastAction(id);
+        AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
+        toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}));
+        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+      } catch (err) {
+        const text = formatError(err);
+        const nothing = undo ? "nothing to undo" : "nothing to redo";
+        toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
+      } finally {
+        running.current = false;
+      }
+    };
+    const onKey = (e: KeyboardEvent) => {
+      const kind = undoRedoOf(e);
+      if (kind === null) return;
+      e.preventDefault();
+      if (running.current) return;
+      running.current = true;
+      void run(kind);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  return null;
+}

@@ -1,0 +1,156 @@
+// The feed's entries: reading them from an answer (a malformed one is skipped), the merge of a
+// live update, the grouping of batches, and the texts a row shows.
+import { format } from "date-fns";
+
+import { kindLabel } from "./labels";
+
+export interface FieldChange {
+  old: unknown;
+  new: unknown;
+}
+
+export interface ActivityEntry {
+  id: string | number;
+  entityType: string;
+  entityId: string;
+  action: string;
+  diff: Record<string, FieldChange> | null;
+  batchId: string | null;
+  createdAt: string;
+  snapshot: unknown;
+  changedBy: string | null;
+  isUndone: boolean;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
+
+// An entry needs an id, a kind, a record id and an action; anything else is made safe or left out.
+export function readEntry(raw: unknown): ActivityEntry | null {
+  if (!isObject(raw)) return null;
+  const { id, entityType, entityId, action } = raw;
+  if (!(typeof id === "number" || (typeof id === "string" && id !== ""))) return null;
+  if (typeof entityType !== "string" || typeof action !== "string") return null;
+  if (!(typeof entityId === "number" || typeof entityId === "string")) return null;
+  const diff = isObject(raw.diff) ? (raw.diff as Record<string, FieldChange>) : null;
+  return {
+    id,
+    entityType,
+    entityId: String(entityId),
+    action,
+    diff,
+    batchId: typeof raw.batchId === "string" && raw.batchId !== "" ? raw.batchId : null,
+    createdAt: typeof raw.createdAt === "string" ? raw.createdAt : "",
+    snapshot: raw.snapshot ?? null,
+    changedBy: typeof raw.changedBy === "string" ? raw.changedBy : null,
+    isUndone: raw.isUndone === true,
+  };
+}
+
+export function readEntries(list: unknown): ActivityEntry[] {
+  if (!Array.isArray(list)) return [];
+  const out: ActivityEntry[] = [];
+  for (const raw of list) {
+    const e = readEntry(raw);
+    if (e) out.push(e);
+  }
+  return out;
+}
+
+// Kind, record, action and the second it was made: a live answer's entry with a listed key is
+// already shown.
+export function mergeKey(e: ActivityEntry): string {
+  const t = Date.parse(e.createdAt);
+  const second = Number.isFinite(t) ? Math.floor(t / 1000) : e.createdAt;
+  return [e.entityType, e.entityId, e.action, second].join(":");
+}
+
+export function mergeLive(listed: readonly ActivityEntry[], answer: readonly ActivityEntry[]): ActivityEntry[] {
+  const keys = new Set(listed.map(mergeKey));
+  const fresh = answer.filter((e) => !keys.has(mergeKey(e)));
+  return [...fresh, ...listed];
+}
+
+export interface BatchGroup {
+  batchId: string;
+  action: string;
+  logs: ActivityEntry[];
+  createdAt: string;
+  entityType: string;
+  changedBy: string | null;
+}
+
+export type FeedItem = { type: "entry"; entry: ActivityEntry } | { type: "group"; group: BatchGroup };
+
+const GROUPED = new Set(["CREATE", "DELETE", "RECONCILE"]);
+
+export function groupEntries(list: readonly ActivityEntry[]): FeedItem[] {
+  const counts = new Map<string, number>();
+  for (const e of list) {
+    if (e.batchId && GROUPED.has(e.action)) {
+      const k = `${e.batchId}\u0000${e.action}`;
+      counts.set(k, (counts.get(k) ?? 0) + 1);
+    }
+  }
+  const items: FeedItem[] = [];
+  for (let i = 0; i < list.length; i++) {
+    const e = list[i];
+    const k = `${e.batchId}\u0000${e.action}`;
+    if (!e.batchId || !GROUPED.has(e.action) || (counts.get(k) ?? 0) < 2) {
+      items.push({ type: "entry", entry: e });
+      continue;
+    }
+    const logs = [e];
+    while (i + 1 < list.length && list[i + 1].batchId === e.batchId && list[i + 1].action === e.action) logs.push(list[++i]);
+    items.push({ type: "group", group: { batchId: e.batchId, action: e.action, logs, createdAt: e.createdAt, entityType: e.entityType, changedBy: e.changedBy } });
+  }
+  return items;
+}
+
+const LABEL_FIELDS = ["favoredTo", "favouredTo", "party", "partyName", "description", "favored_to", "favoured_to", "slNo"];
+
+export function recordLabel(e: ActivityEntry): string {
+  let snap = e.snapshot;
+  if (isObject(snap) && isObject(snap.entry)) snap = snap.entry;
+  if (isObject(snap)) {
+    for (const f of LABEL_FIELDS) {
+      const v = snap[f];
+      if (v !== undefined && v !== null && String(v) !== "") return String(v);
+    }
+  }
+  return e.entityId.slice(0, 8);
+}
+
+// "just now", "42s ago", "5m ago", "3h ago", "2d ago", else the date in `olderPattern`.
+export function ageText(createdAt: string, now: Date, older: (d: Date) => string = (d) => format(d, "MMM d, HH:mm")): string {
+  const t = Date.parse(createdAt);
+  if (!Number.isFinite(t)) return "";
+  const s = Math.floor((now.getTime() - t) / 1000);
+  if (s < 10) return "just now";
+  if (s < 60) return `${s}s ago`;
+  if (s < 3600) return `${Math.floor(s / 60)}m ago`;
+  if (s < 86400) return `${Math.floor(s / 3600)}h ago`;
+  if (s < 7 * 86400) return `${Math.floor(s / 86400)}d ago`;
+  return older(new Date(t));
+}
+
+export const groupOlderText = (d: Date): string =>
+  d.toLocaleString("en-US", { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit", hour12: true });
+
+// "created 3 Payments", "imported 12 statement lines", "reconciled 2 entries", "deleted 1 Receipt".
+export function groupText(g: BatchGroup): string {
+  const n = g.logs.length;
+  if (g.action === "CREATE" && g.entityType === "BANK_STATEMENT") return `imported ${n} statement line${n === 1 ? "" : "s"}`;
+  if (g.action === "RECONCILE") return `reconciled ${n} ${n === 1 ? "entry" : "entries"}`;
+  const object = `${n} ${kindLabel(g.entityType)}${n === 1 ? "" : "s"}`;
+  return g.action === "CREATE" ? `created ${object}` : `deleted ${object}`;
+}
+
+// "favoredTo" -> "Favored To".
+export function fieldTitle(name: string): string {
+  return name
+    .replace(/([A-Z])/g, " $1")
+    .trim()
+    .replace(/\b\w/g, (c) => c.toUpperCase());
+}
+
+export const badgeCount = (n: number): string => (n > 99 ? "99+" : String(n));
