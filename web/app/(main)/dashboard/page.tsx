@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { DashboardView } from "@/components/dashboard/dashboard-view";
 
 export default function DashboardPage() {
-  return <PageTitle title="Dashboard" />;
+  return <DashboardView />;
 }

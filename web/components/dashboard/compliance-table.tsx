@@ -1,0 +1,132 @@
+"use client";
+// The records of one kind with one column per document type: what is missing stands out, and
+// each cell uploads, shows or removes that type's files.
+import { ArrowDown, ArrowUp, ArrowUpDown, Search } from "lucide-react";
+import { useMemo, useState } from "react";
+
+import { Input } from "@/components/ui/input";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import type { DashRecord } from "@/lib/dashboard/figures";
+import { formatEnumLabel } from "@/lib/format";
+import { cn } from "@/lib/utils";
+
+import { cellText, COLUMN_SETS, compareBy, matchesSearch, type ColumnSet } from "./compliance-columns";
+import { ComplianceDocCell } from "./compliance-doc-cell";
+import { RecordDetailView } from "./record-detail-view";
+
+type Sort = { id: string; desc: boolean } | null;
+
+// Ascending, descending, none.
+const nextSort = (sort: Sort, id: string): Sort => (sort?.id !== id ? { id, desc: false } : sort.desc ? null : { id, desc: true });
+
+export function ComplianceTable({
+  records,
+  kind,
+  columns,
+  documentTypes,
+}: {
+  records: DashRecord[];
+  kind: string;
+  columns: ColumnSet;
+  documentTypes: readonly string[];
+}) {
+  const cols = COLUMN_SETS[columns];
+  const [search, setSearch] = useState("");
+  const [sort, setSort] = useState<Sort>(null);
+  const [selected, setSelected] = useState<string | null>(null);
+  const [detail, setDetail] = useState<DashRecord | null>(null);
+
+  const rows = useMemo(() => {
+    const found = records.filter((r) => matchesSearch(cols, r, search));
+    const col = sort ? cols.find((c) => c.id === sort.id) : undefined;
+    if (!col || !sort) return found;
+    return [...found].sort((a, b) => (sort.desc ? -1 : 1) * compareBy(col, a, b));
+  }, [records, cols, search, sort]);
+
+  if (records.length === 0) return <p className="text-muted-foreground py-10 text-center text-sm">No records found</p>;
+
+  return (
+    <div data-slot="compliance-table" data-kind={kind} className="space-y-2">
+      <div className="flex items-center justify-end gap-2">
+        <span className="text-muted-foreground text-xs" data-slot="match-count">
+          {rows.length} of {records.length}
+        </span>
+        <div className="relative w-64">
+          <Search className="text-muted-foreground absolute top-2.5 left-2 size-4" />
+          <Input value={search} onChange={(e) => setSearch(e.target.value)} placeholder="Search..." className="h-9 pl-8" aria-label="Search records" />
+        </div>
+      </div>
+      <div className="max-h-[60vh] overflow-auto rounded-md border">
+        <Table>
+          <TableHeader className="bg-background sticky top-0 z-10">
+            <TableRow>
+              {cols.map((c) => (
+                <TableHead key={c.id}>
+                  <button type="button" className="flex items-center gap-1" onClick={() => setSort((s) => nextSort(s, c.id))}>
+                    {c.header}
+                    {sort?.id === c.id ? sort.desc ? <ArrowDown className="size-3" /> : <ArrowUp className="size-3" /> : <ArrowUpDown className="size-3 opacity-40" />}
+                  </button>
+                </TableHead>
+              ))}
+              {documentTypes.map((t) => (
+                <TableHead key={t} className="w-[90px] min-w-[80px] text-center">
+                  {formatEnumLabel(t)}
+                </TableHead>
+              ))}
+            </TableRow>
+          </TableHeader>
+          <TableBody>
+            {rows.length === 0 ? (
+              <TableRow>
+                <TableCell colSpan={cols.length + documentTypes.length} className="text-muted-foreground py-8 text-center">
+                  {search.trim() ? `No records match "${search}".` : "No results match your filters"}
+                </TableCell>
+              </TableRow>
+            ) : (
+              rows.map((r) => {
+                const id = String(r.id);
+                return (
+                  <TableRow
+                    key={id}
+                    data-slot="compliance-row"
+                    data-id={id}
+                    data-state={selected === id ? "selected" : undefined}
+                    className={cn("cursor-pointer", selected === id && "bg-muted")}
+                    onClick={() => {
+                      setSelected(id);
+                      setDetail(r);
+                    }}
+                  >
+                    {cols.map((c) => (
+                      <TableCell key={c.id} className={c.kind === "number" ? "tabular-nums" : undefined}>
+                        {cellText(c, r)}
+                      </TableCell>
+                    ))}
+                    {documentTypes.map((t) => (
+                      <TableCell key={t} className="text-center">
+                        <ComplianceDocCell kind={kind} recordId={r.id as string} record={r} type={t} optional={t === "OTHERS"} onSelect={() => setSelected(id)} />
+                      </TableCell>
+                    ))}
+                  </TableRow>
+                );
+              })
+            )}
+          </TableBody>
+        </Table>
+      </div>
+      {rows.length > 0 && rows.length < records.length && (
+        <p className="text-muted-foreground text-xs">
+          Showing {rows.length} of {records.length} records
+        </p>
+      )}
+      <RecordDetailView
+        record={detail}
+        kind={kind}
+        onClose={() => {
+          setDetail(null);
+          setSelected(null);
+        }}
+      />
+    </div>
+  );
+}
