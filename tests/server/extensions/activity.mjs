@@ -20,6 +20,7 @@ export function canSeeTable(user, table) {
 // The calendar day an item was handled on, by the server's local clock.
 const localDay = (d = new Date()) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 
+const aed = (n) => `AED ${Number(n ?? 0).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 const ids = (params) => (Array.isArray(params.ids) ? params.ids.map(String) : []);
 const limitOf = (params) => Math.max(0, Number(params.limit) || 50);
 
@@ -131,7 +132,7 @@ function seedActivity(server, { addItem, addNotification }) {
     addItem({
       kind: 'PAYMENT_ACTION_NEEDED',
       title: `Cheque ${p.chequeNo ?? p.pvNo ?? p.id} to ${p.favoredTo ?? 'a supplier'}`,
-      body: `Payment of AED ${p.amount} is still ${String(p.status ?? 'pending').toLowerCase()}; confirm it has cleared.`,
+      body: `Payment of ${aed(p.amount)} is still ${String(p.status ?? 'pending').toLowerCase()}; confirm it has cleared.`,
       table: 'BankPayment',
       recordId: p.id,
     });
@@ -141,7 +142,7 @@ function seedActivity(server, { addItem, addNotification }) {
     addItem({
       kind: 'PAYMENT_ACTION_NEEDED',
       title: `Receipt from ${receipt.favouredTo ?? 'a customer'} not realized`,
-      body: `Cheque ${receipt.chequeNo ?? ''} of AED ${receipt.amount} is waiting to be banked.`,
+      body: `Cheque ${receipt.chequeNo ?? ''} of ${aed(receipt.amount)} is waiting to be banked.`,
       table: 'BankReceipt',
       recordId: receipt.id,
     });

@@ -39,7 +39,7 @@ export function ActivityButton() {
         <TooltipContent>Activity Log</TooltipContent>
       </Tooltip>
       <Sheet open={open} onOpenChange={setOpen}>
-        <SheetContent side="right" showCloseButton={false} data-slot="activity-sheet" className="w-full gap-0 sm:max-w-md">
+        <SheetContent side="right" showCloseButton={false} onOpenAutoFocus={(e) => e.preventDefault()} data-slot="activity-sheet" className="w-full gap-0 sm:max-w-md">
           <ActivitySheetBody feed={feed} />
         </SheetContent>
       </Sheet>

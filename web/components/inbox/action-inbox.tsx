@@ -55,7 +55,7 @@ export function ActionInbox() {
         <TooltipContent>{inboxTooltip(count)}</TooltipContent>
       </Tooltip>
       <Sheet open={open} onOpenChange={setOpen}>
-        <SheetContent side="right" showCloseButton={false} data-slot="inbox-sheet" className="w-full gap-0 sm:max-w-md">
+        <SheetContent side="right" showCloseButton={false} onOpenAutoFocus={(e) => e.preventDefault()} data-slot="inbox-sheet" className="w-full gap-0 sm:max-w-md">
           <SheetHeader className="flex-row items-center gap-3 border-b">
             <div className="bg-muted flex size-9 items-center justify-center rounded-full">
               <Inbox className="size-4" />

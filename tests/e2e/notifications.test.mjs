@@ -1,0 +1,93 @@
+// What only the real window shows of notifications and the global undo keys: a server notice
+// reaches the desktop's notification service on the session bus, and Ctrl+Z reaches the page.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import readline from "node:readline";
+
+import { BINARY, ORIGIN, ROOT, startProgram } from "./harness.mjs";
+import { KINDS } from "../server/records/kinds.mjs";
+
+const FAKE = path.join(ROOT, "build/e2e_fake_notifications");
+const skip = !existsSync(BINARY) ? `${BINARY} is not built` : !existsSync(FAKE) ? `${FAKE} is not built` : false;
+let app, session, server, bus;
+const notified = [];
+
+// The fake service on a private session bus; resolves with the bus address once it owns the name.
+function startBus() {
+  const proc = spawn("dbus-run-session", ["--", FAKE], { stdio: ["ignore", "pipe", "inherit"] });
+  const lines = readline.createInterface({ input: proc.stdout });
+  const ready = new Promise((resolve, reject) => {
+    const t = setTimeout(() => reject(new Error("the notification service did not start")), 10000);
+    lines.on("line", (line) => {
+      if (line.startsWith("READY ")) {
+        clearTimeout(t);
+        resolve(line.slice(6));
+      } else if (line.startsWith("{")) notified.push(JSON.parse(line));
+    });
+    proc.on("exit", () => reject(new Error("the notification service exited")));
+  });
+  return { proc, ready };
+}
+
+before(async () => {
+  if (skip) return;
+  bus = startBus();
+  const address = await bus.ready;
+  app = await startProgram({ DBUS_SESSION_BUS_ADDRESS: address });
+  ({ session, server } = app);
+  server.addUser({ name: "Asha", pin: "4321", role: "ADMIN" });
+});
+
+after(async () => {
+  await app?.stop();
+  bus?.proc.kill();
+});
+
+const pathOf = async () => new URL(await session.url()).pathname;
+const shot = async (name) => {
+  const dir = process.env.VELK_SHOTS_DIR;
+  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
+};
+const toastTexts = () => session.execute("return [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent)");
+
+test("a pushed notice reaches the desktop's notification service", { skip, timeout: 90000 }, async () => {
+  await session.navigate(`${ORIGIN}/login`);
+  await session.type("#pin", "4321");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 30000);
+  await session.find('[data-slot="inbox-button"]');
+  // The page connection of the signed-in user is the one the notice goes to.
+  await session.waitFor(async () => (await server.control("connections")).some((c) => c.user === "Asha" && c.appVersion), "the page connection", 20000);
+
+  const sent = server.control("notification", { title: "Cheque due", body: "Acme Supplies, AED 4,200.00", dedupKey: "e2e-cheque" });
+  assert.ok((await sent).sent >= 1);
+  const shown = await session.waitFor(() => notified.find((n) => n.summary === "Cheque due"), "the desktop notification", 20000);
+  assert.deepEqual(shown, { app: "velk-web", summary: "Cheque due", body: "Acme Supplies, AED 4,200.00" });
+  await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Acme Supplies")), "the warning toast");
+  await shot("desktop-notification.png");
+
+  // The same key again shows nothing more.
+  await server.control("notification", { title: "Cheque due", body: "Acme Supplies, AED 4,200.00", dedupKey: "e2e-cheque" });
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(notified.filter((n) => n.summary === "Cheque due").length, 1);
+});
+
+test("Ctrl+Z in the window undoes the user's last action", { skip, timeout: 60000 }, async () => {
+  const user = [...server.users.values()].find((u) => u.name === "Asha");
+  const k = KINDS.BANK_PAYMENT;
+  const rec = server.recordStore.insert(k, { year: new Date().getFullYear(), amount: 75, favoredTo: "Desert Rose Catering", documents: [] });
+  server.audit.record(user, k, "CREATE", rec, { snapshot: rec });
+  server.receivedLog = [];
+
+  await session.keys(["\uE009"], ["z"]);
+  const [request] = await session.waitFor(async () => {
+    const got = server.received({ command: "undo_last_action" });
+    return got.length ? got : null;
+  }, "undo_last_action");
+  assert.equal(request.params.userId, user.id);
+  await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Undid Payment create")), "the undo toast");
+  assert.equal(server.recordStore.get(k, rec.id), null, "the record is gone");
+});

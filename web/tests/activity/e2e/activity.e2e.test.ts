@@ -1,0 +1,168 @@
+// The dashboard, the activity feed, the global undo keys and the inbox in Chromium against the
+// seeded test server, as a signed-in user meets them.
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { formatCurrency } from "@/lib/format";
+
+import { browserSuite, shotsDir } from "../../support/browser";
+import { openWindow, signIn, toast } from "../../nav/e2e/session";
+
+const SHOTS = shotsDir("velk-activity-shots");
+const suite = browserSuite({ server: { seed: true } });
+// The test server's in-process parts these tests read and steer.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const server = () => suite.server as any;
+const received = (command: string) => server().received({ command });
+const control = (name: string, body: unknown) => server().controls.get(name)(body);
+const YEAR = new Date().getFullYear();
+
+const sum = (list: Array<{ amount?: unknown }>) => list.reduce((s, r) => s + (Number(r.amount) || 0), 0);
+const figure = (p: Page, slot: string) => p.locator(`[data-slot="${slot}"] [data-slot="figure-value"]`).textContent();
+
+async function signedIn(path = "/dashboard", who: "Admin" | "Clerk" = "Admin") {
+  const p = await openWindow(suite);
+  await signIn(p, suite.site.url, who, path);
+  return p;
+}
+
+async function openActivity(p: Page) {
+  await p.locator('[data-slot="activity-button"]').click();
+  await p.locator('[data-slot="activity-sheet"] [data-slot="activity-row"], [data-slot="activity-sheet"] [data-slot="batch-group"]').first().waitFor();
+}
+
+describe("dashboard", () => {
+  it("shows the year's figures and follows pushed creates of this year only", async () => {
+    const store = server().recordStore;
+    const payments = store.list("BANK_PAYMENT", YEAR);
+    const receipts = store.list("BANK_RECEIPT", YEAR);
+    const settled = new Set(["REALIZED", "OK", "COMPLETED", "CANCELLED"]);
+    const pending = [...payments, ...receipts].filter((r: { status?: string }) => !settled.has(r.status ?? "")).length;
+
+    const p = await signedIn();
+    await expect.poll(() => figure(p, "total-payments")).toBe(formatCurrency(sum(payments)));
+    expect(await figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts)));
+    expect(await figure(p, "pending-count")).toBe(String(pending));
+    await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
+    await p.screenshot({ path: join(SHOTS, "dashboard.png") });
+
+    // Another window's create of a payment dated last year does not count; a receipt of this year does.
+    server().push("DATA_CHANGED", { type: "BankPayment", action: "create", data: { id: 900001, amount: 1_000_000, pvDate: `${YEAR - 1}-12-30`, status: "PENDING" }, client_id: "other" });
+    server().push("DATA_CHANGED", { type: "BankReceipt", action: "create", data: { id: 900002, amount: 1234.5, year: YEAR, status: "PENDING" }, client_id: "other" });
+    await expect.poll(() => figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts) + 1234.5));
+    expect(await figure(p, "total-payments")).toBe(formatCurrency(sum(payments)));
+    expect(await figure(p, "pending-count")).toBe(String(pending + 1));
+
+    await p.getByRole("tab", { name: "Documents Compliance" }).click();
+    await p.getByRole("tab", { name: `Bank Receipts (${receipts.length + 1})` }).click();
+    const table = p.locator('[data-slot="compliance-table"][data-kind="BANK_RECEIPT"]');
+    await table.getByLabel("Search records").fill("no such party zzz");
+    await table.getByText('No records match "no such party zzz".').waitFor();
+    await table.getByLabel("Search records").fill("");
+    await p.getByRole("tab", { name: `Bank Payments (${payments.length})` }).click();
+    await p.locator('[data-slot="doc-chip"]').first().waitFor();
+    await p.screenshot({ path: join(SHOTS, "dashboard-compliance.png") });
+
+    // A pushed upload adds a chip to its cell once.
+    const target = payments.find((r: { documents: unknown[] }) => r.documents.length === 0);
+    const cell = p.locator(`[data-slot="compliance-row"][data-id="${target.id}"] [data-slot="doc-cell"][data-type="INVOICE"]`);
+    for (let i = 0; i < 2; i++) {
+      server().push("DATA_CHANGED", { type: "BankPayment", action: "attachment_uploaded", record_id: target.id, file_path: "inv-77.pdf", sub_type: "INVOICE" });
+    }
+    await cell.locator('[data-slot="doc-chip"]').waitFor();
+    expect(await cell.locator('[data-slot="doc-chip"]').count()).toBe(1);
+  });
+});
+
+describe("activity feed and undo", () => {
+  it("undoes and redoes a batch from its group", async () => {
+    const p = await signedIn();
+    await openActivity(p);
+    const group = p.locator('[data-slot="batch-group"]').first();
+    expect(await group.locator('[data-slot="batch-text"]').textContent()).toBe("Admincreated3 Receipts");
+    await p.screenshot({ path: join(SHOTS, "activity-sheet.png") });
+    const before = server().recordStore.list("BANK_RECEIPT", YEAR).length;
+
+    await group.getByRole("button", { name: "Undo All" }).click();
+    await toast(p, "Batch undone (3 reverted)").waitFor();
+    expect(server().recordStore.list("BANK_RECEIPT", YEAR).length).toBe(before - 3);
+    // The feed reloads: the group's entries are undone now, so it offers Redo All.
+    await p.locator('[data-slot="batch-group"]').getByRole("button", { name: "Redo All" }).first().click();
+    await toast(p, "Batch redone (3 restored)").waitFor();
+    expect(server().recordStore.list("BANK_RECEIPT", YEAR).length).toBe(before);
+  });
+
+  it("Ctrl+Z undoes the user's last action one at a time, also inside a text field", async () => {
+    const p = await signedIn();
+    await expect.poll(() => p.locator('[data-slot="total-payments"]').count()).toBe(1);
+    server().receivedLog = [];
+    control("delay", { command: "undo_last_action", ms: 400 });
+    await p.evaluate(() => {
+      const input = document.createElement("input");
+      input.id = "probe";
+      input.value = "typed";
+      document.querySelector('[data-slot="main-area"]')!.prepend(input);
+    });
+    await p.locator("#probe").focus();
+    for (let i = 0; i < 3; i++) await p.keyboard.press("Control+z");
+    await toast(p, "Undid batch create of 3 entries").waitFor();
+    expect(received("undo_last_action")).toHaveLength(1);
+    expect(received("undo_last_action")[0].params.userId).toBe(1);
+    expect(await p.locator("#probe").inputValue()).toBe("typed");
+
+    // Redo by Ctrl+Shift+Z, then Ctrl+Y finds nothing more to redo.
+    await p.keyboard.press("Control+Shift+Z");
+    await toast(p, "Redid batch create of 3 entries").waitFor();
+    await p.keyboard.press("Control+y");
+    await toast(p, "Nothing to redo").waitFor();
+  });
+});
+
+describe("action inbox and notifications", () => {
+  it("Open goes to the record's page and hands it the record to focus; unknown tables open nothing", async () => {
+    control("action-item", { kind: "NOTIFICATION", title: "Odd table", body: "from elsewhere", table: "//evil.example" });
+    const p = await signedIn();
+    await p.evaluate(() => window.addEventListener("VELK_FOCUS_RECORD", (e) => ((window as unknown as { __focus: unknown }).__focus = (e as CustomEvent).detail)));
+    await p.locator('[data-slot="inbox-button"]').click();
+    const sheet = p.locator('[data-slot="inbox-sheet"]');
+    await sheet.locator('[data-slot="inbox-item"]').first().waitFor();
+    await p.screenshot({ path: join(SHOTS, "inbox-sheet.png") });
+    expect(await sheet.locator('[data-slot="inbox-item"]', { hasText: "Odd table" }).getByRole("button", { name: "Open" }).count()).toBe(0);
+
+    const item = server().actionItems.find((i: { table: string }) => i.table === "BankPayment");
+    const box = sheet.locator(`[data-slot="inbox-item"][data-id="${item.id}"]`);
+    await box.getByRole("button", { name: "Open" }).click();
+    await p.waitForURL((u) => u.pathname === "/bank-payments");
+    expect(await p.evaluate(() => (window as unknown as { __focus: unknown }).__focus)).toEqual({ recordId: String(JSON.parse(item.payload).recordId) });
+    await sheet.waitFor({ state: "detached" });
+  });
+
+  it("Done removes an item at once; the badge counts what is left", async () => {
+    const p = await signedIn();
+    const badge = p.locator('[data-slot="inbox-badge"]');
+    const count = server().actionItems.length;
+    await expect.poll(() => badge.textContent()).toBe(String(count));
+    await p.locator('[data-slot="inbox-button"]').click();
+    const first = p.locator('[data-slot="inbox-item"]').first();
+    await first.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => badge.textContent()).toBe(String(count - 1));
+    await expect.poll(() => received("clear_action_items").length).toBe(1);
+  });
+
+  it("a storm of a thousand pushes shows one toast per key and the page stays responsive", async () => {
+    const p = await signedIn();
+    await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
+    for (let i = 0; i < 1000; i++) server().push("NOTIFICATION", { title: "Storm", body: `Storm ${i % 2}`, dedupKey: `storm-${i % 2}` });
+    await toast(p, "Storm 1").waitFor();
+    const started = Date.now();
+    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
+    expect(Date.now() - started).toBeLessThan(2000);
+    const storm = () => p.locator("[data-sonner-toast]", { hasText: "Storm" }).allTextContents();
+    await expect.poll(storm).toHaveLength(2);
+    await p.waitForTimeout(500);
+    expect((await storm()).sort()).toEqual(["Storm 0Storm", "Storm 1Storm"]);
+    await p.locator('[data-slot="inbox-button"]').click();
+    await p.locator('[data-slot="inbox-sheet"]').waitFor();
+  });
+});
