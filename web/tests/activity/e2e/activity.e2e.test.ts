@@ -153,15 +153,24 @@ describe("action inbox and notifications", () => {
   it("a storm of a thousand pushes shows one toast per key and the page stays responsive", async () => {
     const p = await signedIn();
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
+    // Every toast that appears is noted, whether or not it is still shown at the end.
+    await p.evaluate(() => {
+      const seen: string[] = ((window as unknown as { __toasts: string[] }).__toasts = []);
+      new MutationObserver((records) => {
+        for (const r of records)
+          for (const n of r.addedNodes)
+            if (n instanceof HTMLElement)
+              for (const t of [n, ...n.querySelectorAll("[data-sonner-toast]")]) if (t.matches("[data-sonner-toast]")) seen.push(t.textContent ?? "");
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     for (let i = 0; i < 1000; i++) server().push("NOTIFICATION", { title: "Storm", body: `Storm ${i % 2}`, dedupKey: `storm-${i % 2}` });
     await toast(p, "Storm 1").waitFor();
+    await p.waitForTimeout(1000);
     const started = Date.now();
     await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
     expect(Date.now() - started).toBeLessThan(2000);
-    const storm = () => p.locator("[data-sonner-toast]", { hasText: "Storm" }).allTextContents();
-    await expect.poll(storm).toHaveLength(2);
-    await p.waitForTimeout(500);
-    expect((await storm()).sort()).toEqual(["Storm 0Storm", "Storm 1Storm"]);
+    const seen = await p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+    expect(seen.filter((t) => t.includes("Storm")).sort()).toEqual(["Storm 0Storm", "Storm 1Storm"]);
     await p.locator('[data-slot="inbox-button"]').click();
     await p.locator('[data-slot="inbox-sheet"]').waitFor();
   });
