@@ -76,11 +76,13 @@ describe("dashboard", () => {
 });
 
 describe("activity feed and undo", () => {
-  it("undoes and redoes a batch from its group", async () => {
+  it("undoes and redoes a batch from its group; a malformed entry is left out", async () => {
+    server().auditLog.push({ id: 999_999, year: YEAR, entityType: null, action: 7, createdAt: "soon" });
     const p = await signedIn();
     await openActivity(p);
     const group = p.locator('[data-slot="batch-group"]').first();
     expect(await group.locator('[data-slot="batch-text"]').textContent()).toBe("Admincreated3 Receipts");
+    expect(await p.locator('[data-slot="activity-row"][data-id="999999"]').count()).toBe(0);
     await p.screenshot({ path: join(SHOTS, "activity-sheet.png") });
     const before = server().recordStore.list("BANK_RECEIPT", YEAR).length;
 
