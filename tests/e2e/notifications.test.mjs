@@ -17,17 +17,20 @@ const notified = [];
 
 // The fake service on a private session bus; resolves with the bus address once it owns the name.
 function startBus() {
-  const proc = spawn("dbus-run-session", ["--", FAKE], { stdio: ["ignore", "pipe", "inherit"] });
+  // The bus daemon's own chatter stays out of the test output unless the service fails.
+  const proc = spawn("dbus-run-session", ["--", FAKE], { stdio: ["ignore", "pipe", "pipe"] });
+  let errors = "";
+  proc.stderr.on("data", (d) => (errors = (errors + d).slice(-2000)));
   const lines = readline.createInterface({ input: proc.stdout });
   const ready = new Promise((resolve, reject) => {
-    const t = setTimeout(() => reject(new Error("the notification service did not start")), 10000);
+    const t = setTimeout(() => reject(new Error(`the notification service did not start: ${errors}`)), 10000);
     lines.on("line", (line) => {
       if (line.startsWith("READY ")) {
         clearTimeout(t);
         resolve(line.slice(6));
       } else if (line.startsWith("{")) notified.push(JSON.parse(line));
     });
-    proc.on("exit", () => reject(new Error("the notification service exited")));
+    proc.on("exit", () => reject(new Error(`the notification service exited: ${errors}`)));
   });
   return { proc, ready };
 }
