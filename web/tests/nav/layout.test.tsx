@@ -8,6 +8,16 @@ const api = vi.hoisted(() => ({
   logout: vi.fn(),
   getCurrentUser: vi.fn(),
   formatError: (e: unknown) => (e instanceof Error ? e.message : String(e)),
+  // The top bar's inbox and activity feed load on mount.
+  CLIENT_ID: "layout-test",
+  getActionItems: vi.fn(async () => []),
+  clearActionItems: vi.fn(async () => null),
+  getRecentActivities: vi.fn(async () => ({ logs: [], total: 0 })),
+  undoAction: vi.fn(),
+  undoBatch: vi.fn(),
+  redoBatch: vi.fn(),
+  undoLastAction: vi.fn(),
+  redoLastAction: vi.fn(),
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
 const nav = vi.hoisted(() => ({ path: "/dashboard", push: vi.fn(), refresh: vi.fn() }));
