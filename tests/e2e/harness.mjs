@@ -70,7 +70,8 @@ export function freshHome() {
       XDG_DATA_HOME: path.join(home, ".local/share"),
       XDG_CACHE_HOME: path.join(home, ".cache"),
     },
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    // The web view's processes may still be writing caches as they quit; retry a moment.
+    remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 

@@ -48,3 +48,7 @@ export async function getFileUrl(fileName: string): Promise<string> {
   if (base !== null) return `${base}/attachments/${encodePath(fileName)}`;
   return invokeNative('get_file_url', { fileName });
 }
+
+// The window's desktop notifications, through the framework's notification facility.
+export const isNotificationPermissionGranted = (): Promise<boolean> => invokeNative('notification|is_permission_granted');
+export const showOsNotification = (title: string, body: string): Promise<null> => invokeNative('notification|notify', { title, body });

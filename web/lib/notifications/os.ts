@@ -1,13 +1,14 @@
 // Desktop notifications of the operating system, through the web view's permission and the
 // native window's notification service; failures are logged, never passed on.
-import { hasBridge, invoke } from "@/lib/bridge";
+import { hasBridge } from "@/lib/bridge";
 import { AppLogger } from "@/lib/logger";
+import { isNotificationPermissionGranted, showOsNotification } from "@/lib/server-api";
 
 async function permitted(): Promise<boolean> {
   const N = typeof window !== "undefined" ? window.Notification : undefined;
   let granted: boolean;
   if (N && N.permission !== "default") granted = N.permission === "granted";
-  else granted = hasBridge() ? (await invoke<boolean>("notification|is_permission_granted")) === true : false;
+  else granted = hasBridge() ? (await isNotificationPermissionGranted()) === true : false;
   if (!granted && N) granted = (await N.requestPermission()) === "granted";
   return granted;
 }
@@ -16,7 +17,7 @@ export async function sendOsNotification(title: string, body: string): Promise<v
   try {
     if (!(await permitted())) return;
     // Inside the program the window's own service shows it; in a plain browser, the web view.
-    if (hasBridge()) await invoke("notification|notify", { title, body });
+    if (hasBridge()) await showOsNotification(title, body);
     else new window.Notification(title, { body });
   } catch (err) {
     AppLogger.error("Failed to send OS notification:", err);

@@ -147,7 +147,8 @@ describe("sendOsNotification", () => {
     const { calls } = setUp(permission, requested);
     await sendOsNotification("Title", "Body");
     const notified = calls.filter(([c]) => c === "notification|notify");
-    expect(notified).toEqual(shown ? [["notification|notify", { title: "Title", body: "Body" }]] : []);
+    expect(notified).toHaveLength(shown ? 1 : 0);
+    if (shown) expect(notified[0][1]).toMatchObject({ title: "Title", body: "Body" });
   });
 
   it("a failure of the service is never passed on", async () => {
