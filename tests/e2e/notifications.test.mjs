@@ -45,8 +45,11 @@ before(async () => {
 });
 
 after(async () => {
-  await app?.stop();
-  bus?.proc.kill();
+  try {
+    await app?.stop();
+  } finally {
+    bus?.proc.kill();
+  }
 });
 
 const pathOf = async () => new URL(await session.url()).pathname;
