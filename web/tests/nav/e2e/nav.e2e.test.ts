@@ -132,6 +132,7 @@ describe("navigation by shortcut", () => {
     await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.evaluate(() => {
       const list = document.createElement("div");
+      list.id = "probe-tabs";
       list.setAttribute("role", "tablist");
       for (let i = 0; i < 3; i++) {
         const tab = document.createElement("button");
@@ -141,9 +142,10 @@ describe("navigation by shortcut", () => {
         tab.onclick = () => list.querySelectorAll("[role=tab]").forEach((t) => t.setAttribute("aria-selected", String(t === tab)));
         list.append(tab);
       }
-      document.querySelector('[data-slot="main-area"]')!.append(list);
+      // First in the main area, before the dashboard's own tabs: the keys switch the first list.
+      document.querySelector('[data-slot="main-area"]')!.prepend(list);
     });
-    const selected = () => p.locator('[role="tab"][aria-selected="true"]').textContent();
+    const selected = () => p.locator('#probe-tabs [role="tab"][aria-selected="true"]').textContent();
     await p.keyboard.press("Control+Tab");
     expect(await selected()).toBe("tab 1");
     const field = await addTextField(p);
