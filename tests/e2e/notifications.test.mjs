@@ -18,7 +18,8 @@ const notified = [];
 // The fake service on a private session bus; resolves with the bus address once it owns the name.
 function startBus() {
   // The bus daemon's own chatter stays out of the test output unless the service fails.
-  const proc = spawn("dbus-run-session", ["--", FAKE], { stdio: ["ignore", "pipe", "pipe"] });
+  // Its own process group, so the bus and the service end together.
+  const proc = spawn("dbus-run-session", ["--", FAKE], { stdio: ["ignore", "pipe", "pipe"], detached: true });
   let errors = "";
   proc.stderr.on("data", (d) => (errors = (errors + d).slice(-2000)));
   const lines = readline.createInterface({ input: proc.stdout });
@@ -48,7 +49,16 @@ after(async () => {
   try {
     await app?.stop();
   } finally {
-    bus?.proc.kill();
+    if (bus) {
+      try {
+        process.kill(-bus.proc.pid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+      bus.proc.stdout.destroy();
+      bus.proc.stderr.destroy();
+      bus.proc.unref();
+    }
   }
 });
 
