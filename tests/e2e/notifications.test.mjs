@@ -95,7 +95,7 @@ test("Ctrl+Z in the window undoes the user's last action", { skip, timeout: 6000
   const user = [...server.users.values()].find((u) => u.name === "Asha");
   const k = KINDS.BANK_PAYMENT;
   const rec = server.recordStore.insert(k, { year: new Date().getFullYear(), amount: 75, favoredTo: "Desert Rose Catering", documents: [] });
-  server.audit.record(user, k, "CREATE", rec, { snapshot: rec });
+  server.recordAudit.record(user, k, "CREATE", rec, { snapshot: rec });
   server.receivedLog = [];
 
   await session.keys(["\uE009"], ["z"]);
