@@ -404,7 +404,6 @@ export class TestServer {
   installHttp() {
     this.files = new Map(); // stored name -> {data, originalName, mimeType, size, createdAt}
     this.uploadLimit = UPLOAD_LIMIT;
-    this.downloads = new Map(); // name -> Buffer
 
     this.registerHttp('GET', '/probe', async (req, res) => {
       const mode = this.probeMode;
@@ -439,14 +438,6 @@ export class TestServer {
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'",
       });
       return res.end(f.data);
-    });
-
-    this.registerHttp('GET', '/downloads/', async (req, res, body, url) => {
-      const name = decodeURIComponent(url.pathname.slice('/downloads/'.length));
-      const d = this.downloads.get(name);
-      if (!d) return sendJson(res, 404, { error: 'not found' });
-      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': d.length });
-      return res.end(d);
     });
   }
 
@@ -502,9 +493,7 @@ export class TestServer {
     c('http-log', () => this.httpLog);
     c('files', () => [...this.files.entries()].map(([name, f]) => ({ name, originalName: f.originalName, size: f.data.length, mimeType: f.mimeType })));
     c('upload-limit', (b) => ((this.uploadLimit = b.bytes ?? UPLOAD_LIMIT), null));
-    c('download', (b) => (this.downloads.set(b.name, Buffer.from(b.base64 ?? '', 'base64')), null));
     c('user', (b) => this.addUser(b));
-    c('update', (b) => ((this.pendingUpdate = b.update ?? null), null));
     c('reset', () => {
       this.resetSteering();
       this.upgradeMode = 'accept';

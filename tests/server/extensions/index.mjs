@@ -9,7 +9,8 @@ import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
 import statements from './statements.mjs';
 import tally from './tally.mjs';
+import updates from './updates.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
 // Activity seeds from the records and the users, so it comes last.
-export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, activity];
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, activity];

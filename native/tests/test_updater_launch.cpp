@@ -1,0 +1,304 @@
+// launch_installer: containment on resolved paths, the fail-closed digest, the argument lists of
+// both modes, the exit, and the real starts: the installer in its own session, and the waiter
+// that runs it only once the process that asked has ended.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "app/command_table.hpp"
+#include "lib/app_state.hpp"
+#include "tests/support/fixtures.hpp"
+#include "updater/installer_files.hpp"
+#include "updater/launch_installer.hpp"
+#include "updater/sha256.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testing::TempDir;
+using updater::LaunchHooks;
+using updater::LaunchMode;
+using updater::LaunchPlan;
+
+constexpr const char* kIntegrity = "Installer failed integrity check and was not launched.";
+constexpr const char* kOutside = "Installer path is outside the updates directory";
+
+// A fake installer: appends its arguments, its process id and its session id to `record`.
+std::string fake_installer(const fs::path& record) {
+  return "#!/bin/sh\nread -r _ _ _ _ _ sid _ < /proc/$$/stat\necho \"ran $* pid=$$ sid=$sid\" >> '" + record.string() +
+         "'\n";
+}
+
+struct Recorder {
+  std::vector<LaunchPlan> plans;
+  std::vector<int> exits;
+  std::chrono::steady_clock::time_point exited_at;
+  LaunchHooks hooks() {
+    LaunchHooks h;
+    h.launch = [this](const LaunchPlan& p) -> Result<void> {
+      plans.push_back(p);
+      return {};
+    };
+    h.exit = [this](int code) {
+      exits.push_back(code);
+      exited_at = std::chrono::steady_clock::now();
+    };
+    return h;
+  }
+};
+
+class Launch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tmp / "updates";
+    fs::create_directories(dir);
+    installer = dir / "VELK-3.3.0.run";
+    testing::write_file(installer, fake_installer(tmp / "record"));
+    digest = updater::sha256_file_hex(installer).value();
+    testing::write_file(dir / "VELK-3.3.0.run.expected_sha256", digest);
+  }
+  Result<void> launch(const std::string& path, LaunchMode mode = LaunchMode::Interactive) {
+    return updater::launch_installer_in(dir, path, mode, recorder.hooks());
+  }
+
+  TempDir tmp;
+  fs::path dir, installer;
+  std::string digest;
+  Recorder recorder;
+};
+
+std::string text_of(const Result<void>& r) { return r.ok() ? "<launched>" : r.error(); }
+
+struct PathCase {
+  const char* name;
+  std::function<std::string(const fs::path& tmp, const fs::path& dir)> path;  // may set up files
+  std::string want;  // "<launched>" or the error
+};
+
+class LaunchPaths : public Launch, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(LaunchPaths, AreCheckedBeforeAnythingStarts) {
+  std::string path = GetParam().path(tmp.path, dir);
+  EXPECT_EQ(text_of(launch(path)), GetParam().want);
+  bool launched = GetParam().want == "<launched>";
+  EXPECT_EQ(recorder.plans.size(), launched ? 1u : 0u);
+  EXPECT_EQ(recorder.exits, launched ? std::vector<int>{0} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchPaths,
+    ::testing::Values(
+        PathCase{"Plain", [](auto&, auto& d) { return (d / "VELK-3.3.0.run").string(); }, "<launched>"},
+        PathCase{"ThroughASubfolderAndBack",
+                 [](auto&, auto& d) {
+                   fs::create_directories(d / "sub");
+                   return (d / "sub" / ".." / "VELK-3.3.0.run").string();
+                 },
+                 "<launched>"},
+        PathCase{"UpAndOut",
+                 [](auto& t, auto& d) {
+                   fs::copy_file(d / "VELK-3.3.0.run", t / "VELK-3.3.0.run");
+                   return (d / ".." / "VELK-3.3.0.run").string();
+                 },
+                 kOutside},
+        PathCase{"LinkToAFileOutside",
+                 [](auto& t, auto& d) {
+                   fs::copy_file(d / "VELK-3.3.0.run", t / "evil.run");
+                   fs::create_symlink(t / "evil.run", d / "link.run");
+                   testing::write_file(d / "link.run.expected_sha256", updater::sha256_file_hex(t / "evil.run").value());
+                   return (d / "link.run").string();
+                 },
+                 kOutside},
+        PathCase{"TheFolderItself", [](auto&, auto& d) { return d.string(); }, kOutside},
+        PathCase{"Empty", [](auto&, auto&) { return std::string(); }, kOutside},
+        PathCase{"PartialFile",
+                 [](auto&, auto& d) {
+                   fs::copy_file(d / "VELK-3.3.0.run", d / "VELK-3.3.0.run.part");
+                   return (d / "VELK-3.3.0.run.part").string();
+                 },
+                 "Rejected unsafe installer file name: VELK-3.3.0.run.part"},
+        PathCase{"DigestFile", [](auto&, auto& d) { return (d / "VELK-3.3.0.run.expected_sha256").string(); },
+                 "Rejected unsafe installer file name: VELK-3.3.0.run.expected_sha256"},
+        PathCase{"HiddenName",
+                 [](auto&, auto& d) {
+                   fs::copy_file(d / "VELK-3.3.0.run", d / ".x.run");
+                   return (d / ".x.run").string();
+                 },
+                 "Rejected unsafe installer file name: .x.run"},
+        PathCase{"Missing", [](auto&, auto& d) { return (d / "gone.run").string(); },
+                 "Installer file not found — it may have been cleaned up"},
+        PathCase{"AFolder",
+                 [](auto&, auto& d) {
+                   fs::create_directories(d / "folder.run");
+                   testing::write_file(d / "folder.run.expected_sha256", std::string(64, 'a'));
+                   return (d / "folder.run").string();
+                 },
+                 "Invalid installer path"},
+        PathCase{"NoDigestFile",
+                 [](auto&, auto& d) {
+                   fs::remove(d / "VELK-3.3.0.run.expected_sha256");
+                   return (d / "VELK-3.3.0.run").string();
+                 },
+                 kIntegrity},
+        PathCase{"EmptyDigestFile",
+                 [](auto&, auto& d) {
+                   testing::write_file(d / "VELK-3.3.0.run.expected_sha256", " \n");
+                   return (d / "VELK-3.3.0.run").string();
+                 },
+                 kIntegrity},
+        PathCase{"DigestFileIsAFolder",
+                 [](auto&, auto& d) {
+                   fs::remove(d / "VELK-3.3.0.run.expected_sha256");
+                   fs::create_directories(d / "VELK-3.3.0.run.expected_sha256");
+                   return (d / "VELK-3.3.0.run").string();
+                 },
+                 kIntegrity},
+        PathCase{"OtherDigest",
+                 [](auto&, auto& d) {
+                   testing::write_file(d / "VELK-3.3.0.run.expected_sha256", std::string(64, 'f'));
+                   return (d / "VELK-3.3.0.run").string();
+                 },
+                 kIntegrity},
+        PathCase{"DigestInCapitalsWithALineEnd",
+                 [](auto&, auto& d) {
+                   std::string upper = updater::sha256_file_hex(d / "VELK-3.3.0.run").value();
+                   for (auto& c : upper) c = char(std::toupper(c));
+                   testing::write_file(d / "VELK-3.3.0.run.expected_sha256", upper + "\n");
+                   return (d / "VELK-3.3.0.run").string();
+                 },
+                 "<launched>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launch, StartsTheCheckedPathWithTheArgumentsOfEachMode) {
+  fs::create_directories(dir / "sub");
+  ASSERT_TRUE(launch((dir / "sub" / ".." / "VELK-3.3.0.run").string(), LaunchMode::Silent).ok());
+  ASSERT_TRUE(launch(installer.string(), LaunchMode::Interactive).ok());
+  fs::path real = fs::canonical(installer);
+  ASSERT_EQ(recorder.plans.size(), 2u);
+  EXPECT_EQ(recorder.plans[0].program, real);
+  EXPECT_EQ(recorder.plans[0].args, (std::vector<std::string>{real.string(), "/S", "/UPDATE", "/R"}));
+  EXPECT_EQ(recorder.plans[1].args, (std::vector<std::string>{real.string()}));
+}
+
+TEST_F(Launch, InteractiveModeEndsTheApplicationNoSoonerThanHalfASecond) {
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(launch(installer.string()).ok());
+  EXPECT_GE(recorder.exited_at - start, 500ms);
+}
+
+TEST_F(Launch, AFailedStartKeepsTheApplicationRunning) {
+  auto hooks = recorder.hooks();
+  hooks.launch = [](const LaunchPlan&) -> Result<void> { return fail("Exec format error"); };
+  EXPECT_EQ(text_of(updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks)),
+            "Could not launch silent installer: Exec format error");
+  EXPECT_EQ(text_of(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks)),
+            "Could not launch installer: Exec format error");
+  EXPECT_TRUE(recorder.exits.empty());
+}
+
+// ---- the command: the mode from the argument or the configuration ------------------------
+
+struct ModeCase {
+  const char* name;
+  fw::Json silent;  // null: left out
+  bool configured;
+  LaunchMode want;
+};
+
+class LaunchCommandMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(LaunchCommandMode, FollowsTheArgumentElseTheConfiguration) {
+  TempDir tmp;
+  testing::EnvVar local("LOCALAPPDATA", tmp.path.string());
+  auto runtime = std::make_shared<testing::RecordingRuntime>();
+  fw::ApplicationHandle app(runtime);
+  auto state = std::make_shared<AppState>();
+  state->config_path = tmp / "config.json";
+  testing::write_file(state->config_path, GetParam().configured ? R"({"silent_update": true})" : "{}");
+  app.manage(state);
+  fs::path dir = tmp / "com.velk.web" / "updates";
+  fs::create_directories(dir);
+  testing::write_file(dir / "i.run", "#!/bin/sh\n");
+  testing::write_file(dir / "i.run.expected_sha256", updater::sha256_file_hex(dir / "i.run").value());
+
+  Recorder rec;
+  auto hooks = rec.hooks();
+  hooks.interactive_delay = 0ms;
+  updater::set_launch_hooks(hooks);
+  fw::Json args{{"installerPath", (dir / "i.run").string()}};
+  if (!GetParam().silent.is_null()) args["silent"] = GetParam().silent;
+  testing::Call call;
+  dispatch_command(app, "launch_installer", args, call.responder);
+  auto a = call.wait();
+  updater::set_launch_hooks({});
+  ASSERT_EQ(a.kind, fw::Answer::Kind::Value) << a.error;
+  EXPECT_TRUE(a.value.is_null());
+  ASSERT_EQ(rec.plans.size(), 1u);
+  EXPECT_EQ(rec.plans[0].mode, GetParam().want);
+  EXPECT_EQ(rec.exits, std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchCommandMode,
+                         ::testing::Values(ModeCase{"FalseOverConfiguredSilent", false, true, LaunchMode::Interactive},
+                                           ModeCase{"AbsentFollowsSilent", nullptr, true, LaunchMode::Silent},
+                                           ModeCase{"AbsentFollowsInteractive", nullptr, false, LaunchMode::Interactive},
+                                           ModeCase{"TrueOverInteractive", true, false, LaunchMode::Silent}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the real starts ---------------------------------------------------------------------
+
+bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit = 5s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(p) && !testing::read_file(p).empty()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST_F(Launch, TheInstallerRunsWithItsArgumentListInItsOwnSession) {
+  fs::permissions(installer, fs::perms::owner_exec, fs::perm_options::remove);
+  auto hooks = recorder.hooks();
+  hooks.launch = nullptr;  // the real start
+  hooks.interactive_delay = 0ms;
+  ASSERT_TRUE(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks).ok());
+  ASSERT_TRUE(wait_for_file(tmp / "record"));
+  std::string line = testing::read_file(tmp / "record");
+  EXPECT_EQ(line.find("ran  pid=") == 0 || line.find("ran pid=") == 0, true) << line;
+  auto pid = line.substr(line.find("pid=") + 4, line.find(' ', line.find("pid=")) - line.find("pid=") - 4);
+  auto sid = line.substr(line.find("sid=") + 4);
+  sid.erase(sid.find_last_not_of('\n') + 1);
+  EXPECT_EQ(pid, sid) << "the installer leads its own session: " << line;
+  EXPECT_EQ(recorder.exits, std::vector<int>{0});
+}
+
+TEST_F(Launch, TheSilentWaiterStartsTheInstallerOnlyAfterTheProcessHasEnded) {
+  fs::path record = tmp / "record";
+  fs::path marks = tmp / "marks";
+  pid_t app = ::fork();
+  if (app == 0) {
+    // The "application": asks for the silent start, stays a while, then ends.
+    LaunchHooks hooks;
+    hooks.exit = [](int) {};
+    bool ok = updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks).ok();
+    std::this_thread::sleep_for(400ms);
+    testing::write_file(marks, fs::exists(record) ? "started-too-early" : "still-waiting");
+    ::_exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(app, &status, 0), app);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::read_file(marks), "still-waiting");
+  ASSERT_TRUE(wait_for_file(record));
+  std::string line = testing::read_file(record);
+  EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,69 @@
+#include "updater/installer_files.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace velk::updater {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> updates_dir_in(const fs::path& local_app_folder) {
+  fs::path dir = local_app_folder / "updates";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail("Could not create updates dir: " + ec.message());
+  // A file in the folder's place is no folder, whatever create_directories says.
+  if (!fs::is_directory(dir, ec)) return fail("Could not create updates dir: " + std::make_error_code(std::errc::not_a_directory).message());
+  return dir;
+}
+
+Result<fs::path> updates_dir(const fw::ApplicationHandle& app) {
+  auto local = app.local_app_folder();
+  if (!local) return fail("Could not resolve cache dir: " + local.error());
+  return updates_dir_in(local.value());
+}
+
+Result<void> validate_installer_file_name(std::string_view name) {
+  bool ok = !name.empty() && name.size() <= kMaxInstallerNameBytes && name.front() != '.' &&
+            name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+            name.find("..") == std::string_view::npos;
+  // Control characters could break a log line or a terminal; no installer needs them.
+  for (unsigned char c : name) ok = ok && c >= 0x20 && c != 0x7f;
+  if (!ok) return fail("Rejected unsafe installer file name: " + std::string(name));
+  return {};
+}
+
+std::string_view trim_ascii_space(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool digest_matches(std::string_view computed_hex, std::string_view expected) {
+  expected = trim_ascii_space(expected);
+  if (expected.empty() || expected.size() != computed_hex.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(expected[i]) != lower(computed_hex[i])) return false;
+  }
+  return true;
+}
+
+void write_expected_sha256(const fs::path& dir, std::string_view name, std::string_view expected) {
+  // A fresh file renamed over the old name: a link planted there is replaced, never followed.
+  fs::path target = dir / (std::string(name) + std::string(kDigestSuffix));
+  std::string tmpl = (dir / ".digest-XXXXXX").string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return;
+  std::string_view text = trim_ascii_space(expected);
+  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ok = ::close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) fs::rename(tmpl, target, ec);
+  if (!ok || ec) fs::remove(tmpl, ec);
+}
+
+}  // namespace velk::updater

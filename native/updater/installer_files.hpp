@@ -1,0 +1,36 @@
+#pragma once
+// What the download and the launch share: the updates folder, the installer name rule, the digest
+// comparison and the digest file kept beside a verified installer.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "framework/app.hpp"
+
+namespace velk::updater {
+
+inline constexpr std::uint64_t kMaxInstallerSize = 2147483648ULL;  // 2 GiB
+inline constexpr std::size_t kMaxInstallerNameBytes = 128;
+inline constexpr std::string_view kPartSuffix = ".part";
+inline constexpr std::string_view kDigestSuffix = ".expected_sha256";
+
+// "<local app folder>/updates", created with its parents on every call.
+Result<std::filesystem::path> updates_dir(const fw::ApplicationHandle& app);
+// The same below a given local application folder (the resolved one, or a test's).
+Result<std::filesystem::path> updates_dir_in(const std::filesystem::path& local_app_folder);
+
+// 1 to 128 bytes; no "/", "\", "..", control character or leading "."; else
+// "Rejected unsafe installer file name: <name>".
+Result<void> validate_installer_file_name(std::string_view name);
+
+// The expected text, stripped of surrounding white space, equals the computed digest ignoring
+// ASCII case; an empty expectation never matches.
+bool digest_matches(std::string_view computed_hex, std::string_view expected);
+
+std::string_view trim_ascii_space(std::string_view s);
+
+// "<name>.expected_sha256" in `dir` with the trimmed digest; failures are ignored.
+void write_expected_sha256(const std::filesystem::path& dir, std::string_view name, std::string_view expected);
+
+}  // namespace velk::updater

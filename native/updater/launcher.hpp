@@ -1,0 +1,40 @@
+#pragma once
+// Starting a verified installer: an argument list, never a shell, in a session of its own.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/result.hpp"
+
+namespace velk::updater {
+
+enum class LaunchMode { Interactive, Silent };
+
+struct LaunchPlan {
+  LaunchMode mode = LaunchMode::Interactive;
+  std::filesystem::path program;  // the checked installer path
+  std::vector<std::string> args;  // argv, the program first
+};
+
+// The silent installer's switches: install without questions, as an update, then restart.
+std::vector<std::string> silent_switches();
+LaunchPlan plan_launch(LaunchMode mode, const std::filesystem::path& installer);
+
+// Starts the installer now and does not wait for it; the error is the system's reason.
+Result<void> spawn_now(const LaunchPlan& plan);
+// Starts a small waiter in its own session that runs the installer once this process has ended
+// (its parent changes); the error is the system's reason.
+Result<void> spawn_after_exit(const LaunchPlan& plan);
+
+// What launch_installer starts processes and ends the application with; tests put in their own.
+struct LaunchHooks {
+  std::function<Result<void>(const LaunchPlan&)> launch;  // empty: spawn_now / spawn_after_exit
+  std::function<void(int)> exit;                          // empty: the application's exit
+  std::chrono::milliseconds interactive_delay{500};
+};
+void set_launch_hooks(LaunchHooks hooks);  // default-constructed restores the real ones
+LaunchHooks launch_hooks();
+
+}  // namespace velk::updater
