@@ -25,4 +25,5 @@ export const STORAGE_KEYS = {
   SELECTED_YEAR: 'selected-year',
   THEME: 'theme',
   VIEW_DENSITY: 'viewDensity',
+  UPDATE_SNOOZE: 'velk-update-snooze',
 } as const;

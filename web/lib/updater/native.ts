@@ -1,0 +1,36 @@
+// The updater's native commands and progress event, called straight through the bridge.
+import { invoke, listen, type UnlistenFn } from "../bridge";
+
+export interface UpdaterInfo {
+  version: string;
+  platform: string;
+  silentUpdate: boolean;
+}
+
+export interface DownloadProgress {
+  file_name: string;
+  downloaded: number;
+  total: number;
+}
+
+export const UPDATE_DOWNLOAD_PROGRESS = "UPDATE_DOWNLOAD_PROGRESS";
+
+export const getUpdaterInfo = (): Promise<UpdaterInfo> => invoke<UpdaterInfo>("get_updater_info");
+
+export const downloadUpdate = (args: {
+  fileName: string;
+  downloadUrl: string;
+  expectedSha256: string;
+  expectedSize: number;
+}): Promise<string> => invoke<string>("download_update", args);
+
+export const launchInstaller = (installerPath: string): Promise<null> =>
+  invoke<null>("launch_installer", { installerPath });
+
+export const onDownloadProgress = (handler: (p: DownloadProgress) => void): Promise<UnlistenFn> =>
+  listen<DownloadProgress>(UPDATE_DOWNLOAD_PROGRESS, (e) => handler(e.payload));
+
+/** A desktop notification; failures are only the desktop's business. */
+export function notifyDesktop(title: string, body: string): void {
+  invoke("notification|notify", { title, body }).catch(() => {});
+}
