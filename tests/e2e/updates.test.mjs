@@ -1,0 +1,94 @@
+// An update in the real window: the server announces a release, the banner offers it, the
+// download shows its progress, and installing starts the (fake) installer and ends the program
+// with exit code 0.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { BINARY, ORIGIN, Session, freshHome, startDisplay, startDriver, startServer } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+let server, display, home, driver, session, dir;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+before(async () => {
+  if (skip) return;
+  dir = mkdtempSync(path.join(os.tmpdir(), "velk-update-e2e-"));
+  // The program through a wrapper that records how it ended.
+  const wrapper = path.join(dir, "velk-web");
+  writeFileSync(wrapper, `#!/bin/sh\n"${BINARY}" "$@"\necho $? > "${dir}/exit-status"\n`);
+  chmodSync(wrapper, 0o755);
+  server = await startServer();
+  display = await startDisplay();
+  home = freshHome();
+  home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
+  driver = await startDriver(display.display, home.env);
+  session = await Session.create(driver.url, ["--automation"], wrapper);
+});
+
+after(async () => {
+  await Promise.race([session?.delete().catch(() => {}), sleep(5000)]);
+  driver?.stop();
+  display?.stop();
+  // The web view's helper processes outlive the program for a moment and still write its cache.
+  for (let i = 0; i < 20; i++) {
+    try {
+      home?.remove();
+      break;
+    } catch {
+      await sleep(250);
+    }
+  }
+  await server?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+const label = () => session.execute(`return document.querySelector('[data-slot="update-banner"]')?.getAttribute("aria-label") ?? null`);
+
+test("an announced update is downloaded with progress and installed, and the program exits 0", { skip, timeout: 120000 }, async () => {
+  await session.navigate(`${ORIGIN}/`);
+  await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "the login page", 40000);
+  await session.type("#adminName", "Mira");
+  await session.type("#adminPin", "1357");
+  await session.type("#confirmPin", "1357");
+  await session.clickButton("Create Admin Account");
+  await session.type("#pin", "1357");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
+
+  // The fake installer records its arguments; padding makes the download take a second or two.
+  const ran = path.join(dir, "installer-ran");
+  const script = `#!/bin/sh\necho "args:$*" > "${ran}"\nexit 0\n#${"x".repeat(600_000)}\n`;
+  const name = "VELK-3.3.0-linux.run";
+  await session.execute(`window.__progress = [];
+    window.__VELK__.listen("UPDATE_DOWNLOAD_PROGRESS", (e) => window.__progress.push(e.payload));`);
+  await server.control("download-mode", { name, mode: { throttleBps: 400_000 } });
+  const published = await server.control("release", {
+    name,
+    base64: Buffer.from(script).toString("base64"),
+    version: "3.3.0",
+    platform: "linux",
+    push: true,
+  });
+  assert.ok(published.pushed >= 1);
+
+  await session.waitFor(async () => (await label()) === "VELK v3.3.0 available — activate to download", "the offer", 15000);
+  await session.execute(`document.querySelector('[title="Update VELK v3.3.0"]').click()`);
+  await session.waitFor(async () => /^Downloading VELK v3\.3\.0, \d+%$/.test((await label()) ?? ""), "the download", 5000);
+  await session.waitFor(async () => (await label()) === "VELK v3.3.0 ready to install", "the verified installer", 30000);
+
+  const progress = await session.execute("return window.__progress");
+  assert.ok(progress.length >= 3, `progress events: ${JSON.stringify(progress)}`);
+  assert.deepEqual(progress.at(-1), { file_name: name, downloaded: published.file.size, total: published.file.size });
+  assert.ok(progress.every((p, i) => i === 0 || p.downloaded >= progress[i - 1].downloaded));
+
+  // Installing ends the program; the page may never see the answer.
+  await session.execute(`document.querySelector('[title="Install VELK v3.3.0"]').click()`).catch(() => {});
+  const status = path.join(dir, "exit-status");
+  for (let i = 0; i < 100 && !existsSync(status); i++) await sleep(100);
+  assert.equal(readFileSync(status, "utf8").trim(), "0");
+  for (let i = 0; i < 50 && !existsSync(ran); i++) await sleep(100);
+  assert.equal(readFileSync(ran, "utf8").trim(), "args:");
+});
