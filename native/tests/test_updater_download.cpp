@@ -277,7 +277,9 @@ TEST_F(Download, ProgressComesAtMostEvery250msWithTheStatedLengthAndAFinalEvent)
     EXPECT_EQ(events[i].payload.at("total"), 400000) << i;
     EXPECT_GE(events[i].payload.at("downloaded").get<std::uint64_t>(), last);
     last = events[i].payload.at("downloaded");
-    if (i > 0 && i + 1 < events.size()) EXPECT_GE(at[i] - at[i - 1], 245ms) << i;
+    if (i > 0 && i + 1 < events.size()) {
+      EXPECT_GE(at[i] - at[i - 1], 245ms) << i;
+    }
   }
   EXPECT_EQ(events.back().payload.at("downloaded"), 400000);
 }

@@ -52,7 +52,7 @@ struct Body {
   std::uint64_t downloaded = 0;
   std::uint64_t total = 0;
   Clock::time_point clock;
-  Sha256 hash;
+  BackgroundSha256 hash;
   std::optional<std::string> error;  // our own reason to stop, preferred over curl's
 
   // The body begins: total from the stated length, the partial file created, the clock started.

@@ -2,6 +2,7 @@
 // SHA-256 with OpenSSL: fed piece by piece while a download streams, or over a whole file.
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,22 @@ class Sha256 {
  private:
   struct Ctx;
   std::unique_ptr<Ctx> ctx_;
+};
+
+// A Sha256 on a thread of its own, fed copies of the pieces in order, so hashing runs beside the
+// network and the disk rather than after each piece. Holds at most `max_queued` bytes.
+class BackgroundSha256 {
+ public:
+  explicit BackgroundSha256(std::size_t max_queued = 4u << 20);
+  ~BackgroundSha256();
+  BackgroundSha256(const BackgroundSha256&) = delete;
+  BackgroundSha256& operator=(const BackgroundSha256&) = delete;
+  void update(const void* data, std::size_t len);  // waits while the queue is full
+  std::string hex();                               // after the last piece
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> s_;
 };
 
 // The file's digest, or "Could not read file: <reason>".
