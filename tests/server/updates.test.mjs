@@ -1,0 +1,80 @@
+// Updates over a real WebSocket on loopback: the answer of get_update_info by platform and
+// version, the release in "auth" results and its push.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import WebSocket from "ws";
+
+import { startTestServer } from "./server.mjs";
+import { isNewer } from "./extensions/updates.mjs";
+
+let server;
+const sockets = [];
+
+before(async () => {
+  server = await startTestServer({ port: 0, seed: true });
+});
+after(async () => {
+  for (const ws of sockets) ws.terminate();
+  await server?.close();
+});
+
+async function connect() {
+  const ws = new WebSocket(server.wsUrl);
+  sockets.push(ws);
+  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
+  const waiting = new Map();
+  const pushes = [];
+  let next = 1;
+  ws.on("message", (data) => {
+    const msg = JSON.parse(data.toString());
+    if (msg.event) pushes.push(msg);
+    else waiting.get(msg.id)?.(msg);
+  });
+  const call = (command, params = {}) =>
+    new Promise((resolve) => {
+      const id = next++;
+      waiting.set(id, resolve);
+      ws.send(JSON.stringify({ id, command, params }));
+    });
+  return { call, pushes };
+}
+
+test("versions compare by number, a release beating its pre-releases", () => {
+  for (const [a, b, newer] of [
+    ["3.3.0", "3.2.8", true],
+    ["3.10.0", "3.9.0", true],
+    ["3.3.0", "3.3.0-beta.1", true],
+    ["3.3.0-beta.1", "3.3.0", false],
+    ["3.2.8", "3.2.8", false],
+    ["3.3", "3.2.8", false],
+  ])
+    assert.equal(isNewer(a, b), newer, `${a} against ${b}`);
+});
+
+test("get_update_info answers the newer release of the asking platform only", async () => {
+  const c = await connect();
+  await c.call("auth", { app_version: "3.2.8", platform: "linux" });
+  assert.equal((await c.call("login", { pin: "1234" })).status, "success");
+  const newer = (await c.call("get_update_info", { platform: "linux", currentVersion: "3.2.8" })).result;
+  assert.equal(newer.update_available, true);
+  assert.equal(newer.latest_version, "3.3.0");
+  assert.equal(newer.file.name, "VELK-3.3.0-linux.run");
+  assert.match(newer.file.sha256, /^[0-9a-f]{64}$/);
+  for (const [platform, currentVersion] of [["linux", "3.3.0"], ["linux", "4.0.0"], ["win32", "3.2.8"]]) {
+    const none = (await c.call("get_update_info", { platform, currentVersion })).result;
+    assert.equal(none.update_available, false, `${platform} ${currentVersion}`);
+  }
+});
+
+test("a release rides on later auth results and is pushed to every connection", async () => {
+  const first = await connect();
+  await first.call("auth", { app_version: "3.2.8", platform: "linux" });
+  const released = await server.control("release", { name: "VELK-3.4.0.run", generate: 4096, version: "3.4.0", push: true });
+  assert.equal(released.pushed >= 1, true);
+  await new Promise((r) => setTimeout(r, 100));
+  const pushed = first.pushes.find((p) => p.event === "APP_UPDATE_AVAILABLE");
+  assert.deepEqual(pushed.data, { platform: "linux", version: "3.4.0", file: released.file });
+  const second = await connect();
+  const auth = (await second.call("auth", { app_version: "3.2.8", platform: "linux" })).result;
+  assert.deepEqual(auth.update, pushed.data);
+});
