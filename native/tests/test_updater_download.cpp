@@ -179,6 +179,12 @@ TEST_F(Download, NeverWritesThroughALinkPlantedUnderItsNames) {
   EXPECT_FALSE(fs::is_symlink(updates() / "linked.run.expected_sha256"));
 }
 
+TEST_F(Download, AcceptsAnAnnouncementOfExactlyTwoGiB) {
+  std::string sha = publish("big.run", 5000);
+  auto a = download("big.run", url("big.run"), sha, 2147483648ULL);
+  EXPECT_EQ(a.kind, fw::Answer::Kind::Value) << a.error;
+}
+
 TEST_F(Download, FollowsARedirectChain) {
   std::string sha = publish("hops.run", 3000, {{"redirects", 5}});
   auto a = download("hops.run", url("hops.run"), sha, 3000);

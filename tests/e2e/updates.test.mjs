@@ -45,6 +45,10 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+const shot = async (name) => {
+  const dir = process.env.VELK_SHOTS_DIR;
+  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
+};
 const label = () => session.execute(`return document.querySelector('[data-slot="update-banner"]')?.getAttribute("aria-label") ?? null`);
 
 test("an announced update is downloaded with progress and installed, and the program exits 0", { skip, timeout: 120000 }, async () => {
@@ -77,8 +81,10 @@ test("an announced update is downloaded with progress and installed, and the pro
   await session.waitFor(async () => (await label()) === "VELK v3.3.0 available — activate to download", "the offer", 15000);
   await session.execute(`document.querySelector('[title="Update VELK v3.3.0"]').click()`);
   await session.waitFor(async () => /^Downloading VELK v3\.3\.0, \d+%$/.test((await label()) ?? ""), "the download", 5000);
+  await shot("update-downloading.png");
   await session.waitFor(async () => (await label()) === "VELK v3.3.0 ready to install", "the verified installer", 30000);
 
+  await shot("update-ready.png");
   const progress = await session.execute("return window.__progress");
   assert.ok(progress.length >= 3, `progress events: ${JSON.stringify(progress)}`);
   assert.deepEqual(progress.at(-1), { file_name: name, downloaded: published.file.size, total: published.file.size });

@@ -13,6 +13,7 @@ export * from './api/tally';
 export * from './api/audit';
 export * from './api/settings';
 export * from './api/admin';
+export * from './api/updater';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

@@ -9,7 +9,15 @@ import { toast } from "sonner";
 import { EVENTS } from "@/lib/constants";
 import { formatBytes } from "@/lib/format";
 import { AppLogger } from "@/lib/logger";
-import { getUpdateInfo } from "@/lib/server-api";
+import {
+  downloadUpdate,
+  getUpdateInfo,
+  getUpdaterInfo,
+  launchInstaller,
+  notifyDesktop,
+  onDownloadProgress,
+  type UpdaterInfo,
+} from "@/lib/server-api";
 import {
   downloadAddress,
   isMacDmg,
@@ -18,14 +26,6 @@ import {
   isValidAnnouncement,
   type UpdateAnnouncement,
 } from "@/lib/updater/announcement";
-import {
-  downloadUpdate,
-  getUpdaterInfo,
-  launchInstaller,
-  notifyDesktop,
-  onDownloadProgress,
-  type UpdaterInfo,
-} from "@/lib/updater/native";
 import { clearSnooze, readSnooze, snoozeVersion } from "@/lib/updater/snooze";
 import { getServerHttpBaseUrl, wsClient } from "@/lib/ws-client";
 

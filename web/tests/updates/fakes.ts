@@ -1,4 +1,5 @@
-// The native bridge, the page client, the server API and the toasts the update prompt uses.
+// The server API (with the native updater commands), the page client and the toasts the update
+// prompt uses.
 import { vi } from "vitest";
 
 export const native = {
@@ -37,7 +38,11 @@ export function resetFakes() {
   localStorage.clear();
 }
 
-vi.mock("@/lib/updater/native", () => ({
+vi.mock("@/lib/server-api", () => ({
+  getUpdateInfo: (p: string, v: string) => server.getUpdateInfo(p, v),
+  getAppConfig: () => server.getAppConfig(),
+  saveAppConfig: (...a: unknown[]) => server.saveAppConfig(...a),
+  formatError: (e: unknown) => (e instanceof Error ? e.message : String(e)),
   getUpdaterInfo: () => native.getUpdaterInfo(),
   downloadUpdate: (a: unknown) => native.downloadUpdate(a),
   launchInstaller: (p: string) => native.launchInstaller(p),
@@ -57,13 +62,6 @@ vi.mock("@/lib/ws-client", () => ({
       return { url: connection.wsUrl };
     },
   },
-}));
-
-vi.mock("@/lib/server-api", () => ({
-  getUpdateInfo: (p: string, v: string) => server.getUpdateInfo(p, v),
-  getAppConfig: () => server.getAppConfig(),
-  saveAppConfig: (...a: unknown[]) => server.saveAppConfig(...a),
-  formatError: (e: unknown) => (e instanceof Error ? e.message : String(e)),
 }));
 
 vi.mock("sonner", () => ({ toast: toasts }));

@@ -1,4 +1,5 @@
-// The updater's native commands and progress event, called straight through the bridge.
+// The updater's native commands and progress event. They go straight through the bridge, without
+// client_id, as the native updater expects.
 import { invoke, listen, type UnlistenFn } from "../bridge";
 
 export interface UpdaterInfo {
