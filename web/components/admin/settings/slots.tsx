@@ -1,9 +1,11 @@
+import { ApplicationUpdatesCard } from "@/components/updates";
+
 // Places the settings page keeps for cards built elsewhere: the scheduled backup and the
-// application updates. Each renders nothing until its card is plugged in here.
+// application updates.
 export function BackupSettingsSlot() {
   return null;
 }
 
 export function ApplicationUpdatesSlot() {
-  return null;
+  return <ApplicationUpdatesCard />;
 }
