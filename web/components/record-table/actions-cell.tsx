@@ -1,7 +1,7 @@
 "use client";
 
 import { Ellipsis, History } from "lucide-react";
-import { useState } from "react";
+import { Fragment, useState } from "react";
 
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 
@@ -60,12 +60,16 @@ export function ActionsCell({ onHistory, items }: { onHistory: () => void; items
             <History className="size-3.5" />
             View History
           </DropdownMenuItem>
-          {items().map((item) => (
-            <DropdownMenuItem key={item.label} disabled={item.disabled} onSelect={item.onSelect}>
-              {item.icon}
-              {item.label}
-            </DropdownMenuItem>
-          ))}
+          {items().map((item) =>
+            item.render ? (
+              <Fragment key={item.label}>{item.render()}</Fragment>
+            ) : (
+              <DropdownMenuItem key={item.label} disabled={item.disabled} onSelect={item.onSelect}>
+                {item.icon}
+                {item.label}
+              </DropdownMenuItem>
+            ),
+          )}
         </DropdownMenuContent>
       </DropdownMenu>
     </span>

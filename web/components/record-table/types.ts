@@ -103,6 +103,8 @@ export interface ActionItem {
   onSelect: () => void;
   icon?: ReactNode;
   disabled?: boolean;
+  /** A menu entry of the page's own (e.g. one that asks to confirm), drawn instead of the plain one. */
+  render?: () => ReactNode;
 }
 
 export interface RecordTableProps<T extends TableRecord> {

@@ -1,5 +1,5 @@
-import { BankPaymentsView } from "@/components/record-pages/bank-payments-view";
+import { BankPaymentsPage } from "@/components/payments/bank-payments-page";
 
-export default function BankPaymentsPage() {
-  return <BankPaymentsView />;
+export default function Page() {
+  return <BankPaymentsPage />;
 }

@@ -3,6 +3,7 @@ import type { CellContext } from "@tanstack/react-table";
 import { flexRender } from "@tanstack/react-table";
 import type { ReactNode } from "react";
 
+import { TallyFlagCell } from "@/components/tally/tally-flag-cell";
 import type { ColumnTypeSetting } from "@/lib/records/search";
 
 import type { TableRecord } from "../types";
@@ -32,7 +33,12 @@ export function renderTypedCell<T extends TableRecord>({ context, setting, onUpd
   const columnId = context.column.id;
   const record = context.row.original;
   if (setting.type === "checkbox") {
-    return <CheckboxCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} meta={context.column.columnDef.meta} />;
+    const meta = context.column.columnDef.meta;
+    const box = <CheckboxCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} meta={meta} />;
+    if (!meta?.tallyFlag) return box;
+    return (
+      <TallyFlagCell entityType={meta.tallyEntity ?? "BANK_PAYMENT"} entityId={record.id} flagKind={meta.tallyFlag} value={value} row={record} fallback={box} />
+    );
   }
   if (isEmpty(value)) return ownCell(context);
   switch (setting.type) {

@@ -1,0 +1,125 @@
+"use client";
+// The inline add/edit row of a record page, for the kind it is given: one cell per visible
+// column, the row's keys (Enter saves and closes, Escape asks, Tab stops on an empty required
+// field), and the unsaved-changes question.
+import { useEffect, useRef, type KeyboardEvent } from "react";
+
+import type { InlineRowProps, TableRecord } from "@/components/record-table";
+import { effectiveSetting } from "@/components/record-table/columns";
+import { useFocusNavigation } from "@/components/record-table/inputs";
+import { useYear } from "@/lib/year";
+
+import { DateBox, FlagBox, NumberBox, RowActions, SelectBox, TextBox } from "./row-cells";
+import { RowDocuments } from "./row-documents";
+import type { RecordRowKind } from "./types";
+import { UnsavedChangesDialog } from "./unsaved-changes-dialog";
+import { useRecordRow } from "./use-record-row";
+
+const NEVER_FIRST = new Set(["expand", "actions", "select", "slNo", "sl.no"]);
+const FOCUSABLE = "input:not([disabled]), button[role='checkbox'], button[role='combobox']";
+
+export interface InlineRecordRowProps extends InlineRowProps<TableRecord> {
+  kind: RecordRowKind;
+  /** The working year; the page's own by default. */
+  year?: number;
+}
+
+export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecordRowProps) {
+  const { year: pageYear } = useYear();
+  const year = givenYear ?? pageYear;
+  const rowRef = useRef<HTMLTableRowElement>(null);
+  const row = useRecordRow(kind, props, year, rowRef);
+  const { focusNext, focusPrev } = useFocusNavigation(rowRef);
+  const required = new Set(kind.requiredNow(row.values, props.requiredFields));
+
+  // First focus: the clicked column, else the first column a user types into.
+  useEffect(() => {
+    const el = rowRef.current;
+    if (!el) return;
+    const ids = props.columns.map((c) => c.id);
+    const target =
+      (props.initialFocusField && ids.includes(props.initialFocusField) ? props.initialFocusField : undefined) ??
+      ids.find((id) => !NEVER_FIRST.has(id) && !kind.skipFirstFocus.includes(id));
+    const cell = target ? el.querySelector(`td[data-column-id="${CSS.escape(target)}"]`) : null;
+    (cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE))?.focus();
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {
+    const target = e.target as HTMLElement;
+    // Pickers and open lists handle their own keys (and call the row back).
+    if (target.closest("[data-own-keys], [role='listbox'], [role='dialog']")) return;
+    if (e.key === "Enter") {
+      const isBox = target.getAttribute("role") === "checkbox" || target instanceof HTMLInputElement;
+      if (!isBox || (e.defaultPrevented && target.getAttribute("role") !== "checkbox")) return;
+      e.preventDefault();
+      void row.save(true);
+    } else if (e.key === "Escape") {
+      if (e.defaultPrevented) return;
+      e.preventDefault();
+      row.requestCancel();
+    } else if (e.key === "Tab") {
+      const field = target.dataset.field;
+      if (!e.shiftKey && field && required.has(field) && isEmpty(row.values[field])) {
+        e.preventDefault();
+        row.validateField(field);
+      } else if (e.shiftKey) {
+        e.preventDefault();
+        focusPrev();
+      }
+    }
+  };
+
+  const api = {
+    values: row.values,
+    record: row.record,
+    isNew: row.isNew,
+    errorOf: row.errorOf,
+    setField: row.setField,
+    leave: row.leave,
+    save: (close: boolean) => void row.save(close),
+    cancel: row.requestCancel,
+  };
+
+  return (
+    <tr ref={rowRef} data-slot="inline-row" data-row-id={row.record ? String(row.record.id) : "new"} className="bg-accent/40 border-b" onKeyDown={onKeyDown}>
+      {props.columns.map((column) => {
+        const id = column.id;
+        const setting = effectiveSetting(props.columnTypes, id, column.columnDef.meta);
+        const hintEmpty = !row.isNew && (!kind.hintExceptions?.includes(id) || required.has(id));
+        const box = { kind, row, field: id, hintEmpty };
+        let content: React.ReactNode;
+        if (id === "expand" || id === "select") content = null;
+        else if (id === "actions") content = <RowActions row={row} />;
+        else if (id === "docs") content = <RowDocuments row={row} kind={kind.kind} entityName={kind.entityName} />;
+        else {
+          content = kind.renderCell?.(id, setting, api);
+          if (content === undefined) {
+            const select = kind.selects.find((s) => s.field === id);
+            if (id === "slNo") content = <span className="block px-1 text-right text-xs tabular-nums">{props.rowIndex + 1}</span>;
+            else if (select) content = <SelectBox row={row} field={id} options={select.options} rowRef={rowRef} />;
+            else if (kind.flags.includes(id) || setting.type === "checkbox") content = <FlagBox kind={kind} row={row} field={id} />;
+            else if (kind.dateFields.includes(id) || setting.type === "date") content = <DateBox {...box} format={setting.format} onComplete={focusNext} />;
+            else if (setting.type === "number" && typeof row.values[id] === "number") content = <NumberBox {...box} />;
+            else content = <TextBox {...box} align={setting.type === "number" ? "right" : undefined} />;
+          }
+        }
+        return (
+          <td key={id} data-column-id={id} style={{ width: column.getSize() }} className="px-1 py-1 align-middle">
+            {content}
+          </td>
+        );
+      })}
+      <UnsavedChangesDialog
+        open={row.unsavedOpen}
+        onSave={() => {
+          row.setUnsavedOpen(false);
+          void row.save(true);
+        }}
+        onDiscard={row.discard}
+        onStay={() => row.setUnsavedOpen(false)}
+      />
+    </tr>
+  );
+}
+
+const isEmpty = (v: unknown) => v === null || v === undefined || (typeof v === "string" && v.trim() === "") || v === 0;

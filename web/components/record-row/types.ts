@@ -1,0 +1,88 @@
+// What a record kind tells the shared inline row: how its values come from a record and go to
+// the server, which fields it checks, pads, keeps unique and saves late, and its own cells.
+import type { ReactNode } from "react";
+
+import type { TableRecord } from "@/components/record-table";
+import type { MaskedDateStatus, FieldIssue } from "@/lib/records/inline";
+import type { ColumnTypeSetting } from "@/lib/records/search";
+import type { RecordKind, RequiredFields } from "@/lib/server-api";
+
+export type RowValues = Record<string, unknown>;
+
+export interface RowCheckContext {
+  year: number;
+  requiredFields?: RequiredFields;
+  dateStatus: Readonly<Record<string, MaskedDateStatus | undefined>>;
+  /** The date format named in invalid-format messages. */
+  format?: string;
+}
+
+export interface UniqueRule {
+  field: string;
+  /** The field error for a taken value, e.g. "PV no. already exists". */
+  message: string;
+}
+
+export interface SelectField {
+  field: string;
+  options: readonly string[];
+}
+
+/** Everything a kind-specific cell may use of the row. */
+export interface RowCellApi {
+  values: RowValues;
+  record?: TableRecord;
+  isNew: boolean;
+  /** The field's shown error: a validation or uniqueness message, else the empty-field hint. */
+  errorOf(field: string): string | undefined;
+  setField(field: string, value: unknown): void;
+  /** Leaving a box: the trigger matrix (validate, save now, save later). */
+  leave(field: string, next: EventTarget | null): void;
+  save(close: boolean): void;
+  cancel(): void;
+  focusFirst?: boolean;
+}
+
+export interface RecordRowKind {
+  kind: RecordKind;
+  /** The type of the DATA_CHANGED events the row dispatches, e.g. "BankPayment". */
+  entityName: string;
+  tableId: string;
+  /** Named in the log lines: "Created <noun>", "Updated <noun>". */
+  noun: string;
+  /** The field whose value the required-field rules and document configurations are keyed by. */
+  typeField?: string;
+  /** Columns that never take the first focus of a row. */
+  skipFirstFocus: readonly string[];
+  dateFields: readonly string[];
+  /** Saved 5 s after they are left (chosen from lists, so the user may come back). */
+  delayedFields: readonly string[];
+  selects: readonly SelectField[];
+  flags: readonly string[];
+  unique: readonly UniqueRule[];
+  /** The row's values for a record, or the defaults for a new row. */
+  valuesOf(record?: TableRecord): RowValues;
+  /** What a box keeps of typed text (digits only, cut to length), by field. */
+  typed?(field: string, text: string): unknown;
+  /** What a box holds once left (a padded number). */
+  left?(field: string, value: unknown): unknown;
+  /** Values that follow from a change (a reconciled flag completes the status). */
+  derive?(values: RowValues, field: string): RowValues;
+  /** A refusal toast for a flag change, or null when it may change. */
+  flagRefusal?(values: RowValues, field: string, checked: boolean): string | null;
+  check(values: RowValues, context: RowCheckContext): FieldIssue[];
+  /** Fields required for the row's current type. */
+  requiredNow(values: RowValues, requiredFields?: RequiredFields): string[];
+  /** Empty boxes of an opened record are hinted "Field is empty", except these unless required. */
+  hintExceptions?: readonly string[];
+  /** The narration built from the values, or the placeholder while they are incomplete. */
+  buildNarration?(values: RowValues): string;
+  /** The request of a save, without the narration (the row adds it). */
+  toRequest(values: RowValues, context: { year: number }): Record<string, unknown>;
+  create(request: Record<string, unknown>): Promise<TableRecord>;
+  update(id: string | number, changes: Record<string, unknown>): Promise<TableRecord>;
+  checkUnique(field: string, value: string, year: number, excludeId: string | number | null): Promise<boolean>;
+  fieldMemory?: { columnId: string; linkedColumnId: string };
+  /** A cell of the kind's own; undefined falls back to the row's cell for the column type. */
+  renderCell?(columnId: string, setting: ColumnTypeSetting, api: RowCellApi): ReactNode | undefined;
+}

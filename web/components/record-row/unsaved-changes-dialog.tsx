@@ -1,0 +1,43 @@
+"use client";
+
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+
+export interface UnsavedChangesDialogProps {
+  open: boolean;
+  title?: string;
+  message?: string;
+  onSave: () => void;
+  onDiscard: () => void;
+  onStay: () => void;
+}
+
+// Asked when a row with changes is cancelled: save them, drop them, or go back to the row.
+export function UnsavedChangesDialog({
+  open,
+  title = "Unsaved Changes",
+  message = "You have unsaved changes. What would you like to do?",
+  onSave,
+  onDiscard,
+  onStay,
+}: UnsavedChangesDialogProps) {
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && onStay()}>
+      <DialogContent data-slot="unsaved-changes" onKeyDown={(e) => e.stopPropagation()}>
+        <DialogHeader>
+          <DialogTitle>{title}</DialogTitle>
+          <DialogDescription>{message}</DialogDescription>
+        </DialogHeader>
+        <DialogFooter>
+          <Button variant="outline" onClick={onStay}>
+            Stay
+          </Button>
+          <Button variant="destructive" onClick={onDiscard}>
+            Discard
+          </Button>
+          <Button onClick={onSave}>Save &amp; Close</Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,210 @@
+"use client";
+// A record page's list and everything that changes it: the year's loads (records, required
+// fields, page and document configurations, table preferences; an answer for a year or load the
+// user has left is dropped), DATA_CHANGED events, optimistic cell updates and deletes put back
+// with the server's message when refused, and the Tally provider's row updates.
+import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
+import * as ServerApi from "@/lib/server-api";
+import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
+
+import { readableError } from "./errors";
+
+type Rec = { id: string | number } & Record<string, unknown>;
+
+export interface RecordPageKind<T extends Rec> {
+  kind: RecordKind;
+  tableId: string;
+  /** The log tag, e.g. "[BankPayments]". */
+  tag: string;
+  /** The column ids table preferences are read against. */
+  columnIds: readonly string[];
+  load(year: number): Promise<unknown[]>;
+  normalise(record: Record<string, unknown>): T;
+  update(id: string | number, changes: Record<string, unknown>): Promise<unknown>;
+  remove(id: string | number): Promise<unknown>;
+  removeBatch(ids: (string | number)[]): Promise<unknown>;
+  /** "Bank payment deleted successfully" */
+  deletedText: string;
+  /** "<n> bank payments deleted successfully" */
+  batchDeletedText(count: number): string;
+  /** Named in log lines, e.g. "bank payment". */
+  noun: string;
+}
+
+export interface RecordPageState<T extends Rec> {
+  loading: boolean;
+  /** The year the shown list belongs to. */
+  loadedYear: number | null;
+  records: readonly T[];
+  user: User | null;
+  requiredFields: RequiredFields;
+  pageConfig?: PageConfig;
+  documentConfigs: DocumentConfig[];
+  preferences?: TablePreferencesInput;
+  preferencesUnavailable: boolean;
+  onUpdate(id: string, changes: Record<string, unknown>): Promise<unknown>;
+  deleteRecord(record: T): Promise<unknown>;
+  onBatchDelete(ids: string[]): Promise<unknown>;
+  onTallyRowUpdate(row: Record<string, unknown>): void;
+}
+
+const sameId = (a: unknown, b: unknown) => String(a) === String(b);
+
+export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: number): RecordPageState<T> {
+  const [records, setRecords] = useState<readonly T[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [loadedYear, setLoadedYear] = useState<number | null>(null);
+  const [user, setUser] = useState<User | null>(null);
+  const [requiredFields, setRequiredFields] = useState<RequiredFields>({});
+  const [pageConfig, setPageConfig] = useState<PageConfig | undefined>();
+  const [documentConfigs, setDocumentConfigs] = useState<DocumentConfig[]>([]);
+  const [preferences, setPreferences] = useState<TablePreferencesInput | undefined>();
+  const [preferencesUnavailable, setPreferencesUnavailable] = useState(false);
+  const recordsRef = useRef(records);
+  recordsRef.current = records;
+  const kindRef = useRef(kind);
+  kindRef.current = kind;
+
+  useEffect(() => {
+    ServerApi.getCurrentUser().then(
+      (u) => setUser(u ?? null),
+      (error) => AppLogger.error("Failed to load user:", error),
+    );
+  }, []);
+
+  useEffect(() => {
+    let current = true;
+    const k = kindRef.current;
+    setLoading(true);
+    Promise.allSettled([
+      k.load(year),
+      ServerApi.getRequiredFields(k.kind),
+      ServerApi.getPageConfig(k.tableId),
+      ServerApi.getDocumentConfigs(k.kind),
+      ServerApi.getTablePreferences(k.tableId),
+    ]).then(([list, required, config, docs, prefs]) => {
+      // An answer for a year the user has left is dropped.
+      if (!current) return;
+      if (list.status === "fulfilled" && Array.isArray(list.value)) {
+        setRecords(list.value.map((r) => k.normalise(r as Record<string, unknown>)));
+        setLoadedYear(year);
+      }
+      if (required.status === "fulfilled" && required.value && Object.keys(required.value).length > 0) setRequiredFields(required.value);
+      if (config.status === "fulfilled" && config.value) setPageConfig(config.value);
+      if (docs.status === "fulfilled" && Array.isArray(docs.value) && docs.value.length > 0) setDocumentConfigs(docs.value);
+      if (prefs.status === "fulfilled") {
+        setPreferences(readTablePreferences(prefs.value, k.columnIds));
+        setPreferencesUnavailable(false);
+      } else {
+        AppLogger.warn(`${k.tag} Could not read table preferences:`, prefs.reason);
+        setPreferences({});
+        setPreferencesUnavailable(true);
+      }
+      const failed = [list, required, config, docs].find((r) => r.status === "rejected") as PromiseRejectedResult | undefined;
+      if (failed) {
+        AppLogger.error(`${k.tag} Failed to load:`, failed.reason);
+        toast.error(readableError(failed.reason));
+      }
+      setLoading(false);
+    });
+    return () => {
+      current = false;
+    };
+  }, [year]);
+
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const k = kindRef.current;
+      const detail = (e as CustomEvent).detail;
+      AppLogger.debug(`${k.tag} DATA_CHANGED event received:`, JSON.stringify(detail, null, 2));
+      if (!isChangeOfKind(k.kind, detail)) {
+        AppLogger.debug(`${k.tag} Ignoring event - type mismatch:`, detail?.type);
+        return;
+      }
+      AppLogger.debug(`${k.tag} Processing event:`, detail.action, detail.id ?? detail.data?.id);
+      const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
+      startTransition(() =>
+        setRecords((list) =>
+          applyDataChanged(list, k.kind, { ...detail, data }, {
+            merge: (listed, next) => ({ ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) }),
+          }),
+        ),
+      );
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, []);
+
+  const onUpdate = useCallback(async (id: string, changes: Record<string, unknown>) => {
+    const k = kindRef.current;
+    const before = recordsRef.current.find((r) => sameId(r.id, id));
+    if (!before) return;
+    setRecords((list) => list.map((r) => (sameId(r.id, id) ? ({ ...r, ...changes } as T) : r)));
+    try {
+      await k.update(before.id, changes);
+    } catch (error) {
+      setRecords((list) => list.map((r) => (sameId(r.id, id) ? before : r)));
+      AppLogger.error("Failed to update:", error);
+      toast.error(readableError(error));
+      throw error;
+    }
+  }, []);
+
+  const deleteRecord = useCallback(async (record: T) => {
+    const k = kindRef.current;
+    setRecords((list) => list.filter((r) => !sameId(r.id, record.id)));
+    try {
+      await k.remove(record.id);
+      toast.success(k.deletedText);
+    } catch (error) {
+      setRecords((list) => (list.some((r) => sameId(r.id, record.id)) ? list : [...list, record]));
+      AppLogger.error(`Error deleting ${k.noun}:`, error);
+      toast.error(readableError(error));
+      throw error;
+    }
+  }, []);
+
+  const onBatchDelete = useCallback(async (ids: string[]) => {
+    const k = kindRef.current;
+    const keys = new Set(ids.map(String));
+    const removed = recordsRef.current.filter((r) => keys.has(String(r.id)));
+    AppLogger.info(`${k.tag} Batch delete of ${ids.length} records`);
+    setRecords((list) => list.filter((r) => !keys.has(String(r.id))));
+    try {
+      await k.removeBatch(removed.map((r) => r.id));
+      AppLogger.info(`${k.tag} Batch delete done`);
+      toast.success(k.batchDeletedText(ids.length));
+    } catch (error) {
+      AppLogger.error(`${k.tag} Batch delete failed:`, error);
+      setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
+      toast.error(readableError(error));
+      throw error;
+    }
+  }, []);
+
+  const onTallyRowUpdate = useCallback((row: Record<string, unknown>) => {
+    setRecords((list) => list.map((r) => (sameId(r.id, row.id) ? ({ ...r, ...kindRef.current.normalise({ ...r, ...row }) } as T) : r)));
+  }, []);
+
+  return {
+    loading,
+    loadedYear,
+    records,
+    user,
+    requiredFields,
+    pageConfig,
+    documentConfigs,
+    preferences,
+    preferencesUnavailable,
+    onUpdate,
+    deleteRecord,
+    onBatchDelete,
+    onTallyRowUpdate,
+  };
+}

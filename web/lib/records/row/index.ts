@@ -1,0 +1,3 @@
+export * from "./changes";
+export * from "./save-queue";
+export * from "./normalise";
