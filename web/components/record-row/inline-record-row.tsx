@@ -54,7 +54,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
       e.preventDefault();
       void row.save(true);
     } else if (e.key === "Escape") {
-      if (e.defaultPrevented) return;
+      // Not judged by defaultPrevented: an open error tooltip marks every Escape as handled.
       e.preventDefault();
       row.requestCancel();
     } else if (e.key === "Tab") {

@@ -263,13 +263,16 @@ export function useRecordRow(
     }, DELAYED_SAVE_MS);
   };
 
-  // The row leaves the table (another row opened, the page changed): a waiting delayed save is
-  // made now rather than lost. Cancel and Discard dropped it already.
+  // The row leaves the table (another row opened, the page changed): a waiting delayed save, or
+  // an edit whose leave has not been heard yet, is saved now rather than lost. Cancel and
+  // Discard closed the row first, so they save nothing.
   useEffect(() => {
     mounted.current = true;
     return () => {
       mounted.current = false;
-      if (delayed.current !== null && !closed.current) {
+      if (closed.current) return;
+      const unsaved = record.current !== undefined && json(valuesRef.current) !== snapshot.current;
+      if (delayed.current !== null || unsaved) {
         cancelDelayed();
         void queue.trigger({ close: false });
       }

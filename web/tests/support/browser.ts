@@ -117,6 +117,8 @@ export interface PageOptions {
   colorScheme?: "light" | "dark";
   storage?: Record<string, string>;
   width?: number;
+  /** The zone the page's clock runs in, e.g. "America/New_York". */
+  timezoneId?: string;
 }
 
 /** A page of its own context whose bridge is the double; `storage` is put in localStorage once. */
@@ -128,6 +130,7 @@ export async function newPage(
   const context = await browser.newContext({
     colorScheme: options.colorScheme ?? "light",
     viewport: { width: options.width ?? 1280, height: 800 },
+    timezoneId: options.timezoneId,
   });
   await context.exposeBinding("__velkTestInvoke", (_source, cmd: string, args: Record<string, unknown>) =>
     answer(double, cmd, args),

@@ -27,10 +27,13 @@ export function formatCellNumber(n: number, format?: string): string {
   }
 }
 
-/** A stored day ("yyyy-MM-dd" or an ISO date-time) as text, read as a local date; null when it is none. */
+/** A stored day ("yyyy-MM-dd" or an ISO date-time) as text, the day its text names; null when it is none. */
 export function formatCellDate(value: unknown, pattern?: string): string | null {
   if (typeof value !== "string" || value.trim() === "") return null;
-  const date = parseISO(value.trim());
+  // The calendar day is read from the text: midnight UTC is still the day before west of UTC.
+  const text = value.trim();
+  const day = /^\d{4}-\d{2}-\d{2}/.exec(text);
+  const date = parseISO(day ? day[0] : text);
   if (!isValid(date)) return null;
   try {
     return formatDate(date, pattern || DEFAULT_DATE_FORMAT);

@@ -1,0 +1,96 @@
+// The payments page in the real window: a payment added inline is stored and survives a reload,
+// one of its flags is posted to Tally from its cell, and its narration reaches the system
+// clipboard.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+const year = new Date().getFullYear();
+const yy = String(year).slice(2);
+let app, session, server;
+
+before(async () => {
+  if (skip) return;
+  app = await startProgram();
+  ({ session, server } = app);
+  server.seed();
+});
+
+after(() => app?.stop());
+
+const stored = async () => server.control("records", { kind: "BANK_PAYMENT", year });
+const rowOf = (id) => `tr[data-row-id="${id}"]`;
+
+async function openPayments() {
+  await session.execute(`document.querySelector('a[href="/bank-payments"]').click()`);
+  await session.find("tbody tr[data-row-id]", 30000);
+}
+
+test("a payment added inline is listed and still there after a reload", { skip, timeout: 120000 }, async () => {
+  await session.navigate(`${ORIGIN}/login`);
+  await session.type("#pin", "1234");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+  await openPayments();
+
+  await session.clickButton("Add Record");
+  await session.find('tr[data-slot="inline-row"] [data-field="pvNo"]');
+  await session.type('tr[data-slot="inline-row"] [data-field="pvNo"]', "99001");
+  await session.type('tr[data-slot="inline-row"] [data-field="pvDate"]', `0602${yy}`);
+  await session.type('tr[data-slot="inline-row"] [data-field="chequeNo"]', "5150");
+  await session.type('tr[data-slot="inline-row"] [data-field="chequeDate"]', `0602${yy}`);
+  await session.type('tr[data-slot="inline-row"] td[data-column-id="favoredTo"] input', "Etisalat");
+  await session.type('tr[data-slot="inline-row"] td[data-column-id="description"] input', "Phone lines");
+  await session.type('tr[data-slot="inline-row"] [data-field="amount"]', "820");
+  await session.type('tr[data-slot="inline-row"] [data-field="ref"]', "TEL-2\uE007");
+
+  const created = await session.waitFor(async () => (await stored()).find((r) => r.pvNo === "99001"), "the stored payment", 15000);
+  assert.equal(created.chequeNo, "005150");
+  assert.equal(created.pvDate, `${year}-02-06T00:00:00.000Z`);
+  assert.equal(created.favoredTo, "Etisalat");
+  await session.find(`${rowOf(created.id)} td[data-column-id="pvNo"]`);
+
+  await session.navigate(`${ORIGIN}/bank-payments`);
+  await session.find(`${rowOf(created.id)}`, 30000);
+  assert.equal(await session.text(`${rowOf(created.id)} td[data-column-id="chequeNo"]`), "005150");
+  assert.equal(await session.text(`${rowOf(created.id)} td[data-column-id="pvDate"]`), `06/02/${yy}`);
+});
+
+test("a flag posted from its cell is ticked, and the narration is copied to the clipboard", { skip, timeout: 120000 }, async () => {
+  const created = (await stored()).find((r) => r.pvNo === "99001");
+  assert.ok(created, "the payment of the first test");
+  await session.waitFor(
+    () => session.execute(`const b = document.querySelector(arguments[0]); if (!b || b.disabled) return false; b.click(); return true;`, [
+      `${rowOf(created.id)} [data-flag-cell="BANK_ENTRY"] button[role="checkbox"]`,
+    ]),
+    "the bank entry box",
+    20000,
+  );
+  await session.clickButton("Confirm & post");
+  await session.waitFor(async () => (await stored()).find((r) => r.id === created.id)?.bankEntry === "Yes", "the posted flag", 20000);
+  await session.waitFor(
+    () => session.execute(`return document.querySelector(arguments[0])?.getAttribute("data-state") === "checked";`, [
+      `${rowOf(created.id)} [data-flag-cell="BANK_ENTRY"] button[role="checkbox"]`,
+    ]),
+    "the ticked box",
+    20000,
+  );
+
+  const narration = await session.execute(`return document.querySelector(arguments[0]).getAttribute("title");`, [
+    `${rowOf(created.id)} [data-slot="narration-cell"] span[title]`,
+  ]);
+  assert.match(narration, /^CHQ# 005150 .* ISSUED TO Etisalat FOR Phone lines AED 820\.00$/);
+  await session.execute(`document.querySelector(arguments[0]).click()`, [`${rowOf(created.id)} [data-slot="narration-cell"] button`]);
+  const clip = await session.waitFor(() => {
+    try {
+      const text = execFileSync("xclip", ["-o", "-selection", "clipboard"], { env: { ...process.env, DISPLAY: app.display.display }, timeout: 5000 }).toString();
+      return text === narration ? text : null;
+    } catch {
+      return null;
+    }
+  }, "the clipboard", 15000);
+  assert.equal(clip, narration);
+});

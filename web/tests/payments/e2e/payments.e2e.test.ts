@@ -1,0 +1,211 @@
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { signIn, toast } from "../../nav/e2e/session";
+
+const SHOTS = shotsDir("velk-payments-shots");
+const suite = browserSuite({ server: { seed: true } });
+const YEAR = new Date().getFullYear();
+const YY = String(YEAR).slice(2);
+
+// A signed-in window on the payments page; its clock runs in New York, where midnight UTC is
+// still the day before, so a day read through a Date would show a day early.
+async function openPayments(): Promise<Page> {
+  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+  const double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+  await signIn(p, suite.site.url, "Admin", "/bank-payments");
+  await p.locator("tbody tr[data-row-id]").first().waitFor();
+  return p;
+}
+
+const received = (command: string) => suite.server.received({ command });
+const stored = () => suite.server.recordStore.list("BANK_PAYMENT", YEAR) as Record<string, unknown>[];
+const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
+const box = (p: Page, field: string) => inlineRow(p).locator(`[data-field="${field}"]`).first();
+const cell = (p: Page, id: unknown, column: string) => p.locator(`tr[data-row-id="${id}"] td[data-column-id="${column}"]`);
+
+// The listed payment with the highest serial number: the first row of the page.
+function topPayment() {
+  return stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
+}
+
+describe("the bank payments page", () => {
+  it("adds a cheque payment by keyboard alone, padding the cheque and keeping the days", async () => {
+    const p = await openPayments();
+    const before = stored().length;
+    await p.keyboard.press("Slash");
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Search table");
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Enter");
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("pvNo");
+    await p.keyboard.type("77a01");
+    await expect.poll(() => box(p, "pvNo").inputValue()).toBe("7701");
+    await p.keyboard.press("Tab"); // payment type, CHEQUE by default
+    await p.keyboard.press("Tab");
+    await p.keyboard.type(`0103${YY}`); // a whole date moves on by itself
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("chequeNo");
+    await p.keyboard.type("12a3");
+    await expect.poll(() => box(p, "chequeNo").inputValue()).toBe("123");
+    await p.keyboard.press("Tab");
+    await expect.poll(() => box(p, "chequeNo").inputValue()).toBe("000123");
+    await p.keyboard.type(`0103${YY}`);
+    await p.keyboard.type("INV-77");
+    await p.keyboard.press("Tab");
+    await p.keyboard.type("City Power");
+    await p.keyboard.press("Tab");
+    await p.keyboard.type("Electricity March");
+    await p.keyboard.press("Tab");
+    await p.keyboard.type("1,250.5x");
+    await expect.poll(() => box(p, "amount").inputValue()).toBe("1250.5");
+    await p.screenshot({ path: join(SHOTS, "payments-add-row.png") });
+    await p.keyboard.press("Enter");
+
+    await toast(p, "Created").waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    expect(stored().length).toBe(before + 1);
+    expect(received("create_bank_payment")).toHaveLength(1);
+    const request = received("create_bank_payment")[0].params.request as Record<string, unknown>;
+    expect(request).toMatchObject({
+      pvNo: "7701",
+      paymentType: "CHEQUE",
+      chequeNo: "000123",
+      pvDate: `${YEAR}-03-01T00:00:00.000Z`,
+      chequeDate: `${YEAR}-03-01T00:00:00.000Z`,
+      ref: "INV-77",
+      favoredTo: "City Power",
+      description: "Electricity March",
+      amount: 1250.5,
+      status: "PENDING",
+      year: YEAR,
+    });
+    expect(request.narration).toBe(`CHQ# 000123 DT: 01/03/${YY}; Ref: PJV: 7701 DT: 01/03/${YY} ISSUED TO City Power FOR Electricity March AED 1,250.50`);
+    expect(request).not.toHaveProperty("realizedDate");
+    const created = stored().find((r) => r.pvNo === "7701")!;
+    await expect.poll(() => cell(p, created.id, "pvDate").textContent()).toBe(`01/03/${YY}`);
+    expect(await cell(p, created.id, "chequeNo").textContent()).toBe("000123");
+    await p.screenshot({ path: join(SHOTS, "payments-added.png") });
+  });
+
+  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", async () => {
+    const p = await openPayments();
+    const rows = p.locator("tbody tr[data-row-id]");
+    const first = await rows.nth(0).getAttribute("data-row-id");
+    const second = await rows.nth(1).getAttribute("data-row-id");
+    await cell(p, first, "description").click();
+    const input = box(p, "description").locator("input");
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Description...");
+    await input.fill("Changed in a hurry");
+    suite.server.control("clear-received");
+    await cell(p, second, "ref").click();
+    await expect.poll(() => inlineRow(p).getAttribute("data-row-id")).toBe(second);
+    await expect.poll(() => received("update_bank_payment").length, { timeout: 8_000 }).toBe(1);
+    await new Promise((r) => setTimeout(r, 6_000));
+    const updates = received("update_bank_payment");
+    expect(updates).toHaveLength(1);
+    expect(updates[0].params).toMatchObject({ id: Number(first), request: { description: "Changed in a hurry" } });
+    expect(Object.keys(updates[0].params.request as object)).toEqual(["description"]);
+  });
+
+  it("creates once when Enter is pressed twice", async () => {
+    const p = await openPayments();
+    await suite.server.control("delay", { command: "create_bank_payment", ms: 600 });
+    await p.getByRole("button", { name: "Add Record" }).click();
+    await box(p, "pvNo").fill("8802");
+    await box(p, "pvDate").fill(`0504${YY}`);
+    await box(p, "chequeNo").fill("4455");
+    await box(p, "chequeDate").fill(`0504${YY}`);
+    await box(p, "chequeDate").focus();
+    await p.keyboard.press("Enter");
+    await p.keyboard.press("Enter");
+    await toast(p, "Created").waitFor();
+    await new Promise((r) => setTimeout(r, 1_500));
+    expect(received("create_bank_payment")).toHaveLength(1);
+    expect(stored().filter((r) => r.pvNo === "8802")).toHaveLength(1);
+  });
+
+  it("puts a refused update back and shows the server's text", async () => {
+    const p = await openPayments();
+    const top = topPayment();
+    await suite.server.control("script", { command: "update_bank_payment", reply: { error: "Payment is locked by the auditor" } });
+    const status = cell(p, top.id, "status").getByRole("combobox");
+    const old = String(top.status);
+    const next = old === "CANCELLED" ? "PENDING" : "CANCELLED";
+    await status.click();
+    await p.getByRole("option", { name: next }).click();
+    await toast(p, "Payment is locked by the auditor").waitFor();
+    await expect.poll(() => status.textContent()).toBe(old);
+    expect(stored().find((r) => r.id === top.id)!.status).toBe(old);
+
+    // The row: a refused save keeps the user's values and shows the text.
+    await suite.server.control("script", { command: "update_bank_payment", reply: { error: { code: 500 } } });
+    await cell(p, top.id, "ref").click();
+    await box(p, "ref").fill("REF-REFUSED");
+    await p.keyboard.press("Enter");
+    // An error without a message still reads as words.
+    await toast(p, "Unknown error").waitFor();
+    expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED");
+  });
+
+  it("shows only the new year when the year changes during a slow load", async () => {
+    const thisYear = stored();
+    await suite.server.control("script", { command: "get_bank_payments", reply: { result: thisYear, delayMs: 2_500 }, times: 1 });
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+    const double = newDouble({ server_url: url });
+    double.native = { connected: true, url, error: null };
+    const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+    await signIn(p, suite.site.url, "Admin", "/bank-payments");
+    await p.screenshot({ path: join(SHOTS, "payments-year-before.png") });
+    await p.getByLabel("Working year").click();
+    await p.screenshot({ path: join(SHOTS, "payments-year-open.png") });
+    await p.getByRole("option", { name: String(YEAR - 1) }).click();
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    await new Promise((r) => setTimeout(r, 3_000));
+    const lastYearIds = new Set((suite.server.recordStore.list("BANK_PAYMENT", YEAR - 1) as Record<string, unknown>[]).map((r) => String(r.id)));
+    const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
+    expect(shown.length).toBeGreaterThan(0);
+    for (const id of shown) expect(lastYearIds.has(String(id))).toBe(true);
+    await expect.poll(() => p.locator('[data-slot="search-count"]').textContent()).toContain(String(lastYearIds.size));
+  });
+
+  it("refuses a PV NO that already exists and sends nothing", async () => {
+    const p = await openPayments();
+    const taken = String(stored().find((r) => r.pvNo)!.pvNo);
+    await p.getByRole("button", { name: "Add Record" }).click();
+    await box(p, "pvNo").fill(taken);
+    await p.keyboard.press("Tab");
+    await p.getByTestId("field-error").filter({ hasText: "PV no. already exists" }).waitFor();
+    await box(p, "pvDate").focus();
+    await p.keyboard.press("Enter");
+    await toast(p, "Some fields need attention").waitFor();
+    expect(received("create_bank_payment")).toHaveLength(0);
+    await p.screenshot({ path: join(SHOTS, "payments-duplicate-pv.png") });
+    // Escape after a change asks before closing.
+    await p.keyboard.press("Escape");
+    await p.getByRole("dialog", { name: "Unsaved Changes" }).waitFor();
+    await p.getByRole("button", { name: "Discard" }).click();
+    await inlineRow(p).waitFor({ state: "detached" });
+  });
+
+  it("opens a record's days as stored and empties REALIZED DATE as null", async () => {
+    const p = await openPayments();
+    const top = topPayment();
+    await suite.server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, pvDate: `${YEAR}-01-01T00:00:00.000Z`, realizedDate: `${YEAR}-01-02T00:00:00.000Z`, bankReconciled: "" }] });
+    await p.reload();
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    expect(await cell(p, top.id, "pvDate").textContent()).toBe(`01/01/${YY}`);
+    await cell(p, top.id, "realizedDate").click();
+    expect(await box(p, "pvDate").inputValue()).toBe(`01/01/${YY}`);
+    expect(await box(p, "realizedDate").inputValue()).toBe(`02/01/${YY}`);
+    await box(p, "realizedDate").fill("");
+    await p.keyboard.press("Enter");
+    await toast(p, "Saved").waitFor();
+    const updates = received("update_bank_payment");
+    expect(updates).toHaveLength(1);
+    expect(updates[0].params.request).toEqual({ realizedDate: null });
+  });
+});
