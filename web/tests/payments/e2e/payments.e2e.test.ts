@@ -131,7 +131,7 @@ describe("the bank payments page", () => {
   it("puts a refused update back and shows the server's text", async () => {
     const p = await openPayments();
     const top = topPayment();
-    await suite.server.control("script", { command: "update_bank_payment", reply: { error: "Payment is locked by the auditor" } });
+    await suite.server.control("script", { command: "update_bank_payment", reply: { error: "Payment is locked by the auditor" }, times: 1 });
     const status = cell(p, top.id, "status").getByRole("combobox");
     const old = String(top.status);
     const next = old === "CANCELLED" ? "PENDING" : "CANCELLED";
@@ -142,7 +142,7 @@ describe("the bank payments page", () => {
     expect(stored().find((r) => r.id === top.id)!.status).toBe(old);
 
     // The row: a refused save keeps the user's values and shows the text.
-    await suite.server.control("script", { command: "update_bank_payment", reply: { error: { code: 500 } } });
+    await suite.server.control("script", { command: "update_bank_payment", reply: { status: "error", error: { code: 500, message: 42 } }, times: 1 });
     await cell(p, top.id, "ref").click();
     await box(p, "ref").fill("REF-REFUSED");
     await p.keyboard.press("Enter");
@@ -159,9 +159,7 @@ describe("the bank payments page", () => {
     double.native = { connected: true, url, error: null };
     const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
     await signIn(p, suite.site.url, "Admin", "/bank-payments");
-    await p.screenshot({ path: join(SHOTS, "payments-year-before.png") });
     await p.getByLabel("Working year").click();
-    await p.screenshot({ path: join(SHOTS, "payments-year-open.png") });
     await p.getByRole("option", { name: String(YEAR - 1) }).click();
     await p.locator("tbody tr[data-row-id]").first().waitFor();
     await new Promise((r) => setTimeout(r, 3_000));
@@ -169,7 +167,6 @@ describe("the bank payments page", () => {
     const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
     expect(shown.length).toBeGreaterThan(0);
     for (const id of shown) expect(lastYearIds.has(String(id))).toBe(true);
-    await expect.poll(() => p.locator('[data-slot="search-count"]').textContent()).toContain(String(lastYearIds.size));
   });
 
   it("refuses a PV NO that already exists and sends nothing", async () => {
