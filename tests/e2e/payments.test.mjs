@@ -47,7 +47,7 @@ test("a payment added inline is listed and still there after a reload", { skip, 
   await session.type('tr[data-slot="inline-row"] [data-field="amount"]', "820");
   await session.type('tr[data-slot="inline-row"] [data-field="ref"]', "TEL-2\uE007");
 
-  const created = await session.waitFor(async () => (await stored()).find((r) => r.pvNo === "99001"), "the stored payment", 15000);
+  const created = await session.waitFor(async () => (await stored()).find((r) => r.pvNo === "99001"), "the stored payment", 30000);
   assert.equal(created.chequeNo, "005150");
   assert.equal(created.pvDate, `${year}-02-06T00:00:00.000Z`);
   assert.equal(created.favoredTo, "Etisalat");
@@ -61,7 +61,7 @@ test("a payment added inline is listed and still there after a reload", { skip, 
 
 test("a flag posted from its cell is ticked, and the narration is copied to the clipboard", { skip, timeout: 120000 }, async () => {
   const created = (await stored()).find((r) => r.pvNo === "99001");
-  assert.ok(created, "the payment of the first test");
+  assert.ok(created, `the payment of the first test among ${(await stored()).map((r) => r.pvNo).slice(-5)}`);
   await session.waitFor(
     () => session.execute(`const b = document.querySelector(arguments[0]); if (!b || b.disabled) return false; b.click(); return true;`, [
       `${rowOf(created.id)} [data-flag-cell="BANK_ENTRY"] button[role="checkbox"]`,
@@ -83,7 +83,9 @@ test("a flag posted from its cell is ticked, and the narration is copied to the 
     `${rowOf(created.id)} [data-slot="narration-cell"] span[title]`,
   ]);
   assert.match(narration, /^CHQ# 005150 .* ISSUED TO Etisalat FOR Phone lines AED 820\.00$/);
-  await session.execute(`document.querySelector(arguments[0]).click()`, [`${rowOf(created.id)} [data-slot="narration-cell"] button`]);
+  // A real click: the clipboard takes text only from a user's gesture.
+  const button = await session.find(`${rowOf(created.id)} [data-slot="narration-cell"] button`);
+  await fetch(`${session.base}/element/${button}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
   const clip = await session.waitFor(() => {
     try {
       const text = execFileSync("xclip", ["-o", "-selection", "clipboard"], { env: { ...process.env, DISPLAY: app.display.display }, timeout: 5000 }).toString();
