@@ -40,7 +40,7 @@ export function TextBox({ kind, row, field, hintEmpty, align }: BoxProps & { ali
   return (
     <FieldErrorTooltip error={error ? { message: error } : null}>
       <input
-        className={cn(BOX, align === "right" && "text-right")}
+        className={cn(BOX, align === "right" && "text-right", error && "pr-9")}
         data-field={field}
         aria-label={field}
         aria-invalid={invalid}
@@ -69,7 +69,7 @@ export function NumberBox({ row, field, hintEmpty }: BoxProps) {
   return (
     <FieldErrorTooltip error={error ? { message: error } : null}>
       <input
-        className={cn(BOX, "text-right")}
+        className={cn(BOX, "text-right", error && "pr-9")}
         data-field={field}
         aria-label={field}
         inputMode="decimal"
