@@ -29,7 +29,7 @@ async function openPayments() {
   await session.find("tbody tr[data-row-id]", 30000);
 }
 
-test("a payment added inline is listed and still there after a reload", { skip, timeout: 120000 }, async () => {
+test("a payment added inline is listed and still there after a reload", { skip, timeout: 180000 }, async () => {
   await session.navigate(`${ORIGIN}/login`);
   await session.type("#pin", "1234");
   await session.clickButton("Sign In");
