@@ -1,29 +1,49 @@
 import { columnSetting, type ColumnTypeConfig } from "./column-types";
 import { searchText, type SearchTextOptions } from "./search-text";
 
-/** What the grid's global filter reads of a row (a TanStack row has it). */
+/** What the grid's global filter reads of a row (a TanStack row has it, and its record). */
 export interface SearchableRow {
   getValue(columnId: string): unknown;
+  /** The record the row shows; texts are kept per record when there is one. */
+  original?: unknown;
 }
+
+// Past this many distinct values per column the value memo starts over, so a column of unique
+// values cannot hold memory without bound.
+const VALUE_MEMO_LIMIT = 20000;
 
 /**
  * The grid's global filter: a row passes when the column's searchable text contains the trimmed
  * term, ignoring case. A blank term lets every row pass.
  */
 export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}) {
-  // A grid keeps its row objects while its data is unchanged, so each cell's lowered searchable
-  // text is built once per filter and reused by every later keystroke.
-  const cache = new WeakMap<SearchableRow, Map<string, string>>();
+  // Each cell's lowered searchable text is built once per filter and kept with its record, so
+  // later keystrokes, and rows rebuilt around unchanged records, reuse it. Values repeat a lot
+  // down a column (dates, parties, types), so a column's texts are also kept per value.
+  const byRecord = new WeakMap<object, Record<string, string>>();
+  const byValue = new Map<string, Map<unknown, string>>();
+  const textOf = (value: unknown, columnId: string): string => {
+    if (value === null || value === undefined || value === "") return "";
+    const primitive = typeof value === "string" || typeof value === "number" || typeof value === "boolean";
+    if (!primitive) return searchText(value, columnSetting(config, columnId), options).toLowerCase();
+    let memo = byValue.get(columnId);
+    if (!memo) byValue.set(columnId, (memo = new Map()));
+    let text = memo.get(value);
+    if (text === undefined) {
+      text = searchText(value, columnSetting(config, columnId), options).toLowerCase();
+      if (memo.size >= VALUE_MEMO_LIMIT) memo.clear();
+      memo.set(value, text);
+    }
+    return text;
+  };
   return (row: SearchableRow, columnId: string, term: unknown): boolean => {
     const needle = String(term ?? "").trim().toLowerCase();
     if (needle === "") return true;
-    let texts = cache.get(row);
-    if (!texts) cache.set(row, (texts = new Map()));
-    let text = texts.get(columnId);
-    if (text === undefined) {
-      text = searchText(row.getValue(columnId), columnSetting(config, columnId), options).toLowerCase();
-      texts.set(columnId, text);
-    }
+    const key = typeof row.original === "object" && row.original !== null ? row.original : row;
+    let texts = byRecord.get(key);
+    if (!texts) byRecord.set(key, (texts = Object.create(null) as Record<string, string>));
+    let text = texts[columnId];
+    if (text === undefined) texts[columnId] = text = textOf(row.getValue(columnId), columnId);
     return text !== "" && text.includes(needle);
   };
 }

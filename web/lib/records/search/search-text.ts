@@ -103,7 +103,11 @@ function variantsOf(value: unknown, setting: ColumnTypeSetting | undefined, opti
 
 /** The text of a cell that the table search looks in: every form in which the value is shown. */
 export function searchText(value: unknown, setting?: ColumnTypeSetting, options: SearchTextOptions = {}): string {
+  // Most cells are one text: no set or join for them.
+  if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value;
+  const variants = variantsOf(value, setting, options);
+  if (variants.length === 1) return variants[0];
   const seen = new Set<string>();
-  for (const variant of variantsOf(value, setting, options)) if (variant !== "") seen.add(variant);
+  for (const variant of variants) if (variant !== "") seen.add(variant);
   return [...seen].join(VARIANT_SEPARATOR);
 }
