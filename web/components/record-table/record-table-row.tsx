@@ -1,7 +1,7 @@
 "use client";
 
-import type { ColumnSizingState, Row } from "@tanstack/react-table";
-import { memo, type PointerEvent, type Ref } from "react";
+import type { Cell, ColumnSizingState, Row } from "@tanstack/react-table";
+import { Fragment, memo, type PointerEvent, type Ref } from "react";
 
 import type { ColumnTypeConfig } from "@/lib/records/search";
 import { isDocsCellMarked, isEmptyFieldMarked, type RowAlert } from "@/lib/records/table";
@@ -16,6 +16,9 @@ import type { ActionItem, RecordTableSlots, TableRecord } from "./types";
 
 const NO_HISTORY = new Set(["expand", "actions", "narration"]);
 const NO_EDIT_CLICK = new Set(["actions", "narration", "docs", "select"]);
+// Drawings that hold no state of their own: a row element that moves on to another record keeps
+// these and only their text changes. Everything else is drawn afresh for each record.
+const STATELESS_TYPES = new Set(["text", "number", "date", "checkbox"]);
 
 export interface AlertPointer {
   show(message: string, severity: RowAlert["severity"], x: number, y: number): void;
@@ -48,6 +51,19 @@ export interface RecordTableRowProps<T extends TableRecord> {
 
 function cellUnder(e: PointerEvent): HTMLElement | null {
   return (e.target as HTMLElement | null)?.closest?.("td") ?? null;
+}
+
+// Every column def has a cell drawing; the grid's default one only shows the value as text.
+function hasOwnCell<T extends TableRecord>(cell: Cell<T, unknown>): boolean {
+  const own = cell.column.columnDef.cell;
+  return own !== undefined && own !== cell.getContext().table._getDefaultColumnDef().cell;
+}
+
+// Selection boxes, the page's own cell drawings, menus and in-place selects may hold state, so
+// they belong to one record.
+function isStateless(columnId: string, type: string, ownCell: boolean, editable: boolean): boolean {
+  if (columnId === "select" || columnId === "actions" || columnId === "docs" || ownCell) return false;
+  return STATELESS_TYPES.has(type) || (type === "select" && !editable);
 }
 
 function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T>) {
@@ -115,18 +131,21 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
         }
         if (CellWrapper && !NO_HISTORY.has(columnId)) {
           content = (
-            <CellWrapper kind={kind} recordId={recordId} columnId={columnId} disabled={historyDisabled}>
+            <CellWrapper key={recordId} kind={kind} recordId={recordId} columnId={columnId} disabled={historyDisabled}>
               {content}
             </CellWrapper>
           );
+        } else if (!isStateless(columnId, setting.type, hasOwnCell(cell), Boolean(onUpdate))) {
+          content = <Fragment key={recordId}>{content}</Fragment>;
         }
         const editable =
           props.onEditCell && !NO_EDIT_CLICK.has(columnId) && setting.type !== "checkbox" && !(setting.type === "select" && columnId === "paymentType");
+        // No width of its own: the fixed table layout takes the widths from the header, and an
+        // inline style on every cell makes each one dearer to style.
         return (
           <td
-            key={cell.id}
+            key={columnId}
             data-column-id={columnId}
-            style={{ width: cell.column.getSize() }}
             title={marked ? "Field is empty" : undefined}
             className={cn("overflow-hidden px-1.5 py-1 text-xs whitespace-nowrap", marked && "cell-empty")}
             onClick={editable ? () => props.onEditCell?.(recordId, columnId) : undefined}

@@ -227,9 +227,12 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                   />
                 );
               }
+              // Rows are keyed by their place on the page: turning a page, sorting or searching
+              // then rewrites the text of the rows already drawn instead of building new ones.
+              // The cells that hold state are keyed by their record inside the row.
               return (
                 <RecordTableRow<T>
-                  key={id}
+                  key={`\u0000${i}`}
                   rowRef={i === 0 ? firstRowRef : undefined}
                   row={row}
                   record={record}
