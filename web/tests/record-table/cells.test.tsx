@@ -140,3 +140,35 @@ describe("the table's inputs and preference saves", () => {
     }
   });
 });
+
+describe("rows turned to another page", () => {
+  const columns: RecordColumnDef<TableRecord>[] = [
+    { accessorKey: "slNo", header: "SL NO", meta: { type: "number" } },
+    { accessorKey: "party", header: "PARTY" },
+  ];
+  const data = Array.from({ length: 12 }, (_, i) => ({
+    id: i + 1,
+    slNo: i + 1,
+    party: `Party ${i + 1}`,
+    documents: i === 0 ? [{ path: "p1/invoice.pdf", type: "INVOICE" }] : [],
+  }));
+
+  it("leave a record's open menu and documents behind with that record", async () => {
+    render(<RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" tableId="bank-payments" />);
+    const firstRow = () => screen.getByRole("table").querySelector("tbody tr")!;
+    expect(firstRow().getAttribute("data-row-id")).toBe("1");
+    expect(firstRow().querySelectorAll('[data-slot="attachment-chip"]')).toHaveLength(1);
+    await act(async () => {
+      fireEvent.pointerDown(firstRow().querySelector('[data-slot="row-actions"]')!, { button: 0 });
+    });
+    expect(screen.queryByText("View History")).not.toBeNull();
+
+    await act(async () => {
+      fireEvent.click(screen.getByText("Go to next page").closest("button")!);
+    });
+    expect(firstRow().getAttribute("data-row-id")).not.toBe("1");
+    expect(firstRow().querySelector('td[data-column-id="party"]')!.textContent).toBe(`Party ${firstRow().getAttribute("data-row-id")}`);
+    expect(screen.queryByText("View History")).toBeNull();
+    expect(firstRow().querySelectorAll('[data-slot="attachment-chip"]')).toHaveLength(0);
+  });
+});
