@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { MasterDataPage } from "@/components/admin/master-data/master-data-page";
 
 export default function AdminMasterDataPage() {
-  return <PageTitle title="Master Data" />;
+  return <MasterDataPage />;
 }

@@ -1,0 +1,101 @@
+"use client";
+
+import { useEffect, useState } from "react";
+import { toast } from "sonner";
+
+import { replaceMemory } from "@/lib/admin/master-data";
+import type { Id } from "@/lib/api/types/common";
+import type { FieldMemory } from "@/lib/api/types/settings";
+import type { TallySyncStatus } from "@/lib/api/types/tally";
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import * as ServerApi from "@/lib/server-api";
+
+// The page's learned values, loaded once per visit, with one saving flag per value and the one
+// open editor; the sync status and its run.
+export function useMasterData() {
+  const [memories, setMemories] = useState<FieldMemory[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [sync, setSync] = useState<TallySyncStatus | null>(null);
+  const [syncing, setSyncing] = useState(false);
+  const [saving, setSaving] = useState<Record<string, boolean>>({});
+  // A value shown under two ledgers of one name has an editor place in each; one is open.
+  const [editing, setEditing] = useState<{ id: Id; place: string } | null>(null);
+  const [editText, setEditText] = useState("");
+
+  useEffect(() => {
+    let live = true;
+    ServerApi.getFieldMemories()
+      .then((list) => live && setMemories(list))
+      .catch((err) => {
+        AppLogger.error("Failed to load field memories:", err);
+        if (live) toast.error(ServerApi.formatError(err));
+      })
+      .finally(() => live && setLoading(false));
+    ServerApi.getTallySyncStatus()
+      .then((s) => live && setSync(s))
+      .catch((err) => AppLogger.error("Failed to load Tally sync status:", err));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const flag = (id: Id, on: boolean) => setSaving((s) => ({ ...s, [String(id)]: on }));
+
+  const runSync = async () => {
+    setSyncing(true);
+    try {
+      const status = await ServerApi.startTallyLedgerSync();
+      setSync(status);
+      window.dispatchEvent(new Event(EVENTS.TALLY_SYNC_DONE));
+      if (status.status === "OK") toast.success(`Synced ${status.ledgerCount ?? 0} ledgers`);
+      else if (status.error) toast.error(status.error);
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setSyncing(false);
+    }
+  };
+
+  const startEdit = (m: FieldMemory, place: string) => {
+    setEditing({ id: m.id, place });
+    setEditText(m.value);
+  };
+  const cancelEdit = () => setEditing(null);
+  const isEditing = (m: FieldMemory, place: string) => editing !== null && editing.place === place && String(editing.id) === String(m.id);
+
+  const saveEdit = async () => {
+    const open = editing;
+    const value = editText.trim();
+    if (open === null || value === "") return;
+    const id = open.id;
+    flag(id, true);
+    try {
+      const updated = await ServerApi.updateFieldMemory(id, value);
+      setMemories((list) => replaceMemory(list, updated));
+      setEditing((now) => (now === open ? null : now));
+      toast.success("Updated");
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      flag(id, false);
+    }
+  };
+
+  const remove = async (m: FieldMemory) => {
+    flag(m.id, true);
+    try {
+      await ServerApi.deleteFieldMemory(m.id);
+      setMemories((list) => list.filter((x) => String(x.id) !== String(m.id)));
+      toast.success(`Removed "${m.value}"`);
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      flag(m.id, false);
+    }
+  };
+
+  return { memories, loading, sync, syncing, saving, isEditing, editText, setEditText, runSync, startEdit, cancelEdit, saveEdit, remove };
+}
+
+export type MasterData = ReturnType<typeof useMasterData>;
