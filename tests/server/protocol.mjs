@@ -8,8 +8,6 @@ export const ADMIN_COMMANDS = [
   'get_backup_settings', 'save_backup_settings', 'get_backup_status', 'get_backup_logs',
   'clear_backup_logs', 'run_backup_now', 'test_backup_connection',
   'create_master_data', 'update_master_data', 'delete_master_data',
-  'get_reminder_configs', 'get_reminder_config', 'create_reminder_config',
-  'update_reminder_config', 'delete_reminder_config', 'get_reminder_logs', 'test_reminder_config',
 ];
 
 export function installProtocol(server) {
