@@ -1,5 +1,10 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { AdminOnly } from "@/components/admin/admin-only";
+import { RemindersPage } from "@/components/admin/reminders/reminders-page";
 
 export default function AdminRemindersPage() {
-  return <PageTitle title="Reminders" />;
+  return (
+    <AdminOnly>
+      <RemindersPage />
+    </AdminOnly>
+  );
 }

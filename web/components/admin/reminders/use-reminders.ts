@@ -1,0 +1,149 @@
+"use client";
+
+import { useCallback, useEffect, useState } from "react";
+import { toast } from "sonner";
+
+import { showDesktopNotice } from "@/lib/admin/desktop-notice";
+import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
+import type { ReminderConfig, ReminderLog } from "@/lib/api/types/admin";
+import type { Id } from "@/lib/api/types/common";
+import type { User } from "@/lib/api/types/users";
+import { AppLogger } from "@/lib/logger";
+import * as ServerApi from "@/lib/server-api";
+
+const fail = (prefix: string, err: unknown) => {
+  AppLogger.error(prefix, err);
+  toast.error(ServerApi.formatError(err));
+};
+
+// The rule list with its editor, the test runs and the logs dialog.
+export function useReminders() {
+  const [configs, setConfigs] = useState<ReminderConfig[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [editorOpen, setEditorOpen] = useState(false);
+  const [editingId, setEditingId] = useState<Id | null>(null);
+  const [form, setForm] = useState<ReminderForm>(newReminderForm);
+  const [saving, setSaving] = useState(false);
+  const [testingId, setTestingId] = useState<Id | null>(null);
+  const [users, setUsers] = useState<User[]>([]);
+  const [logsFor, setLogsFor] = useState<ReminderConfig | null>(null);
+  const [logs, setLogs] = useState<ReminderLog[]>([]);
+  const [logsLoading, setLogsLoading] = useState(false);
+
+  const load = useCallback(async () => {
+    try {
+      setConfigs(await ServerApi.getReminderConfigs());
+    } catch (err) {
+      fail("Failed to load reminder configs:", err);
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  // The users to pick from are fetched once, when a rule first targets users.
+  useEffect(() => {
+    if (!editorOpen || form.targetType !== "USERS" || users.length > 0) return;
+    ServerApi.getUsers()
+      .then(setUsers)
+      .catch((err) => AppLogger.error("Failed to load users for reminder targeting:", err));
+  }, [editorOpen, form.targetType, users.length]);
+
+  const openNew = () => {
+    setEditingId(null);
+    setForm(newReminderForm());
+    setEditorOpen(true);
+  };
+  const openEdit = (c: ReminderConfig) => {
+    setEditingId(c.id);
+    setForm(formFromConfig(c));
+    setEditorOpen(true);
+  };
+
+  const save = async () => {
+    const problem = reminderFormProblem(form);
+    if (problem) {
+      toast.error(problem);
+      return;
+    }
+    const request = reminderRequest(form);
+    setSaving(true);
+    try {
+      if (editingId !== null) await ServerApi.updateReminderConfig(editingId, request);
+      else await ServerApi.createReminderConfig(request);
+      toast.success(editingId !== null ? "Reminder updated" : "Reminder created");
+      setEditorOpen(false);
+      void load();
+    } catch (err) {
+      fail("Failed to save reminder:", err);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = async (c: ReminderConfig) => {
+    if (!window.confirm(`Delete reminder "${c.name}"?`)) return;
+    try {
+      await ServerApi.deleteReminderConfig(c.id);
+      toast.success("Reminder deleted");
+      void load();
+    } catch (err) {
+      fail("Failed to delete reminder:", err);
+    }
+  };
+
+  const toggleActive = async (c: ReminderConfig) => {
+    try {
+      await ServerApi.updateReminderConfig(c.id, { isActive: !c.isActive });
+      void load();
+    } catch (err) {
+      fail("Failed to toggle reminder:", err);
+    }
+  };
+
+  const test = async (c: ReminderConfig) => {
+    setTestingId(c.id);
+    try {
+      const r = await ServerApi.testReminderConfig(c.id);
+      if (r.conditionMet) {
+        toast.warning(`Condition violated: ${r.details?.status || "issue found"}`, { description: `Reminder "${r.configName}" would fire now.` });
+        try {
+          await showDesktopNotice(`Test Reminder: ${r.configName}`, testBody(r));
+        } catch (err) {
+          AppLogger.error("Failed to send test OS notification:", err);
+        }
+      } else {
+        toast.success(`Condition met: ${r.details?.status || "all good"}`, { description: `Reminder "${r.configName}" would NOT fire.` });
+      }
+    } catch (err) {
+      fail("Failed to test reminder:", err);
+    } finally {
+      setTestingId(null);
+    }
+  };
+
+  const showLogs = async (c: ReminderConfig) => {
+    setLogsFor(c);
+    setLogs([]);
+    setLogsLoading(true);
+    try {
+      const list = await ServerApi.getReminderLogs(c.id, 50);
+      setLogs(list);
+    } catch (err) {
+      fail("Failed to load logs:", err);
+    } finally {
+      setLogsLoading(false);
+    }
+  };
+  const closeLogs = () => setLogsFor(null);
+
+  return {
+    configs, loading, editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
+    logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
+  };
+}
+
+export type Reminders = ReturnType<typeof useReminders>;
