@@ -5,8 +5,6 @@ import { CommandError } from './errors.mjs';
 
 // Commands only an administrator may run.
 export const ADMIN_COMMANDS = [
-  'get_backup_settings', 'save_backup_settings', 'get_backup_status', 'get_backup_logs',
-  'clear_backup_logs', 'run_backup_now', 'test_backup_connection',
   'create_master_data', 'update_master_data', 'delete_master_data',
 ];
 

@@ -1,6 +1,7 @@
 // Every extension of the test server, imported statically so that test runners which transform
 // the server's modules resolve them like any other import.
 import records from '../records/index.mjs';
+import adminBackup from './admin-backup.mjs';
 import adminReminders from './admin-reminders.mjs';
 import adminSettings from './admin-settings.mjs';
 import adminUsers from './admin-users.mjs';
@@ -13,4 +14,4 @@ import tally from './tally.mjs';
 import updates from './updates.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, activity];
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, adminBackup, activity];
