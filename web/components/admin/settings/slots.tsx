@@ -1,9 +1,10 @@
+import { BackupSettingsCard } from "@/components/admin/backup/backup-settings-card";
 import { ApplicationUpdatesCard } from "@/components/updates";
 
-// Places the settings page keeps for cards built elsewhere: the scheduled backup and the
-// application updates.
+// The cards of the settings page that live with their own subsystems: the scheduled backup and
+// the application updates.
 export function BackupSettingsSlot() {
-  return null;
+  return <BackupSettingsCard />;
 }
 
 export function ApplicationUpdatesSlot() {

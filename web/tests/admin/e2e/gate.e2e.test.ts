@@ -11,6 +11,7 @@ const PAGE_COMMANDS = [
   "get_users", "create_user", "delete_user", "save_user_permissions",
   "get_app_setting", "save_app_setting",
   "get_tally_settings", "get_tally_sync_status", "save_tally_settings", "test_tally_connection", "start_tally_ledger_sync",
+  "get_backup_settings", "get_backup_status", "get_backup_logs", "save_backup_settings", "run_backup_now", "test_backup_connection",
 ];
 
 describe("administrators only", () => {

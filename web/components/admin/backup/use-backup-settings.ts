@@ -1,0 +1,144 @@
+"use client";
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { backupRequest, endpointOf, formFromSettings, newBackupForm, NO_SECRETS, secretsInClear, testRequest, type BackupForm, type BackupSecrets } from "@/lib/admin/backup";
+import type { BackupSettings } from "@/lib/api/types/admin";
+import { AppLogger } from "@/lib/logger";
+import * as ServerApi from "@/lib/server-api";
+
+interface Stored {
+  hasPassword: boolean;
+  hasPrivateKey: boolean;
+  hasKeyPassphrase: boolean;
+  hostKeySha256: string;
+  hostKeyEndpoint: string;
+}
+const NOTHING_STORED: Stored = { hasPassword: false, hasPrivateKey: false, hasKeyPassphrase: false, hostKeySha256: "", hostKeyEndpoint: "" };
+const storedOf = (s: BackupSettings): Stored => ({
+  hasPassword: s.hasPassword === true,
+  hasPrivateKey: s.hasPrivateKey === true,
+  hasKeyPassphrase: s.hasKeyPassphrase === true,
+  hostKeySha256: s.hostKeySha256 ?? "",
+  hostKeyEndpoint: s.hostKeyEndpoint ?? "",
+});
+
+// The backup form, its write-only secret boxes, what the server says it holds, and the three
+// actions. Nothing is saved over settings that could not be read.
+export function useBackupSettings(lastStatus: string | null | undefined) {
+  const [form, setForm] = useState<BackupForm>(newBackupForm);
+  const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
+  const [stored, setStored] = useState<Stored>(NOTHING_STORED);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [starting, setStarting] = useState(false);
+  const [testing, setTesting] = useState(false);
+  const [inClear, setInClear] = useState(false);
+  const alive = useRef(true);
+
+  const load = useCallback(async () => {
+    setLoadError(null);
+    try {
+      const s = await ServerApi.getBackupSettings();
+      if (!alive.current) return;
+      if (s) {
+        setForm(formFromSettings(s));
+        setStored(storedOf(s));
+      }
+    } catch (err) {
+      AppLogger.error("Failed to load backup settings:", err);
+      if (alive.current) setLoadError(ServerApi.formatError(err));
+    }
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    void load();
+    ServerApi.getAppConfig()
+      .then((c) => alive.current && setInClear(secretsInClear(typeof c?.server_url === "string" ? c.server_url : "")))
+      .catch(() => {});
+    return () => {
+      alive.current = false;
+    };
+  }, [load]);
+
+  // A passed test pinned the host key and stored the typed secrets.
+  useEffect(() => {
+    if (lastStatus !== "test-ok") return;
+    ServerApi.getBackupSettings()
+      .then((s) => {
+        if (!s || !alive.current) return;
+        setStored(storedOf(s));
+        setSecrets(NO_SECRETS);
+      })
+      .catch((err) => AppLogger.error("Failed to read the pinned SFTP host key:", err));
+  }, [lastStatus]);
+
+  const save = async () => {
+    const built = backupRequest(form, secrets);
+    if ("problem" in built) {
+      toast.error(built.problem);
+      return;
+    }
+    setSaving(true);
+    try {
+      await ServerApi.saveBackupSettings(built.request);
+      const endpoint = endpointOf(form);
+      setStored((s) => ({
+        hasPassword: s.hasPassword || secrets.password !== "",
+        hasPrivateKey: s.hasPrivateKey || secrets.privateKey.trim() !== "",
+        hasKeyPassphrase: s.hasKeyPassphrase || secrets.keyPassphrase !== "",
+        hostKeySha256: endpoint === s.hostKeyEndpoint ? s.hostKeySha256 : "",
+        hostKeyEndpoint: endpoint,
+      }));
+      setSecrets(NO_SECRETS);
+      toast.success("Backup settings saved successfully");
+    } catch (err) {
+      AppLogger.error("Failed to save backup settings:", err);
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const runNow = async () => {
+    const built = backupRequest(form, secrets);
+    if ("problem" in built) {
+      toast.error(built.problem);
+      return;
+    }
+    setStarting(true);
+    try {
+      await ServerApi.runBackupNow(built.request);
+      toast.success("Backup started — progress appears below");
+    } catch (err) {
+      AppLogger.error("Failed to start backup:", err);
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setStarting(false);
+    }
+  };
+
+  const test = async () => {
+    const built = testRequest(form, secrets);
+    if ("problem" in built) {
+      toast.error(built.problem);
+      return;
+    }
+    setTesting(true);
+    try {
+      await ServerApi.testBackupConnection(built.request);
+      toast.info("Testing SFTP connection — watch the log below");
+    } catch (err) {
+      AppLogger.error("Failed to test SFTP connection:", err);
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setTesting(false);
+    }
+  };
+
+
+
+  return { form, setForm, secrets, setSecrets, stored, loadError, retry: load, saving, starting, testing, save, runNow, test, warnInClear: inClear };
+}

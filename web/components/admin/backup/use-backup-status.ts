@@ -1,0 +1,54 @@
+"use client";
+
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { appendPushedLog, DEFAULT_STATUS, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
+import type { BackupStatus } from "@/lib/api/types/admin";
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import * as ServerApi from "@/lib/server-api";
+
+// The job's status and log: the first answers, then every pushed change merged in. Log entries
+// are accepted by seq, so one fetched and pushed is shown once.
+export function useBackupStatus() {
+  const [status, setStatus] = useState<BackupStatus>(DEFAULT_STATUS);
+  const [log, setLog] = useState<BackupLogState>({ entries: [], lastSeq: 0 });
+  const alive = useRef(true);
+
+  useEffect(() => {
+    alive.current = true;
+    Promise.all([ServerApi.getBackupStatus(), ServerApi.getBackupLogs(300)])
+      .then(([s, entries]) => {
+        if (!alive.current) return;
+        setStatus({ ...DEFAULT_STATUS, ...s });
+        setLog((old) => mergeFetchedLog(old, Array.isArray(entries) ? entries : []));
+      })
+      .catch((err) => AppLogger.error("Failed to load backup status:", err));
+    const onProgress = (e: Event) => {
+      const detail = (e as CustomEvent).detail;
+      if (detail && typeof detail === "object") setStatus((s) => ({ ...s, ...detail }));
+    };
+    const onLog = (e: Event) => {
+      const detail = (e as CustomEvent).detail;
+      if (detail) setLog((old) => appendPushedLog(old, detail));
+    };
+    window.addEventListener(EVENTS.BACKUP_PROGRESS, onProgress);
+    window.addEventListener(EVENTS.BACKUP_LOG, onLog);
+    return () => {
+      alive.current = false;
+      window.removeEventListener(EVENTS.BACKUP_PROGRESS, onProgress);
+      window.removeEventListener(EVENTS.BACKUP_LOG, onLog);
+    };
+  }, []);
+
+  const clear = useCallback(async () => {
+    try {
+      await ServerApi.clearBackupLogs();
+      if (alive.current) setLog({ entries: [], lastSeq: 0 });
+    } catch {
+      // The log stays as it was.
+    }
+  }, []);
+
+  return { status, log: log.entries, clear };
+}

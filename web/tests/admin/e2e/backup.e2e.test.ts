@@ -1,0 +1,109 @@
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite } from "../../support/browser";
+import { openAs, receivedCommands, shot, toast } from "./window";
+
+const suite = browserSuite({ server: { seed: true } });
+const card = (p: Page) => p.locator('[data-slot="backup-settings-card"]');
+const button = (p: Page, name: string) => card(p).getByRole("button", { name, exact: true });
+const lines = (p: Page) => card(p).locator('[data-slot="backup-log-line"]').allTextContents();
+const backup = () => (suite.server as unknown as { backup: { settings: Record<string, unknown>; secrets: Record<string, string>; stepMs: number } }).backup;
+
+async function backupCard(): Promise<Page> {
+  const p = await openAs(suite, "Admin", "/admin/settings");
+  await card(p).locator("#backup-host").waitFor();
+  await expect.poll(() => card(p).locator("#backup-host").inputValue()).toBe("backup.example.net");
+  return p;
+}
+
+describe("scheduled backup card", () => {
+  it("shows the stored settings without secrets, the status and the log newest first", async () => {
+    const p = await backupCard();
+    const password = card(p).locator("#backup-password");
+    expect(await password.inputValue()).toBe("");
+    expect(await password.getAttribute("placeholder")).toBe("•••••• (saved — enter new to replace)");
+    expect(await card(p).locator("#backup-host-key").inputValue()).toMatch(/^SHA256:/);
+    await expect.poll(() => lines(p)).toHaveLength(4);
+    expect((await lines(p))[0]).toContain("[done] Uploaded ~/backups/velk-nightly.tar.zst");
+    expect(await card(p).locator('[data-slot="backup-status"]').textContent()).toContain("Host share: copied — /srv/velk/backups/velk-nightly.tar.zst");
+    await card(p).scrollIntoViewIfNeeded();
+    await shot(p, "backup-card.png");
+  });
+
+  it.each([
+    ["#backup-retention-local", "0", "Local retention must be at least 1 day"],
+    ["#backup-retention-local", "-2", "Local retention must be at least 1 day"],
+    ["#backup-retention-sftp", "-1", "SFTP retention must be at least 1 day"],
+    ["#backup-port", "70000", "Invalid SFTP port"],
+  ])("%s %j is refused with %j for Save and Back Up Now, nothing sent", async (box, value, message) => {
+    const p = await backupCard();
+    await card(p).locator(box).fill(value);
+    await button(p, "Save Backup Settings").click();
+    await toast(p, message).waitFor();
+    await button(p, "Back Up Now").click();
+    await expect.poll(() => p.locator("[data-sonner-toast]", { hasText: message }).count()).toBeGreaterThan(0);
+    expect(receivedCommands(suite).filter((c) => c === "save_backup_settings" || c === "run_backup_now")).toEqual([]);
+  });
+
+  it("Test SFTP needs a typed password even when one is stored", async () => {
+    const p = await backupCard();
+    await button(p, "Test SFTP").click();
+    await toast(p, "Enter the SFTP password before testing").waitFor();
+    expect(receivedCommands(suite)).not.toContain("test_backup_connection");
+  });
+
+  it("saving a typed password empties the box; another host forgets the fingerprint until a test pins it again", async () => {
+    const p = await backupCard();
+    await card(p).locator("#backup-host").fill(" sftp.example.org ");
+    await card(p).locator("#backup-password").fill("n3w pass");
+    await button(p, "Save Backup Settings").click();
+    await toast(p, "Backup settings saved successfully").waitFor();
+    const request = suite.server.received({ command: "save_backup_settings" })[0].params.request as Record<string, unknown>;
+    expect([request.sftpHost, request.password, "privateKey" in request, "keyPassphrase" in request]).toEqual(["sftp.example.org", "n3w pass", false, false]);
+    expect(await card(p).locator("#backup-password").inputValue()).toBe("");
+    expect(await card(p).locator("#backup-password").getAttribute("placeholder")).toBe("•••••• (saved — enter new to replace)");
+    expect(await card(p).locator("#backup-host-key").inputValue()).toBe("");
+    await card(p).locator('[data-slot="host-key-unverified"]').waitFor();
+
+    await card(p).locator("#backup-password").fill("n3w pass");
+    await button(p, "Test SFTP").click();
+    await toast(p, "Testing SFTP connection — watch the log below").waitFor();
+    await expect.poll(() => card(p).locator("#backup-host-key").inputValue()).toMatch(/^SHA256:/);
+    await card(p).locator('[data-slot="host-key-unverified"]').waitFor({ state: "detached" });
+    expect(await card(p).locator("#backup-password").inputValue()).toBe("");
+    expect((await lines(p))[0]).toContain("[test] Host key pinned");
+  });
+
+  it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", async () => {
+    const p = await backupCard();
+    backup().stepMs = 400;
+    await button(p, "Back Up Now").click();
+    await toast(p, "Backup started — progress appears below").waitFor();
+    await expect.poll(() => card(p).locator('[data-slot="backup-status"]').textContent(), { timeout: 10_000 }).toMatch(/Running — /);
+    expect(await button(p, "Back Up Now").isDisabled()).toBe(true);
+    await expect.poll(() => card(p).locator('[data-slot="backup-status-value"]').textContent(), { timeout: 10_000 }).toBe("ok");
+    expect(await card(p).locator('[data-slot="backup-status"]').textContent()).toMatch(/Uploaded: ~\/backups\/velk-\d{8}T\d{6}\.tar\.zst/);
+    const all = await lines(p);
+    expect(all[0]).toContain("[done] Uploaded");
+    expect(new Set(all).size).toBe(all.length);
+
+    await card(p).getByRole("button", { name: "Clear" }).click();
+    await card(p).getByText("No backup activity yet.").waitFor();
+    suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "2026-01-01T00:00:00Z", level: "error", phase: "upload", message: "after clear" });
+    await expect.poll(() => lines(p)).toEqual(["2026-01-01T00:00:00Z [upload] after clear"]);
+    suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "x", level: "info", phase: "p", message: "repeat" });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await lines(p)).toHaveLength(1);
+  });
+
+  it("a failed load shows Retry and keeps the buttons off, so nothing overwrites the stored settings", async () => {
+    suite.server.script("get_backup_settings", { error: "Backup store is busy" }, { times: 1 });
+    const p = await openAs(suite, "Admin", "/admin/settings");
+    await card(p).locator('[data-slot="load-error"]', { hasText: "Backup store is busy" }).waitFor();
+    expect(await button(p, "Save Backup Settings").isDisabled()).toBe(true);
+    await card(p).getByRole("button", { name: "Retry" }).click();
+    await expect.poll(() => card(p).locator("#backup-host").inputValue()).toBe("backup.example.net");
+    expect(await button(p, "Save Backup Settings").isDisabled()).toBe(false);
+  });
+});
