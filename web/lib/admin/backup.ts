@@ -1,6 +1,6 @@
 // The backup card's pure parts: the form and its requests, the status merged from answers and
 // pushes, the log kept in sequence order, and when typed secrets would cross the network in clear.
-import type { BackupLogEntry, BackupRequest, BackupSettings, BackupStatus } from "@/lib/api/types/admin";
+import type { BackupLogEntry, BackupRequest, BackupSettings, BackupStatus } from "@/lib/server-api";
 
 export const MAX_BACKUP_LOG = 300;
 

@@ -1,7 +1,6 @@
 // The master data page's pure parts: learned values grouped by ledger name, each panel's search
 // (not capped like the picker's, so counts are true), and the texts of balances and sync status.
-import type { FieldMemory } from "@/lib/api/types/settings";
-import type { TallyLedgerEntry, TallySyncStatus } from "@/lib/api/types/tally";
+import type { FieldMemory, TallyLedgerEntry, TallySyncStatus } from "@/lib/server-api";
 
 export const PANEL_ROW_LIMIT = 100;
 

@@ -1,7 +1,6 @@
 // The reminder editor's pure parts: the option tables, the form a rule opens as, its checks in
 // the order the user meets them, and the request a valid form sends.
-import type { ReminderConfig, ReminderRequest } from "@/lib/api/types/admin";
-import type { Id } from "@/lib/api/types/common";
+import type { Id, ReminderConfig, ReminderRequest } from "@/lib/server-api";
 
 type Option = readonly [value: string, label: string];
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { formatBalance, linkedValuesByLedger, matchLedgers, panelCount, replaceMemory, syncStatusText } from "@/lib/admin/master-data";
-import type { FieldMemory } from "@/lib/api/types/settings";
+import type { FieldMemory } from "@/lib/server-api";
 
 const mem = (id: number, value: string, linkedValue: string | null, isActive = true): FieldMemory => ({
   id,

@@ -15,7 +15,7 @@ import {
   withTargetType,
   type ReminderForm,
 } from "@/lib/admin/reminders";
-import type { ReminderConfig } from "@/lib/api/types/admin";
+import type { ReminderConfig } from "@/lib/server-api";
 
 const valid = (change: Partial<ReminderForm> = {}): ReminderForm => ({ ...newReminderForm(), name: "Deposits", message: "Enter deposits", ...change });
 

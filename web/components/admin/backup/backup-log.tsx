@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Label } from "@/components/ui/label";
-import type { BackupLogEntry } from "@/lib/api/types/admin";
+import type { BackupLogEntry } from "@/lib/server-api";
 
 export function BackupLog({ entries, onClear }: { entries: BackupLogEntry[]; onClear: () => void }) {
   const newestFirst = useMemo(() => [...entries].reverse(), [entries]);

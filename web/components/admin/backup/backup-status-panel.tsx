@@ -1,7 +1,7 @@
 "use client";
 
 import { transferText } from "@/lib/admin/backup";
-import type { BackupStatus } from "@/lib/api/types/admin";
+import type { BackupStatus } from "@/lib/server-api";
 import { formatBytes } from "@/lib/format";
 import { Progress } from "@/components/ui/progress";
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { backupRequest, endpointOf, formFromSettings, newBackupForm, NO_SECRETS, secretsInClear, testRequest, type BackupForm, type BackupSecrets } from "@/lib/admin/backup";
-import type { BackupSettings } from "@/lib/api/types/admin";
+import type { BackupSettings } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 

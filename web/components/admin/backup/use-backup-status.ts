@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { appendPushedLog, DEFAULT_STATUS, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
-import type { BackupStatus } from "@/lib/api/types/admin";
+import type { BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";

@@ -1,8 +1,7 @@
 "use client";
 
 import { formatBalance } from "@/lib/admin/master-data";
-import type { FieldMemory } from "@/lib/api/types/settings";
-import type { TallyLedgerEntry } from "@/lib/api/types/tally";
+import type { FieldMemory, TallyLedgerEntry } from "@/lib/server-api";
 
 import { MemoryChip } from "./memory-chip";
 import type { MasterData } from "./use-master-data";

@@ -4,7 +4,7 @@ import { Loader2 } from "lucide-react";
 import { useMemo } from "react";
 
 import { matchLedgers, PANEL_ROW_LIMIT, panelCount, type LedgerPanel } from "@/lib/admin/master-data";
-import type { FieldMemory } from "@/lib/api/types/settings";
+import type { FieldMemory } from "@/lib/server-api";
 import { useTallyLedgers } from "@/lib/tally";
 
 import { LedgerMemoryRow } from "./ledger-memory-row";

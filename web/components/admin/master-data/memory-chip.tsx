@@ -2,7 +2,7 @@
 
 import { Check, Loader2, Pencil, X } from "lucide-react";
 
-import type { FieldMemory } from "@/lib/api/types/settings";
+import type { FieldMemory } from "@/lib/server-api";
 
 import type { MasterData } from "./use-master-data";
 

@@ -4,9 +4,7 @@ import { useEffect, useState } from "react";
 import { toast } from "sonner";
 
 import { replaceMemory } from "@/lib/admin/master-data";
-import type { Id } from "@/lib/api/types/common";
-import type { FieldMemory } from "@/lib/api/types/settings";
-import type { TallySyncStatus } from "@/lib/api/types/tally";
+import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";

@@ -8,7 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { labelOf, REMINDER_TABLES, scheduleText } from "@/lib/admin/reminders";
-import type { ReminderConfig } from "@/lib/api/types/admin";
+import type { ReminderConfig } from "@/lib/server-api";
 
 import type { Reminders } from "./use-reminders";
 

@@ -5,9 +5,7 @@ import { toast } from "sonner";
 
 import { showDesktopNotice } from "@/lib/admin/desktop-notice";
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
-import type { ReminderConfig, ReminderLog } from "@/lib/api/types/admin";
-import type { Id } from "@/lib/api/types/common";
-import type { User } from "@/lib/api/types/users";
+import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
