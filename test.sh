@@ -21,9 +21,12 @@ export NO_COLOR=1 FORCE_COLOR=0
 names=()
 pids=()
 # suite NAME COMMAND...: starts a suite in the background, its output and time going to files.
+# With `limit` set, it first waits until fewer than that many suites run.
+limit=0
 suite() {
   local name=$1 n=${#names[@]}
   shift
+  while [ "$limit" -gt 0 ] && [ "$(jobs -rp | wc -l)" -ge "$limit" ]; do wait -n; done
   names+=("$name")
   (
     start=$(date +%s)
@@ -46,11 +49,15 @@ begin=$(date +%s)
 suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
 suite "test server" node --test tests/server/
 wave
+# Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
+# machine, so at most half as many run as there are cores (at least two).
+limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
 for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
   [ -f "$cfg" ] || continue
   suite "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers="$1" --config "$2"' _ "$share" "${cfg#web/}"
 done
 wave
+limit=0
 suite "desktop end to end" node --test --test-concurrency=1 tests/e2e/
 wave
 wall=$(( $(date +%s) - begin ))
