@@ -3,10 +3,10 @@
 import { useCallback, useEffect, useState } from "react";
 import { toast } from "sonner";
 
-import { showDesktopNotice } from "@/lib/admin/desktop-notice";
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
+import { sendOsNotification } from "@/lib/notifications/os";
 import * as ServerApi from "@/lib/server-api";
 
 const fail = (prefix: string, err: unknown) => {
@@ -108,11 +108,7 @@ export function useReminders() {
       const r = await ServerApi.testReminderConfig(c.id);
       if (r.conditionMet) {
         toast.warning(`Condition violated: ${r.details?.status || "issue found"}`, { description: `Reminder "${r.configName}" would fire now.` });
-        try {
-          await showDesktopNotice(`Test Reminder: ${r.configName}`, testBody(r));
-        } catch (err) {
-          AppLogger.error("Failed to send test OS notification:", err);
-        }
+        await sendOsNotification(`Test Reminder: ${r.configName}`, testBody(r));
       } else {
         toast.success(`Condition met: ${r.details?.status || "all good"}`, { description: `Reminder "${r.configName}" would NOT fire.` });
       }
