@@ -61,7 +61,7 @@ test("a column hidden from a new user is gone from that user's payments table", 
   await session.waitFor(() => dina()?.permissions?.length === 1, "Dina's permissions saved", 20000);
   assert.equal(dina().permissions[0].tableId, "bank-payments");
   assert.ok(!dina().permissions[0].allowedColumns.includes("amount"));
-  assert.ok(dina().permissions[0].allowedColumns.includes("party"));
+  assert.ok(dina().permissions[0].allowedColumns.includes("favoredTo"));
   await shot("desktop-admin-users.png");
 
   await click('button[aria-label="Log out"]');
@@ -70,5 +70,5 @@ test("a column hidden from a new user is gone from that user's payments table", 
   const shown = await paymentsHeaders();
   await shot("desktop-restricted-payments.png");
   assert.ok(!shown.includes("amount"), `amount is hidden: ${shown}`);
-  assert.ok(shown.includes("party"), `party is shown: ${shown}`);
+  assert.ok(shown.includes("favoredTo"), `favoredTo is shown: ${shown}`);
 });

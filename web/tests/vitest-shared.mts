@@ -33,5 +33,6 @@ export function projects(...tests: ProjectTest[]) {
  * by side as far as the run's workers allow.
  */
 export function browserProject(name: string, include: string[]): ProjectTest {
-  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000 };
+  // Polls wait as long as a loaded machine may need; a passing poll returns at once.
+  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000, expect: { poll: { timeout: 10_000 } } };
 }

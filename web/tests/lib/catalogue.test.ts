@@ -273,7 +273,7 @@ describe('command catalogue', () => {
 
   it('covers every function that sends a server command, each command sent by one function', () => {
     const exported = Object.entries(api).filter(([, v]) => typeof v === 'function').map(([k]) => k);
-    expect(exported.length).toBe(130);
+    expect(exported.length).toBe(132);
     expect(Object.keys(api)).toContain('CLIENT_ID');
     const sending = new Set(ROWS.map((row) => row.fn));
     expect([...sending].sort()).toEqual(exported.filter((f) => !NATIVE_AND_LOCAL.includes(f)).sort());
