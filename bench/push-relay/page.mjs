@@ -79,9 +79,9 @@ async function throughProgram() {
     return { rate: res.n / span, p99ms: p99(delays), n: res.n, distinct: res.distinct };
   } finally {
     await s.delete();
-    driver.stop();
+    await driver.stop();
     display.stop();
-    home.remove();
+    await home.remove();
   }
 }
 

@@ -117,7 +117,7 @@ try {
         const s = await run({ ...process.env, ...home.env, DISPLAY: display.display, NO_COLOR: "1" });
         if (i > 0) samples.push(s); // the first run warms the disk cache
       } finally {
-        home.remove();
+        await home.remove();
       }
     }
     rows[name] = {

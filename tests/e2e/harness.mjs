@@ -2,7 +2,8 @@
 // manager, WebKitWebDriver, and a W3C WebDriver session whose browser is build/velk-web started
 // with --automation.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { rm } from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -70,9 +71,64 @@ export function freshHome() {
       XDG_DATA_HOME: path.join(home, ".local/share"),
       XDG_CACHE_HOME: path.join(home, ".cache"),
     },
-    // The web view's processes may still be writing caches as they quit; retry a moment.
-    remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
+    remove: () => removeHome(home),
   };
+}
+
+/** Ids of the processes whose environment names `home` as HOME: the program and its web processes. */
+function processesOfHome(home) {
+  const mark = `\0HOME=${home}\0`;
+  const pids = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (("\0" + readFileSync(`/proc/${name}/environ`, "latin1")).includes(mark)) pids.push(Number(name));
+    } catch {
+      // gone already, or not ours to read
+    }
+  }
+  return pids;
+}
+
+/**
+ * Removes a home once nothing runs in it any more: the program's GPU and web processes outlive
+ * the session by a moment and still write their caches, which makes a removal in the meantime
+ * fail with ENOTEMPTY. Stragglers get a few seconds, then are killed.
+ */
+async function removeHome(home) {
+  // One look for them is enough: nothing new starts in a home once the session is over.
+  let pids = processesOfHome(home);
+  const end = Date.now() + 5000;
+  while ((pids = pids.filter(running)).length > 0) {
+    if (Date.now() > end) {
+      for (const pid of pids) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // exited meanwhile
+        }
+      }
+    }
+    await sleep(20);
+  }
+  await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+}
+
+function running(pid) {
+  try {
+    const state = readFileSync(`/proc/${pid}/stat`, "latin1").replace(/^.*\) /s, "")[0];
+    return state !== "Z" && state !== "X";
+  } catch {
+    return false;
+  }
+}
+
+/** Stops a child process and resolves once it has exited. */
+function stopProcess(proc) {
+  if (proc.exitCode !== null || proc.signalCode !== null) return Promise.resolve();
+  const exited = new Promise((resolve) => proc.once("exit", resolve));
+  proc.kill();
+  return exited;
 }
 
 async function request(method, url, body, timeoutMs = 30000) {
@@ -108,7 +164,7 @@ export async function startDriver(display, env = {}) {
       }
     }
     await sleep(50);
-    if (ready && !exited) return { url, stop: () => proc.kill() };
+    if (ready && !exited) return { url, stop: () => stopProcess(proc) };
     proc.kill();
   }
   throw new Error("WebKitWebDriver did not start");
@@ -233,9 +289,9 @@ export async function startProgram(extraEnv = {}) {
     session,
     async stop() {
       await session.delete();
-      driver.stop();
+      await driver.stop();
       display.stop();
-      home.remove();
+      await home.remove();
       await server.close();
     },
   };

@@ -104,7 +104,7 @@ test("get_server_port answers the PORT of the program's environment", { skip }, 
     assert.deepEqual(await s.invoke("get_server_port"), { ok: "3456" });
   } finally {
     await s.delete();
-    other.stop();
+    await other.stop();
   }
 });
 
@@ -158,7 +158,7 @@ test("local storage survives a restart", { skip }, async () => {
     assert.equal(await s.execute("return localStorage.getItem('e2e-persist')"), "kept");
   } finally {
     await s.delete();
-    d.stop();
+    await d.stop();
   }
 });
 
@@ -174,7 +174,7 @@ test("a copy of the executable in an empty folder serves the pages", { skip }, a
     assert.deepEqual(await s.invoke("get_server_port"), { ok: "2577" });
   } finally {
     await s.delete();
-    d.stop();
+    await d.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 });
