@@ -4,7 +4,7 @@ import { FileText, ImageIcon, X } from "lucide-react";
 import { useState } from "react";
 
 import { fileKindOf } from "@/lib/documents";
-import { useDocumentMeta } from "@/lib/documents/meta";
+import { useDocumentMeta } from "@/lib/documents/use-document-meta";
 import { cn } from "@/lib/utils";
 import { PdfThumbnail } from "./pdf-thumbnail";
 import { useFileUrl } from "./use-file-url";
@@ -24,7 +24,7 @@ export function AttachmentChip({ file, onClick, onDelete, onKeyDown, size = "md"
   const meta = useDocumentMeta(given ? [] : [path]);
   const url = useFileUrl(path);
   const [broken, setBroken] = useState(false);
-  const kind = fileKindOf(path, given ?? meta.get(path)?.mimeType);
+  const kind = fileKindOf(path, given ?? meta[path]?.mimeType);
   const Tag = as;
   const icon =
     kind === "pdf" ? <FileText className="size-1/2 text-red-600" /> : <ImageIcon className="size-1/2 text-blue-600" />;

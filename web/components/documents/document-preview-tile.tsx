@@ -4,7 +4,7 @@ import { FileText, ImageIcon } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import { fileBaseName, fileKindOf } from "@/lib/documents";
-import { useDocumentMeta } from "@/lib/documents/meta";
+import { useDocumentMeta } from "@/lib/documents/use-document-meta";
 import { cn } from "@/lib/utils";
 import { DocumentViewer } from "./document-viewer";
 import { PdfThumbnail } from "./pdf-thumbnail";
@@ -70,8 +70,8 @@ export function DocumentPreviewTile({ oldDocuments, newDocuments }: DocumentPrev
           key={`${d.path}-${i}`}
           doc={d}
           removed={i < removed.length}
-          name={meta.get(d.path)?.originalName || fileBaseName(d.path)}
-          mimeType={meta.get(d.path)?.mimeType}
+          name={meta[d.path]?.originalName || fileBaseName(d.path)}
+          mimeType={meta[d.path]?.mimeType}
           onOpen={() => setViewAt(i)}
         />
       ))}

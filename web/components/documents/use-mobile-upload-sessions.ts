@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { buildAttachmentFileName, type AttachmentRef } from "@/lib/documents";
-import { invalidateDocumentMeta } from "@/lib/documents/meta";
+import { invalidateDocumentMeta } from "@/lib/documents/meta-cache";
 import { AppLogger } from "@/lib/logger";
 import {
   cancelMobileUploadSession,

@@ -1,9 +1,13 @@
-import { describe, expect, it, vi } from "vitest";
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { EVENTS } from "@/lib/constants";
 import { createDocumentMetaCache } from "@/lib/documents/meta-cache";
 import { documentMetaKey, sameDocumentMeta } from "@/lib/documents/use-document-meta";
 import type { DocumentMeta } from "@/lib/server-api";
+
+const getDocumentsByPaths = vi.fn();
+vi.mock("@/lib/server-api", () => ({ getDocumentsByPaths: (paths: string[]) => getDocumentsByPaths(paths) }));
 
 const KNOWN: Record<string, DocumentMeta> = {
   "a.pdf": { path: "a.pdf", originalName: "Invoice A.pdf", mimeType: "application/pdf" },
@@ -29,6 +33,8 @@ describe("the document metadata cache", () => {
     expect(one).toEqual(two);
     expect(one["a.pdf"]).toEqual(KNOWN["a.pdf"]);
     expect(one["c.png"]).toBeNull();
+    await cache.load(["", ...paths]);  // all known now: never asked again, and "" never asked
+    expect(fetch).toHaveBeenCalledTimes(1);
   });
 
   it("requests of a later turn ask only for what is neither known nor being loaded", async () => {
@@ -70,6 +76,39 @@ describe("the document metadata cache", () => {
     await first;
     expect(invalidated).toEqual([{ paths: ["a.pdf"] }]);
     expect(cache.peek(["a.pdf"])).toEqual({});
+  });
+});
+
+describe("the page's own cache", () => {
+  beforeEach(() => {
+    vi.resetModules();
+    getDocumentsByPaths.mockReset();
+  });
+  const load = async () => import("@/lib/documents/meta-cache");
+
+  it("asks the server once per turn, and a failed call leaves nothing behind", async () => {
+    const { loadDocumentMeta } = await load();
+    getDocumentsByPaths.mockRejectedValueOnce(new Error("offline")).mockResolvedValue([KNOWN["a.pdf"]]);
+    expect(await loadDocumentMeta(["a.pdf", "x.png"])).toEqual({});
+    const [one, two] = await Promise.all([loadDocumentMeta(["a.pdf", "x.png"]), loadDocumentMeta(["", "x.png"])]);
+    expect(getDocumentsByPaths.mock.calls).toEqual([[["a.pdf", "x.png"]], [["a.pdf", "x.png"]]]);
+    expect(one).toEqual({ "a.pdf": KNOWN["a.pdf"], "x.png": null });
+    expect(two).toEqual({ "x.png": null });
+  });
+
+  it("announces on the window only the invalidated paths it knew, and asks for them again", async () => {
+    const { loadDocumentMeta, invalidateDocumentMeta } = await load();
+    getDocumentsByPaths.mockResolvedValue([]);
+    await loadDocumentMeta(["k.png"]);
+    const seen: unknown[] = [];
+    const listener = (e: Event) => seen.push((e as CustomEvent).detail);
+    window.addEventListener(EVENTS.DOCUMENT_META_INVALIDATED, listener);
+    invalidateDocumentMeta(["k.png", "never.png"]);
+    invalidateDocumentMeta(["never.png"]);
+    window.removeEventListener(EVENTS.DOCUMENT_META_INVALIDATED, listener);
+    expect(seen).toEqual([{ paths: ["k.png"] }]);
+    await loadDocumentMeta(["k.png"]);
+    expect(getDocumentsByPaths).toHaveBeenCalledTimes(2);
   });
 });
 
