@@ -2,9 +2,9 @@
 // uniqueness, partial updates, batch deletes, pushes, undo and redo, settings and the seed.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { openClient } from "./ws-client.mjs";
 
 let server;
 const open = [];
@@ -30,23 +30,8 @@ after(async () => {
 });
 
 async function connect(pin) {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const pushes = [];
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (msg.event) pushes.push(msg);
-    else waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params: { ...params, client_id: `client-${pin}` } }));
-    });
-  const conn = { ws, pushes, call };
+  const conn = await openClient(server.wsUrl, { client_id: `client-${pin}` });
+  const { call } = conn;
   open.push(conn);
   await call("auth", { app_version: "1.0.0", platform: "linux" });
   assert.equal((await call("login", { pin })).status, "success");

@@ -3,9 +3,9 @@
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { openClient } from "./ws-client.mjs";
 
 let server;
 const open = [];
@@ -20,23 +20,8 @@ after(async () => {
 
 /** A signed-in connection: call(command, params) answers {result} or {error}; pushes are kept. */
 async function connect(pin = "1234") {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const pushes = [];
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (msg.event) pushes.push(msg);
-    else waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  const conn = { ws, pushes, call };
+  const conn = await openClient(server.wsUrl);
+  const { call } = conn;
   open.push(conn);
   await call("auth", { app_version: "1.0.0", platform: "linux" });
   if (pin) {
