@@ -66,11 +66,15 @@ void AppCore::page_call(const char* page_uri, std::optional<std::string_view> me
   if (!message) return now(Answer::fail("malformed bridge message"));
   auto call = parse_bridge_message(*message);
   if (!call) return now(Answer::fail(call.error()));
+  if (call->cmd.empty()) {
+    listeners_.enter(call->document);
+    return now(Answer::ok(nullptr));
+  }
 
   if (call->cmd.find('|') != std::string::npos) {
     if (!ctx_.capabilities.allows(call->cmd))
       return now(Answer::fail(fmt::format("Command {} not allowed by ACL", call->cmd)));
-    return framework_command(call->cmd, call->args, responder(std::move(reply)));
+    return framework_command(*call, responder(std::move(reply)));
   }
   Responder r = responder(std::move(reply));
   bool known = false;
@@ -83,7 +87,13 @@ void AppCore::page_call(const char* page_uri, std::optional<std::string_view> me
   if (!known) r.reject(fmt::format("Command {} not found", call->cmd));
 }
 
-void AppCore::framework_command(const std::string& cmd, const Json& args, Responder r) {
+void AppCore::document_committed(std::string_view uri) {
+  if (!is_own_origin(uri)) listeners_.clear();
+}
+
+void AppCore::framework_command(const BridgeCall& call, Responder r) {
+  const std::string& cmd = call.cmd;
+  const Json& args = call.args;
   auto text_arg = [&](const char* key) -> std::string {
     auto it = args.is_object() ? args.find(key) : args.end();
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -91,6 +101,8 @@ void AppCore::framework_command(const std::string& cmd, const Json& args, Respon
   if (cmd == "event|listen" || cmd == "event|unlisten") {
     std::string event = text_arg("event");
     if (!valid_event_name(event)) return r.reject(fmt::format("invalid event name: {}", event));
+    // A replaced page's late calls are answered but count for nothing.
+    if (!call.document.empty() && !listeners_.enter(call.document)) return r.resolve(nullptr);
     if (cmd == "event|listen") listeners_.listen(event);
     else listeners_.unlisten(event);
     return r.resolve(nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/bridge.hpp"
 #include "framework/byte_answers.hpp"
 #include "framework/page_events.hpp"
 #include "framework/platform.hpp"
@@ -40,8 +41,10 @@ class AppCore final : public Runtime, public std::enable_shared_from_this<AppCor
   void page_call(const char* page_uri, std::optional<std::string_view> message, PageReply reply);
   // Main thread: the file for a request of the web view to our scheme.
   Result<ServedFile> serve(std::string_view uri, std::string_view path);
-  // Main thread: a new document starts with no listeners.
-  void document_started() { listeners_.clear(); }
+  // Main thread: the view committed a new document at uri. Our pages announce themselves, so
+  // only a document that is not ours ends the listeners here: clearing on our own commit would
+  // also drop what the new page registered before the commit reached us.
+  void document_committed(std::string_view uri);
 
   Result<void> emit_event(std::string_view name, const Json& payload) override;
   void focus_window(std::string_view label) override;
@@ -54,7 +57,7 @@ class AppCore final : public Runtime, public std::enable_shared_from_this<AppCor
  private:
   Responder responder(PageReply reply);
   std::string encode(const Answer& a);
-  void framework_command(const std::string& cmd, const Json& args, Responder r);
+  void framework_command(const BridgeCall& call, Responder r);
 
   AppContext ctx_;
   Plugins plugins_;

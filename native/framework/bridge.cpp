@@ -7,10 +7,16 @@ namespace velk::fw {
 Result<BridgeCall> parse_bridge_message(std::string_view text) {
   Json msg = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (msg.is_discarded() || !msg.is_object()) return fail("malformed bridge message");
+  std::string document;
+  if (auto doc = msg.find("doc"); doc != msg.end()) {
+    if (!doc->is_string()) return fail("malformed bridge message: doc is not text");
+    document = doc->get<std::string>();
+  }
   auto cmd = msg.find("cmd");
+  if (cmd == msg.end() && !document.empty()) return BridgeCall{"", Json::object(), document};
   if (cmd == msg.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
     return fail("malformed bridge message: no command name");
-  BridgeCall call{cmd->get<std::string>(), Json::object()};
+  BridgeCall call{cmd->get<std::string>(), Json::object(), document};
   if (auto args = msg.find("args"); args != msg.end() && !args->is_null()) call.args = *args;
   return call;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The bridge's wire format, shared by every back end: the page sends {"cmd","args"} as JSON
-// text; the answer goes back as {"ok":value}, {"err":text} or {"bytes":url}.
+// The bridge's wire format, shared by every back end: the page sends {"cmd","args","doc"} as
+// JSON text (doc: the token the page names itself with; a message with only doc announces a new
+// page); the answer goes back as {"ok":value}, {"err":text} or {"bytes":url}.
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,9 @@
 namespace velk::fw {
 
 struct BridgeCall {
-  std::string cmd;
+  std::string cmd;  // empty: the page only announces itself
   Json args;
+  std::string document;
 };
 
 Result<BridgeCall> parse_bridge_message(std::string_view text);

@@ -1,5 +1,6 @@
 #include "framework/page_events.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -7,6 +8,22 @@
 #include "framework/runtime.hpp"
 
 namespace velk::fw {
+
+bool ListenerCounts::enter(std::string_view document) {
+  if (document == document_) return true;
+  if (std::find(retired_.begin(), retired_.end(), document) != retired_.end()) return false;
+  clear();
+  document_ = std::string(document);
+  return true;
+}
+
+void ListenerCounts::clear() {
+  counts_.clear();
+  if (document_.empty()) return;
+  if (retired_.size() == kRetiredKept) retired_.erase(retired_.begin());
+  retired_.push_back(std::move(document_));
+  document_.clear();
+}
 
 void ListenerCounts::listen(std::string_view name) {
   auto it = counts_.find(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Events on their way to the pages: the listener counts the pages keep, and the batching that
 // lets a burst of events travel in one call to the page.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,17 +17,26 @@
 namespace velk::fw {
 
 // How many listeners the current document has per event name. Main thread only.
+// Each page names itself with a token of its own on every call. The web view tells us of a new
+// document (its commit) on another path than the page's calls, and either may come first, so the
+// document is known by its token instead: a new token ends the listeners of the one before it,
+// and the late calls of a page already replaced change nothing.
 class ListenerCounts {
  public:
+  // False for a page that was replaced; a new page becomes the current one with no listeners.
+  bool enter(std::string_view document);
   void listen(std::string_view name);
   // Never below zero: an unlisten without a listen is ignored.
   void unlisten(std::string_view name);
-  // A new document starts with no listeners.
-  void clear() { counts_.clear(); }
+  // Ends the current page's listeners; its later calls are ignored like any replaced page's.
+  void clear();
   bool listened(std::string_view name) const;
 
  private:
+  static constexpr std::size_t kRetiredKept = 64;
   std::map<std::string, int, std::less<>> counts_;
+  std::string document_;
+  std::vector<std::string> retired_;  // oldest first
 };
 
 class EventBatcher {

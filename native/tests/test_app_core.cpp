@@ -322,12 +322,62 @@ TEST_F(Core, EventsReachThePageOnlyWhileItListens) {
   EXPECT_EQ(all.find(R"(["ping",{"from":"page"}])") != std::string::npos, true) << all;
   EXPECT_EQ(all.find(R"(["ping",2])") != std::string::npos, true) << all;
 
-  core->document_started();
+  core->document_committed("https://example.com/");  // a page that is not ours
   platform.batches.clear();
   EXPECT_EQ(invoke("emit", 3), R"({"ok":true})");
   platform.run(true);
   EXPECT_TRUE(platform.batches.empty());
 }
+
+// The page's calls and the view's commit reach us by different paths, in either order: what a
+// page registers survives its own commit, and the page it replaced keeps nothing.
+struct DocumentCase {
+  const char* name;
+  std::vector<std::string> steps;  // "A:listen", "A:unlisten", "B:hello", "commit", "foreign"
+  bool old_heard, new_heard;       // "old" listens on ping from page A, "new" from page B
+};
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class Documents : public Core, public testing::WithParamInterface<DocumentCase> {
+ protected:
+  void step(const std::string& s) {
+    if (s == "commit") return core->document_committed("velk://localhost/bank-reconciliation");
+    if (s == "foreign") return core->document_committed("about:blank");
+    std::string doc = s.substr(0, 1), what = s.substr(2);
+    Json msg = {{"doc", doc}};
+    if (what != "hello") msg.update({{"cmd", "event|" + what}, {"args", {{"event", doc == "A" ? "old" : "new"}}}});
+    EXPECT_EQ(call(msg.dump()), R"({"ok":null})") << s;
+  }
+};
+
+TEST_P(Documents, ListenersBelongToThePageThatMadeThem) {
+  for (const auto& s : GetParam().steps) step(s);
+  EXPECT_EQ(invoke("event|emit", {{"event", "old"}}), R"({"ok":null})");
+  EXPECT_EQ(invoke("event|emit", {{"event", "new"}}), R"({"ok":null})");
+  platform.run(true);
+  std::string all;
+  for (const auto& b : platform.batches) all += b;
+  EXPECT_EQ(all.find(R"("old")") != std::string::npos, GetParam().old_heard) << all;
+  EXPECT_EQ(all.find(R"("new")") != std::string::npos, GetParam().new_heard) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Documents,
+    testing::Values(
+        DocumentCase{"page_listens_after_its_commit", {"commit", "B:hello", "B:listen"}, false, true},
+        DocumentCase{"page_listens_before_its_commit_arrives", {"B:hello", "B:listen", "commit"}, false, true},
+        DocumentCase{"early_listen_without_hello", {"B:listen", "commit"}, false, true},
+        DocumentCase{"old_page_ends_when_the_new_one_announces", {"A:listen", "commit", "B:hello"}, false, false},
+        DocumentCase{"old_page_ends_even_if_the_commit_comes_last", {"A:listen", "B:hello", "B:listen", "commit"},
+                     false, true},
+        DocumentCase{"late_calls_of_a_replaced_page_count_for_nothing",
+                     {"A:listen", "B:hello", "B:listen", "A:listen", "A:unlisten", "B:unlisten", "B:listen"}, false,
+                     true},
+        DocumentCase{"until_a_new_page_speaks_the_old_one_still_listens", {"A:listen", "commit"}, true, false},
+        DocumentCase{"a_page_not_ours_ends_every_listener", {"A:listen", "foreign"}, false, false},
+        DocumentCase{"the_old_page_stays_retired_after_a_foreign_one", {"A:listen", "foreign", "A:listen"}, false,
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Core, AByteAnswerIsFetchedOnceFromOurOrigin) {
   Json answer = Json::parse(invoke("bytes"));

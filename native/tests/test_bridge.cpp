@@ -14,11 +14,19 @@ TEST(Bridge, ParsesCalls) {
   auto no_args = parse_bridge_message(R"({"cmd":"get_local_ip"})");
   ASSERT_TRUE(no_args.ok());
   EXPECT_TRUE(no_args->args.is_object());
+  EXPECT_EQ(no_args->document, "");
+  auto tagged = parse_bridge_message(R"({"cmd":"event|listen","args":{"event":"e"},"doc":"9f-1"})");
+  ASSERT_TRUE(tagged.ok());
+  EXPECT_EQ(tagged->document, "9f-1");
+  auto hello = parse_bridge_message(R"({"doc":"9f-1"})");  // a new page announces itself
+  ASSERT_TRUE(hello.ok());
+  EXPECT_EQ(hello->cmd, "");
+  EXPECT_EQ(hello->document, "9f-1");
 }
 
 TEST(Bridge, MalformedMessagesAreAnsweredWithAnError) {
   for (const char* bad : {"", "not json", "[]", "42", R"({"args":{}})", R"({"cmd":7})", R"({"cmd":""})",
-                          R"({"cmd":"a"} trailing)"}) {
+                          R"({"cmd":"a"} trailing)", R"({"doc":""})", R"({"cmd":"a","doc":7})"}) {
     auto c = parse_bridge_message(bad);
     EXPECT_FALSE(c.ok()) << bad;
   }

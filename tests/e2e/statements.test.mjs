@@ -56,12 +56,29 @@ async function dragOntoWindow(files) {
   }
 }
 
-test("a statement dropped on the reconciliation page is previewed and imported", { skip, timeout: 120000 }, async () => {
+async function signIn() {
   await session.navigate(`${ORIGIN}/login`);
   await session.waitFor(async () => (await pathOf()) === "/login", "the login page", 40000);
   await session.type("#pin", "1234");
   await session.clickButton("Sign In");
   await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 20000);
+}
+
+// The page subscribes to drops while it loads; the native side learns of the new document on
+// another path than the page's calls, and must not forget what the page asked for meanwhile.
+test("a statement dropped first thing on a freshly loaded page reaches the page's listener", { skip, timeout: 120000 }, async () => {
+  await signIn();
+  const file = path.join(dir, "CBD statement feb.xls");
+  writeFileSync(file, sampleStatement("biff8"));
+  for (let load = 0; load < 3; load++) {
+    await session.navigate(`${ORIGIN}/bank-reconciliation`);
+    await session.findButton("Import statement", 20000);
+    await dragOntoWindow([file]);
+    await waitText("4 statement lines found in CBD statement feb.xls");
+  }
+});
+
+test("a statement dropped on the reconciliation page is previewed and imported", { skip, timeout: 120000 }, async () => {
   await session.navigate(`${ORIGIN}/bank-reconciliation`);
   await session.findButton("Import statement", 20000);
 

@@ -1,6 +1,9 @@
 #pragma once
 // The page side of the bridge, injected at document start into the top frame of our pages.
-// Frozen so page code cannot replace it; answers are JSON text parsed here.
+// Frozen so page code cannot replace it; answers are JSON text parsed here. Every message carries
+// this document's own token, and the first one announces it, so the native side can tell this
+// page's listeners from those of the page it replaced whatever order the commit and our calls
+// reach it in.
 namespace velk::fw::gtk {
 
 inline constexpr const char* kBridgeScript = R"JS((function () {
@@ -9,11 +12,12 @@ inline constexpr const char* kBridgeScript = R"JS((function () {
   var handler = window.webkit.messageHandlers.velk;
   var listeners = new Map();
   var nextId = 1;
+  var doc = Array.from(window.crypto.getRandomValues(new Uint32Array(4)), function (n) { return n.toString(16); }).join('-');
   function text(e) { return typeof e === 'string' ? e : String(e && e.message ? e.message : e); }
   function invoke(cmd, args) {
     var msg;
     try {
-      msg = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      msg = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args, doc: doc });
     } catch (e) {
       return Promise.reject(text(e));
     }
@@ -29,19 +33,23 @@ inline constexpr const char* kBridgeScript = R"JS((function () {
       return a.ok;
     }, function (e) { throw text(e); });
   }
+  function drop(event, id) {
+    var s = listeners.get(event);
+    if (!s || !s.delete(id)) return false;
+    if (s.size === 0) listeners.delete(event);
+    return true;
+  }
   function listen(event, handlerFn) {
+    // Held before the native side counts it: an event it sends before our answer arrives is heard.
+    var id = nextId++;
+    var set = listeners.get(event);
+    if (!set) { set = new Map(); listeners.set(event, set); }
+    set.set(id, handlerFn);
     return invoke('event|listen', { event: event }).then(function () {
-      var id = nextId++;
-      var set = listeners.get(event);
-      if (!set) { set = new Map(); listeners.set(event, set); }
-      set.set(id, handlerFn);
       return function unlisten() {
-        var s = listeners.get(event);
-        if (!s || !s.delete(id)) return;
-        if (s.size === 0) listeners.delete(event);
-        invoke('event|unlisten', { event: event }).catch(function () {});
+        if (drop(event, id)) invoke('event|unlisten', { event: event }).catch(function () {});
       };
-    });
+    }, function (e) { drop(event, id); throw e; });
   }
   function deliver(name, payload) {
     var set = listeners.get(name);
@@ -54,6 +62,7 @@ inline constexpr const char* kBridgeScript = R"JS((function () {
     JSON.parse(batchText).forEach(function (pair) { deliver(pair[0], pair[1]); });
     return true;
   }
+  handler.postMessage(JSON.stringify({ doc: doc })).catch(function () {});
   Object.defineProperty(window, '__VELK__', {
     value: Object.freeze({ invoke: invoke, listen: listen, dispatchBatch: dispatchBatch }),
     writable: false, configurable: false, enumerable: false

@@ -186,9 +186,9 @@ void create_window(GtkPlatform* rt) {
   g_signal_connect(rt->view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
-  g_signal_connect(rt->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
-                     // A new document starts with no listeners.
-                     if (e == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(p)->core->document_started();
+  g_signal_connect(rt->view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer p) {
+                     const char* uri = webkit_web_view_get_uri(v);
+                     if (e == WEBKIT_LOAD_COMMITTED) static_cast<GtkPlatform*>(p)->core->document_committed(uri ? uri : "");
                    }),
                    rt);
   g_signal_connect(rt->view, "permission-request",
