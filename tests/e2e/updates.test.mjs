@@ -30,17 +30,9 @@ before(async () => {
 
 after(async () => {
   await Promise.race([session?.delete().catch(() => {}), sleep(5000)]);
-  driver?.stop();
+  await driver?.stop();
   display?.stop();
-  // The web view's helper processes outlive the program for a moment and still write its cache.
-  for (let i = 0; i < 20; i++) {
-    try {
-      home?.remove();
-      break;
-    } catch {
-      await sleep(250);
-    }
-  }
+  await home?.remove();  // waits for the web view's helper processes, which outlive the program
   await server?.close();
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
