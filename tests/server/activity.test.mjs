@@ -2,9 +2,9 @@
 // reaches only signed-in connections whose user may see the table.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { openClient } from "./ws-client.mjs";
 
 let server;
 const open = [];
@@ -26,23 +26,8 @@ after(async () => {
 });
 
 async function connect(pin) {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const pushes = [];
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (msg.event) pushes.push(msg);
-    else waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  const conn = { ws, pushes, call };
+  const conn = await openClient(server.wsUrl);
+  const { call } = conn;
   open.push(conn);
   await call("auth", { app_version: "1.0.0", platform: "linux" });
   if (pin) assert.equal((await call("login", { pin })).status, "success");
