@@ -49,7 +49,10 @@ test("the demonstration holds two months of statement lines with their imports",
   const c = await connect();
   const rows = ok(await c.call("get_bank_statements", { year: new Date().getFullYear() }));
   assert.ok(rows.length > 30, `${rows.length} lines`);
-  assert.ok(rows.every((r) => r.link === null && typeof r.statement.id === "string" && r.statement.importBatchId));
+  assert.ok(rows.every((r) => typeof r.statement.id === "string" && r.statement.importBatchId));
+  // Partly matched: some lines carry their link, the rest none.
+  assert.ok(rows.every((r) => r.link === null || r.link.statementId === r.statement.id));
+  assert.ok(rows.some((r) => r.link) && rows.some((r) => !r.link));
   assert.equal(ok(await c.call("get_statement_imports")).length, 2);
 });
 

@@ -9,9 +9,10 @@ import documents from './documents.mjs';
 import activity from './activity.mjs';
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
+import reconciliation from './reconciliation.mjs';
 import statements from './statements.mjs';
 import tally from './tally.mjs';
 import updates from './updates.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, adminBackup, activity];
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, adminBackup, reconciliation, activity];

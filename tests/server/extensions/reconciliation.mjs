@@ -1,0 +1,286 @@
+// Bank reconciliation: links between statement lines and records, the server's proposals
+// (cheque numbers and corroborated transfers), confirmation with undo by batch, and deleting a
+// statement file with the unlinking of its matched records.
+import crypto from 'node:crypto';
+
+import { CommandError } from '../errors.mjs';
+import { fieldDiff } from '../records/audit.mjs';
+import { KINDS, kindOf } from '../records/kinds.mjs';
+import { isAdmin } from '../records/rights.mjs';
+import { isFlagSet } from './tally.mjs';
+
+const DAY_MS = 86_400_000;
+const MATCH_TYPES = new Set(['AUTO_CHEQUE', 'AUTO_TRANSFER', 'MANUAL']);
+// The field a confirmed match writes on the record: the day the bank cleared it.
+const MATCH_FIELD = { BANK_PAYMENT: 'realizedDate', BANK_RECEIPT: 'realizationDate' };
+
+const cents = (n) => (typeof n === 'number' && Number.isFinite(n) ? Math.round(n * 100) : null);
+const day = (text) => (typeof text === 'string' && text.length >= 10 ? text.slice(0, 10) : null);
+const dayDiff = (a, b) => (a && b ? Math.round(Math.abs(Date.parse(`${a}T00:00:00Z`) - Date.parse(`${b}T00:00:00Z`)) / DAY_MS) : 0);
+const strip = (v) => {
+  const t = v === null || v === undefined ? '' : String(v).trim();
+  return t === '' ? '' : /^0+$/.test(t) ? '0' : t.replace(/^0+/, '');
+};
+const isDebit = (l) => String(l.txnType).toLowerCase() === 'debit';
+const lineAmount = (l) => (isDebit(l) ? l.debit : l.credit);
+const recordDate = (kind, r) => day(kind === 'BANK_PAYMENT' ? r.chequeDate || r.pvDate : kind === 'BANK_RECEIPT' ? r.chequeDate || r.depDate : r.date);
+const recordParty = (kind, r) => (kind === 'BANK_PAYMENT' ? r.favoredTo : kind === 'BANK_RECEIPT' ? r.party || r.favouredTo : r.description) || null;
+const bankRefOf = (l) => /REF[:\s]*([A-Z0-9]+)/i.exec(l.description)?.[1] ?? null;
+
+export default function installReconciliation(server) {
+  const st = server.statements;
+  const store = server.recordStore;
+  const audit = server.recordAudit;
+  if (!st || !store || !audit) throw new Error('statements and records must be installed first');
+  const links = new Map(); // statement id -> link
+  st.links = links;
+
+  const linkedKeys = () => new Set([...links.values()].map((l) => `${l.entityType}:${l.entityId}`));
+  const pushLink = (ctx, action, detail) => server.push('DATA_CHANGED', { type: 'ReconciliationLink', action, ...detail, client_id: ctx.params.client_id ?? null });
+  const publicLink = ({ userId, matchFields, ...rest }) => structuredClone(rest);
+
+  const proposal = (line, kind, r, matchType, reason) => ({
+    statementId: line.id,
+    entityType: kind,
+    entityId: r ? String(r.id) : '',
+    matchType,
+    amountDiff: r ? (cents(lineAmount(line)) - cents(r.amount)) / 100 : 0,
+    dateDiffDays: r ? dayDiff(day(line.valueDate), recordDate(kind, r)) : 0,
+    bankRef: bankRefOf(line),
+    entryAmount: r?.amount ?? null,
+    entryChequeNo: r?.chequeNo || null,
+    entryDate: r ? recordDate(kind, r) : null,
+    entryRef: r?.ref || null,
+    entrySlNo: r ? String(r.slNo ?? '') || null : null,
+    entryParty: r ? recordParty(kind, r) : null,
+    reason,
+  });
+
+  // One pass over the records builds the indexes; each line then looks up its candidates.
+  const preview = (year) => {
+    const taken = linkedKeys();
+    const open = (kind) => store.list(KINDS[kind]).filter((r) => !taken.has(`${kind}:${r.id}`) && !isFlagSet(r.bankReconciled) && r.status !== 'CANCELLED');
+    const byCheque = new Map();
+    for (const r of open('BANK_PAYMENT')) {
+      const k = strip(r.chequeNo);
+      if (k) byCheque.set(k, [...(byCheque.get(k) ?? []), r]);
+    }
+    const byAmount = new Map();
+    for (const kind of ['BANK_RECEIPT', 'BANK_DEPOSIT']) {
+      for (const r of open(kind)) {
+        const c = cents(r.amount);
+        if (c !== null) byAmount.set(c, [...(byAmount.get(c) ?? []), { kind, r }]);
+      }
+    }
+    const out = { auto: [], conflicts: [], pending: [], ignorable: [] };
+    for (const line of st.linesOf(year)) {
+      if (links.has(line.id)) continue;
+      const desc = line.description.toUpperCase();
+      if (/BANK CHARGE|COMMISSION|VAT ON/.test(desc)) {
+        out.ignorable.push({ statementId: line.id, ignoreCategory: 'BANK_CHARGE' });
+        continue;
+      }
+      if (/CASH DEP/.test(desc)) {
+        out.ignorable.push({ statementId: line.id, ignoreCategory: 'CASH_DEPOSIT' });
+        continue;
+      }
+      const vday = day(line.valueDate);
+      if (isDebit(line) && strip(line.chequeNo)) {
+        const found = byCheque.get(strip(line.chequeNo)) ?? [];
+        if (found.length === 1 && cents(found[0].amount) === cents(line.debit)) out.auto.push(proposal(line, 'BANK_PAYMENT', found[0], 'AUTO_CHEQUE', 'Cheque number and amount agree.'));
+        else if (found.length === 1) out.conflicts.push(proposal(line, 'BANK_PAYMENT', found[0], 'CONFLICT', 'Cheque number agrees but the amount differs.'));
+        else if (found.length > 1) out.conflicts.push(proposal(line, 'BANK_PAYMENT', null, 'CONFLICT', `${found.length} payments carry cheque ${line.chequeNo}.`));
+        else out.pending.push({ statementId: line.id });
+        continue;
+      }
+      if (!isDebit(line)) {
+        const near = (byAmount.get(cents(line.credit)) ?? []).filter(({ kind, r }) => dayDiff(vday, recordDate(kind, r)) <= 3);
+        const named = near.filter(({ kind, r }) => {
+          const party = String(recordParty(kind, r) ?? '').toUpperCase().split(/\s+/)[0];
+          return party.length > 2 && desc.includes(party);
+        });
+        if (named.length === 1) out.auto.push(proposal(line, named[0].kind, named[0].r, 'AUTO_TRANSFER', 'Amount, date and party agree.'));
+        else if (near.length === 1) out.conflicts.push(proposal(line, near[0].kind, near[0].r, 'CONFLICT', 'Amount and date agree but nothing names the party.'));
+        else if (near.length > 1) out.conflicts.push(proposal(line, near[0].kind, null, 'CONFLICT', `${near.length} entries have this amount within 3 days.`));
+        else out.pending.push({ statementId: line.id });
+        continue;
+      }
+      out.pending.push({ statementId: line.id });
+    }
+    return out;
+  };
+
+  // Links the matches as one batch: every match is checked before anything is written.
+  const confirm = (ctx, matches, batchId = audit.newBatchId()) => {
+    if (!Array.isArray(matches) || matches.length === 0) throw new CommandError('matches must be a non-empty list', 400);
+    const taken = linkedKeys();
+    const seenLines = new Set();
+    const checked = matches.map((m, i) => {
+      const bad = (what) => new CommandError(`Match ${i + 1}: ${what}`, 409);
+      if (!m || typeof m !== 'object') throw new CommandError(`Match ${i + 1}: not a match`, 400);
+      const line = st.findLine(m.statementId);
+      if (!line) throw new CommandError(`Match ${i + 1}: statement line not found`, 404);
+      if (links.has(line.id) || seenLines.has(line.id)) throw bad('the statement line is already linked');
+      const k = kindOf(m.entityType);
+      const rec = store.get(k, m.entityId);
+      if (!rec) throw new CommandError(`Match ${i + 1}: record not found`, 404);
+      const key = `${k.kind}:${rec.id}`;
+      if (taken.has(key)) throw bad('the entry is already reconciled to another statement line');
+      if (isFlagSet(rec.bankReconciled)) throw bad('the entry is already marked reconciled');
+      if (!MATCH_TYPES.has(m.matchType)) throw new CommandError(`Match ${i + 1}: unknown match type`, 400);
+      seenLines.add(line.id);
+      taken.add(key);
+      return { line, k, rec, matchType: m.matchType };
+    });
+    const confirmed = checked.map(({ line, k, rec, matchType }) => {
+      const field = MATCH_FIELD[k.kind];
+      const matchFields = {};
+      if (field) {
+        const value = day(line.valueDate);
+        const { old, rec: after } = store.patch(k, rec.id, { [field]: value });
+        audit.record(ctx.conn.user, k, 'UPDATE', after, { diff: fieldDiff(old, after), batchId });
+        audit.announce(ctx, k, 'update', { data: after, id: after.id });
+        matchFields[field] = value;
+      }
+      const link = {
+        id: crypto.randomUUID(),
+        statementId: line.id,
+        entityType: k.kind,
+        entityId: String(rec.id),
+        matchType,
+        amountDiff: (cents(lineAmount(line)) - cents(rec.amount)) / 100,
+        dateDiffDays: dayDiff(day(line.valueDate), recordDate(k.kind, rec)),
+        bankRef: bankRefOf(line),
+        batchId,
+        createdBy: ctx.conn.user?.name ?? null,
+        createdAt: new Date().toISOString(),
+        userId: ctx.conn.user?.id ?? null,
+        matchFields,
+      };
+      links.set(line.id, link);
+      pushLink(ctx, 'create', { data: publicLink(link) });
+      return publicLink(link);
+    });
+    return { confirmed, batchId };
+  };
+
+  // Which match fields still hold what the match wrote (reverted on unlink) and which were edited since.
+  const unlinkView = (link) => {
+    const k = KINDS[link.entityType];
+    const rec = store.get(k, link.entityId) ?? {};
+    const revertFields = [];
+    const keptFields = [];
+    for (const [f, v] of Object.entries(link.matchFields)) (rec[f] === v ? revertFields : keptFields).push(f);
+    return { entityType: link.entityType, entityId: link.entityId, slNo: rec.slNo === undefined ? null : String(rec.slNo), party: recordParty(link.entityType, rec), amount: cents(rec.amount) === null ? null : rec.amount, entryDate: recordDate(link.entityType, rec), revertFields, keptFields };
+  };
+  const unlink = (ctx, link, batchId) => {
+    const view = unlinkView(link);
+    const k = KINDS[link.entityType];
+    if (view.revertFields.length > 0 && store.get(k, link.entityId)) {
+      const before = Object.fromEntries(view.revertFields.map((f) => [f, null]));
+      const { old, rec } = store.patch(k, link.entityId, before);
+      audit.record(ctx.conn.user, k, 'UPDATE', rec, { diff: fieldDiff(old, rec), batchId });
+      audit.announce(ctx, k, 'update', { data: rec, id: rec.id });
+    }
+    links.delete(link.statementId);
+    pushLink(ctx, 'delete', { statementId: link.statementId, id: link.id });
+    return view;
+  };
+
+  const cmd = (name, fn) => server.registerCommand(name, fn);
+  cmd('get_bank_statements', ({ params }) => st.linesOf(params.year).map((l) => ({ statement: structuredClone(l), link: links.has(l.id) ? publicLink(links.get(l.id)) : null })));
+  cmd('preview_reconciliation', ({ params }) => preview(params.year ?? null));
+  cmd('confirm_reconciliation', (ctx) => confirm(ctx, ctx.params.matches));
+  cmd('get_reco_entry', ({ params }) => {
+    const rec = store.get(kindOf(params.entityType), params.entityId);
+    if (!rec) throw new CommandError('Record not found', 404);
+    return structuredClone(rec);
+  });
+
+  // Undo of a batch takes back its links and, through the audit log, the fields they wrote.
+  const baseUndo = server.commands.get('undo_batch');
+  server.registerCommand('undo_batch', (ctx) => {
+    const batchLinks = [...links.values()].filter((l) => l.batchId === ctx.params.batchId);
+    if (batchLinks.length === 0) return baseUndo.handler(ctx);
+    if (!isAdmin(ctx.conn.user) && batchLinks.some((l) => l.userId !== ctx.conn.user?.id)) throw new CommandError("Only an administrator can undo another user's change", 403);
+    const fields = baseUndo.handler(ctx);
+    if (fields?.success === false && fields.message !== 'Nothing to undo') return fields;
+    for (const l of batchLinks) {
+      links.delete(l.statementId);
+      pushLink(ctx, 'delete', { statementId: l.statementId, id: l.id });
+    }
+    return { success: true, undone: batchLinks.length };
+  }, { access: baseUndo.access });
+
+  const importLines = (id) => st.allLines().filter((l) => l.importBatchId === id);
+  const assertImport = (id) => {
+    if (typeof id !== 'string' || !id) throw new CommandError('importBatchId is required', 400);
+    if (!st.imports.has(id) && importLines(id).length === 0) throw new CommandError('Statement import not found', 404);
+  };
+  cmd('preview_delete_statement_import', ({ params }) => {
+    assertImport(params.importBatchId);
+    const lines = importLines(params.importBatchId);
+    return { lines: lines.length, unlinks: lines.filter((l) => links.has(l.id)).map((l) => unlinkView(links.get(l.id))) };
+  });
+  cmd('delete_statement_import', (ctx) => {
+    const id = ctx.params.importBatchId;
+    assertImport(id);
+    const lines = importLines(id);
+    const linked = lines.filter((l) => links.has(l.id));
+    if (linked.length > 0 && ctx.params.force !== true) throw new CommandError(`${linked.length} lines of this file are reconciled; preview the unlinks and delete with force`, 409);
+    const batchId = audit.newBatchId();
+    const unlinked = linked.map((l) => unlink(ctx, links.get(l.id), batchId)).map(({ entityType, entityId, keptFields }) => ({ entityType, entityId, keptFields }));
+    for (const l of lines) st.years.get(l.year)?.delete(l.id);
+    st.imports.delete(id);
+    server.push('DATA_CHANGED', { type: 'BankStatement', action: 'importDeleted', importBatchId: id, deletedIds: lines.map((l) => l.id), client_id: ctx.params.client_id ?? null });
+    return { deleted: lines.length, unlinked };
+  });
+
+  server.registerControl('reconciliation-links', () => [...links.values()].map(publicLink));
+
+  const seedBase = server.seed;
+  server.seed = () => {
+    seedBase();
+    seedReconciliation(server, confirm);
+  };
+}
+
+// The demonstration: payments for the statement's cheques and receipts for its transfers, most of
+// January confirmed, February left to the automatic proposals, one cheque paid for a different
+// amount (a conflict), transfers with two possible receipts, and lines with no record at all.
+function seedReconciliation(server, confirm) {
+  const st = server.statements;
+  const store = server.recordStore;
+  const audit = server.recordAudit;
+  const admin = [...server.users.values()].find((u) => u.role === 'ADMIN') ?? null;
+  const lines = st.allLines().sort((a, b) => (a.valueDate < b.valueDate ? -1 : 1));
+  const put = (kind, rec) => {
+    const k = KINDS[kind];
+    try {
+      const stored = store.insert(k, rec);
+      audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
+      return stored;
+    } catch {
+      return null;
+    }
+  };
+  const matches = [];
+  lines.forEach((l, i) => {
+    const d = l.valueDate.slice(0, 10);
+    const year = Number(d.slice(0, 4));
+    const month = Number(d.slice(5, 7));
+    const party = l.description.replace(/^(CHQ PAID|TRANSFER FROM)\s+/, '');
+    let rec = null;
+    if (i % 9 === 8) return; // a line nobody recorded yet
+    if (l.txnType === 'Debit' && l.chequeNo) {
+      const amount = i % 11 === 5 ? l.debit + 250 : l.debit;
+      rec = put('BANK_PAYMENT', { year, paymentType: 'CHEQUE', pvNo: `PV-R${l.id}`, pvDate: d, chequeNo: l.chequeNo, chequeDate: d, favoredTo: party, description: 'Supplier payment', amount, status: 'PENDING', pdcEntry: '', bankEntry: '', bankReconciled: '' });
+      if (rec && month === 1 && i % 11 !== 5 && i % 4 !== 3) matches.push({ statementId: l.id, entityType: 'BANK_PAYMENT', entityId: rec.id, matchType: 'AUTO_CHEQUE' });
+    } else if (l.txnType === 'Credit') {
+      rec = put('BANK_RECEIPT', { year, paymentType: 'TT', depDate: d, party, favouredTo: party, amount: l.credit, status: 'PENDING', bankEntry: '', bankReconciled: '' });
+      if (i % 7 === 2) put('BANK_RECEIPT', { year, paymentType: 'TT', depDate: d, party, amount: l.credit, status: 'PENDING', bankEntry: '', bankReconciled: '' });
+      if (rec && month === 1 && i % 7 !== 2) matches.push({ statementId: l.id, entityType: 'BANK_RECEIPT', entityId: rec.id, matchType: 'AUTO_TRANSFER' });
+    }
+  });
+  if (matches.length > 0) confirm({ conn: { user: admin }, params: {} }, matches);
+}

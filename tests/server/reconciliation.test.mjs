@@ -1,0 +1,176 @@
+// Reconciliation over a real WebSocket: proposals, confirmation all-or-nothing, undo of a batch
+// with its pushes, and deleting a statement file that has reconciled lines.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import WebSocket from "ws";
+
+import { startTestServer } from "./server.mjs";
+
+let server;
+const open = [];
+
+before(async () => {
+  server = await startTestServer({ port: 0, seed: false });
+  server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+  server.addUser({ name: "Clerk", pin: "5678", role: "USER" });
+});
+after(async () => {
+  for (const c of open) c.ws.terminate();
+  await server?.close();
+});
+
+async function connect(pin = "1234") {
+  const ws = new WebSocket(server.wsUrl);
+  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
+  const waiting = new Map();
+  const pushes = [];
+  let nextId = 1;
+  ws.on("message", (data) => {
+    const msg = JSON.parse(data.toString());
+    if (msg.event) pushes.push(msg);
+    else waiting.get(msg.id)?.(msg);
+  });
+  const call = (command, params = {}) =>
+    new Promise((resolve) => {
+      const id = nextId++;
+      waiting.set(id, resolve);
+      ws.send(JSON.stringify({ id, command, params }));
+    });
+  const conn = { ws, pushes, call };
+  open.push(conn);
+  await call("auth", { app_version: "1.0.0", platform: "linux" });
+  if (pin) assert.equal((await call("login", { pin })).status, "success");
+  return conn;
+}
+
+const ok = (reply) => {
+  assert.equal(reply.status, "success", JSON.stringify(reply.error));
+  return reply.result;
+};
+const refused = (reply, pattern) => {
+  assert.equal(reply.status, "error");
+  assert.match(JSON.stringify(reply.error), pattern);
+};
+const linkEvents = (conn, action) => conn.pushes.filter((p) => p.data?.type === "ReconciliationLink" && p.data.action === action).map((p) => p.data);
+const waitFor = async (fn) => {
+  for (let i = 0; i < 100; i++) {
+    const v = fn();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  throw new Error("timed out");
+};
+
+const iso = (d) => `2031-05-${String(d).padStart(2, "0")}T00:00:00.000Z`;
+const line = (d, over) => ({ date: iso(d), valueDate: iso(d), chequeNo: null, debit: null, credit: null, balance: 1000, txnCode: "X", ...over });
+
+// A file of six lines: an exact cheque, a cheque paid for another amount, a named transfer, a
+// transfer with two equal receipts, a bank charge, and a line nobody recorded.
+async function setUp(conn) {
+  const pay = async (fields) => ok(await conn.call("create_bank_payment", { request: { year: 2031, paymentType: "CHEQUE", pvDate: "2031-05-02", chequeDate: "2031-05-02", ...fields } }));
+  const rec = async (fields) => ok(await conn.call("create_bank_receipt", { request: { year: 2031, paymentType: "TT", depDate: "2031-05-03", ...fields } }));
+  const p1 = await pay({ pvNo: "PV-1", chequeNo: "000777", favoredTo: "Acme", amount: 16.01 });
+  const p2 = await pay({ pvNo: "PV-2", chequeNo: "778", favoredTo: "City Power", amount: 500 });
+  const r1 = await rec({ party: "Northwind Traders", amount: 2500 });
+  await rec({ party: "Emaar", amount: 900 });
+  await rec({ party: "Emaar", amount: 900 });
+  const rows = [
+    line(2, { txnType: "Debit", description: "CHQ PAID ACME", chequeNo: "777", debit: 16.01 }),
+    line(2, { txnType: "Debit", description: "CHQ PAID CITY POWER", chequeNo: "778", debit: 505 }),
+    line(3, { txnType: "Credit", description: "TRANSFER FROM NORTHWIND REF AB12", credit: 2500 }),
+    line(3, { txnType: "Credit", description: "TRANSFER IN", credit: 900 }),
+    line(4, { txnType: "Debit", description: "BANK CHARGES", debit: 10.5 }),
+    line(5, { txnType: "Debit", description: "STANDING ORDER", debit: 42 }),
+  ];
+  const { added } = ok(await conn.call("import_bank_statement", { rows, sourceFile: "may.xlsx", fileData: [1, 2, 3], meta: { periodFrom: iso(1), periodTo: iso(31) } }));
+  return { p1, p2, r1, lines: added };
+}
+
+test("proposals, a refused confirmation, confirmation, undo and file deletion", async () => {
+  const admin = await connect();
+  const other = await connect("5678");
+  const { p1, p2, r1, lines } = await setUp(admin);
+  const [chq, chqOff, trf, twoReceipts, charge, unknown] = lines.map((l) => l.id);
+
+  const preview = ok(await admin.call("preview_reconciliation", {}));
+  assert.deepEqual(preview.auto.map((a) => [a.statementId, a.matchType, a.entityId, a.amountDiff]), [
+    [chq, "AUTO_CHEQUE", String(p1.id), 0],
+    [trf, "AUTO_TRANSFER", String(r1.id), 0],
+  ]);
+  assert.equal(preview.auto[1].bankRef, "AB12");
+  assert.deepEqual(preview.conflicts.map((c) => [c.statementId, c.entityId, c.amountDiff]), [
+    [chqOff, String(p2.id), 5],
+    [twoReceipts, "", 0],
+  ]);
+  assert.deepEqual(preview.ignorable, [{ statementId: charge, ignoreCategory: "BANK_CHARGE" }]);
+  assert.deepEqual(preview.pending, [{ statementId: unknown }]);
+
+  // One bad match refuses the whole request: nothing is linked.
+  refused(await admin.call("confirm_reconciliation", { matches: [
+    { statementId: chq, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "AUTO_CHEQUE" },
+    { statementId: trf, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "MANUAL" },
+  ] }), /already reconciled/);
+  assert.deepEqual(await server.control("reconciliation-links"), []);
+
+  const done = ok(await admin.call("confirm_reconciliation", { matches: preview.auto.map(({ statementId, entityType, entityId, matchType }) => ({ statementId, entityType, entityId, matchType })) }));
+  assert.equal(done.confirmed.length, 2);
+  assert.ok(done.confirmed.every((l) => l.batchId === done.batchId && l.createdBy === "Admin"));
+  await waitFor(() => linkEvents(other, "create").length === 2);
+  const rows = ok(await admin.call("get_bank_statements", { year: 2031 }));
+  assert.equal(rows.find((r) => r.statement.id === chq).link.entityId, String(p1.id));
+  assert.equal(ok(await admin.call("get_reco_entry", { entityType: "BANK_PAYMENT", entityId: p1.id })).realizedDate, "2031-05-02");
+
+  // A linked line, or a record already linked, is refused.
+  refused(await admin.call("confirm_reconciliation", { matches: [{ statementId: chq, entityType: "BANK_PAYMENT", entityId: p2.id, matchType: "MANUAL" }] }), /statement line is already linked/);
+  refused(await admin.call("confirm_reconciliation", { matches: [{ statementId: chqOff, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "MANUAL" }] }), /already reconciled/);
+  assert.deepEqual(ok(await admin.call("preview_reconciliation", {})).auto, []);
+
+  // Another user may not undo the administrator's batch; the administrator may.
+  refused(await other.call("undo_batch", { batchId: done.batchId }), /Only an administrator/);
+  assert.deepEqual(ok(await admin.call("undo_batch", { batchId: done.batchId })), { success: true, undone: 2 });
+  await waitFor(() => linkEvents(other, "delete").length === 2);
+  assert.equal(ok(await admin.call("get_reco_entry", { entityType: "BANK_PAYMENT", entityId: p1.id })).realizedDate ?? null, null);
+  assert.equal(ok(await admin.call("preview_reconciliation", {})).auto.length, 2);
+
+  // Deleting a file with reconciled lines needs force; the preview tells what reverts and what stays.
+  const again = ok(await admin.call("confirm_reconciliation", { matches: [
+    { statementId: chq, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "MANUAL" },
+    { statementId: trf, entityType: "BANK_RECEIPT", entityId: r1.id, matchType: "MANUAL" },
+  ] }));
+  ok(await admin.call("update_bank_payment", { id: p1.id, request: { realizedDate: "2031-05-06" } }));
+  const batch = lines[0].importBatchId;
+  const unlinkPreview = ok(await admin.call("preview_delete_statement_import", { importBatchId: batch }));
+  assert.equal(unlinkPreview.lines, 6);
+  assert.deepEqual(unlinkPreview.unlinks.map((u) => [u.entityType, u.revertFields, u.keptFields]), [
+    ["BANK_PAYMENT", [], ["realizedDate"]],
+    ["BANK_RECEIPT", ["realizationDate"], []],
+  ]);
+  refused(await admin.call("delete_statement_import", { importBatchId: batch, force: false }), /reconciled/);
+  assert.equal((await server.control("statement-lines", { year: 2031 })).length, 6);
+  const deleted = ok(await admin.call("delete_statement_import", { importBatchId: batch, force: true }));
+  assert.deepEqual(deleted, { deleted: 6, unlinked: [
+    { entityType: "BANK_PAYMENT", entityId: String(p1.id), keptFields: ["realizedDate"] },
+    { entityType: "BANK_RECEIPT", entityId: String(r1.id), keptFields: [] },
+  ] });
+  assert.equal(again.confirmed.length, 2);
+  assert.deepEqual(await server.control("statement-lines", { year: 2031 }), []);
+  assert.deepEqual(await server.control("reconciliation-links"), []);
+  assert.equal(ok(await admin.call("get_reco_entry", { entityType: "BANK_PAYMENT", entityId: p1.id })).realizedDate, "2031-05-06");
+  assert.equal(ok(await admin.call("get_reco_entry", { entityType: "BANK_RECEIPT", entityId: r1.id })).realizationDate ?? null, null);
+  const gone = await waitFor(() => other.pushes.find((p) => p.data?.action === "importDeleted"));
+  assert.deepEqual(gone.data.deletedIds, lines.map((l) => l.id));
+  assert.deepEqual(ok(await admin.call("get_statement_imports", {})), []);
+});
+
+test("the demonstration has matched, proposed, conflicting, charge and pending lines", async () => {
+  const demo = await startTestServer({ port: 0, seed: true });
+  try {
+    const links = await demo.control("reconciliation-links");
+    const preview = demo.commands.get("preview_reconciliation").handler({ params: {}, conn: {} });
+    assert.ok(links.length > 0 && preview.auto.length > 0 && preview.conflicts.length > 0 && preview.pending.length > 0 && preview.ignorable.length > 0);
+    const linkedMonths = new Set(links.map((l) => demo.statements.findLine(l.statementId).valueDate.slice(5, 7)));
+    assert.deepEqual([...linkedMonths], ["01"]);
+  } finally {
+    await demo.close();
+  }
+});
