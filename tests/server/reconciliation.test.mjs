@@ -174,3 +174,58 @@ test("the demonstration has matched, proposed, conflicting, charge and pending l
     await demo.close();
   }
 });
+
+test("auto add proposes unrecorded lines, makes records, reports twins and keeps ignore decisions", async () => {
+  const admin = await connect();
+  const other = await connect("5678");
+  const d = (n) => `2032-03-${String(n).padStart(2, "0")}T00:00:00.000Z`;
+  ok(await admin.call("create_bank_payment", { request: { year: 2032, paymentType: "CHEQUE", pvNo: "PV-T", pvDate: "2032-03-01", chequeNo: "0451", chequeDate: "2032-03-01", amount: 75 } }));
+  const rows = [
+    { date: d(2), valueDate: d(2), txnType: "Debit", description: "CHQ PAID ACME", chequeNo: "451", debit: 75, credit: null, balance: 1 },
+    { date: d(3), valueDate: d(3), txnType: "Debit", description: "TRANSFER TO DEWA REF XY9", chequeNo: null, debit: 120.5, credit: null, balance: 1 },
+    { date: d(4), valueDate: d(4), txnType: "Debit", description: "BANK CHARGES", chequeNo: null, debit: 10, credit: null, balance: 1 },
+    { date: d(5), valueDate: d(5), txnType: "Debit", description: "CHQ PAID CITY POWER", chequeNo: "452", debit: 40, credit: null, balance: 1 },
+    { date: d(5), valueDate: d(5), txnType: "Credit", description: "TRANSFER FROM INFOSYS", chequeNo: null, debit: null, credit: 999, balance: 1 },
+  ];
+  const { added: lines } = ok(await admin.call("import_bank_statement", { rows, sourceFile: "mar.xlsx", fileData: [1], meta: {} }));
+  const [twin, tt, charge, chq] = lines.map((l) => l.id);
+
+  const preview = ok(await admin.call("preview_auto_add", { entityType: "BANK_PAYMENT", year: 2032 }));
+  assert.deepEqual(preview.add.map((a) => [a.statementId, a.bucket, a.favouredTo, a.bankRef, Boolean(a.matchHint)]), [
+    [twin, "BP_CHEQUE", "ACME", null, true],
+    [tt, "BP_TT", "DEWA", "XY9", false],
+    [chq, "BP_CHEQUE", "CITY POWER", null, false],
+  ]);
+  assert.deepEqual(preview.ignored.map((a) => [a.statementId, a.bucket, a.addable]), [[charge, "IGNORE_CHARGE", false]]);
+  assert.deepEqual(preview.skipped, []);
+
+  // A bucket of the other side, or an unknown line, refuses the whole request.
+  refused(await admin.call("confirm_auto_add", { adds: [{ statementId: tt, bucket: "BP_TT" }, { statementId: chq, bucket: "BR_CHEQUE" }], ignoredStatementIds: [], unignoredStatementIds: [] }), /cannot be added/);
+  refused(await admin.call("confirm_auto_add", { adds: [], ignoredStatementIds: [chq], unignoredStatementIds: [] }), /non-empty/);
+
+  const done = ok(await admin.call("confirm_auto_add", {
+    adds: [
+      { statementId: twin, bucket: "BP_CHEQUE", favouredTo: "Acme", ref: null, bankRef: null },
+      { statementId: tt, bucket: "BP_TT", favouredTo: "Dubai Electricity", ref: "INV-9", bankRef: "XY9" },
+    ],
+    ignoredStatementIds: [chq],
+    unignoredStatementIds: [],
+  }));
+  assert.equal(done.matched, 1);
+  assert.deepEqual(done.added.map((r) => [r.paymentType, r.favoredTo, r.ref, r.amount, r.pvDate]), [["TT", "Dubai Electricity", "INV-9", 120.5, "2032-03-03"]]);
+  await waitFor(() => other.pushes.some((p) => p.data?.type === "BankPayment" && p.data.action === "create" && p.data.id === done.added[0].id));
+
+  const after = ok(await admin.call("preview_auto_add", { entityType: "BANK_PAYMENT", year: 2032 }));
+  assert.deepEqual(after.ignored.map((a) => a.statementId), [charge, chq]);
+  assert.ok(after.add.find((a) => a.statementId === tt).matchHint);
+
+  // A matched line is listed apart with its record.
+  const link = ok(await admin.call("confirm_reconciliation", { matches: [{ statementId: tt, entityType: "BANK_PAYMENT", entityId: done.added[0].id, matchType: "MANUAL" }] }));
+  const skipped = ok(await admin.call("preview_auto_add", { entityType: "BANK_PAYMENT", year: 2032 })).skipped;
+  assert.deepEqual(skipped.map((s) => [s.statementId, s.linkEntityId, s.linkMatchType, s.linkEntrySlNo]), [[tt, String(done.added[0].id), "MANUAL", String(done.added[0].slNo)]]);
+  refused(await admin.call("confirm_auto_add", { adds: [{ statementId: tt, bucket: "BP_TT" }] }), /already matched/);
+  assert.equal(link.confirmed.length, 1);
+
+  const receipts = ok(await admin.call("preview_auto_add", { entityType: "BANK_RECEIPT", year: 2032 }));
+  assert.deepEqual(receipts.add.map((a) => [a.bucket, a.favouredTo]), [["BR_TT", "INFOSYS"]]);
+});

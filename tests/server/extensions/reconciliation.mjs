@@ -236,6 +236,106 @@ export default function installReconciliation(server) {
     return { deleted: lines.length, unlinked };
   });
 
+  // Auto add: records made from lines nobody recorded yet. A line already linked is listed apart;
+  // a record with the line's cheque number, or its day and amount, is reported, not made twice.
+  const ignored = new Set(); // statement ids the user kept out
+  st.autoAddIgnored = ignored;
+  const BUCKET_KIND = { BP_: 'BANK_PAYMENT', BR_: 'BANK_RECEIPT', BD_: 'BANK_DEPOSIT' };
+  const kindOfBucket = (b) => BUCKET_KIND[String(b).slice(0, 3)] ?? null;
+  const bucketOf = (kind, line) => {
+    const desc = line.description.toUpperCase();
+    if (/BANK CHARGE|COMMISSION|VAT ON/.test(desc)) return { bucket: 'IGNORE_CHARGE', reason: 'Bank charge — booked with the charges, not as an entry.' };
+    if (/CASH DEP/.test(desc)) return { bucket: 'IGNORE_CASH_DEPOSIT', reason: 'Cash deposit — recorded as a daily deposit.' };
+    const p = kind === 'BANK_PAYMENT' ? 'BP_' : 'BR_';
+    if (strip(line.chequeNo)) return { bucket: `${p}CHEQUE`, reason: `Cheque ${line.chequeNo}` };
+    if (/TRANSFER|TT |IPP|FTS/.test(desc)) return { bucket: `${p}TT`, reason: 'Transfer' };
+    if (kind === 'BANK_RECEIPT' && /CASH/.test(desc)) return { bucket: 'BR_CASH', reason: 'Cash' };
+    return { bucket: 'MANUAL', reason: 'Not recognised — review before adding.' };
+  };
+  const existing = (kind, line) => {
+    const c = strip(line.chequeNo);
+    const d = day(line.valueDate);
+    const amt = cents(lineAmount(line));
+    return store.list(KINDS[kind]).find((r) => (c && strip(r.chequeNo) === c) || (cents(r.amount) === amt && recordDate(kind, r) === d)) ?? null;
+  };
+  const partyOf = (line) => line.description.replace(/^(CHQ PAID|TRANSFER (FROM|TO)|TT (FROM|TO))\s+/i, '').replace(/\s+REF\b.*$/i, '').trim() || null;
+  const linesFor = (kind, year) => st.linesOf(year).filter((l) => (kind === 'BANK_PAYMENT') === isDebit(l));
+
+  cmd('preview_auto_add', ({ params }) => {
+    const k = kindOf(params.entityType);
+    if (k.kind === 'BANK_DEPOSIT') throw new CommandError('Auto add makes bank payments or bank receipts', 400);
+    const out = { add: [], ignored: [], skipped: [] };
+    for (const line of linesFor(k.kind, params.year)) {
+      const link = links.get(line.id);
+      if (link) {
+        const rec = store.get(KINDS[link.entityType], link.entityId);
+        out.skipped.push({ statementId: line.id, valueDate: line.valueDate, chequeNo: line.chequeNo, description: line.description, favouredTo: rec ? recordParty(link.entityType, rec) : null, amount: lineAmount(line) ?? 0, linkEntrySlNo: rec?.slNo === undefined ? null : String(rec.slNo), linkEntityType: link.entityType, linkEntityId: link.entityId, linkMatchType: link.matchType });
+        continue;
+      }
+      const { bucket, reason } = bucketOf(k.kind, line);
+      const twin = existing(k.kind, line);
+      const entry = {
+        statementId: line.id,
+        bucket,
+        valueDate: line.valueDate,
+        chequeNo: line.chequeNo,
+        bank: k.kind === 'BANK_RECEIPT' && line.chequeNo ? 'CBD' : null,
+        description: line.description,
+        amount: lineAmount(line) ?? 0,
+        favouredTo: partyOf(line),
+        ref: null,
+        bankRef: bankRefOf(line),
+        paymentType: bucket.endsWith('_CHEQUE') ? 'CHEQUE' : bucket.endsWith('_TT') ? 'TT' : bucket.endsWith('_CASH') ? 'CASH' : null,
+        matchHint: twin ? `Possible existing entry #${twin.slNo ?? twin.id} — match it in Bank Reconciliation` : null,
+        reason,
+        addable: !bucket.startsWith('IGNORE_') && bucket !== 'MANUAL',
+      };
+      (entry.addable && !ignored.has(line.id) ? out.add : out.ignored).push(entry);
+    }
+    return out;
+  });
+
+  cmd('confirm_auto_add', (ctx) => {
+    const { adds, ignoredStatementIds = [], unignoredStatementIds = [] } = ctx.params;
+    if (!Array.isArray(adds) || adds.length === 0) throw new CommandError('adds must be a non-empty list', 400);
+    if (!Array.isArray(ignoredStatementIds) || !Array.isArray(unignoredStatementIds)) throw new CommandError('ignored ids must be lists', 400);
+    const seen = new Set();
+    const checked = adds.map((a, i) => {
+      const bad = (what, code = 400) => new CommandError(`Line ${i + 1}: ${what}`, code);
+      const line = a && st.findLine(a.statementId);
+      if (!line) throw bad('statement line not found', 404);
+      if (links.has(line.id)) throw bad('the statement line is already matched', 409);
+      if (seen.has(line.id)) throw bad('the statement line is listed twice');
+      seen.add(line.id);
+      const kind = kindOfBucket(a.bucket);
+      if (!kind || kind === 'BANK_DEPOSIT' || (kind === 'BANK_PAYMENT') !== isDebit(line)) throw bad(`bucket ${a.bucket} cannot be added from this line`);
+      for (const f of ['favouredTo', 'ref', 'bankRef']) if (a[f] !== null && a[f] !== undefined && typeof a[f] !== 'string') throw bad(`${f} must be text or null`);
+      return { a, line, k: KINDS[kind] };
+    });
+    const batchId = audit.newBatchId();
+    const added = [];
+    let matched = 0;
+    for (const { a, line, k } of checked) {
+      if (existing(k.kind, line)) {
+        matched++;
+        continue;
+      }
+      const d = day(line.valueDate);
+      const cheque = a.bucket.endsWith('_CHEQUE');
+      const common = { year: Number(d.slice(0, 4)), paymentType: cheque ? 'CHEQUE' : a.bucket.endsWith('_CASH') ? 'CASH' : 'TT', chequeNo: cheque ? line.chequeNo : '', chequeDate: cheque ? d : null, ref: a.ref ?? '', amount: lineAmount(line), description: line.description, status: 'COMPLETED', bankEntry: '', bankReconciled: '' };
+      const fields = k.kind === 'BANK_PAYMENT'
+        ? { ...common, pvDate: d, favoredTo: a.favouredTo ?? '', realizedDate: d, pdcEntry: '' }
+        : { ...common, depDate: d, party: a.favouredTo ?? '', favouredTo: a.favouredTo ?? '', realizationDate: d, bank: line.chequeNo ? 'CBD' : '' };
+      const rec = store.insert(k, fields);
+      audit.record(ctx.conn.user, k, 'CREATE', rec, { diff: fieldDiff(null, rec), snapshot: rec, batchId });
+      audit.announce(ctx, k, 'create', { data: rec, id: rec.id });
+      added.push(structuredClone(rec));
+    }
+    for (const id of ignoredStatementIds) ignored.add(String(id));
+    for (const id of unignoredStatementIds) ignored.delete(String(id));
+    return { added, matched, batchId };
+  });
+
   server.registerControl('reconciliation-links', () => [...links.values()].map(publicLink));
 
   const seedBase = server.seed;
