@@ -5,7 +5,7 @@ import { indexPreview, statusCounts, statusOf } from "@/lib/reconciliation/statu
 import type { ReconciliationRow } from "@/lib/reconciliation/types";
 
 const row = (id: string, valueDate = "2025-01-01T00:00:00Z", linked = false): ReconciliationRow => ({
-  statement: { id, date: valueDate, valueDate, txnType: "Debit", description: id, chequeNo: null, debit: 1, credit: null, balance: null, importBatchId: "b", sourceFile: null },
+  statement: { id, date: valueDate, valueDate, txnType: "Debit", description: id, chequeNo: null, debit: 1, credit: null, balance: null, txnCode: null, importBatchId: "b", sourceFile: null },
   link: linked
     ? { id: `l${id}`, statementId: id, entityType: "BANK_PAYMENT", entityId: "p", matchType: "MANUAL", amountDiff: 0, dateDiffDays: 0, bankRef: null, batchId: "x", createdBy: null, createdAt: "2025-01-02T00:00:00Z" }
     : null,
