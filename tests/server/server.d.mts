@@ -40,6 +40,10 @@ export declare class TestServer {
     linesOf(year?: number | null): Array<Record<string, any>>;
     findLine(id: string): Record<string, any> | undefined;
     duplicateIndexes(rows: unknown[]): number[];
+    /** Reconciliation links by statement line id (extensions/reconciliation.mjs). */
+    links: Map<string, Record<string, any>>;
+    /** Statement ids kept out of auto add. */
+    autoAddIgnored: Set<string>;
   };
   settings: Map<string, unknown>;
   // Record kind -> stored records by id; recordStore lists a kind's records of a year.

@@ -200,14 +200,15 @@ export function ReconciliationView() {
   const items = gapMode ? interleave(pageRows, (r) => r.original.statement.valueDate, missing, month === "all") : pageRows.map((row) => ({ kind: "row" as const, row }));
   const width = table.getVisibleLeafColumns().reduce((s, c) => s + c.getSize(), 0);
 
-  if (loading) return <h1 className="p-6 text-2xl font-semibold">Bank Reconciliation</h1>;
+  // While loading only the title shows; the table's box stays mounted (hidden) so the page size
+  // follows it from the first render on.
   return (
     <div className="flex h-full min-h-0 flex-col gap-3 p-6">
       <div>
         <h1 className="text-2xl font-semibold">Bank Reconciliation</h1>
-        <p className="text-muted-foreground text-sm">CBD statement lines matched against payments, receipts and deposits.</p>
+        {!loading && <p className="text-muted-foreground text-sm">CBD statement lines matched against payments, receipts and deposits.</p>}
       </div>
-      <div className="flex flex-wrap items-center gap-2">
+      <div className={cn("flex flex-wrap items-center gap-2", loading && "hidden")}>
         <StatementImportButton onImported={() => { void refreshPreview().catch(() => {}); refreshActivity(); }} />
         <Button variant="outline" size="sm"><Wand2 /> Auto-match preview</Button>
         <Button variant="outline" size="sm" onClick={() => toast.promise(refreshPreview(), { loading: "Re-matching…", success: "Preview refreshed", error: "Preview failed" })}>
@@ -234,14 +235,14 @@ export function ReconciliationView() {
           );
         })}
       </div>
-      {monthRows.length === 0 ? (
+      {loading ? null : monthRows.length === 0 ? (
         <p className="text-muted-foreground py-10 text-center">No statement lines yet — import your first bank statement to begin.</p>
       ) : matching === 0 ? (
         <p className="text-muted-foreground py-10 text-center">
           {search.trim() ? `No lines match "${search.trim()}" — try a different search term.` : "No lines match the current filters."}
         </p>
       ) : null}
-      <div ref={containerRef} className="min-h-0 flex-1 overflow-auto rounded-md border">
+      <div ref={containerRef} className={cn("min-h-0 flex-1 overflow-auto rounded-md border", (loading || matching === 0) && "hidden")}>
         <table className="text-sm" style={{ width: `max(100%, ${width}px)`, tableLayout: "fixed" }}>
           <thead ref={headerRef} className="bg-muted/50 sticky top-0">
             <tr>
@@ -280,7 +281,7 @@ export function ReconciliationView() {
           </tbody>
         </table>
       </div>
-      {matching > 0 && (
+      {!loading && matching > 0 && (
         <>
           <TablePagination table={table} />
           <p className="text-muted-foreground text-xs">

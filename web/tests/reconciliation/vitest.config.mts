@@ -1,8 +1,10 @@
-import { projects } from "../vitest-shared.mts";
+import { browserProject, projects } from "../vitest-shared.mts";
 
 // The reconciliation helpers run east and west of UTC: a statement day must read the same in both.
+// The page runs in Chromium against the exported pages and the demonstration's statements.
 const unit = ["tests/reconciliation/*.test.ts"];
 export default projects(
   { name: "reconciliation (Asia/Dubai)", include: unit, environment: "node", env: { TZ: "Asia/Dubai" } },
   { name: "reconciliation (America/New_York)", include: unit, environment: "node", env: { TZ: "America/New_York" } },
+  browserProject("reconciliation page", ["tests/reconciliation/e2e/**/*.e2e.test.ts"]),
 );

@@ -1,0 +1,43 @@
+// The reconciliation page in Chromium against the demonstration: two months of lines, most of
+// January matched, the week no statement covers shown as a gap row, and the month select.
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, shotsDir } from "../../support/browser";
+import { openWindow, signIn } from "../../nav/e2e/session";
+
+const suite = browserSuite({ server: { seed: true } });
+const SHOTS = shotsDir("velk-reconciliation-shots");
+const year = new Date().getFullYear();
+const yy = String(year).slice(2);
+
+describe("reconciliation page", () => {
+  it("shows the demonstration months with statuses, dividers and the missing week", async () => {
+    const p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+    await p.getByText("CBD statement lines matched against payments, receipts and deposits.").waitFor();
+    const links = suite.server.statements.links.size;
+    expect(links).toBeGreaterThan(0);
+    await p.getByRole("button", { name: `Done ${links}` }).waitFor();
+    await p.getByText(`— Feb ${year} —`).waitFor();
+    // Newest first: February, then the gap, then January, as far as the page reaches.
+    await p.getByRole("button", { name: "VALUE DATE" }).click();
+    await p.getByRole("button", { name: "VALUE DATE" }).click();
+    await p.screenshot({ path: join(SHOTS, "page.png") });
+    const gap = p.getByText(`⋯ 01/02/${yy} → 07/02/${yy} (7 days) · 7 days missing ⋯`);
+    await gap.waitFor();
+    expect(await gap.getAttribute("title")).toMatch(new RegExp(`^Missing: 01 Feb ${year}, 02 Feb ${year}, .*07 Feb ${year}$`));
+
+    // A filter by chip hides dividers and gap rows and says so.
+    await p.getByRole("button", { name: /^Conflict \d+$/ }).click();
+    await p.getByText(/date gaps hidden while sorted\/filtered\./).waitFor();
+    expect(await p.getByText(/days missing/).count()).toBe(0);
+    await p.getByRole("button", { name: /^Conflict \d+$/ }).click();
+
+    await p.getByRole("combobox", { name: "Month" }).click();
+    await p.getByRole("option", { name: `Jan ${year}` }).click();
+    await p.getByText(/^Showing \d+ of 21 lines/).waitFor();
+    expect(await p.getByText(`— Jan ${year} —`).count()).toBe(0);
+    await p.screenshot({ path: join(SHOTS, "january.png") });
+  });
+});
