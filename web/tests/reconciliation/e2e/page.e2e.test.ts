@@ -20,12 +20,13 @@ describe("reconciliation page", () => {
     expect(links).toBeGreaterThan(0);
     await p.getByRole("button", { name: `Done ${links}` }).waitFor();
     await p.getByText(`— Feb ${year} —`).waitFor();
-    // Newest first: February, then the gap, then January, as far as the page reaches.
+    // Oldest first: January, then the gap, then February, on whichever page it falls.
     await p.getByRole("button", { name: "VALUE DATE" }).click();
     await p.getByRole("button", { name: "VALUE DATE" }).click();
-    await p.screenshot({ path: join(SHOTS, "page.png") });
     const gap = p.getByText(`⋯ 01/02/${yy} → 07/02/${yy} (7 days) · 7 days missing ⋯`);
+    for (let i = 0; i < 6 && !(await gap.isVisible()); i++) await p.getByRole("button", { name: "Go to next page" }).click();
     await gap.waitFor();
+    await p.screenshot({ path: join(SHOTS, "page.png") });
     expect(await gap.getAttribute("title")).toMatch(new RegExp(`^Missing: 01 Feb ${year}, 02 Feb ${year}, .*07 Feb ${year}$`));
 
     // A filter by chip hides dividers and gap rows and says so.
