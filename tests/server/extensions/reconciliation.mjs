@@ -111,7 +111,8 @@ export default function installReconciliation(server) {
   };
 
   // Links the matches as one batch: every match is checked before anything is written.
-  const confirm = (ctx, matches, batchId = audit.newBatchId()) => {
+  const confirm = (ctx, matches, { seeded = false } = {}) => {
+    const batchId = audit.newBatchId();
     if (!Array.isArray(matches) || matches.length === 0) throw new CommandError('matches must be a non-empty list', 400);
     const taken = linkedKeys();
     const seenLines = new Set();
@@ -135,7 +136,8 @@ export default function installReconciliation(server) {
     const confirmed = checked.map(({ line, k, rec, matchType }) => {
       const field = MATCH_FIELD[k.kind];
       const matchFields = {};
-      if (field) {
+      // The demonstration's links stand as if made long ago: no fields written, nothing in the log.
+      if (field && !seeded) {
         const value = day(line.valueDate);
         const { old, rec: after } = store.patch(k, rec.id, { [field]: value });
         audit.record(ctx.conn.user, k, 'UPDATE', after, { diff: fieldDiff(old, after), batchId });
@@ -382,5 +384,5 @@ function seedReconciliation(server, confirm) {
       if (rec && month === 1 && i % 7 !== 2) matches.push({ statementId: l.id, entityType: 'BANK_RECEIPT', entityId: rec.id, matchType: 'AUTO_TRANSFER' });
     }
   });
-  if (matches.length > 0) confirm({ conn: { user: admin }, params: {} }, matches);
+  if (matches.length > 0) confirm({ conn: { user: admin }, params: {} }, matches, { seeded: true });
 }
