@@ -73,6 +73,14 @@ export interface RecordRowKind {
   check(values: RowValues, context: RowCheckContext): FieldIssue[];
   /** Fields required for the row's current type. */
   requiredNow(values: RowValues, requiredFields?: RequiredFields): string[];
+  /** A new row's serial number arriving counts as a change (Escape then asks). */
+  serialIsChange?: boolean;
+  /** The narration box shows the placeholder while the inputs are incomplete. */
+  narrationPlaceholder?: boolean;
+  /** A new row is created as soon as a left box makes every field valid. */
+  createOnLeave?: boolean;
+  /** The id a new record is created with (made by the client), or none. */
+  newId?(): string;
   /** Empty boxes of an opened record are hinted "Field is empty", except these unless required. */
   hintExceptions?: readonly string[];
   /** The narration built from the values, or the placeholder while they are incomplete. */

@@ -35,6 +35,8 @@ export interface RecordPageKind<T extends Rec> {
   batchDeletedText(count: number): string;
   /** Named in log lines, e.g. "bank payment". */
   noun: string;
+  /** The Tally provider's row replaces the listed record rather than merging into it. */
+  tallyReplaces?: boolean;
 }
 
 export interface RecordPageState<T extends Rec> {
@@ -52,6 +54,8 @@ export interface RecordPageState<T extends Rec> {
   deleteRecord(record: T): Promise<unknown>;
   onBatchDelete(ids: string[]): Promise<unknown>;
   onTallyRowUpdate(row: Record<string, unknown>): void;
+  /** Stored records replace the listed ones with their ids; records not listed are not added. */
+  replaceListed(rows: readonly Record<string, unknown>[]): void;
 }
 
 const sameId = (a: unknown, b: unknown) => String(a) === String(b);
@@ -189,7 +193,15 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   }, []);
 
   const onTallyRowUpdate = useCallback((row: Record<string, unknown>) => {
-    setRecords((list) => list.map((r) => (sameId(r.id, row.id) ? ({ ...r, ...kindRef.current.normalise({ ...r, ...row }) } as T) : r)));
+    const k = kindRef.current;
+    const next = (r: T) => (k.tallyReplaces ? k.normalise(row) : ({ ...r, ...k.normalise({ ...r, ...row }) } as T));
+    setRecords((list) => list.map((r) => (sameId(r.id, row.id) ? next(r) : r)));
+  }, []);
+
+  const replaceListed = useCallback((rows: readonly Record<string, unknown>[]) => {
+    const byId = new Map(rows.filter((r) => r && r.id !== undefined).map((r) => [String(r.id), r]));
+    if (byId.size === 0) return;
+    setRecords((list) => list.map((r) => (byId.has(String(r.id)) ? kindRef.current.normalise(byId.get(String(r.id))!) : r)));
   }, []);
 
   return {
@@ -206,5 +218,6 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     deleteRecord,
     onBatchDelete,
     onTallyRowUpdate,
+    replaceListed,
   };
 }

@@ -27,6 +27,8 @@ export interface RecordRowState {
   values: RowValues;
   isNew: boolean;
   record?: TableRecord;
+  /** The opened record's id, or the id a new row will be created with (when the kind names one). */
+  recordId?: string | number;
   saving: boolean;
   /** The field's validation or uniqueness message. */
   errorOf(field: string): string | undefined;
@@ -72,6 +74,8 @@ export function useRecordRow(
   rowRef: RefObject<HTMLElement | null>,
 ): RecordRowState {
   const isNew = props.initialData === undefined;
+  // A record the client names itself can carry documents before it exists on the server.
+  const newId = useMemo(() => (isNew ? kind.newId?.() : undefined), []); // eslint-disable-line react-hooks/exhaustive-deps
   const initial = useMemo(() => kind.valuesOf(props.initialData), []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const valuesRef = useRef<RowValues>(initial);
@@ -139,7 +143,7 @@ export function useRecordRow(
       if (kind.derive) next = kind.derive(next, field);
       if (kind.buildNarration && field !== "narration") {
         const current: NarrationField = { narration: String(next.narration ?? ""), autoFilled: autoFilled.current };
-        const filled = fillNarration(current, kind.buildNarration(next));
+        const filled = fillNarration(current, kind.buildNarration(next), { showPlaceholder: kind.narrationPlaceholder });
         if (filled !== current) {
           next = { ...next, narration: filled.narration };
           autoFilled.current = filled.autoFilled;
@@ -213,7 +217,7 @@ export function useRecordRow(
           dispatchChange({ type: kind.entityName, action: "update", data: answer ?? record.current });
         }
       } else {
-        const answer = await kind.create(request);
+        const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
         toast.success("Created");
         AppLogger.info(`Created ${kind.noun}`);
         dispatchChange({ type: kind.entityName, action: "create", data: answer });
@@ -319,12 +323,13 @@ export function useRecordRow(
     const inactive = isWindowInactive();
     const opened = record.current !== undefined;
     const isUnique = kind.unique.some((u) => u.field === field);
-    if (!isUnique && (!opened || inactive)) return;
+    const createsNew = !opened && kind.createOnLeave === true;
+    if (!isUnique && ((!opened && !createsNew) || inactive)) return;
     // Pickers do not say where focus went: it is read once it has landed.
     whereFocusWent(next, rowRef.current, (leavesRow) => {
       if (isUnique) {
         void checkUnique(field, cleaned).then((free) => {
-          if (free && opened && !inactive) void save(leavesRow);
+          if (free && (opened || createsNew) && !inactive) void save(leavesRow);
         });
       } else if (kind.delayedFields.includes(field)) scheduleDelayed(leavesRow);
       else void save(leavesRow);
@@ -352,7 +357,7 @@ export function useRecordRow(
       (slNo) => {
         if (!mounted.current) return;
         const next = { ...valuesRef.current, slNo: String(slNo) };
-        snapshot.current = json({ ...JSON.parse(snapshot.current), slNo: String(slNo) });
+        if (!kind.serialIsChange) snapshot.current = json({ ...JSON.parse(snapshot.current), slNo: String(slNo) });
         setValues(next);
       },
       (error) => AppLogger.error("Failed to fetch next slNo:", error),
@@ -365,6 +370,7 @@ export function useRecordRow(
     values,
     isNew,
     record: record.current,
+    recordId: record.current ? record.current.id : newId,
     saving,
     errorOf,
     setField,

@@ -7,3 +7,4 @@ export * from "./revert-texts";
 export * from "./ledger-search";
 export * from "./ledger-cache";
 export * from "./use-tally-ledgers";
+export * from "./match";

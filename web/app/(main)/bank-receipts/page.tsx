@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { BankReceiptsPage } from "@/components/receipts/bank-receipts-page";
 
-export default function BankReceiptsPage() {
-  return <PageTitle title="Bank Receipts" />;
+export default function Page() {
+  return <BankReceiptsPage />;
 }
