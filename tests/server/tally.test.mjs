@@ -355,3 +355,39 @@ test("nothing of Tally answers before sign-in", async () => {
     assert.deepEqual([r.status, r.error?.code], ["error", 401], command);
   }
 });
+
+test("a Tally match applies only to receipts unchanged since the preview, and only for administrators", async () => {
+  const year = 2031;
+  const a = ok(await admin.call("create_bank_receipt", { request: { year, slNo: "1", paymentType: "CHEQUE", chequeNo: "310001", amount: 700, party: "Old Party", depDate: "2031-02-03T00:00:00.000Z" } }));
+  const b = ok(await admin.call("create_bank_receipt", { request: { year, slNo: "2", paymentType: "TT", amount: 900, ref: "SI-9", depDate: "2031-02-04T00:00:00.000Z" } }));
+  const c = ok(await admin.call("create_bank_receipt", { request: { year, slNo: "3", paymentType: "CASH", amount: 50 } }));
+  const d = ok(await admin.call("create_bank_receipt", { request: { year, slNo: "4", paymentType: "CHEQUE", chequeNo: "310004", amount: 1 } }));
+  await server.control("tally-vouchers", {
+    vouchers: [
+      { voucherType: "Receipt", voucherNumber: "R/1", voucherDate: "20310203", party: "Northwind Traders", reference: null, amount: 700, tallyMasterId: "m1", narration: "Chq 310001 from Northwind" },
+      { voucherType: "Receipt", voucherNumber: "R/2", voucherDate: "20310204", party: "Interest Received", reference: "SI-9", amount: 900, tallyMasterId: "m2", narration: "TT" },
+    ],
+  });
+  assert.equal((await clerk.call("preview_tally_match", { request: { year } })).error?.code, 403);
+  const p = ok(await admin.call("preview_tally_match", { request: { year } }));
+  assert.deepEqual(p.matched.map((m) => [m.receipt.id, m.tier, m.voucher.voucherNumber]), [[a.id, "CHEQUE", "R/1"], [b.id, "REFERENCE", "R/2"]]);
+  assert.deepEqual(p.skipped.map((s) => s.receipt.id), [c.id]);
+  assert.deepEqual(p.notFound.map((s) => s.receipt.id), [d.id]);
+
+  const rows = p.matched.map((m) => ({ entityId: m.receipt.id, voucherNumber: m.voucher.voucherNumber, previewUpdatedAt: m.receipt.updatedAt, proposedFields: m.proposedFields }));
+  // b changes after the preview: its match is skipped.
+  await new Promise((r) => setTimeout(r, 5));
+  ok(await admin.call("update_bank_receipt", { id: b.id, request: { remarks: "edited" } }));
+  assert.equal((await clerk.call("confirm_tally_match", { request: { year, rows } })).error?.code, 403);
+  const since = watcher.pushes.length;
+  const answer = ok(await admin.call("confirm_tally_match", { request: { year, rows } }));
+  assert.deepEqual(answer.results.map((r) => r.status), ["APPLIED", "SKIPPED"]);
+  assert.match(answer.results[1].reason, /changed since the preview/);
+  assert.deepEqual(answer.updatedRows.map((r) => [r.id, r.bankEntry, r.party]), [[a.id, "Yes", "Northwind Traders"]]);
+  const listed = ok(await admin.call("get_bank_receipts", { year }));
+  assert.equal(listed.find((r) => r.id === b.id).bankEntry ?? "", "");
+  await pushOf(watcher, "DATA_CHANGED", since, (x) => x.id === a.id && x.key === "tally");
+  // A second confirm of the same preview is skipped: the receipt changed.
+  const again = ok(await admin.call("confirm_tally_match", { request: { year, rows: rows.slice(0, 1) } }));
+  assert.deepEqual(again.results.map((r) => r.status), ["SKIPPED"]);
+});

@@ -2,6 +2,7 @@
 // the flags of bank payments and receipts. No Tally runs behind it: a post always "reaches"
 // Tally and gets the next voucher number of its type.
 import { CommandError } from '../errors.mjs';
+import { kindOf } from '../records/kinds.mjs';
 
 // Flag kind -> the record field it sets.
 const FLAG_FIELDS = { PDC_ENTRY: 'pdcEntry', BANK_ENTRY: 'bankEntry', BANK_RECO: 'bankReconciled' };
@@ -187,6 +188,7 @@ export default function installTally(server) {
     voucherNo: new Map(), // voucher type -> last number
     nextLedgerId: 1,
     nextPostId: 1,
+    vouchers: [], // receipt vouchers Tally already has, for the match
   };
   server.tally = tally;
 
@@ -459,11 +461,117 @@ export default function installTally(server) {
     return structuredClone(tally.posts.get(key));
   });
 
+  // Tally match: the receipts of a year without a bank entry against the receipt vouchers Tally
+  // already has (tally.vouchers). Applying sets the bank entry and the proposed fields here only.
+  const MATCH_FIELDS = ['party', 'chequeNo', 'chequeDate', 'ref', 'billNo', 'paymentType', 'bankEntry'];
+  const RECEIPT = kindOf('BANK_RECEIPT');
+  const compactDay = (v) => (present(v) ? String(v).slice(0, 10).replaceAll('-', '') : null);
+  const summary = (r) => ({
+    id: r.id,
+    slNo: r.slNo ?? null,
+    chequeNo: r.chequeNo ?? null,
+    realizationDate: r.realizationDate ?? null,
+    amount: typeof r.amount === 'number' ? r.amount : null,
+    updatedAt: r.updatedAt ?? null,
+    receipt: structuredClone(r),
+  });
+  const findVoucher = (r, used) => {
+    const free = tally.vouchers.filter((v) => !used.has(v.tallyMasterId) && Number(v.amount) === Number(r.amount));
+    const cheque = present(r.chequeNo) ? free.find((v) => String(v.narration ?? '').includes(r.chequeNo)) : null;
+    if (cheque) return { v: cheque, tier: 'CHEQUE' };
+    const byRef = present(r.ref) ? free.find((v) => v.reference === r.ref) : null;
+    if (byRef) return { v: byRef, tier: 'REFERENCE' };
+    const day = compactDay(r.depDate);
+    const byDate = day ? free.find((v) => v.voucherDate === day) : null;
+    return byDate ? { v: byDate, tier: 'AMOUNT_DATE' } : null;
+  };
+  const matchPreview = (year) => {
+    const out = { matched: [], notFound: [], skipped: [], warnings: [] };
+    if (tally.vouchers.length === 0) out.warnings.push('Tally answered no receipt vouchers for this year');
+    const used = new Set();
+    const receipts = server.recordStore.list(RECEIPT, year).sort((a, b) => Number(a.slNo) - Number(b.slNo));
+    for (const r of receipts) {
+      if (isFlagSet(r.bankEntry)) { out.skipped.push({ receipt: summary(r), reason: 'Bank entry already checked' }); continue; }
+      if (String(r.paymentType ?? '').toUpperCase() === 'CASH') { out.skipped.push({ receipt: summary(r), reason: 'Cash receipt' }); continue; }
+      const warnings = present(r.realizationDate) ? [] : ['No realization date'];
+      const hit = findVoucher(r, used);
+      if (!hit) { out.notFound.push({ receipt: summary(r), reason: 'No voucher with this cheque, reference or amount and date', warnings }); continue; }
+      used.add(hit.v.tallyMasterId);
+      const proposedFields = { bankEntry: 'Yes', party: hit.v.party ?? r.party ?? '' };
+      const changes = Object.entries({ party: proposedFields.party, bankEntry: 'Yes', chequeNo: r.chequeNo ?? '' }).map(([field, after]) => ({
+        field, before: r[field] ?? null, after, changed: String(r[field] ?? '') !== String(after),
+      }));
+      if (hit.tier !== 'CHEQUE' && String(r.paymentType ?? '').toUpperCase() === 'CHEQUE') warnings.push('Cheque number not found in the voucher narration');
+      out.matched.push({
+        receipt: summary(r),
+        tier: hit.tier,
+        evidence: { narrationChequeNo: hit.tier === 'CHEQUE' ? r.chequeNo : null, billNos: r.billNo || null, effectiveChequeNo: r.chequeNo || null, narrationSnippet: hit.v.narration ?? null },
+        voucher: { voucherType: hit.v.voucherType, voucherNumber: hit.v.voucherNumber, voucherDate: hit.v.voucherDate, party: hit.v.party, reference: hit.v.reference, bank: hit.v.bank, tallyMasterId: hit.v.tallyMasterId, bankersDate: hit.v.bankersDate, amount: hit.v.amount },
+        changes,
+        warnings,
+        proposedFields,
+      });
+    }
+    return out;
+  };
+  server.registerCommand('preview_tally_match', ({ params }) => {
+    const year = Number(params.request?.year);
+    if (!Number.isInteger(year)) throw new CommandError('year must be a whole number', 400);
+    return matchPreview(year);
+  }, { access: 'admin' });
+  server.registerCommand('confirm_tally_match', (ctx) => {
+    const rows = ctx.params.request?.rows;
+    if (!Array.isArray(rows)) throw new CommandError('rows must be a list', 400);
+    const results = [];
+    const updatedRows = [];
+    for (const row of rows) {
+      const rec = server.recordStore.get(RECEIPT, row?.entityId);
+      if (!rec) { results.push({ status: 'FAILED', reason: 'Receipt not found' }); continue; }
+      if (String(rec.updatedAt) !== String(row.previewUpdatedAt)) { results.push({ status: 'SKIPPED', reason: `Receipt ${rec.slNo} changed since the preview` }); continue; }
+      if (isFlagSet(rec.bankEntry)) { results.push({ status: 'SKIPPED', reason: `Receipt ${rec.slNo} is already checked` }); continue; }
+      const proposed = row.proposedFields && typeof row.proposedFields === 'object' ? row.proposedFields : {};
+      const changes = Object.fromEntries(Object.entries(proposed).filter(([f]) => MATCH_FIELDS.includes(f)));
+      changes.bankEntry = 'Yes';
+      let stored;
+      try {
+        stored = server.recordStore.patch(RECEIPT, rec.id, changes).rec;
+      } catch (e) {
+        results.push({ status: 'FAILED', reason: e.message });
+        continue;
+      }
+      const key = `BANK_RECEIPT|${rec.id}|BANK_ENTRY`;
+      tally.posts.set(key, { id: tally.posts.get(key)?.id ?? tally.nextPostId++, flagKind: 'BANK_ENTRY', status: 'MATCHED', voucherNumber: row.voucherNumber ?? null, voucherDate: row.voucherDate ?? null, updatedAt: new Date().toISOString(), error: null, responseXml: null, requestXml: null });
+      changed(ctx, 'BANK_RECEIPT', stored);
+      results.push({ status: 'APPLIED', reason: null });
+      updatedRows.push(structuredClone(stored));
+    }
+    return { results, updatedRows };
+  }, { access: 'admin' });
+  // Tally's receipt vouchers the match reads: {vouchers} replaces them; without, the list.
+  server.registerControl('tally-vouchers', ({ vouchers }) => {
+    if (Array.isArray(vouchers)) tally.vouchers = structuredClone(vouchers);
+    return structuredClone(tally.vouchers);
+  });
+
   const seedBase = server.seed;
   server.seed = () => {
     seedBase();
     tally.settings = { ...tally.settings, ...structuredClone(SEED_SETTINGS) };
     setLedgers(SEED_LEDGERS.map(([name, parentGroup, closingBalance]) => ({ name, parentGroup, closingBalance })));
+    // Tally already has vouchers for two of every three unchecked cheque and TT receipts.
+    const open = [...server.records.get('BANK_RECEIPT').values()].filter((r) => !isFlagSet(r.bankEntry) && r.paymentType !== 'CASH');
+    tally.vouchers = open.filter((_, i) => i % 3 !== 2).map((r, i) => ({
+      voucherType: 'Receipt',
+      voucherNumber: `RCT/T${String(i + 1).padStart(4, '0')}`,
+      voucherDate: compactDay(r.depDate),
+      party: r.favouredTo,
+      reference: i % 2 === 0 ? r.ref : null,
+      bank: tally.settings.bankLedger || 'Bank',
+      tallyMasterId: String(90000 + i),
+      bankersDate: compactDay(r.realizationDate),
+      amount: r.amount,
+      narration: r.paymentType === 'CHEQUE' && i % 4 !== 1 ? `Chq ${r.chequeNo} received from ${r.party}` : `Received from ${r.party}`,
+    }));
     tally.sync = { status: 'OK', ledgerCount: tally.ledgers.length, finishedAt: new Date().toISOString(), error: null };
   };
 }
