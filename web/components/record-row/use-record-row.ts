@@ -323,7 +323,8 @@ export function useRecordRow(
     const inactive = isWindowInactive();
     const opened = record.current !== undefined;
     const isUnique = kind.unique.some((u) => u.field === field);
-    const createsNew = !opened && kind.createOnLeave === true;
+    // A new row is not created from a field that saves late.
+    const createsNew = !opened && kind.createOnLeave === true && !kind.delayedFields.includes(field);
     if (!isUnique && ((!opened && !createsNew) || inactive)) return;
     // Pickers do not say where focus went: it is read once it has landed.
     whereFocusWent(next, rowRef.current, (leavesRow) => {

@@ -1,5 +1,5 @@
-import { PageTitle } from "@/components/frame/page-title";
+import { BankDailyDepositsPage } from "@/components/deposits/bank-daily-deposits-page";
 
-export default function BankDailyDepositsPage() {
-  return <PageTitle title="Bank Daily Deposits" />;
+export default function Page() {
+  return <BankDailyDepositsPage />;
 }
