@@ -40,7 +40,7 @@ export function salesCashDistanceIssue(depositDate: unknown, salesCash: unknown,
 export interface SalesCashTyping {
   text: string;
   caret: number;
-  /** Some part has all its digits but the text is not all real days. */
+  /** Some part has all its digits but names no real day. */
   error: boolean;
   /** The new value: the days as "yyyy-MM-dd" joined by ",", "" when emptied, else null (unchanged). */
   change: string | null;
@@ -59,9 +59,10 @@ export function typeSalesCashDates(typed: string, caret: number, format: string 
   const filled = parts.filter((d) => d !== "");
   const isos = filled.map((d) => (d.length === want ? maskedDigitsToIsoDate(d, spec) : null));
   const allGood = filled.length > 0 && isos.every((iso) => iso !== null && isIsoCalendarDate(iso));
-  const someFull = filled.some((d) => d.length >= want);
+  // Red only for a whole part that names no day, not for the next day still being typed.
+  const wrongDay = isos.some((iso) => iso !== null && !isIsoCalendarDate(iso));
   const change = filled.length === 0 ? "" : allGood ? (isos as string[]).join(",") : null;
-  return { text, caret: caretAfterDigits(typed, caret, text), error: someFull && !allGood, change };
+  return { text, caret: caretAfterDigits(typed, caret, text), error: wrongDay, change };
 }
 
 // The value as the box shows it: each real day in the format, anything else as it is.
