@@ -22,6 +22,11 @@ export function typedBillNo(typed: string): string {
   return /^0\d*$/.test(typed) && typed.length > 1 ? typed.replace(/^0+/, "") : typed;
 }
 
+// "05" is 5; "0.5" keeps its zero.
+export function typedAmountText(typed: string): string {
+  return typed.length > 1 && typed.startsWith("0") && !typed.startsWith("0.") ? typed.replace(/^0+/, "") || "0" : typed;
+}
+
 export function receiptValues(record?: Record<string, unknown>): RowValues {
   const r = (record ?? {}) as BankReceipt & Record<string, unknown>;
   return {
@@ -151,7 +156,8 @@ export const RECEIPT_ROW_KIND: RecordRowKind = {
   hintExceptions: ["ref"],
   serialIsChange: true,
   valuesOf: receiptValues,
-  typed: (field, typed) => (field === "chequeNo" ? typedChequeNo(typed) : field === "billNo" ? typedBillNo(typed) : typed),
+  typed: (field, typed) =>
+    field === "chequeNo" ? typedChequeNo(typed) : field === "billNo" ? typedBillNo(typed) : field === "amount" ? typedAmountText(typed) : typed,
   left: (field, value) => (field === "chequeNo" ? padChequeNo(value) : value),
   check: (v, ctx) => checkInlineRow("BANK_RECEIPT", v, { year: ctx.year, requiredFields: ctx.requiredFields, dateStatus: ctx.dateStatus, format: ctx.format }),
   requiredNow,

@@ -58,7 +58,7 @@ const numberText = (v: unknown) => (typeof v === "number" && Number.isFinite(v) 
 
 // An amount: what is typed stays as typed (a trailing point, a leading minus); the form holds
 // its number. Letters and other signs never reach the box.
-export function NumberBox({ row, field, hintEmpty }: BoxProps) {
+export function NumberBox({ kind, row, field, hintEmpty }: BoxProps) {
   const value = row.values[field];
   const [text, setText] = useState(() => numberText(value));
   useEffect(() => {
@@ -76,7 +76,9 @@ export function NumberBox({ row, field, hintEmpty }: BoxProps) {
         aria-invalid={Boolean(error) || empty}
         value={text}
         onChange={(e) => {
-          const cleaned = e.target.value.replace(/[^\d.-]/g, "");
+          const digits = e.target.value.replace(/[^\d.-]/g, "");
+          // The kind may tidy the text further (leading zeros).
+          const cleaned = kind.typed ? String(kind.typed(field, digits)) : digits;
           setText(cleaned);
           row.setField(field, typedAmount(cleaned));
         }}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { receiptNarration, receiptRequest, receiptValues, typedBillNo } from "@/components/receipts/receipt-row-kind";
+import { receiptNarration, receiptRequest, receiptValues, typedAmountText, typedBillNo } from "@/components/receipts/receipt-row-kind";
 import { NARRATION_PLACEHOLDER, fillNarration, type NarrationField } from "@/lib/narrations";
 
 const base = receiptValues();
@@ -41,6 +41,14 @@ describe("the receipts row's values", () => {
     ["1203", "1203"],
     ["0A12", "0A12"],
   ])("BILL NO typed %j keeps %j", (typed, kept) => expect(typedBillNo(typed)).toBe(kept));
+
+  it.each([
+    ["05", "5"],
+    ["0.5", "0.5"],
+    ["0", "0"],
+    ["000", "0"],
+    ["120", "120"],
+  ])("AMOUNT typed %j shows %j", (typed, shown) => expect(typedAmountText(typed)).toBe(shown));
 
   it("never sends the Tally flags, pads the cheque and leaves empty dates out", () => {
     const v = receiptValues({ id: 3, chequeNo: "45", bankEntry: "Yes", bankReconciled: "Yes", depDate: "2025-03-02T00:00:00.000Z", amount: 10 });

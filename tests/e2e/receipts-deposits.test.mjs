@@ -1,0 +1,67 @@
+// The receipts and daily deposits pages in the real window: one receipt and one deposit added
+// inline are stored and listed.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+
+const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
+const year = new Date().getFullYear();
+const yy = String(year).slice(2);
+let app, session, server;
+
+before(async () => {
+  if (skip) return;
+  app = await startProgram();
+  ({ session, server } = app);
+  server.seed();
+});
+
+after(() => app?.stop());
+
+const stored = async (kind) => server.control("records", { kind, year });
+const rowOf = (id) => `tr[data-row-id="${id}"]`;
+const inRow = (field) => `tr[data-slot="inline-row"] [data-field="${field}"]`;
+
+async function open(path) {
+  await session.execute(`document.querySelector('a[href="${path}"]').click()`);
+  await session.find("tbody tr[data-row-id]", 30000);
+}
+
+test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, async () => {
+  await session.navigate(`${ORIGIN}/login`);
+  await session.type("#pin", "1234");
+  await session.clickButton("Sign In");
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+  await open("/bank-receipts");
+
+  await session.clickButton("Add Record");
+  await session.find(inRow("chequeNo"));
+  await session.type(inRow("chequeNo"), "8123");
+  await session.type(inRow("chequeDate"), `0702${yy}`);
+  await session.type('tr[data-slot="inline-row"] td[data-column-id="party"] input', "Gulf Retail LLC");
+  await session.type(inRow("amount"), "4300");
+  await session.type(inRow("depDate"), `0802${yy}`);
+  await session.type(inRow("billNo"), "0451\uE007");
+
+  const created = await session.waitFor(async () => (await stored("BANK_RECEIPT")).find((r) => r.chequeNo === "008123"), "the stored receipt", 15000);
+  assert.equal(created.billNo, "451");
+  assert.equal(created.depDate, `${year}-02-08T00:00:00.000Z`);
+  assert.equal(created.narration, `CHQ# 008123 DT: 07/02/${yy} RECEIVED FROM Gulf Retail LLC DEPOSITED ON 08/02/${yy} AED 4,300.00`);
+  await session.find(`${rowOf(created.id)} td[data-column-id="chequeNo"]`, 20000);
+  assert.equal(await session.text(`${rowOf(created.id)} td[data-column-id="depDate"]`), `08/02/${yy}`);
+});
+
+test("a deposit added inline is stored under the row's own id and listed", { skip, timeout: 120000 }, async () => {
+  await open("/bank-daily-deposits");
+  await session.clickButton("Add Record");
+  await session.find(inRow("salesCashDate"));
+  await session.type(inRow("date"), `1002${yy}`);
+  await session.type(inRow("salesCashDate"), `0802${yy},0902${yy}`);
+  await session.type(inRow("amount"), "615\uE007");
+
+  const created = await session.waitFor(async () => (await stored("BANK_DEPOSIT")).find((r) => r.amount === 615), "the stored deposit", 15000);
+  assert.match(created.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4/);
+  assert.equal(created.salesCashDate, `${year}-02-08,${year}-02-09`);
+  await session.find(`${rowOf(created.id)} [data-slot="sales-cash-chip"]`, 20000);
+});

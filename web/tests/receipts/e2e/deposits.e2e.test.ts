@@ -1,0 +1,124 @@
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { signIn, toast } from "../../nav/e2e/session";
+
+const SHOTS = shotsDir("velk-deposits-shots");
+const suite = browserSuite({ server: { seed: true } });
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+// A signed-in window on the deposits page in the working year 2025, its clock in New York.
+async function openDeposits(): Promise<Page> {
+  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+  const double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York", storage: { "selected-year": "2025" } });
+  await signIn(p, suite.site.url, "Admin", "/bank-daily-deposits");
+  await p.locator('[data-slot="bank-daily-deposits"] table').first().waitFor();
+  return p;
+}
+
+const received = (command: string) => suite.server.received({ command });
+const stored = () => suite.server.recordStore.list("BANK_DEPOSIT", 2025) as Record<string, unknown>[];
+const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
+const box = (p: Page, field: string) => inlineRow(p).locator(`input[data-field="${field}"]`).first();
+
+async function newRow(p: Page) {
+  await p.getByRole("button", { name: "Add Record" }).click();
+  await inlineRow(p).waitFor();
+}
+
+describe("the bank daily deposits page", () => {
+  it("stores 010325,020325 as two days, under the id the row made, and lists them as chips", async () => {
+    const p = await openDeposits();
+    await newRow(p);
+    await box(p, "date").fill("050325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("010325,020325");
+    await expect.poll(() => box(p, "salesCashDate").inputValue()).toBe("01/03/25, 02/03/25");
+    await box(p, "amount").click();
+    await p.keyboard.type("250");
+    await expect.poll(() => inlineRow(p).locator('[data-field="narration"]').textContent()).toBe(
+      "SALES CASH DT: 2025-03-01,2025-03-02 DEPOSITED ON 05/03/25 AED 250.00",
+    );
+    await p.screenshot({ path: join(SHOTS, "deposits-add-row.png") });
+    await p.keyboard.press("Enter");
+    await toast(p, "Created").waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    const creates = received("create_bank_daily_deposit");
+    expect(creates).toHaveLength(1);
+    const request = creates[0].params.request as Record<string, unknown>;
+    expect(request.id).toMatch(UUID);
+    expect(request).toMatchObject({ salesCashDate: "2025-03-01,2025-03-02", date: "2025-03-05T00:00:00.000Z", amount: 250, year: 2025 });
+    for (const k of ["type", "bank", "paymentType"]) expect(request).not.toHaveProperty(k);
+    expect(stored().find((r) => r.id === request.id)?.salesCashDate).toBe("2025-03-01,2025-03-02");
+    const chips = p.locator(`tr[data-row-id="${request.id}"] [data-slot="sales-cash-chip"]`);
+    await expect.poll(() => chips.allTextContents()).toEqual(["01/03/25", "02/03/25"]);
+    await p.screenshot({ path: join(SHOTS, "deposits-added.png") });
+  });
+
+  it("never sends garbage typed into the sales cash box, nor a day too far from the deposit", async () => {
+    const p = await openDeposits();
+    await newRow(p);
+    await box(p, "date").fill("100325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("31/02/25");
+    await expect.poll(() => box(p, "salesCashDate").getAttribute("aria-invalid")).toBe("true");
+    await box(p, "amount").click();
+    await p.keyboard.type("90");
+    await p.keyboard.press("Enter");
+    await new Promise((r) => setTimeout(r, 400));
+    await box(p, "salesCashDate").fill("");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("040325");
+    await box(p, "amount").click();
+    await p.keyboard.press("Enter");
+    await expect.poll(() => p.getByText("Sales cash date 04/03/2025 is 6 days before deposit date (max allowed: 5 days)").count()).toBeGreaterThan(0);
+    await p.screenshot({ path: join(SHOTS, "deposits-too-far.png") });
+    expect(received("create_bank_daily_deposit")).toHaveLength(0);
+  });
+
+  it("creates once when leaving the last box is followed at once by Enter", async () => {
+    const p = await openDeposits();
+    await suite.server.control("delay", { command: "create_bank_daily_deposit", ms: 600 });
+    await newRow(p);
+    await box(p, "date").fill("050325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("040325");
+    await box(p, "amount").click();
+    await p.keyboard.type("75");
+    await p.keyboard.press("Shift+Tab"); // leaves the amount: every field is valid, so it creates
+    await p.keyboard.press("Enter");
+    await toast(p, "Created").waitFor();
+    await new Promise((r) => setTimeout(r, 1_500));
+    expect(received("create_bank_daily_deposit")).toHaveLength(1);
+    expect(stored().filter((r) => r.amount === 75 && r.salesCashDate === "2025-03-04")).toHaveLength(1);
+  });
+
+  it("shows a refused duplicate id as an error and adds no second row", async () => {
+    const p = await openDeposits();
+    const taken = stored()[0];
+    // The row's own id collides with a stored one, as a retry of a create that did land would.
+    await p.evaluate((id) => {
+      const real = crypto.randomUUID.bind(crypto);
+      let first = true;
+      (crypto as unknown as { randomUUID: () => string }).randomUUID = () => (first ? ((first = false), id) : real());
+    }, String(taken.id));
+    const before = stored().length;
+    await newRow(p);
+    await box(p, "date").fill("050325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("040325");
+    await box(p, "amount").click();
+    await p.keyboard.type("12");
+    await p.keyboard.press("Enter");
+    await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
+    expect(stored().length).toBe(before);
+    // The row stays open with what was typed; the table gained no row.
+    expect(await box(p, "amount").inputValue()).toBe("12");
+    expect(await p.locator(`tr[data-row-id="${taken.id}"]`).count()).toBeLessThan(2);
+  });
+});
