@@ -39,9 +39,9 @@ test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, a
   await session.find(inRow("chequeNo"));
   await session.type(inRow("chequeNo"), "8123");
   await session.type(inRow("chequeDate"), `0702${yy}`);
+  await session.type(inRow("depDate"), `0802${yy}`);
   await session.type('tr[data-slot="inline-row"] td[data-column-id="party"] input', "Gulf Retail LLC");
   await session.type(inRow("amount"), "4300");
-  await session.type(inRow("depDate"), `0802${yy}`);
   await session.type(inRow("billNo"), "0451\uE007");
 
   const created = await session.waitFor(async () => (await stored("BANK_RECEIPT")).find((r) => r.chequeNo === "008123"), "the stored receipt", 15000);
@@ -56,12 +56,19 @@ test("a deposit added inline is stored under the row's own id and listed", { ski
   await open("/bank-daily-deposits");
   await session.clickButton("Add Record");
   await session.find(inRow("salesCashDate"));
-  await session.type(inRow("date"), `1002${yy}`);
-  await session.type(inRow("salesCashDate"), `0802${yy},0902${yy}`);
+  // The row opens on today's date; the cash is of the two days before.
+  const day = (n) => {
+    const d = new Date();
+    d.setDate(d.getDate() - n);
+    return d;
+  };
+  const typed = (d) => `${String(d.getDate()).padStart(2, "0")}${String(d.getMonth() + 1).padStart(2, "0")}${String(d.getFullYear()).slice(2)}`;
+  const iso = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  await session.type(inRow("salesCashDate"), `${typed(day(2))},${typed(day(1))}`);
   await session.type(inRow("amount"), "615\uE007");
 
   const created = await session.waitFor(async () => (await stored("BANK_DEPOSIT")).find((r) => r.amount === 615), "the stored deposit", 15000);
   assert.match(created.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4/);
-  assert.equal(created.salesCashDate, `${year}-02-08,${year}-02-09`);
+  assert.equal(created.salesCashDate, `${iso(day(2))},${iso(day(1))}`);
   await session.find(`${rowOf(created.id)} [data-slot="sales-cash-chip"]`, 20000);
 });
