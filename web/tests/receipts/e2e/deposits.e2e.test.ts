@@ -73,10 +73,11 @@ describe("the bank daily deposits page", () => {
     await new Promise((r) => setTimeout(r, 400));
     await box(p, "salesCashDate").fill("");
     await box(p, "salesCashDate").click();
-    await p.keyboard.type("040325");
+    // The demonstration books allow 7 days ("maxSalesCashDateDays").
+    await p.keyboard.type("020325");
     await box(p, "amount").click();
     await p.keyboard.press("Enter");
-    await expect.poll(() => p.getByText("Sales cash date 04/03/2025 is 6 days before deposit date (max allowed: 5 days)").count()).toBeGreaterThan(0);
+    await expect.poll(() => p.getByText("Sales cash date 02/03/2025 is 8 days before deposit date (max allowed: 7 days)").count()).toBeGreaterThan(0);
     await p.screenshot({ path: join(SHOTS, "deposits-too-far.png") });
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
