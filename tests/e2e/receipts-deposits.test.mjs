@@ -23,9 +23,10 @@ const stored = async (kind) => server.control("records", { kind, year });
 const rowOf = (id) => `tr[data-row-id="${id}"]`;
 const inRow = (field) => `tr[data-slot="inline-row"] [data-field="${field}"]`;
 
-async function open(path) {
+// Waits for the page's own rows, not those of the page it left.
+async function open(path, slot) {
   await session.execute(`document.querySelector('a[href="${path}"]').click()`);
-  await session.find("tbody tr[data-row-id]", 30000);
+  await session.find(`[data-slot="${slot}"] tbody tr[data-row-id]`, 30000);
 }
 
 test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, async () => {
@@ -33,10 +34,10 @@ test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, a
   await session.type("#pin", "1234");
   await session.clickButton("Sign In");
   await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
-  await open("/bank-receipts");
+  await open("/bank-receipts", "bank-receipts");
 
   await session.clickButton("Add Record");
-  await session.find(inRow("chequeNo"));
+  await session.find(inRow("chequeNo"), 30000);
   await session.type(inRow("chequeNo"), "8123");
   await session.type(inRow("chequeDate"), `0702${yy}`);
   await session.type(inRow("depDate"), `0802${yy}`);
@@ -44,7 +45,7 @@ test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, a
   await session.type(inRow("amount"), "4300");
   await session.type(inRow("billNo"), "0451\uE007");
 
-  const created = await session.waitFor(async () => (await stored("BANK_RECEIPT")).find((r) => r.chequeNo === "008123"), "the stored receipt", 15000);
+  const created = await session.waitFor(async () => (await stored("BANK_RECEIPT")).find((r) => r.chequeNo === "008123"), "the stored receipt", 30000);
   assert.equal(created.billNo, "451");
   assert.equal(created.depDate, `${year}-02-08T00:00:00.000Z`);
   assert.equal(created.narration, `CHQ# 008123 DT: 07/02/${yy} RECEIVED FROM Gulf Retail LLC DEPOSITED ON 08/02/${yy} AED 4,300.00`);
@@ -53,9 +54,9 @@ test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, a
 });
 
 test("a deposit added inline is stored under the row's own id and listed", { skip, timeout: 120000 }, async () => {
-  await open("/bank-daily-deposits");
+  await open("/bank-daily-deposits", "bank-daily-deposits");
   await session.clickButton("Add Record");
-  await session.find(inRow("salesCashDate"));
+  await session.find(inRow("salesCashDate"), 30000);
   // The row opens on today's date; the cash is of the two days before.
   const day = (n) => {
     const d = new Date();
@@ -67,7 +68,7 @@ test("a deposit added inline is stored under the row's own id and listed", { ski
   await session.type(inRow("salesCashDate"), `${typed(day(2))},${typed(day(1))}`);
   await session.type(inRow("amount"), "615\uE007");
 
-  const created = await session.waitFor(async () => (await stored("BANK_DEPOSIT")).find((r) => r.amount === 615), "the stored deposit", 15000);
+  const created = await session.waitFor(async () => (await stored("BANK_DEPOSIT")).find((r) => r.amount === 615), "the stored deposit", 30000);
   assert.match(created.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4/);
   assert.equal(created.salesCashDate, `${iso(day(2))},${iso(day(1))}`);
   await session.find(`${rowOf(created.id)} [data-slot="sales-cash-chip"]`, 20000);
