@@ -7,7 +7,7 @@ export type {
   ReconciliationRow,
   StatementImport,
   StatementLine,
-} from "@/lib/api/types/statements";
+} from "@/lib/server-api";
 
 export type EntityType = "BANK_PAYMENT" | "BANK_RECEIPT" | "BANK_DEPOSIT";
 export type RowStatus = "done" | "pending" | "conflict" | "charge" | "cash";

@@ -234,7 +234,7 @@ const SHAPED: Record<string, unknown> = {
 };
 
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError', 'getMobileServerUrl', 'generateMobileUploadUrl',
-  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'notifyDesktop'];
+  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'notifyDesktop', 'isNotificationPermissionGranted', 'showOsNotification'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 
 let server: TestServer;
