@@ -108,7 +108,8 @@ describe("the bank payments page", () => {
     const updates = received("update_bank_payment");
     expect(updates).toHaveLength(1);
     expect(updates[0].params).toMatchObject({ id: Number(first), request: { description: "Changed in a hurry" } });
-    expect(Object.keys(updates[0].params.request as object)).toEqual(["description"]);
+    // The narration comes along only when the row still shows its own generated text.
+    expect(Object.keys(updates[0].params.request as object).filter((k) => k !== "narration")).toEqual(["description"]);
   });
 
   it("creates once when Enter is pressed twice", async () => {
@@ -203,6 +204,7 @@ describe("the bank payments page", () => {
     await toast(p, "Saved").waitFor();
     const updates = received("update_bank_payment");
     expect(updates).toHaveLength(1);
-    expect(updates[0].params.request).toEqual({ realizedDate: null });
+    const { narration: _narration, ...sent } = updates[0].params.request as Record<string, unknown>;
+    expect(sent).toEqual({ realizedDate: null });
   });
 });
