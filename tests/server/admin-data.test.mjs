@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { openClient } from "./ws-client.mjs";
 
 let server;
 let open = [];
@@ -20,21 +21,8 @@ afterEach(async () => {
 
 /** A connection after "auth", signed in with the PIN when one is given. */
 async function connect(pin, { token } = {}) {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (!msg.event) waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  const conn = { ws, call };
+  const conn = await openClient(server.wsUrl);
+  const { call } = conn;
   open.push(conn);
   conn.auth = await call("auth", { app_version: "1.0.0", platform: "linux", ...(token ? { session_token: token } : {}) });
   if (pin) conn.login = ok(await call("login", { pin }));
