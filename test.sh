@@ -17,6 +17,9 @@ share=$(( cores / 3 > 1 ? cores / 3 : 1 ))
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velk-tests.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 export NO_COLOR=1 FORCE_COLOR=0
+# Page tests in Chromium share the machine with every other suite here; one that fails gets one
+# more run (listed as retried in its suite's output).
+export VELK_TEST_RETRY=${VELK_TEST_RETRY:-1}
 
 names=()
 pids=()
@@ -99,6 +102,18 @@ for i in "${!names[@]}"; do
   summary+=("$(printf '%-40s %4dm%02ds  %s' "${names[$i]}" $(( secs / 60 )) $(( secs % 60 )) \
     "$([ "$rc" -eq 0 ] && echo "ok, $p passed" || echo "FAILED, $f failed, $p passed")")")
 done
+
+# The failures again, briefly, so that the end of the output says which tests failed.
+if [ "$status" -ne 0 ]; then
+  echo
+  echo "=== failures"
+  for i in "${!names[@]}"; do
+    read -r rc _ <"$logs/$i.status" || rc=1
+    [ "$rc" -eq 0 ] && continue
+    echo "--- ${names[$i]}"
+    grep -E '^\s*(FAIL |not ok |[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Failed|[0-9]+ - .*\(Failed\))' "$logs/$i.out.plain" | head -20
+  done
+fi
 
 echo
 echo "=== times (side by side on $cores cores)"

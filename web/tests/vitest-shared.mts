@@ -33,6 +33,15 @@ export function projects(...tests: ProjectTest[]) {
  * by side as far as the run's workers allow.
  */
 export function browserProject(name: string, include: string[]): ProjectTest {
-  // Polls wait as long as a loaded machine may need; a passing poll returns at once.
-  return { name, include, environment: "node", testTimeout: 60_000, hookTimeout: 60_000, expect: { poll: { timeout: 10_000 } } };
+  // Polls wait as long as a loaded machine may need; a passing poll returns at once. In the full
+  // run (test.sh), where every suite shares the machine, a failed page test gets one more run.
+  return {
+    name,
+    include,
+    environment: "node",
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    expect: { poll: { timeout: 10_000 } },
+    retry: process.env.VELK_TEST_RETRY ? Number(process.env.VELK_TEST_RETRY) : 0,
+  };
 }

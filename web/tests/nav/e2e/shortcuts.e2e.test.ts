@@ -98,7 +98,8 @@ describe("the Keyboard Shortcuts dialog", () => {
 
     await p.reload();
     await p.locator('[data-slot="navbar-user"]').waitFor();
-    await p.locator('[data-slot="main-area"]').click();
+    // Keys go to the page, not to whatever field the reloaded page focused.
+    await p.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
     await p.keyboard.press("Alt+h");
     await p.waitForURL((u) => u.pathname === "/dashboard");
     await p.keyboard.press("Alt+p");
