@@ -11,7 +11,7 @@ import {
   type ColumnFiltersState,
   type SortingState,
 } from "@tanstack/react-table";
-import { ArrowDown, ArrowUp, CalendarX, Files, RefreshCw, Wand2 } from "lucide-react";
+import { ArrowDown, ArrowUp, RefreshCw, Wand2 } from "lucide-react";
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
@@ -30,6 +30,7 @@ import * as ServerApi from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { useYear } from "@/lib/year";
 
+import { StatementFileButtons } from "./statement-file-buttons";
 import { StatementImportButton } from "./statement-import-button";
 
 const SEARCH_TYPES = { date: "date", valueDate: "date", recoDate: "date", debit: "number", credit: "number", balance: "number" } as const;
@@ -121,6 +122,18 @@ export function ReconciliationView() {
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
   }, [refreshImports, refreshPreview]);
+
+  // A deleted file leaves the page as its own push would remove it.
+  const onFileDeleted = useCallback((batchId: string) => {
+    const change = applyDataChanged(stateRef.current, { type: "BankStatement", action: "importDeleted", importBatchId: batchId });
+    if (change) {
+      stateRef.current = change.state;
+      setRows(change.state.rows);
+      setImports(change.state.imports);
+    }
+    void refreshPreview().catch(() => {});
+    refreshActivity();
+  }, [refreshPreview]);
 
   const previewIndex: PreviewIndex | null = useMemo(() => indexPreview(preview), [preview]);
   const months = useMemo(() => [...new Set(rows.map((r) => monthKey(r.statement.valueDate)).filter(Boolean))].sort(), [rows]);
@@ -214,8 +227,7 @@ export function ReconciliationView() {
         <Button variant="outline" size="sm" onClick={() => toast.promise(refreshPreview(), { loading: "Re-matching…", success: "Preview refreshed", error: "Preview failed" })}>
           <RefreshCw /> Refresh
         </Button>
-        <Button variant="outline" size="sm"><CalendarX /> Missing dates{missingInView > 0 ? ` (${missingInView})` : ""}</Button>
-        <Button variant="outline" size="sm"><Files /> Files{imports.length > 0 ? ` (${imports.length})` : ""}</Button>
+        <StatementFileButtons rows={rows} imports={imports} missingCount={missingInView} onDeleted={onFileDeleted} />
         <Select value={month} onValueChange={setMonth}>
           <SelectTrigger size="sm" className="w-[140px]" aria-label="Month"><SelectValue placeholder="Month" /></SelectTrigger>
           <SelectContent>

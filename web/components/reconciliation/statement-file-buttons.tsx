@@ -1,0 +1,36 @@
+"use client";
+
+// The reconciliation toolbar's "Missing dates" and "Files" buttons with the dialogs they open.
+import { CalendarX, Files } from "lucide-react";
+import { useState } from "react";
+
+import { Button } from "@/components/ui/button";
+import type { ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
+
+import { MissingDatesDialog } from "./missing-dates-dialog";
+import { StatementFilesDialog } from "./statement-files/statement-files-dialog";
+
+export interface StatementFileButtonsProps {
+  rows: readonly ReconciliationRow[];
+  imports: readonly StatementImport[];
+  // Missing days in the month shown, for the button's count.
+  missingCount: number;
+  onDeleted: (batchId: string) => void;
+}
+
+export function StatementFileButtons({ rows, imports, missingCount, onDeleted }: StatementFileButtonsProps) {
+  const [open, setOpen] = useState<"missing" | "files" | null>(null);
+  const change = (which: "missing" | "files") => (next: boolean) => setOpen(next ? which : null);
+  return (
+    <>
+      <Button variant="outline" size="sm" onClick={() => setOpen("missing")}>
+        <CalendarX /> Missing dates{missingCount > 0 ? ` (${missingCount})` : ""}
+      </Button>
+      <Button variant="outline" size="sm" onClick={() => setOpen("files")}>
+        <Files /> Files{imports.length > 0 ? ` (${imports.length})` : ""}
+      </Button>
+      <MissingDatesDialog rows={rows} imports={imports} open={open === "missing"} onOpenChange={change("missing")} />
+      <StatementFilesDialog rows={rows} imports={imports} open={open === "files"} onOpenChange={change("files")} onDeleted={onDeleted} />
+    </>
+  );
+}
