@@ -1,9 +1,10 @@
 "use client";
 // The bank payments of the working year: the record table with the payments row, deletes, Tally
 // posting and the page's header.
-import { FolderOpen, LoaderCircle, Wand2 } from "lucide-react";
+import { FolderOpen, LoaderCircle } from "lucide-react";
 import { useCallback, useMemo } from "react";
 
+import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
 import { DeleteRecordMenuItem, InlineRecordRow, useRecordPage, type RecordPageKind } from "@/components/record-row";
 import { RecordTable, useDeletePermission, useRowAlerts, type ActionItem, type InlineRowProps, type TableRecord } from "@/components/record-table";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
@@ -69,10 +70,7 @@ export function BankPaymentsPage() {
         <div className="flex items-center gap-2">
           <h1 className="text-xl font-semibold">Bank Payments</h1>
           <div className="ml-auto flex gap-2">
-            <Button size="sm" variant="secondary" disabled title="Auto add">
-              <Wand2 className="size-4" />
-              Auto add
-            </Button>
+            <AutoAddButton entityType="BANK_PAYMENT" year={year} />
             <Button size="sm" variant="outline" disabled title="Documents">
               <FolderOpen className="size-4" />
               Documents

@@ -1,9 +1,10 @@
 "use client";
 // The bank receipts of the working year: the payments page's table, row, deletes and Tally
 // posting with the receipt's columns and row, and the check of receipts against Tally.
-import { FolderOpen, LoaderCircle, Wand2 } from "lucide-react";
+import { FolderOpen, LoaderCircle } from "lucide-react";
 import { useCallback, useMemo } from "react";
 
+import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
 import { DeleteRecordMenuItem, InlineRecordRow, useRecordPage, type RecordPageKind } from "@/components/record-row";
 import { RecordTable, useDeletePermission, useRowAlerts, type ActionItem, type InlineRowProps, type TableRecord } from "@/components/record-table";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
@@ -85,10 +86,7 @@ export function BankReceiptsPage() {
           <h1 className="text-xl font-semibold">Bank Receipts</h1>
           <div className="ml-auto flex gap-2">
             <TallyMatchButton year={year} isAdmin={page.user?.role === "ADMIN"} onApplied={page.replaceListed} />
-            <Button size="sm" variant="secondary" disabled title="Auto add">
-              <Wand2 className="size-4" />
-              Auto add
-            </Button>
+            <AutoAddButton entityType="BANK_RECEIPT" year={year} />
             <Button size="sm" variant="outline" disabled title="Documents">
               <FolderOpen className="size-4" />
               Documents

@@ -168,3 +168,12 @@ export function autoAddRequest(preview: AutoAddPreview, s: AutoAddState): AutoAd
 export function addedMessage(added: number, matched: number): string {
   return `Added ${added} ${added === 1 ? "entry" : "entries"}${matched > 0 ? ` · ${matched} already existed` : ""}`;
 }
+
+const MATCH_LABELS: Record<string, string> = { AUTO_CHEQUE: "Auto · cheque", AUTO_TRANSFER: "Auto · transfer", MANUAL: "Manual" };
+export const matchTypeLabel = (t: unknown) => MATCH_LABELS[String(t ?? "")] ?? String(t ?? "");
+
+/** The statement side of an already-matched line, as the record detail shows it. */
+export function matchedStatement(l: AutoAddSkippedLine): Record<string, unknown> {
+  const credit = l.linkEntityType === "BANK_RECEIPT";
+  return { valueDate: l.valueDate ?? null, chequeNo: l.chequeNo ?? null, txnType: credit ? "Credit" : "Debit", ...(credit ? { credit: l.amount } : { debit: l.amount }) };
+}
