@@ -7,6 +7,7 @@ import adminSettings from './admin-settings.mjs';
 import adminUsers from './admin-users.mjs';
 import documents from './documents.mjs';
 import activity from './activity.mjs';
+import autoAddDemo from './auto-add.mjs';
 import nativeControl from './native_control.mjs';
 import shortcuts from './shortcuts.mjs';
 import reconciliation from './reconciliation.mjs';
@@ -15,4 +16,4 @@ import tally from './tally.mjs';
 import updates from './updates.mjs';
 
 // The settings checks wrap the records' own settings commands, so they come after them.
-export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, adminBackup, reconciliation, activity];
+export default [adminUsers, nativeControl, shortcuts, records, statements, adminSettings, tally, documents, updates, adminReminders, adminBackup, reconciliation, autoAddDemo, activity];
