@@ -21,6 +21,8 @@ export interface LinkedRecordDialogProps {
   loading?: boolean;
 }
 
+const TITLE_FIELDS = ["pvNo", "depNo", "slNo", "chequeNo", "description"];
+const titleOf = (r: Record<string, unknown> | null) => TITLE_FIELDS.map((f) => shown(r?.[f]).trim()).find(Boolean) ?? "Entry";
 const shown = (v: unknown) => (v === null || v === undefined ? "" : typeof v === "object" ? JSON.stringify(v) : String(v));
 
 function Fields({ rows }: { rows: [string, ReactNode][] }) {
@@ -41,7 +43,7 @@ export function LinkedRecordDialog({ open, onOpenChange, record, statement, meta
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent className="sm:max-w-2xl">
         <DialogHeader>
-          <DialogTitle>{title ?? "Entry"}</DialogTitle>
+          <DialogTitle>{title ?? titleOf(record)}</DialogTitle>
           <DialogDescription>{description ?? "Entry preview"}</DialogDescription>
         </DialogHeader>
         {loading && (
