@@ -5,7 +5,7 @@ import { Badge } from "@/components/ui/badge";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import type { AutoAddSkippedLine } from "@/lib/server-api";
 
-const orDash = (v: unknown) => (v === null || v === undefined || String(v).trim() === "" ? "—" : String(v));
+import { amountText, orDash } from "./auto-add-lines-table";
 
 export function AlreadyMatchedTable({ lines, onOpen }: { lines: readonly AutoAddSkippedLine[]; onOpen: (line: AutoAddSkippedLine) => void }) {
   if (lines.length === 0) return <p className="text-muted-foreground p-6 text-center text-sm">Nothing has been matched in Bank Reconciliation yet.</p>;
@@ -31,7 +31,7 @@ export function AlreadyMatchedTable({ lines, onOpen }: { lines: readonly AutoAdd
               {String(l.description ?? "")}
             </td>
             <td className="p-2">{orDash(l.favouredTo)}</td>
-            <td className="p-2 text-right tabular-nums">{typeof l.amount === "number" ? l.amount.toFixed(2) : ""}</td>
+            <td className="p-2 text-right tabular-nums">{amountText(l.amount)}</td>
             <td className="p-2">
               {l.linkEntrySlNo !== null && l.linkEntrySlNo !== undefined && String(l.linkEntrySlNo) !== "" ? (
                 <button type="button" className="text-primary underline-offset-2 hover:underline" title="Open matched entry preview" onClick={() => onOpen(l)}>

@@ -22,8 +22,8 @@ export interface AutoAddLinesTableProps {
   onEdit: (line: AutoAddLine, field: keyof AutoAddEdit, value: string) => void;
 }
 
-const orDash = (v: unknown) => (v === null || v === undefined || String(v).trim() === "" ? "—" : String(v));
-const amountText = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v.toFixed(2) : "");
+export const orDash = (v: unknown) => (v === null || v === undefined || String(v).trim() === "" ? "—" : String(v));
+export const amountText = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v.toFixed(2) : "");
 
 export function AutoAddLinesTable({ tab, lines, state, showBank, onToggle, onMove, onEdit }: AutoAddLinesTableProps) {
   if (lines.length === 0) {
