@@ -50,6 +50,7 @@ describe("statement files", () => {
     await jan.locator('[data-slot="statement-file-lines"] tbody tr').first().waitFor();
     expect(await jan.locator('[data-slot="statement-file-lines"] tbody tr').count()).toBe(janLines);
     expect(await jan.locator('[data-slot="statement-file-lines"] tbody tr').first().locator("td").first().textContent()).toBe(`31/01/${yy}`);
+    await p.screenshot({ path: join(SHOTS, "files-list.png") });
 
     await del.click();
     await p.getByText("Delete statement file?").waitFor();
