@@ -56,10 +56,34 @@ export function seedRecords(server, store, audit) {
   const now = new Date();
   const today = new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth(), now.getUTCDate()));
   const docs = (types) => (rnd() < 0.35 ? types.slice(0, 1 + Math.floor(rnd() * 2)).map((type) => ({ path: server.storeFile(`${type}.pdf`, PDF), type })) : []);
+  const cashier = [...server.users.values()].find((u) => u.name === 'Cashier') ?? admin;
   const put = (k, rec) => {
     const stored = store.insert(k, rec);
     const entry = audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
     entry.createdAt = stored.createdAt;
+    return stored;
+  };
+  const at = (d, hour, minute) => `${day(d)}T${String(hour).padStart(2, '0')}:${String(minute).padStart(2, '0')}:00.000Z`;
+  // A record's life as its log tells it: entered with `entered` (some fields as they first
+  // were), then each step [time, fields, user] applied at its time, ending at the record put.
+  const lived = (k, rec, entered, steps) => {
+    if (steps.length === 0) return;
+    const first = store.patch(k, rec.id, entered).rec;
+    first.updatedAt = first.createdAt;
+    const create = server.auditLog.findLast((e) => e.entityType === k.kind && e.entityId === rec.id);
+    create.diff = fieldDiff(null, first);
+    create.snapshot = structuredClone(first);
+    for (const [time, fields, user] of steps.sort((a, b) => a[0].localeCompare(b[0]))) {
+      const { old, rec: next } = store.patch(k, rec.id, fields);
+      next.updatedAt = time;
+      audit.record(user ?? admin, k, 'UPDATE', next, { diff: fieldDiff(old, next), snapshot: next }).createdAt = time;
+    }
+  };
+  // Documents scanned the day after a record was entered, for every other record that has any.
+  const lateDocuments = (rec, d, i, entered, steps) => {
+    if (rec.documents.length === 0 || i % 2 === 1) return;
+    entered.documents = [];
+    steps.push([at(addDays(d, 1), 11, 20), { documents: rec.documents }]);
   };
   const aged = (d) => today.getTime() - d.getTime() > 20 * 86400000;
   let cheque = 104200;
@@ -83,7 +107,7 @@ export function seedRecords(server, store, audit) {
       const amt = favoredTo === 'Salary' ? amount(38000, 72000) : amount(350, 85000);
       const chequeNo = paymentType === 'TT' ? '' : String(cheque++).padStart(6, '0');
       const status = cancelled ? 'CANCELLED' : realized ? 'COMPLETED' : 'PENDING';
-      put(KINDS.BANK_PAYMENT, {
+      const rec = put(KINDS.BANK_PAYMENT, {
         year,
         slNo: String(i + 1),
         pvNo: String(5001 + i),
@@ -106,6 +130,22 @@ export function seedRecords(server, store, audit) {
         documents: docs(['CHEQUE_COPY', 'PAYMENT_VOUCHER', 'INVOICE']),
         createdAt: `${day(pv)}T0${5 + (i % 5)}:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
       });
+      const entered = {};
+      const steps = [];
+      // Now and then a typing slip in the amount that the cashier put right the same day.
+      if (i % 13 === 7) {
+        entered.amount = Math.round(amt * 10) / 100;
+        steps.push([at(pv, 12, 5), { amount: amt }, cashier]);
+      }
+      lateDocuments(rec, pv, i, entered, steps);
+      if (cancelled) {
+        entered.status = 'PENDING';
+        steps.push([at(addDays(pv, 2), 9, 40), { status }]);
+      } else if (realized) {
+        Object.assign(entered, { realizedDate: null, status: 'PENDING', bankEntry: '', bankReconciled: '' });
+        steps.push([at(realized, 10, 30), { realizedDate: rec.realizedDate, status, bankEntry: rec.bankEntry, bankReconciled: rec.bankReconciled }]);
+      }
+      lived(KINDS.BANK_PAYMENT, rec, entered, steps);
       server.rememberField({ tableId: 'bank-payments', columnId: 'description', value: description, linkedColumnId: 'favoredTo', linkedValue: favoredTo });
     });
 
@@ -117,7 +157,7 @@ export function seedRecords(server, store, audit) {
       const party = pick(parties);
       const chequeNo = paymentType === 'CHEQUE' ? String(rcheque++).padStart(6, '0') : '';
       const remarks = pick(['', '', 'Part payment', 'Against running account', 'Advance for order', 'Final settlement']);
-      put(KINDS.BANK_RECEIPT, {
+      const rec = put(KINDS.BANK_RECEIPT, {
         year,
         slNo: String(i + 1),
         chequeNo,
@@ -139,6 +179,14 @@ export function seedRecords(server, store, audit) {
         documents: docs(['CHEQUE_COPY', 'DEPOSIT SLIP', 'TT_COPY']),
         createdAt: `${day(dep)}T06:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
       });
+      const entered = {};
+      const steps = [];
+      lateDocuments(rec, dep, i, entered, steps);
+      if (realized) {
+        Object.assign(entered, { realizationDate: null, status: 'PENDING', bankEntry: '', bankReconciled: '' });
+        steps.push([at(realized, 10, 45), { realizationDate: rec.realizationDate, status: rec.status, bankEntry: rec.bankEntry, bankReconciled: rec.bankReconciled }]);
+      }
+      lived(KINDS.BANK_RECEIPT, rec, entered, steps);
       server.rememberField({ tableId: 'bank-receipts', columnId: 'party', value: party, linkedColumnId: 'favouredTo', linkedValue: favouredTo });
       if (remarks) server.rememberField({ tableId: 'bank-receipts', columnId: 'remarks', value: remarks });
     });
@@ -151,7 +199,7 @@ export function seedRecords(server, store, audit) {
       const salesCashDate = Array.from({ length: back }, (_, j) => day(addDays(d, -(back - j)))).join(',');
       const description = `Cash sales - ${pick(BRANCHES)}`;
       const amt = amount(1800, 42000);
-      put(KINDS.BANK_DEPOSIT, {
+      const rec = put(KINDS.BANK_DEPOSIT, {
         year,
         slNo: ++slNo,
         date: iso(d),
@@ -162,11 +210,17 @@ export function seedRecords(server, store, audit) {
         documents: docs(['DEPOSIT_SLIP', 'CASH COUNT SLIP']),
         createdAt: `${day(d)}T10:15:00.000Z`,
       });
+      const entered = {};
+      const steps = [];
+      lateDocuments(rec, d, slNo, entered, steps);
+      lived(KINDS.BANK_DEPOSIT, rec, entered, steps);
       server.rememberField({ tableId: 'bank-daily-deposits', columnId: 'description', value: description });
     }
   };
   seedYear(today.getUTCFullYear() - 1, new Date(Date.UTC(today.getUTCFullYear() - 1, 11, 31)));
   seedYear(today.getUTCFullYear(), today);
+  // The log in the order things happened, as the server that kept it would hold it.
+  server.auditLog.sort((a, b) => a.createdAt.localeCompare(b.createdAt));
 
   server.settings.set('dateFormat', 'dd/MM/yyyy');
   server.settings.set('maxSalesCashDateDays', '5');
