@@ -7,7 +7,8 @@ import { useEffect, useState } from "react";
 
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
 import { BOX } from "@/components/record-row";
-import { FieldMemoryInput, selectInputOnFocus } from "@/components/record-table/inputs";
+import { MemoryCell, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
+import { selectInputOnFocus } from "@/components/record-table/inputs";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
 import { buildDepositNarration } from "@/lib/narrations";
 import { checkInlineRow, salesCashDistanceIssue, typedAmount, type FieldIssue } from "@/lib/records/inline";
@@ -29,8 +30,6 @@ export function newUuid(): string {
   const h = [...b].map((x) => x.toString(16).padStart(2, "0")).join("");
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
 }
-
-const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 export function depositValues(record?: Record<string, unknown>): RowValues {
   const r = (record ?? {}) as BankDailyDeposit & Record<string, unknown>;
@@ -147,34 +146,8 @@ function renderCell(columnId: string, setting: { format?: string }, api: RowCell
       </span>
     );
   }
-  if (columnId === "description") {
-    const blank = !api.isNew && text(api.values.description).trim() === "";
-    return (
-      <span data-own-keys className="block" data-field="description" title={blank ? "Field is empty" : undefined}>
-        <FieldMemoryInput
-          tableId={DEPOSITS_TABLE_ID}
-          columnId="description"
-          variant="popover"
-          placeholder="Description..."
-          value={text(api.values.description)}
-          error={Boolean(api.errorOf("description")) || blank}
-          onChange={(v) => api.setField("description", v)}
-          onBlur={() => api.leave("description", null)}
-          onEnter={() => api.save(true)}
-          onEscape={api.cancel}
-          className="h-7 text-xs"
-        />
-      </span>
-    );
-  }
-  if (columnId === "narration") {
-    const n = text(api.values.narration);
-    return (
-      <span className="text-muted-foreground block truncate px-1 text-xs" data-field="narration" title={n}>
-        {n || "Auto-generated on save"}
-      </span>
-    );
-  }
+  if (columnId === "description") return <MemoryCell api={api} tableId={DEPOSITS_TABLE_ID} field="description" placeholder="Description..." />;
+  if (columnId === "narration") return <RowNarration api={api} />;
   return undefined;
 }
 

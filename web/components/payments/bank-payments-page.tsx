@@ -1,18 +1,13 @@
 "use client";
 // The bank payments of the working year: the record table with the payments row, deletes, Tally
 // posting and the page's header.
-import { FolderOpen, LoaderCircle } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { FolderOpen } from "lucide-react";
 
 import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
-import { DeleteRecordMenuItem, InlineRecordRow, useRecordPage, type RecordPageKind } from "@/components/record-row";
-import { RecordTable, useDeletePermission, useRowAlerts, type ActionItem, type InlineRowProps, type TableRecord } from "@/components/record-table";
-import { TallyPostProvider } from "@/components/tally/tally-post-provider";
+import { inlineRowOf, RecordPageView, useRecordPage, type RecordPageKind } from "@/components/record-row";
 import { Button } from "@/components/ui/button";
-import { parseStringList } from "@/lib/format";
 import { normaliseListedRecord } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import type { User } from "@/lib/server-api";
 import { useYear } from "@/lib/year";
 
 import { PAYMENT_COLUMN_IDS, PAYMENT_COLUMNS, type PaymentRow } from "./payment-columns";
@@ -35,76 +30,31 @@ export const PAYMENTS_PAGE_KIND: RecordPageKind<PaymentRow> = {
   noun: "bank payment",
 };
 
-function allowedColumnsOf(user: User | null): string[] | undefined {
-  const entry = user?.permissions?.find((p) => p.tableId === PAYMENTS_TABLE_ID);
-  return entry ? parseStringList(entry.allowedColumns) : undefined;
-}
-
-function PaymentInlineRow(props: InlineRowProps<PaymentRow>) {
-  return <InlineRecordRow kind={PAYMENT_ROW_KIND} {...(props as unknown as InlineRowProps<TableRecord>)} />;
-}
+const PaymentInlineRow = inlineRowOf<PaymentRow>(PAYMENT_ROW_KIND);
 
 export function BankPaymentsPage() {
   const { year } = useYear();
   const page = useRecordPage(PAYMENTS_PAGE_KIND, year);
-  const canDelete = useDeletePermission("BANK_PAYMENT");
-  const alerts = useRowAlerts(page.records, "payments", page.user?.role);
-  const { deleteRecord } = page;
-  const customActions = useCallback(
-    (record: PaymentRow): ActionItem[] =>
-      canDelete
-        ? [{ label: "Delete", onSelect: () => {}, render: () => <DeleteRecordMenuItem noun="bank payment" onDelete={() => deleteRecord(record)} /> }]
-        : [],
-    [canDelete, deleteRecord],
+  const actions = (
+    <>
+      <AutoAddButton entityType="BANK_PAYMENT" year={year} />
+      <Button size="sm" variant="outline" disabled title="Documents">
+        <FolderOpen className="size-4" />
+        Documents
+      </Button>
+    </>
   );
-  const initialPreferences = useMemo(
-    () => ({ sorting: [{ id: "slNo", desc: true }], ...(page.preferences ?? {}) }),
-    // Read once per load: later changes of the list do not reset the layout.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [page.loadedYear, page.preferences],
-  );
-
   return (
-    <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never}>
-      <div className="flex h-full flex-col gap-3 p-4" data-slot="bank-payments">
-        <div className="flex items-center gap-2">
-          <h1 className="text-xl font-semibold">Bank Payments</h1>
-          <div className="ml-auto flex gap-2">
-            <AutoAddButton entityType="BANK_PAYMENT" year={year} />
-            <Button size="sm" variant="outline" disabled title="Documents">
-              <FolderOpen className="size-4" />
-              Documents
-            </Button>
-          </div>
-        </div>
-        {page.loading || page.loadedYear === null ? (
-          <div className="flex flex-1 items-center justify-center" data-slot="page-loading">
-            <LoaderCircle className="text-muted-foreground size-6 animate-spin" />
-          </div>
-        ) : (
-          <div className="min-h-0 flex-1">
-            <RecordTable<PaymentRow>
-              key={page.loadedYear}
-              columns={PAYMENT_COLUMNS}
-              data={page.records}
-              entityType="BANK_PAYMENT"
-              tableId={PAYMENTS_TABLE_ID}
-              inlineAddRow={PaymentInlineRow}
-              onUpdate={page.onUpdate}
-              allowedColumns={allowedColumnsOf(page.user)}
-              initialPreferences={initialPreferences}
-              preferencesUnavailable={page.preferencesUnavailable}
-              initialDocumentConfigs={page.documentConfigs}
-              requiredFields={page.requiredFields}
-              pageConfig={page.pageConfig}
-              customActions={customActions}
-              onBatchDelete={page.onBatchDelete}
-              enableRowSelection
-              rowAlerts={alerts}
-            />
-          </div>
-        )}
-      </div>
-    </TallyPostProvider>
+    <RecordPageView
+      title="Bank Payments"
+      slot="bank-payments"
+      kind={PAYMENTS_PAGE_KIND}
+      page={page}
+      columns={PAYMENT_COLUMNS}
+      inlineRow={PaymentInlineRow}
+      actions={actions}
+      alerts="payments"
+      tally
+    />
   );
 }

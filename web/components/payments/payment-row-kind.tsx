@@ -1,13 +1,12 @@
 "use client";
 // The bank payment as the inline row sees it: its form values, checks, cells and requests.
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
-import { FieldMemoryInput } from "@/components/record-table/inputs";
-import { LedgerPicker } from "@/components/tally/ledger-picker";
+import { LedgerCell, MemoryCell, requiredForPaymentType, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
 import { buildPaymentNarration } from "@/lib/narrations";
-import { checkInlineRow, cleanRequiredFields, digitsOnly, padChequeNo, typedChequeNo } from "@/lib/records/inline";
+import { checkInlineRow, digitsOnly, padChequeNo, typedChequeNo } from "@/lib/records/inline";
 import { dayOf, dayToIsoDateTime } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import type { BankPayment, RequiredFields } from "@/lib/server-api";
+import type { BankPayment } from "@/lib/server-api";
 import { isFlagSet } from "@/lib/tally";
 
 export const PAYMENTS_TABLE_ID = "bank-payments";
@@ -15,8 +14,6 @@ export const RECONCILE_NEEDS_REALIZED = "Cannot check Bank Reconciled if Realize
 
 const DATE_FIELDS = ["pvDate", "chequeDate", "realizedDate"] as const;
 const FLAGS = ["pdcEntry", "bankEntry", "bankReconciled"] as const;
-
-const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 export function paymentValues(record?: Record<string, unknown>): RowValues {
   const r = (record ?? {}) as BankPayment & Record<string, unknown>;
@@ -83,62 +80,11 @@ export function paymentRequest(v: RowValues, { year }: { year: number }): Record
   return request;
 }
 
-function requiredNow(v: RowValues, required?: RequiredFields): string[] {
-  const type = text(v.paymentType);
-  return Object.entries(cleanRequiredFields(required))
-    .filter(([, types]) => types.includes(type))
-    .map(([field]) => field);
-}
-
 function renderCell(columnId: string, _setting: unknown, api: RowCellApi) {
-  const error = api.errorOf(columnId);
-  const blank = !api.isNew && text(api.values[columnId]).trim() === "";
-  if (columnId === "favoredTo") {
-    return (
-      <span data-own-keys className="block" title={blank ? "Field is empty" : undefined}>
-        <LedgerPicker
-          filter="payment"
-          placeholder="Select..."
-          value={text(api.values.favoredTo)}
-          error={Boolean(error) || blank}
-          onChange={(v) => api.setField("favoredTo", v)}
-          onBlur={() => api.leave("favoredTo", null)}
-          onEnter={() => api.save(true)}
-          onEscape={api.cancel}
-          className="h-7 text-xs"
-        />
-      </span>
-    );
-  }
-  if (columnId === "description") {
-    return (
-      <span data-own-keys className="block" data-field="description" title={blank ? "Field is empty" : undefined}>
-        <FieldMemoryInput
-          tableId={PAYMENTS_TABLE_ID}
-          columnId="description"
-          variant="popover"
-          placeholder="Description..."
-          value={text(api.values.description)}
-          linkedColumnId="favoredTo"
-          linkedValue={text(api.values.favoredTo)}
-          error={Boolean(error) || blank}
-          onChange={(v) => api.setField("description", v)}
-          onBlur={() => api.leave("description", null)}
-          onEnter={() => api.save(true)}
-          onEscape={api.cancel}
-          className="h-7 text-xs"
-        />
-      </span>
-    );
-  }
-  if (columnId === "narration") {
-    const n = text(api.values.narration);
-    return (
-      <span className="text-muted-foreground block truncate px-1 text-xs" data-field="narration" title={n}>
-        {n || "Auto-generated on save"}
-      </span>
-    );
-  }
+  if (columnId === "favoredTo") return <LedgerCell api={api} field="favoredTo" filter="payment" />;
+  if (columnId === "description")
+    return <MemoryCell api={api} tableId={PAYMENTS_TABLE_ID} field="description" placeholder="Description..." linkedColumnId="favoredTo" />;
+  if (columnId === "narration") return <RowNarration api={api} />;
   return undefined;
 }
 
@@ -169,7 +115,7 @@ export const PAYMENT_ROW_KIND: RecordRowKind = {
     (FLAGS.includes(field as (typeof FLAGS)[number]) && v[field] === true) || v.bankReconciled === true ? { ...v, status: "COMPLETED" } : v,
   flagRefusal: (v, field, checked) => (field === "bankReconciled" && checked && text(v.realizedDate) === "" ? RECONCILE_NEEDS_REALIZED : null),
   check: (v, ctx) => checkInlineRow("BANK_PAYMENT", v, { year: ctx.year, requiredFields: ctx.requiredFields, dateStatus: ctx.dateStatus, format: ctx.format }),
-  requiredNow,
+  requiredNow: requiredForPaymentType,
   buildNarration: paymentNarration,
   toRequest: paymentRequest,
   create: (request) => ServerApi.createBankPayment(request) as Promise<never>,

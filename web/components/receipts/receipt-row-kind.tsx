@@ -2,20 +2,17 @@
 // The bank receipt as the inline row sees it: its form values, checks, cells and requests. The
 // Tally flags are never edited or sent by the row; they change in the table's own cells.
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
-import { FieldMemoryInput } from "@/components/record-table/inputs";
-import { LedgerPicker } from "@/components/tally/ledger-picker";
+import { LedgerCell, MemoryCell, requiredForPaymentType, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
 import { buildReceiptNarration } from "@/lib/narrations";
-import { checkInlineRow, cleanRequiredFields, padChequeNo, typedChequeNo } from "@/lib/records/inline";
+import { checkInlineRow, padChequeNo, typedChequeNo } from "@/lib/records/inline";
 import { dayOf, dayToIsoDateTime } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import type { BankReceipt, RequiredFields } from "@/lib/server-api";
+import type { BankReceipt } from "@/lib/server-api";
 
 export const RECEIPTS_TABLE_ID = "bank-receipts";
 
 const DATE_FIELDS = ["chequeDate", "depDate", "realizationDate"] as const;
 const TEXT_FIELDS = ["slNo", "paymentType", "bank", "favouredTo", "ref", "party", "billNo", "status", "remarks"] as const;
-
-const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 // "0123" is bill 123: zeros in front of a number carry nothing. A lone "0" stays.
 export function typedBillNo(typed: string): string {
@@ -78,66 +75,13 @@ export function receiptRequest(v: RowValues, { year }: { year: number }): Record
   return request;
 }
 
-function requiredNow(v: RowValues, required?: RequiredFields): string[] {
-  const type = text(v.paymentType);
-  return Object.entries(cleanRequiredFields(required))
-    .filter(([, types]) => types.includes(type))
-    .map(([field]) => field);
-}
-
-function memoryInput(api: RowCellApi, field: "party" | "remarks", placeholder: string) {
-  const blank = !api.isNew && text(api.values[field]).trim() === "";
-  return (
-    <span data-own-keys className="block" data-field={field} title={blank ? "Field is empty" : undefined}>
-      <FieldMemoryInput
-        tableId={RECEIPTS_TABLE_ID}
-        columnId={field}
-        variant="popover"
-        placeholder={placeholder}
-        value={text(api.values[field])}
-        {...(field === "party" ? { linkedColumnId: "favouredTo", linkedValue: text(api.values.favouredTo) } : {})}
-        error={Boolean(api.errorOf(field)) || blank}
-        onChange={(v) => api.setField(field, v)}
-        onBlur={() => api.leave(field, null)}
-        onEnter={() => api.save(true)}
-        onEscape={api.cancel}
-        className="h-7 text-xs"
-      />
-    </span>
-  );
-}
-
 function renderCell(columnId: string, setting: { type?: string }, api: RowCellApi) {
   // The flags belong to Tally posting: the row shows nothing for them.
   if (columnId === "bankEntry" || columnId === "bankReconciled" || setting.type === "checkbox") return null;
-  if (columnId === "favouredTo") {
-    const blank = !api.isNew && text(api.values.favouredTo).trim() === "";
-    return (
-      <span data-own-keys className="block" title={blank ? "Field is empty" : undefined}>
-        <LedgerPicker
-          filter="receipt"
-          placeholder="Select..."
-          value={text(api.values.favouredTo)}
-          error={Boolean(api.errorOf("favouredTo")) || blank}
-          onChange={(v) => api.setField("favouredTo", v)}
-          onBlur={() => api.leave("favouredTo", null)}
-          onEnter={() => api.save(true)}
-          onEscape={api.cancel}
-          className="h-7 text-xs"
-        />
-      </span>
-    );
-  }
-  if (columnId === "party") return memoryInput(api, "party", "Select...");
-  if (columnId === "remarks") return memoryInput(api, "remarks", "Remarks...");
-  if (columnId === "narration") {
-    const n = text(api.values.narration);
-    return (
-      <span className="text-muted-foreground block truncate px-1 text-xs" data-field="narration" title={n}>
-        {n || "Auto-generated on save"}
-      </span>
-    );
-  }
+  if (columnId === "favouredTo") return <LedgerCell api={api} field="favouredTo" filter="receipt" />;
+  if (columnId === "party") return <MemoryCell api={api} tableId={RECEIPTS_TABLE_ID} field="party" placeholder="Select..." linkedColumnId="favouredTo" />;
+  if (columnId === "remarks") return <MemoryCell api={api} tableId={RECEIPTS_TABLE_ID} field="remarks" placeholder="Remarks..." />;
+  if (columnId === "narration") return <RowNarration api={api} />;
   return undefined;
 }
 
@@ -160,7 +104,7 @@ export const RECEIPT_ROW_KIND: RecordRowKind = {
     field === "chequeNo" ? typedChequeNo(typed) : field === "billNo" ? typedBillNo(typed) : field === "amount" ? typedAmountText(typed) : typed,
   left: (field, value) => (field === "chequeNo" ? padChequeNo(value) : value),
   check: (v, ctx) => checkInlineRow("BANK_RECEIPT", v, { year: ctx.year, requiredFields: ctx.requiredFields, dateStatus: ctx.dateStatus, format: ctx.format }),
-  requiredNow,
+  requiredNow: requiredForPaymentType,
   buildNarration: receiptNarration,
   toRequest: receiptRequest,
   create: (request) => ServerApi.createBankReceipt(request) as Promise<never>,

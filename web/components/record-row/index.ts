@@ -1,5 +1,5 @@
 // The inline add/edit row shared by the record pages, parameterised by a record kind.
-export { InlineRecordRow, type InlineRecordRowProps } from "./inline-record-row";
+export { InlineRecordRow, inlineRowOf, type InlineRecordRowProps } from "./inline-record-row";
 export { useRecordRow, DELAYED_SAVE_MS, NEEDS_ATTENTION, type RecordRowState } from "./use-record-row";
 export { TextBox, NumberBox, DateBox, FlagBox, SelectBox, RowActions, BOX, type BoxProps } from "./row-cells";
 export { RowDocuments } from "./row-documents";
@@ -8,3 +8,4 @@ export { DeleteRecordMenuItem, type DeleteRecordMenuItemProps } from "./delete-r
 export { readableError, SAVE_FAILED } from "./errors";
 export type { RecordRowKind, RowCellApi, RowCheckContext, RowValues, SelectField, UniqueRule } from "./types";
 export { useRecordPage, type RecordPageKind, type RecordPageState } from "./use-record-page";
+export { RecordPageView, allowedColumnsOf, type RecordPageViewProps } from "./record-page-view";

@@ -2,7 +2,7 @@
 // The inline add/edit row of a record page, for the kind it is given: one cell per visible
 // column, the row's keys (Enter saves and closes, Escape asks, Tab stops on an empty required
 // field), and the unsaved-changes question.
-import { useEffect, useRef, type KeyboardEvent } from "react";
+import { useEffect, useRef, type ComponentType, type KeyboardEvent } from "react";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
@@ -123,3 +123,11 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
 }
 
 const isEmpty = (v: unknown) => v === null || v === undefined || (typeof v === "string" && v.trim() === "") || v === 0;
+
+/** A page's inline row for the table: the shared row with the page's kind. */
+export function inlineRowOf<T extends TableRecord>(kind: RecordRowKind): ComponentType<InlineRowProps<T>> {
+  function KindInlineRow(props: InlineRowProps<T>) {
+    return <InlineRecordRow kind={kind} {...(props as unknown as InlineRowProps<TableRecord>)} />;
+  }
+  return KindInlineRow;
+}

@@ -37,6 +37,8 @@ export interface RecordPageKind<T extends Rec> {
   noun: string;
   /** The Tally provider's row replaces the listed record rather than merging into it. */
   tallyReplaces?: boolean;
+  /** False: a failed single delete is the page's to show, and its menu item is not told. */
+  menuKeepsDeleteFailure?: boolean;
 }
 
 export interface RecordPageState<T extends Rec> {

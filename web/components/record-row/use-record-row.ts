@@ -7,16 +7,17 @@ import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive } from "@/components/record-table/inputs";
-import { EVENTS } from "@/lib/constants";
-import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
-import { fillNarration, narrationForSave, type NarrationField } from "@/lib/narrations";
+import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, rowChanges, type SaveRequest } from "@/lib/records/row";
+import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
+import { whereFocusWent } from "./row-focus";
+import { missingDocumentsText, sendRow, uniqueRuleOf } from "./row-save";
 import type { RecordRowKind, RowValues } from "./types";
+import { useUniqueCheck } from "./use-unique-check";
 
 export const DELAYED_SAVE_MS = 5_000;
 export const NEEDS_ATTENTION = "Some fields need attention";
@@ -51,22 +52,6 @@ export interface RecordRowState {
 
 const json = (v: unknown) => JSON.stringify(v);
 
-function leavesRow(next: EventTarget | null, row: HTMLElement | null): boolean {
-  return !(next instanceof Node) || !row || !row.contains(next);
-}
-
-function whereFocusWent(next: EventTarget | null, row: HTMLElement | null, then: (leaves: boolean) => void) {
-  if (next !== null) return then(leavesRow(next, row));
-  setTimeout(() => {
-    const active = document.activeElement;
-    then(leavesRow(active === document.body ? null : active, row));
-  }, 0);
-}
-
-function dispatchChange(detail: Record<string, unknown>) {
-  window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail }));
-}
-
 export function useRecordRow(
   kind: RecordRowKind,
   props: InlineRowProps<TableRecord>,
@@ -82,9 +67,8 @@ export function useRecordRow(
   const [values, setValuesState] = useState<RowValues>(initial);
   const snapshot = useRef(json(initial));
   const [errors, setErrors] = useState<Errors>({});
-  const [uniqueErrors, setUniqueErrors] = useState<Errors>({});
-  const errorsRef = useRef<{ check: Errors; unique: Errors }>({ check: {}, unique: {} });
-  errorsRef.current = { check: errors, unique: uniqueErrors };
+  const errorsRef = useRef<Errors>(errors);
+  errorsRef.current = errors;
   const attempted = useRef(false);
   const dateStatus = useRef<Record<string, MaskedDateStatus | undefined>>({});
   // The text the row filled in last, when the narration is still the row's own.
@@ -97,7 +81,7 @@ export function useRecordRow(
   const mounted = useRef(true);
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const uniquePending = useRef(new Map<string, Promise<unknown>>());
+  const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
 
@@ -150,11 +134,7 @@ export function useRecordRow(
         }
       }
       setValues(next);
-      setUniqueErrors((prev) => {
-        if (!(field in prev)) return prev;
-        const { [field]: _gone, ...rest } = prev;
-        return rest;
-      });
+      unique.clear(field);
       if (attempted.current) runChecks();
     },
     [kind, runChecks], // eslint-disable-line react-hooks/exhaustive-deps
@@ -176,22 +156,18 @@ export function useRecordRow(
 
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
-    if (uniquePending.current.size > 0) await Promise.allSettled([...uniquePending.current.values()]);
+    await unique.settled();
     cancelDelayed();
-    const shown = { ...errorsRef.current.check, ...errorsRef.current.unique };
-    if (Object.keys(shown).length > 0) {
+    if (Object.keys({ ...errorsRef.current, ...unique.errorsRef.current }).length > 0) {
       toast.error(NEEDS_ATTENTION);
       return false;
     }
     attempted.current = true;
     const values = valuesRef.current;
-    const issues = runChecks();
-    if (issues.length > 0) return false;
-
-    const { documentConfigs, pageConfig } = propsRef.current;
-    const missing = missingRequiredDocuments(documentConfigs ?? [], values.documents, kind.typeField ? values[kind.typeField] : undefined);
-    if (missing.length > 0 && !pageConfig?.allowSavingWithoutDocs) {
-      toast.error(`Missing required documents: ${missing.map((c) => c.documentType.replace("_", " ")).join(", ")}`);
+    if (runChecks().length > 0) return false;
+    const missing = missingDocumentsText(kind, values, propsRef.current.documentConfigs, propsRef.current.pageConfig);
+    if (missing) {
+      toast.error(missing);
       return false;
     }
     const opened = record.current;
@@ -202,27 +178,8 @@ export function useRecordRow(
 
     if (mounted.current) setSaving(true);
     try {
-      const request: Record<string, unknown> = kind.toRequest(values, { year: yearRef.current });
-      if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
-      const saved = kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
-      if (opened) {
-        const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
-        if (Object.keys(changes).length === 0) {
-          dispatchChange({ type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } });
-        } else {
-          const answer = await kind.update(opened.id, changes);
-          toast.success("Saved");
-          AppLogger.info(`Updated ${kind.noun}`, changes);
-          record.current = { ...opened, ...(answer ?? {}) } as TableRecord;
-          dispatchChange({ type: kind.entityName, action: "update", data: answer ?? record.current });
-        }
-      } else {
-        const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
-        toast.success("Created");
-        AppLogger.info(`Created ${kind.noun}`);
-        dispatchChange({ type: kind.entityName, action: "create", data: answer });
-      }
-      rememberField(values);
+      const { saved, record: stored } = await sendRow(kind, values, opened, { year: yearRef.current, newId });
+      if (opened) record.current = stored;
       snapshot.current = json(saved);
       if (valuesRef.current === values && saved !== values) setValues(saved);
       if (!opened || close) finish("success");
@@ -230,27 +187,13 @@ export function useRecordRow(
     } catch (error) {
       AppLogger.error("Failed to save", error);
       const text = readableError(error);
-      const rule = text.includes("UNIQUE constraint failed") ? kind.unique.find((u) => text.includes(u.field)) : undefined;
-      if (rule) {
-        if (mounted.current) setUniqueErrors((prev) => ({ ...prev, [rule.field]: rule.message }));
-      } else {
-        toast.error(text);
-      }
+      const rule = uniqueRuleOf(kind, text);
+      if (rule) unique.set(rule.field, rule.message);
+      else toast.error(text);
       return false;
     } finally {
       if (mounted.current) setSaving(false);
     }
-  };
-
-  const rememberField = (values: RowValues) => {
-    const memory = kind.fieldMemory;
-    if (!memory) return;
-    const value = String(values[memory.columnId] ?? "").trim();
-    const linked = String(values[memory.linkedColumnId] ?? "").trim();
-    if (value === "" || linked === "") return;
-    ServerApi.recordFieldMemory({ tableId: kind.tableId, columnId: memory.columnId, value, linkedColumnId: memory.linkedColumnId, linkedValue: linked }).catch(
-      () => {},
-    );
   };
 
   const taskRef = useRef(saveTask);
@@ -283,38 +226,6 @@ export function useRecordRow(
     };
   }, [queue]);
 
-  const checkUnique = (field: string, value: unknown) => {
-    const text = value === null || value === undefined ? "" : String(value);
-    if (text.trim() === "") return Promise.resolve(true);
-    const excludeId = record.current ? record.current.id : null;
-    const asked = kind.checkUnique(field, text, yearRef.current, excludeId).then(
-      (free) => {
-        // An answer about a value the box no longer holds is dropped.
-        if (String(valuesRef.current[field] ?? "") !== text) return true;
-        const rule = kind.unique.find((u) => u.field === field);
-        setUniqueErrors((prev) => {
-          if (free) {
-            if (!(field in prev)) return prev;
-            const { [field]: _gone, ...rest } = prev;
-            return rest;
-          }
-          return { ...prev, [field]: rule?.message ?? "Already exists" };
-        });
-        const unique = { ...errorsRef.current.unique };
-        if (free) delete unique[field];
-        else unique[field] = rule?.message ?? "Already exists";
-        errorsRef.current = { ...errorsRef.current, unique };
-        return free;
-      },
-      () => true,
-    );
-    uniquePending.current.set(field, asked);
-    void asked.finally(() => {
-      if (uniquePending.current.get(field) === asked) uniquePending.current.delete(field);
-    });
-    return asked;
-  };
-
   const leave = (field: string, next: EventTarget | null) => {
     const current = valuesRef.current[field];
     const cleaned = kind.left ? kind.left(field, current) : current;
@@ -326,10 +237,9 @@ export function useRecordRow(
     // A new row is not created from a field that saves late.
     const createsNew = !opened && kind.createOnLeave === true && !kind.delayedFields.includes(field);
     if (!isUnique && ((!opened && !createsNew) || inactive)) return;
-    // Pickers do not say where focus went: it is read once it has landed.
     whereFocusWent(next, rowRef.current, (leavesRow) => {
       if (isUnique) {
-        void checkUnique(field, cleaned).then((free) => {
+        void unique.check(field, cleaned).then((free) => {
           if (free && (opened || createsNew) && !inactive) void save(leavesRow);
         });
       } else if (kind.delayedFields.includes(field)) scheduleDelayed(leavesRow);
@@ -365,7 +275,7 @@ export function useRecordRow(
     );
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const errorOf = (field: string) => uniqueErrors[field] ?? errors[field];
+  const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 
   return {
     values,

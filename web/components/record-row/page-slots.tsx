@@ -1,0 +1,30 @@
+"use client";
+// The parts every record page plugs into its table: a cell's field history on hover, a record's
+// full history from its actions menu (limited to the columns the user may see), and the
+// toolbar's page settings (changed by administrators only; the server refuses anyone else).
+import { useMemo } from "react";
+
+import type { CellWrapperProps, RecordHistoryProps, RecordTableSlots, SettingsButtonProps } from "@/components/record-table";
+import { CellHistoryPopover, RecordHistoryDialog } from "@/components/record-table/history";
+import { PageSettingsDialog } from "@/components/record-table/settings";
+
+function HistoryCell({ kind, recordId, columnId, disabled, children }: CellWrapperProps) {
+  return (
+    <CellHistoryPopover entityType={kind} entityId={recordId} field={columnId} isDisabled={disabled}>
+      {children}
+    </CellHistoryPopover>
+  );
+}
+
+export function useRecordTableSlots(isAdmin: boolean, allowedColumns: readonly string[] | undefined): RecordTableSlots {
+  return useMemo(() => {
+    const visibleFields = allowedColumns ?? null;
+    function RecordHistory({ open, onOpenChange, kind, recordId, title }: RecordHistoryProps) {
+      return <RecordHistoryDialog entityType={kind} entityId={recordId} isOpen={open} onOpenChange={onOpenChange} title={title} visibleFields={visibleFields} />;
+    }
+    function SettingsButton({ tableId, data }: SettingsButtonProps) {
+      return <PageSettingsDialog tableId={tableId} data={data} canEdit={isAdmin} />;
+    }
+    return { CellWrapper: HistoryCell, RecordHistory, SettingsButton };
+  }, [isAdmin, allowedColumns]);
+}

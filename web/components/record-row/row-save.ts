@@ -1,0 +1,77 @@
+// The server side of a row's save: the required documents, the request with its narration, the
+// create or the changed fields of an update, the change announced to the page, and the field
+// memory learned. The row's state (checks, one save in flight, closing) stays with the hook.
+import { toast } from "sonner";
+
+import type { TableRecord } from "@/components/record-table";
+import { missingRequiredDocuments } from "@/lib/documents";
+import { AppLogger } from "@/lib/logger";
+import { narrationForSave } from "@/lib/narrations";
+import { rowChanges } from "@/lib/records/row";
+import * as ServerApi from "@/lib/server-api";
+import type { DocumentConfig, PageConfig } from "@/lib/server-api";
+
+import { dispatchChange } from "./row-focus";
+import type { RecordRowKind, RowValues, UniqueRule } from "./types";
+
+/** "Missing required documents: …" when the row lacks documents the page requires, else null. */
+export function missingDocumentsText(kind: RecordRowKind, values: RowValues, configs?: DocumentConfig[], pageConfig?: PageConfig): string | null {
+  const missing = missingRequiredDocuments(configs ?? [], values.documents, kind.typeField ? values[kind.typeField] : undefined);
+  if (missing.length === 0 || pageConfig?.allowSavingWithoutDocs) return null;
+  return `Missing required documents: ${missing.map((c) => c.documentType.replace("_", " ")).join(", ")}`;
+}
+
+/** The unique rule a server's "UNIQUE constraint failed" text names, if any. */
+export function uniqueRuleOf(kind: RecordRowKind, text: string): UniqueRule | undefined {
+  return text.includes("UNIQUE constraint failed") ? kind.unique.find((u) => text.includes(u.field)) : undefined;
+}
+
+function rememberField(kind: RecordRowKind, values: RowValues) {
+  const memory = kind.fieldMemory;
+  if (!memory) return;
+  const value = String(values[memory.columnId] ?? "").trim();
+  const linked = String(values[memory.linkedColumnId] ?? "").trim();
+  if (value === "" || linked === "") return;
+  ServerApi.recordFieldMemory({ tableId: kind.tableId, columnId: memory.columnId, value, linkedColumnId: memory.linkedColumnId, linkedValue: linked }).catch(
+    () => {},
+  );
+}
+
+export interface SentRow {
+  /** The values as saved (padded numbers): the row's new snapshot. */
+  saved: RowValues;
+  /** The opened record as the server now holds it. */
+  record?: TableRecord;
+}
+
+/** Creates the record, or sends an opened record's changed fields; throws what the server refused. */
+export async function sendRow(
+  kind: RecordRowKind,
+  values: RowValues,
+  opened: TableRecord | undefined,
+  { year, newId }: { year: number; newId?: string },
+): Promise<SentRow> {
+  const request: Record<string, unknown> = kind.toRequest(values, { year });
+  if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
+  const saved = kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
+  let record = opened;
+  if (opened) {
+    const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
+    if (Object.keys(changes).length === 0) {
+      dispatchChange({ type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } });
+    } else {
+      const answer = await kind.update(opened.id, changes);
+      toast.success("Saved");
+      AppLogger.info(`Updated ${kind.noun}`, changes);
+      record = { ...opened, ...(answer ?? {}) } as TableRecord;
+      dispatchChange({ type: kind.entityName, action: "update", data: answer ?? record });
+    }
+  } else {
+    const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
+    toast.success("Created");
+    AppLogger.info(`Created ${kind.noun}`);
+    dispatchChange({ type: kind.entityName, action: "create", data: answer });
+  }
+  rememberField(kind, values);
+  return { saved, record };
+}
