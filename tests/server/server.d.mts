@@ -50,6 +50,9 @@ export declare class TestServer {
   records: Map<string, Map<unknown, Record<string, unknown>>>;
   recordStore: { list(kind: string, year?: number): Record<string, any>[] };
   auditLog: Record<string, unknown>[];
+  // Page configurations by table id, and document configurations by kind and document type.
+  pageConfigs: Map<string, { allowSavingWithoutDocs: boolean; slNoConfig: { restartEveryYear: boolean } }>;
+  documentConfigs: Map<string, Map<string, { documentType: string; isRequired: boolean; namingFormat: string }>>;
   // Users with their stored permissions and PIN hashes (extensions/admin-users.mjs).
   users: Map<number, StoredUser>;
   signInLimit: { perConnection: number; perServer: number; lockMs: number };

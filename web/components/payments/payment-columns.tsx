@@ -8,20 +8,13 @@ import {
   paymentTypeColumn,
   slNoColumn,
   tallyFlagColumn,
+  textColumn as text,
 } from "@/components/record-row/column-parts";
 import type { RecordColumnDef } from "@/components/record-table";
 import { listedPaymentNarration } from "@/lib/narrations";
 import type { BankPayment } from "@/lib/server-api";
 
 export type PaymentRow = BankPayment & Record<string, unknown>;
-
-const text = (id: string, header: string, minSize: number): RecordColumnDef<PaymentRow> => ({
-  accessorKey: id,
-  header,
-  minSize,
-  sortingFn: "alphanumeric",
-  meta: { type: "text" },
-});
 
 export const PAYMENT_COLUMNS: RecordColumnDef<PaymentRow>[] = [
   slNoColumn(),

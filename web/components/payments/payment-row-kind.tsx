@@ -1,9 +1,10 @@
 "use client";
 // The bank payment as the inline row sees it: its form values, checks, cells and requests.
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
-import { LedgerCell, MemoryCell, requiredForPaymentType, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
+import { chequeRowParts } from "@/components/record-row/cheque-kind";
+import { LedgerCell, MemoryCell, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
 import { buildPaymentNarration } from "@/lib/narrations";
-import { checkInlineRow, digitsOnly, padChequeNo, typedChequeNo } from "@/lib/records/inline";
+import { digitsOnly, padChequeNo, typedChequeNo } from "@/lib/records/inline";
 import { dayOf, dayToIsoDateTime } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { BankPayment } from "@/lib/server-api";
@@ -93,8 +94,7 @@ export const PAYMENT_ROW_KIND: RecordRowKind = {
   entityName: "BankPayment",
   tableId: PAYMENTS_TABLE_ID,
   noun: "bank payment",
-  typeField: "paymentType",
-  skipFirstFocus: ["paymentType"],
+  ...chequeRowParts("BANK_PAYMENT"),
   dateFields: DATE_FIELDS,
   delayedFields: ["favoredTo", "description"],
   selects: [
@@ -106,21 +106,16 @@ export const PAYMENT_ROW_KIND: RecordRowKind = {
     { field: "chequeNo", message: "Cheque no. already exists" },
     { field: "pvNo", message: "PV no. already exists" },
   ],
-  hintExceptions: ["ref"],
   valuesOf: paymentValues,
   typed: (field, typed) => (field === "chequeNo" ? typedChequeNo(typed) : field === "pvNo" ? digitsOnly(typed) : typed),
-  left: (field, value) => (field === "chequeNo" ? padChequeNo(value) : value),
   // Checking a flag completes the payment; a reconciled one stays complete.
   derive: (v, field) =>
     (FLAGS.includes(field as (typeof FLAGS)[number]) && v[field] === true) || v.bankReconciled === true ? { ...v, status: "COMPLETED" } : v,
   flagRefusal: (v, field, checked) => (field === "bankReconciled" && checked && text(v.realizedDate) === "" ? RECONCILE_NEEDS_REALIZED : null),
-  check: (v, ctx) => checkInlineRow("BANK_PAYMENT", v, { year: ctx.year, requiredFields: ctx.requiredFields, dateStatus: ctx.dateStatus, format: ctx.format }),
-  requiredNow: requiredForPaymentType,
   buildNarration: paymentNarration,
   toRequest: paymentRequest,
   create: (request) => ServerApi.createBankPayment(request) as Promise<never>,
   update: (id, changes) => ServerApi.updateBankPayment(id, changes) as Promise<never>,
-  checkUnique: (field, value, year, excludeId) => ServerApi.checkFieldUniqueness("BANK_PAYMENT", field, value, year, excludeId),
   fieldMemory: { columnId: "description", linkedColumnId: "favoredTo" },
   renderCell,
 };

@@ -8,6 +8,7 @@ import {
   paymentTypeColumn,
   slNoColumn,
   tallyFlagColumn,
+  textColumn as text,
   zeroAmount,
 } from "@/components/record-row/column-parts";
 import type { RecordColumnDef } from "@/components/record-table";
@@ -15,14 +16,6 @@ import { listedReceiptNarration } from "@/lib/narrations";
 import type { BankReceipt } from "@/lib/server-api";
 
 export type ReceiptRow = BankReceipt & Record<string, unknown>;
-
-const text = (id: string, header: string, minSize: number): RecordColumnDef<ReceiptRow> => ({
-  accessorKey: id,
-  header,
-  minSize,
-  sortingFn: "alphanumeric",
-  meta: { type: "text" },
-});
 
 export const RECEIPT_COLUMNS: RecordColumnDef<ReceiptRow>[] = [
   slNoColumn(),

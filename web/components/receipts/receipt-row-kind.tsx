@@ -2,9 +2,10 @@
 // The bank receipt as the inline row sees it: its form values, checks, cells and requests. The
 // Tally flags are never edited or sent by the row; they change in the table's own cells.
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
-import { LedgerCell, MemoryCell, requiredForPaymentType, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
+import { chequeRowParts } from "@/components/record-row/cheque-kind";
+import { LedgerCell, MemoryCell, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
 import { buildReceiptNarration } from "@/lib/narrations";
-import { checkInlineRow, padChequeNo, typedChequeNo } from "@/lib/records/inline";
+import { padChequeNo, typedChequeNo } from "@/lib/records/inline";
 import { dayOf, dayToIsoDateTime } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { BankReceipt } from "@/lib/server-api";
@@ -90,26 +91,20 @@ export const RECEIPT_ROW_KIND: RecordRowKind = {
   entityName: "BankReceipt",
   tableId: RECEIPTS_TABLE_ID,
   noun: "bank receipt",
-  typeField: "paymentType",
-  skipFirstFocus: ["paymentType"],
+  ...chequeRowParts("BANK_RECEIPT"),
   dateFields: DATE_FIELDS,
   delayedFields: ["favouredTo"],
   selects: [{ field: "paymentType", options: ["CHEQUE", "TT", "CASH"] }],
   flags: [],
   unique: [{ field: "chequeNo", message: "Cheque no. already exists" }],
-  hintExceptions: ["ref"],
   serialIsChange: true,
   valuesOf: receiptValues,
   typed: (field, typed) =>
     field === "chequeNo" ? typedChequeNo(typed) : field === "billNo" ? typedBillNo(typed) : field === "amount" ? typedAmountText(typed) : typed,
-  left: (field, value) => (field === "chequeNo" ? padChequeNo(value) : value),
-  check: (v, ctx) => checkInlineRow("BANK_RECEIPT", v, { year: ctx.year, requiredFields: ctx.requiredFields, dateStatus: ctx.dateStatus, format: ctx.format }),
-  requiredNow: requiredForPaymentType,
   buildNarration: receiptNarration,
   toRequest: receiptRequest,
   create: (request) => ServerApi.createBankReceipt(request) as Promise<never>,
   update: (id, changes) => ServerApi.updateBankReceipt(id, changes) as Promise<never>,
-  checkUnique: (field, value, year, excludeId) => ServerApi.checkFieldUniqueness("BANK_RECEIPT", field, value, year, excludeId),
   fieldMemory: { columnId: "party", linkedColumnId: "favouredTo" },
   renderCell,
 };

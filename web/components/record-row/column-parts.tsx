@@ -24,6 +24,10 @@ export function dateColumn<T extends TableRecord>(id: string, header: string, mi
   return { accessorKey: id, header, minSize, sortingFn: "datetime", meta: { type: "date" }, cell: dateCell };
 }
 
+export function textColumn<T extends TableRecord>(id: string, header: string, minSize: number): RecordColumnDef<T> {
+  return { accessorKey: id, header, minSize, sortingFn: "alphanumeric", meta: { type: "text" } };
+}
+
 export function slNoColumn<T extends TableRecord>(header = "SL NO"): RecordColumnDef<T> {
   return { accessorKey: "slNo", header, minSize: 70, size: 70, sortingFn: "alphanumeric", meta: { type: "number" } };
 }

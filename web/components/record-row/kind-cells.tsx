@@ -31,6 +31,19 @@ export function RowNarration({ api }: { api: RowCellApi }) {
   );
 }
 
+// What a picker or suggestion box of the row needs: its value, error mark and the row's keys.
+function fieldProps(api: RowCellApi, field: string) {
+  return {
+    value: textOf(api.values[field]),
+    error: Boolean(api.errorOf(field)) || blankOnOpened(api, field),
+    onChange: (v: string) => api.setField(field, v),
+    onBlur: () => api.leave(field, null),
+    onEnter: () => api.save(true),
+    onEscape: api.cancel,
+    className: "h-7 text-xs",
+  };
+}
+
 export interface MemoryCellProps {
   api: RowCellApi;
   tableId: string;
@@ -41,43 +54,18 @@ export interface MemoryCellProps {
 }
 
 export function MemoryCell({ api, tableId, field, placeholder, linkedColumnId }: MemoryCellProps) {
-  const blank = blankOnOpened(api, field);
   const linked = linkedColumnId ? { linkedColumnId, linkedValue: textOf(api.values[linkedColumnId]) } : {};
   return (
-    <span data-own-keys className="block" data-field={field} title={blank ? "Field is empty" : undefined}>
-      <FieldMemoryInput
-        tableId={tableId}
-        columnId={field}
-        variant="popover"
-        placeholder={placeholder}
-        value={textOf(api.values[field])}
-        {...linked}
-        error={Boolean(api.errorOf(field)) || blank}
-        onChange={(v) => api.setField(field, v)}
-        onBlur={() => api.leave(field, null)}
-        onEnter={() => api.save(true)}
-        onEscape={api.cancel}
-        className="h-7 text-xs"
-      />
+    <span data-own-keys className="block" data-field={field} title={blankOnOpened(api, field) ? "Field is empty" : undefined}>
+      <FieldMemoryInput tableId={tableId} columnId={field} variant="popover" placeholder={placeholder} {...linked} {...fieldProps(api, field)} />
     </span>
   );
 }
 
 export function LedgerCell({ api, field, filter }: { api: RowCellApi; field: string; filter: "payment" | "receipt" }) {
-  const blank = blankOnOpened(api, field);
   return (
-    <span data-own-keys className="block" title={blank ? "Field is empty" : undefined}>
-      <LedgerPicker
-        filter={filter}
-        placeholder="Select..."
-        value={textOf(api.values[field])}
-        error={Boolean(api.errorOf(field)) || blank}
-        onChange={(v) => api.setField(field, v)}
-        onBlur={() => api.leave(field, null)}
-        onEnter={() => api.save(true)}
-        onEscape={api.cancel}
-        className="h-7 text-xs"
-      />
+    <span data-own-keys className="block" title={blankOnOpened(api, field) ? "Field is empty" : undefined}>
+      <LedgerPicker filter={filter} placeholder="Select..." {...fieldProps(api, field)} />
     </span>
   );
 }

@@ -13,6 +13,7 @@ import { isWindowInactive } from "@/components/record-table/inputs";
 import { typedAmount } from "@/lib/records/inline";
 import { cn } from "@/lib/utils";
 
+import { leavesRow } from "./row-focus";
 import type { RecordRowState } from "./use-record-row";
 import type { RecordRowKind } from "./types";
 
@@ -156,9 +157,7 @@ export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState
         data-field={field}
         onBlur={(e) => {
           if (open.current || isWindowInactive() || row.isNew) return;
-          const next = e.relatedTarget;
-          const leaves = !(next instanceof Node) || !rowRef.current?.contains(next);
-          void row.save(leaves);
+          void row.save(leavesRow(e.relatedTarget, rowRef.current));
         }}
       >
         <SelectValue placeholder="Select..." />

@@ -40,7 +40,10 @@ describe("the bank payments page", () => {
     const before = stored().length;
     await p.keyboard.press("Slash");
     await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Search table");
+    // Past the page settings button to "Add Record".
     await p.keyboard.press("Tab");
+    await p.keyboard.press("Tab");
+    await expect.poll(() => p.evaluate(() => document.activeElement?.textContent)).toBe("Add Record");
     await p.keyboard.press("Enter");
     await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("pvNo");
     await p.keyboard.type("77a01");
