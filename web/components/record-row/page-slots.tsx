@@ -16,7 +16,7 @@ function HistoryCell({ kind, recordId, columnId, disabled, children }: CellWrapp
   );
 }
 
-export function useRecordTableSlots(isAdmin: boolean, allowedColumns: readonly string[] | undefined): RecordTableSlots {
+export function useRecordTableSlots(isAdmin: boolean, allowedColumns: readonly string[] | undefined, others?: RecordTableSlots): RecordTableSlots {
   return useMemo(() => {
     const visibleFields = allowedColumns ?? null;
     function RecordHistory({ open, onOpenChange, kind, recordId, title }: RecordHistoryProps) {
@@ -25,6 +25,6 @@ export function useRecordTableSlots(isAdmin: boolean, allowedColumns: readonly s
     function SettingsButton({ tableId, data }: SettingsButtonProps) {
       return <PageSettingsDialog tableId={tableId} data={data} canEdit={isAdmin} />;
     }
-    return { CellWrapper: HistoryCell, RecordHistory, SettingsButton };
-  }, [isAdmin, allowedColumns]);
+    return { ...others, CellWrapper: HistoryCell, RecordHistory, SettingsButton };
+  }, [isAdmin, allowedColumns, others]);
 }

@@ -5,7 +5,15 @@
 import { LoaderCircle } from "lucide-react";
 import { useCallback, useMemo, type ComponentType, type ReactNode } from "react";
 
-import { RecordTable, useDeletePermission, useRowAlerts, type ActionItem, type InlineRowProps, type RecordColumnDef } from "@/components/record-table";
+import {
+  RecordTable,
+  useDeletePermission,
+  useRowAlerts,
+  type ActionItem,
+  type InlineRowProps,
+  type RecordColumnDef,
+  type RecordTableSlots,
+} from "@/components/record-table";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
 import { parseStringList } from "@/lib/format";
 import type { User } from "@/lib/server-api";
@@ -38,13 +46,16 @@ export interface RecordPageViewProps<T extends Rec> {
   alerts?: "payments" | "receipts";
   /** The table's Tally flag cells post through the page's provider. */
   tally?: boolean;
+  /** Further parts for the table (documents); history and settings are always there. */
+  slots?: RecordTableSlots;
 }
 
-export function RecordPageView<T extends Rec>({ title, slot, kind, page, columns, inlineRow, actions, alerts, tally }: RecordPageViewProps<T>) {
+export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
+  const { title, slot, kind, page, columns, inlineRow, actions, alerts, tally } = props;
   const canDelete = useDeletePermission(kind.kind);
   const rowAlerts = useRowAlerts(alerts ? page.records : NO_RECORDS, alerts ?? "payments", page.user?.role);
   const allowedColumns = useMemo(() => allowedColumnsOf(page.user, kind.tableId), [page.user, kind.tableId]);
-  const slots = useRecordTableSlots(page.user?.role === "ADMIN", allowedColumns);
+  const slots = useRecordTableSlots(page.user?.role === "ADMIN", allowedColumns, props.slots);
   const { deleteRecord } = page;
   const customActions = useCallback(
     (record: T): ActionItem[] => {

@@ -102,6 +102,9 @@ describe("the bank daily deposits page", () => {
   it("shows a refused duplicate id as an error and adds no second row", async () => {
     const p = await openDeposits();
     const taken = stored()[0];
+    // The shown rows ask for their histories first; those requests take ids of their own.
+    const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
+    await expect.poll(() => shown.every((id) => received("get_audit_logs").some((r) => String(r.params.entityId) === id))).toBe(true);
     // The row's own id collides with a stored one, as a retry of a create that did land would.
     await p.evaluate((id) => {
       const real = crypto.randomUUID.bind(crypto);
