@@ -4,6 +4,7 @@
 import { ArrowDown, ArrowUp, ArrowUpDown, Search } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { RecordDetailDialog } from "@/components/reconciliation/record-detail-dialog";
 import { Input } from "@/components/ui/input";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import type { DashRecord } from "@/lib/dashboard/figures";
@@ -12,7 +13,6 @@ import { cn } from "@/lib/utils";
 
 import { cellText, COLUMN_SETS, compareBy, matchesSearch, type ColumnSet } from "./compliance-columns";
 import { ComplianceDocCell } from "./compliance-doc-cell";
-import { RecordDetailView } from "./record-detail-view";
 
 type Sort = { id: string; desc: boolean } | null;
 
@@ -119,13 +119,16 @@ export function ComplianceTable({
           Showing {rows.length} of {records.length} records
         </p>
       )}
-      <RecordDetailView
-        record={detail}
-        kind={kind}
-        onClose={() => {
+      <RecordDetailDialog
+        open={detail !== null}
+        onOpenChange={(open) => {
+          if (open) return;
           setDetail(null);
           setSelected(null);
         }}
+        record={detail}
+        entityType={kind}
+        entityId={detail ? String(detail.id) : null}
       />
     </div>
   );

@@ -16,15 +16,15 @@ import { ColumnTypeMenu } from "./column-type-menu";
 const NO_FILTER = new Set(["select", "docs", "actions", "expand"]);
 
 // A data column's header: grip to drag it, the type menu, the label that sorts, the filter and
-// the resize handle.
+// the resize handle. Without `onType` the header has no type menu.
 export function SortableColumnHeader<T>({
   header,
   type,
   onType,
 }: {
   header: Header<T, unknown>;
-  type: ColumnType;
-  onType: (setting: ColumnTypeSetting) => void;
+  type?: ColumnType;
+  onType?: (setting: ColumnTypeSetting) => void;
 }) {
   const column = header.column;
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, isDragging } = useSortable({
@@ -60,7 +60,7 @@ export function SortableColumnHeader<T>({
             <GripVertical className="size-3.5" />
           </button>
         )}
-        <ColumnTypeMenu column={column} type={type} onType={onType} />
+        {type && onType && <ColumnTypeMenu column={column} type={type} onType={onType} />}
         <button
           type="button"
           data-slot="column-label"

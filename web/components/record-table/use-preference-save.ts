@@ -10,14 +10,14 @@ export const PREFERENCE_SAVE_DELAY_MS = 1000;
 
 /**
  * Saves the column layout 1 s after the last change (and once after the table first shows).
- * Not awaited: a failure is logged by the API layer and the next change tries again.
+ * Without column types only the order and widths are sent. Not awaited: a failure is logged by the API layer and the next change tries again.
  */
 export function usePreferenceSave(
   tableId: string | undefined,
   enabled: boolean,
   columnOrder: readonly string[],
   columnSizing: ColumnSizing,
-  columnTypes: ColumnTypeConfig,
+  columnTypes?: ColumnTypeConfig,
 ) {
   const latest = useRef({ columnOrder, columnSizing, columnTypes });
   latest.current = { columnOrder, columnSizing, columnTypes };
@@ -25,7 +25,7 @@ export function usePreferenceSave(
     if (!tableId || !enabled) return;
     const timer = setTimeout(() => {
       const { columnOrder: order, columnSizing: sizing, columnTypes: types } = latest.current;
-      ServerApi.saveTablePreferences(tableId, { columnOrder: [...order], columnSizing: { ...sizing } }, { ...types }).catch(() => {});
+      ServerApi.saveTablePreferences(tableId, { columnOrder: [...order], columnSizing: { ...sizing } }, types && { ...types }).catch(() => {});
     }, PREFERENCE_SAVE_DELAY_MS);
     return () => clearTimeout(timer);
   }, [tableId, enabled, columnOrder, columnSizing, columnTypes]);

@@ -1,0 +1,209 @@
+"use client";
+// Picks the record a statement line records, from the working years' records of the kinds its
+// side allows; amounts that differ or far dates need an acknowledgement.
+import { Check, Loader2 } from "lucide-react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { Button } from "@/components/ui/button";
+import { Checkbox } from "@/components/ui/checkbox";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { formatDisplayDate } from "@/lib/reconciliation/dates";
+import {
+  buildCandidates,
+  candidateKindsFor,
+  checkManualMatch,
+  statementAmount,
+  visibleCandidates,
+  type CandidateList,
+  type MatchCandidate,
+} from "@/lib/reconciliation/matching";
+import { kindCode } from "@/lib/reconciliation/status";
+import type { EntityType, ReconciliationRow } from "@/lib/reconciliation/types";
+import * as ServerApi from "@/lib/server-api";
+import { cn } from "@/lib/utils";
+
+import { confirmedToast } from "./confirm-toast";
+
+const LOADERS: Record<EntityType, (year: number) => Promise<unknown[]>> = {
+  BANK_PAYMENT: (y) => ServerApi.getBankPayments(y),
+  BANK_RECEIPT: (y) => ServerApi.getBankReceipts(y),
+  BANK_DEPOSIT: (y) => ServerApi.getBankDailyDeposits(y),
+};
+
+export interface ManualMatchDialogProps {
+  row: ReconciliationRow | null;
+  years: readonly number[];
+  linkedIds: ReadonlySet<string>;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onMatched: () => void;
+}
+
+function useCandidates(row: ReconciliationRow | null, open: boolean, years: readonly number[], linkedIds: ReadonlySet<string>) {
+  const [lists, setLists] = useState<CandidateList[]>([]);
+  const [loading, setLoading] = useState(false);
+  const tag = useRef(0);
+  const kinds = useMemo(() => (row ? candidateKindsFor(row.statement.txnType) : []), [row]);
+  const lineId = row?.statement.id;
+  useEffect(() => {
+    const mine = ++tag.current;
+    if (!open || lineId === undefined) return;
+    setLoading(true);
+    const asks = kinds.flatMap((kind) => years.map((year) => LOADERS[kind](year).then((records) => ({ kind, year, records: records as Record<string, unknown>[] }))));
+    Promise.all(asks)
+      .then((got) => mine === tag.current && setLists(got))
+      .catch((err) => {
+        if (mine !== tag.current) return;
+        console.error("[Reco] Candidate load failed:", err);
+        toast.error(ServerApi.formatError(err));
+      })
+      .finally(() => mine === tag.current && setLoading(false));
+    // The years' text stands for the list.
+  }, [open, lineId, kinds, years.join(",")]); // eslint-disable-line react-hooks/exhaustive-deps
+  const candidates = useMemo(() => buildCandidates(lists, kinds, linkedIds), [lists, kinds, linkedIds]);
+  return { kinds, candidates, loading: loading && open };
+}
+
+export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, onMatched }: ManualMatchDialogProps) {
+  const { kinds, candidates, loading } = useCandidates(row, open, years, linkedIds);
+  const [search, setSearch] = useState("");
+  const [showReconciled, setShowReconciled] = useState(false);
+  const [selected, setSelected] = useState<MatchCandidate | null>(null);
+  const [ack, setAck] = useState(false);
+  const [running, setRunning] = useState(false);
+  const lineId = row?.statement.id;
+  useEffect(() => {
+    if (!open) return;
+    setSelected(null);
+    setAck(false);
+    setSearch("");
+  }, [open, lineId]);
+
+  const shown = useMemo(() => (row ? visibleCandidates(candidates, search, showReconciled) : []), [row, candidates, search, showReconciled]);
+  const stmtAmount = row ? statementAmount(row) : null;
+  const check = selected
+    ? checkManualMatch({
+        stmtAmount,
+        entryAmount: selected.amount,
+        stmtDate: typeof row?.statement.valueDate === "string" ? row.statement.valueDate : null,
+        entryDate: selected.date,
+        entryLinked: selected.linked,
+        entryReconciled: selected.reconciled,
+      })
+    : null;
+  const canConfirm = !!row && !!selected && !!check && !check.blocked && (check.warnings.length === 0 || ack) && !running;
+
+  const confirm = async () => {
+    if (!row || !selected || !canConfirm) return;
+    setRunning(true);
+    try {
+      const res = await ServerApi.confirmReconciliation([{ statementId: String(row.statement.id), entityType: selected.entityType, entityId: selected.id, matchType: "MANUAL" }]);
+      confirmedToast("Manually reconciled", res.batchId);
+      onMatched();
+      onOpenChange(false);
+    } catch (err) {
+      toast.error(ServerApi.formatError(err));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const title = row ? `Match manually · ${formatDisplayDate(row.statement.valueDate)} · ${stmtAmount === null ? "" : stmtAmount.toFixed(2)}` : "Match manually";
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent data-slot="manual-match" className="flex max-h-[85vh] flex-col sm:max-w-3xl">
+        <DialogHeader>
+          <DialogTitle>{title}</DialogTitle>
+          <DialogDescription>
+            {row?.statement.description ?? ""} — showing {kinds.map(kindCode).join(" + ")} only.
+          </DialogDescription>
+        </DialogHeader>
+        <div className="flex items-center gap-3">
+          <Input value={search} onChange={(e) => setSearch(e.target.value)} placeholder="Search party, cheque, ref, amount…" className="h-8" />
+          <label className="flex shrink-0 items-center gap-1.5 text-sm">
+            <Checkbox checked={showReconciled} onCheckedChange={(v) => setShowReconciled(v === true)} /> Show reconciled
+          </label>
+        </div>
+        <CandidateTable loading={loading} shown={shown} selected={selected} onSelect={(c) => (setSelected(c), setAck(false))} />
+        {check?.blocked && <p className="text-sm text-red-600">{check.blocked}</p>}
+        {check && !check.blocked && check.warnings.length > 0 && (
+          <div className="space-y-1 rounded-md border border-amber-300 bg-amber-50 p-2 text-sm text-amber-900 dark:bg-amber-950/40 dark:text-amber-200">
+            {check.warnings.map((w) => (
+              <p key={w}>⚠ {w}</p>
+            ))}
+            <label className="flex items-center gap-1.5 font-medium">
+              <Checkbox checked={ack} onCheckedChange={(v) => setAck(v === true)} /> I understand — confirm anyway
+            </label>
+          </div>
+        )}
+        <DialogFooter>
+          <Button variant="outline" onClick={() => onOpenChange(false)}>
+            Cancel
+          </Button>
+          <Button disabled={!canConfirm} onClick={() => void confirm()}>
+            {running && <Loader2 className="animate-spin" />}
+            Confirm match
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+// Only the first rows of a long list are drawn; the search narrows it.
+const DRAWN = 300;
+
+function CandidateTable({ loading, shown, selected, onSelect }: { loading: boolean; shown: MatchCandidate[]; selected: MatchCandidate | null; onSelect: (c: MatchCandidate) => void }) {
+  if (loading)
+    return (
+      <p className="text-muted-foreground flex items-center py-6 text-sm">
+        <Loader2 className="size-4 animate-spin" /> Loading entries…
+      </p>
+    );
+  if (shown.length === 0) return <p className="text-muted-foreground py-6 text-center text-sm">No entries found.</p>;
+  const isSel = (c: MatchCandidate) => selected?.entityType === c.entityType && selected.id === c.id;
+  return (
+    <div className="min-h-0 flex-1 overflow-auto rounded-md border">
+      <table className="w-full text-sm">
+        <thead className="bg-muted/50 sticky top-0 text-left text-xs">
+          <tr>
+            <th className="w-6" />
+            <th className="px-2 py-1">Type</th>
+            <th className="px-2 py-1">SL</th>
+            <th className="px-2 py-1">Party</th>
+            <th className="px-2 py-1">Chq</th>
+            <th className="px-2 py-1">Date</th>
+            <th className="px-2 py-1 text-right">Amount</th>
+            <th className="w-16" />
+          </tr>
+        </thead>
+        <tbody>
+          {shown.slice(0, DRAWN).map((c) => (
+            <tr
+              key={`${c.entityType}:${c.id}`}
+              data-slot="candidate"
+              aria-selected={isSel(c)}
+              onClick={() => onSelect(c)}
+              className={cn("hover:bg-muted/40 cursor-pointer border-t", isSel(c) && "bg-primary/10")}
+            >
+              <td className="px-1 text-center">{isSel(c) && <Check className="size-4" />}</td>
+              <td className="px-2 py-1 font-semibold">{kindCode(c.entityType)}</td>
+              <td className="px-2 py-1">{c.slNo}</td>
+              <td className="max-w-[220px] truncate px-2 py-1" title={c.party}>
+                {c.party}
+              </td>
+              <td className="px-2 py-1">{c.chequeNo}</td>
+              <td className="px-2 py-1">{formatDisplayDate(c.date)}</td>
+              <td className="px-2 py-1 text-right tabular-nums">{c.amount === null ? "" : c.amount.toFixed(2)}</td>
+              <td className="px-2 py-1">
+                {(c.linked || c.reconciled) && <span className="bg-muted rounded px-1.5 py-0.5 text-xs">reco&apos;d</span>}
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,41 @@
+"use client";
+// Column order and widths of the statement table: read once from the preferences, then saved a
+// second after the last change. Nothing is saved before the read, nor over preferences that
+// could not be read.
+import type { ColumnSizingState } from "@tanstack/react-table";
+import { useEffect, useState } from "react";
+
+import { useColumnLayout } from "@/components/record-table/use-column-layout";
+import { usePreferenceSave } from "@/components/record-table/use-preference-save";
+import { COLUMN_IDS, DEFAULT_WIDTHS, readRecoLayout, RECO_TABLE_ID } from "@/lib/reconciliation/layout";
+import * as ServerApi from "@/lib/server-api";
+
+export function useRecoLayout() {
+  const layout = useColumnLayout(COLUMN_IDS, { order: [...COLUMN_IDS], sizing: { ...DEFAULT_WIDTHS }, types: {} });
+  const { setColumnOrder, setColumnSizing } = layout;
+  const [read, setRead] = useState<"pending" | "read" | "failed">("pending");
+  // What the read gave: saving starts with the first change after it.
+  const [baseline, setBaseline] = useState<{ order: unknown; sizing: unknown } | null>(null);
+  useEffect(() => {
+    let live = true;
+    ServerApi.getTablePreferences(RECO_TABLE_ID)
+      .then((stored) => {
+        if (!live) return;
+        const got = readRecoLayout(stored);
+        setColumnOrder(got.columnOrder);
+        setColumnSizing(got.columnSizing as ColumnSizingState);
+        setBaseline({ order: got.columnOrder, sizing: got.columnSizing });
+        setRead("read");
+      })
+      .catch((err) => {
+        console.error("[Reco] Prefs load failed:", err);
+        if (live) setRead("failed");
+      });
+    return () => {
+      live = false;
+    };
+  }, [setColumnOrder, setColumnSizing]);
+  const changed = baseline !== null && (baseline.order !== layout.columnOrder || baseline.sizing !== layout.columnSizing);
+  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing);
+  return { ...layout, prefsLoaded: read !== "pending" };
+}

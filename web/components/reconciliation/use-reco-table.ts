@@ -1,0 +1,94 @@
+"use client";
+// The table view over the page's rows: the month, sorting, column filters, search, paging and
+// what is derived from them (status counts of the month, gap mode and the interleaved items).
+import {
+  getCoreRowModel,
+  getFilteredRowModel,
+  getPaginationRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type ColumnFiltersState,
+  type SortingState,
+} from "@tanstack/react-table";
+import { useEffect, useMemo, useState } from "react";
+
+import { useAutoPageSize } from "@/components/record-table";
+import { buildGlobalFilter, clampPageIndex, type ColumnFilterValue, type PaginationState } from "@/lib/records/search";
+import { missingDays, monthKey, statementPeriods } from "@/lib/reconciliation/dates";
+import { interleave } from "@/lib/reconciliation/gaps";
+import { indexPreview, statusCounts } from "@/lib/reconciliation/status";
+import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
+
+import { recoColumns, SEARCH_TYPES, type RowActions } from "./reco-columns";
+import type { useRecoLayout } from "./use-reco-layout";
+
+const globalFilter = buildGlobalFilter(SEARCH_TYPES);
+
+export function useRecoTable(
+  rows: ReconciliationRow[],
+  imports: StatementImport[],
+  preview: ReconciliationPreview | null,
+  layout: ReturnType<typeof useRecoLayout>,
+  actions: RowActions,
+) {
+  const [month, setMonth] = useState("all");
+  const [sorting, setSorting] = useState<SortingState>([{ id: "valueDate", desc: true }]);
+  const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
+  const [search, setSearch] = useState("");
+  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 25 });
+
+  const previewIndex = useMemo(() => indexPreview(preview), [preview]);
+  // One pass gives every row's month; the month's rows and the choices come from it.
+  const monthOf = useMemo(() => rows.map((r) => monthKey(r.statement.valueDate)), [rows]);
+  const months = useMemo(() => [...new Set(monthOf.filter(Boolean))].sort(), [monthOf]);
+  useEffect(() => {
+    if (month !== "all" && !months.includes(month)) setMonth("all");
+  }, [month, months]);
+  const monthRows = useMemo(() => (month === "all" ? rows : rows.filter((_, i) => monthOf[i] === month)), [rows, monthOf, month]);
+  const counts = useMemo(() => statusCounts(monthRows, previewIndex), [monthRows, previewIndex]);
+  const missing = useMemo(() => missingDays(statementPeriods(imports, rows.map((r) => r.statement))), [imports, rows]);
+  const missingCount = month === "all" ? missing.length : missing.filter((d) => d.startsWith(month)).length;
+
+  // The actions are read through a stable object, so the columns change only with the preview.
+  const actionsRef = useMemo(() => ({ current: actions }), []); // eslint-disable-line react-hooks/exhaustive-deps
+  actionsRef.current = actions;
+  const columns = useMemo(() => recoColumns(previewIndex, { onOpen: (r, s) => actionsRef.current.onOpen(r, s) }), [previewIndex, actionsRef]);
+
+  const table = useReactTable({
+    data: monthRows,
+    columns,
+    state: { sorting, columnFilters, globalFilter: search, pagination, columnOrder: layout.columnOrder as string[], columnSizing: layout.columnSizing },
+    onSortingChange: setSorting,
+    onColumnFiltersChange: setColumnFilters,
+    onGlobalFilterChange: setSearch,
+    onPaginationChange: setPagination,
+    onColumnSizingChange: layout.setColumnSizing,
+    columnResizeMode: "onChange",
+    globalFilterFn: globalFilter,
+    getRowId: (r) => String(r.statement.id),
+    getCoreRowModel: getCoreRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+    getFilteredRowModel: getFilteredRowModel(),
+    getPaginationRowModel: getPaginationRowModel(),
+    autoResetPageIndex: false,
+    enableMultiSort: true,
+    isMultiSortEvent: (e) => (e as MouseEvent).shiftKey,
+  });
+  const matching = table.getFilteredRowModel().rows.length;
+  useEffect(() => {
+    const clamped = clampPageIndex(pagination.pageIndex, matching, pagination.pageSize);
+    if (clamped !== pagination.pageIndex) setPagination((p) => ({ ...p, pageIndex: clamped }));
+  }, [matching, pagination.pageIndex, pagination.pageSize]);
+  const autoSize = useAutoPageSize(setPagination);
+
+  const statusFilter = (columnFilters.find((f) => f.id === "status")?.value as ColumnFilterValue | undefined)?.values ?? [];
+  const toggleChip = (label: string) => {
+    const only = statusFilter.length === 1 && statusFilter[0].toLowerCase() === label.toLowerCase();
+    setColumnFilters((fs) => [...fs.filter((f) => f.id !== "status"), ...(only ? [] : [{ id: "status", value: { values: [label], search: "" } }])]);
+  };
+  const gapMode = sorting[0]?.id === "valueDate" && columnFilters.length === 0 && search.trim() === "";
+  const pageRows = table.getRowModel().rows;
+  const items = gapMode ? interleave(pageRows, (r) => r.original.statement.valueDate, missing, month === "all") : pageRows.map((row) => ({ kind: "row" as const, row }));
+
+  return { table, month, setMonth, months, monthRows, counts, missingCount, search, setSearch, matching, statusFilter, toggleChip, gapMode, pageRows, items, ...autoSize };
+}

@@ -1,0 +1,89 @@
+"use client";
+// The year's statement lines with their links, the imports and the server's preview: loaded in
+// parallel on opening and per year, kept current by the server's pushes.
+import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { EVENTS } from "@/lib/constants";
+import { applyDataChanged } from "@/lib/reconciliation/data-changed";
+import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
+import * as ServerApi from "@/lib/server-api";
+
+export function useReconciliationData(year: number) {
+  const [rows, setRows] = useState<ReconciliationRow[]>([]);
+  const [imports, setImports] = useState<StatementImport[]>([]);
+  const [preview, setPreview] = useState<ReconciliationPreview | null>(null);
+  const [loading, setLoading] = useState(true);
+  const stateRef = useRef({ rows, imports });
+  stateRef.current = { rows, imports };
+
+  // Each load is tagged: an answer for an earlier year or an earlier load is dropped.
+  const loadTag = useRef(0);
+  const previewTag = useRef(0);
+  const refreshPreview = useCallback(async () => {
+    const tag = ++previewTag.current;
+    try {
+      const p = await ServerApi.previewReconciliation();
+      if (tag === previewTag.current) setPreview(p);
+    } catch (err) {
+      console.error("[Reco] Preview refresh failed:", err);
+      throw err;
+    }
+  }, []);
+  const refreshImports = useCallback(async () => {
+    try {
+      setImports(await ServerApi.getStatementImports());
+    } catch (err) {
+      console.error("[Reco] Imports refresh failed:", err);
+    }
+  }, []);
+
+  useEffect(() => {
+    const tag = ++loadTag.current;
+    const ptag = ++previewTag.current;
+    setLoading(true);
+    const lines = ServerApi.getBankStatements(year);
+    const imps = ServerApi.getStatementImports().catch((err) => (console.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
+    const prev = ServerApi.previewReconciliation().catch((err) => (console.error("[Reco] Initial preview failed:", err), null));
+    Promise.all([lines, imps, prev])
+      .then(([r, i, p]) => {
+        if (tag !== loadTag.current) return;
+        setRows(r);
+        setImports(i);
+        if (ptag === previewTag.current) setPreview(p);
+      })
+      .catch((err) => {
+        if (tag === loadTag.current) toast.error(ServerApi.formatError(err));
+      })
+      .finally(() => {
+        if (tag === loadTag.current) setLoading(false);
+      });
+  }, [year]);
+
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const change = applyDataChanged(stateRef.current, (e as CustomEvent).detail);
+      if (!change) return;
+      startTransition(() => {
+        setRows(change.state.rows);
+        setImports(change.state.imports);
+      });
+      stateRef.current = change.state;
+      if (change.refetchImports) void refreshImports();
+      if (change.refetchPreview) void refreshPreview().catch(() => {});
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, [refreshImports, refreshPreview]);
+
+  /** After a statement file was deleted here: its lines and the file leave the page. */
+  const removeImport = useCallback((importBatchId: string, deletedIds?: readonly string[]) => {
+    const change = applyDataChanged(stateRef.current, { type: "BankStatement", action: "importDeleted", importBatchId, deletedIds });
+    if (!change) return;
+    stateRef.current = change.state;
+    setRows(change.state.rows);
+    setImports(change.state.imports);
+  }, []);
+
+  return { rows, imports, preview, loading, refreshPreview, refreshImports, removeImport };
+}
