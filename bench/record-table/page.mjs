@@ -4,17 +4,11 @@
 // server's acknowledgement (the page: the inline row's save until the row shows the stored value;
 // the bare table, whose fixture has no inline row: the update call and the DATA_CHANGED merge). Needs web/out (`npx next build`).
 // Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5]
-import { existsSync, readFileSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-
+import { connectedContext, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const OUT = path.resolve(here, "../../web/out");
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(`--${name}`);
   return i === -1 ? fallback : process.argv[i + 1];
@@ -24,22 +18,7 @@ const REPS = Number(arg("reps", "5"));
 const YEAR = new Date().getFullYear();
 const TARGET = 1.3;
 
-if (!existsSync(path.join(OUT, "index.html"))) {
-  console.error("web/out is missing: run `npx next build` in web first");
-  process.exit(2);
-}
-
-// The export served as the native layer resolves its paths.
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".txt": "text/plain" };
-function serveOut() {
-  const server = createServer((req, res) => {
-    let p = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/\/$/, "").replace(/^\//, "") || "index.html";
-    const file = [p, `${p}.html`, `${p}/index.html`, "index.html"].map((f) => path.normalize(path.join(OUT, f))).find((f) => f.startsWith(OUT) && existsSync(f) && statSync(f).isFile());
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })));
-}
+requireExport();
 
 const PARTIES = ["Acme Supplies", "City Power", "Etisalat", "Al Futtaim Trading LLC", "Tata Steel Ltd"];
 function payments(n) {
@@ -55,23 +34,6 @@ function payments(n) {
   });
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-// In the page: the time from an action until a condition holds in the DOM, laid out.
-const TIMER = `window.__timeUntil = (action, cond) => new Promise((resolve, reject) => {
-  const t0 = performance.now();
-  const done = () => { document.body.getBoundingClientRect(); resolve(performance.now() - t0); };
-  const mo = new MutationObserver(() => { if (cond()) { mo.disconnect(); clearTimeout(timer); done(); } });
-  const timer = setTimeout(() => { mo.disconnect(); reject(new Error("timed out")); }, 120000);
-  mo.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  action();
-  if (cond()) { mo.disconnect(); clearTimeout(timer); done(); }
-});
-window.__typeInto = (input, text) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-};`;
-
 const server = await startTestServer({ host: "127.0.0.1", port: 0 });
 await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
 await server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
@@ -81,21 +43,7 @@ const results = { navigation: { page: [], table: [] }, edit: { page: [], table: 
 
 try {
   // ---- the page ----
-  const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-  await context.addInitScript((url) => {
-    const config = { server_url: url, db_path: null, attachments_path: null, logs_dir: null, silent_update: null };
-    const answers = {
-      get_app_config: () => config,
-      get_server_connection_status: () => ({ connected: true, url, error: null }),
-      get_updater_info: () => ({ version: "3.2.8", platform: "linux", silentUpdate: false }),
-      log_message: () => null,
-    };
-    window.__VELK__ = {
-      invoke: (cmd) => (answers[cmd] ? Promise.resolve(answers[cmd]()) : Promise.reject(`unknown command ${cmd}`)),
-      listen: () => Promise.resolve(() => {}),
-    };
-  }, server.wsUrl);
-  await context.addInitScript(TIMER);
+  const context = await connectedContext(browser, server.wsUrl);
   const p = await context.newPage();
   await p.goto(`${site.url}/login`);
   await p.locator("#pin").fill("1234");

@@ -14,9 +14,18 @@ import { cn } from "@/lib/utils";
 export const SEARCH_TYPES = { date: "date", valueDate: "date", recoDate: "date", debit: "number", credit: "number", balance: "number" } as const;
 export const RIGHT_ALIGNED = new Set(["debit", "credit", "balance"]);
 
+// Sorting compares dates n·log n times over a few hundred distinct days: each text is read once.
+const times = new Map<string, number>();
 const time = (v: unknown) => {
-  const t = typeof v === "string" ? Date.parse(v) : NaN;
-  return Number.isNaN(t) ? 0 : t;
+  if (typeof v !== "string") return 0;
+  let t = times.get(v);
+  if (t === undefined) {
+    t = Date.parse(v);
+    if (Number.isNaN(t)) t = 0;
+    if (times.size > 50_000) times.clear();
+    times.set(v, t);
+  }
+  return t;
 };
 
 export function StatusBadge({ status, onClick }: { status: RowStatus; onClick?: () => void }) {

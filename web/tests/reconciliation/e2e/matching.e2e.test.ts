@@ -114,13 +114,13 @@ describe("matching statement lines", () => {
   it("a preview it cannot read leaves the open lines pending; proposals missing their fields still show", async () => {
     suite.server.script("preview_reconciliation", { result: { proposals: "soon", auto: "not a list" } }, { times: 1 });
     const p = await openPage();
-    const total = suite.server.statements.allLines().length;
+    const total = suite.server.statements.linesOf().length;
     const done = links().size;
     await p.getByRole("button", { name: `Pending ${total - done}` }).waitFor();
     expect(await chipCount(p, "Conflict")).toBe(0);
 
     // Proposals carrying only their ids and fields nobody knows: the dialog lists them without grounds.
-    const someLine = suite.server.statements.allLines().find((l: { id: string }) => !links().has(l.id));
+    const someLine = suite.server.statements.linesOf().find((l) => !links().has(String(l.id)))!;
     suite.server.script(
       "preview_reconciliation",
       { result: { auto: [{ statementId: someLine.id, entityType: "BANK_PAYMENT", entityId: "9", confidence: "high" }], conflicts: [{ statementId: "nowhere", entityType: "X", entityId: "", extra: [1] }], pending: [], ignorable: [], novelty: true } },
