@@ -9,7 +9,7 @@ import { matchedStatement, matchTypeLabel } from "@/lib/reconciliation/auto-add"
 import * as ServerApi from "@/lib/server-api";
 import type { AutoAddSkippedLine } from "@/lib/server-api";
 
-import { LinkedRecordDialog } from "./linked-record-dialog";
+import { RecordDetailDialog } from "../record-detail-dialog";
 
 export function useMatchedEntry() {
   const [line, setLine] = useState<AutoAddSkippedLine | null>(null);
@@ -50,7 +50,7 @@ export function useMatchedEntry() {
 export function MatchedEntryDialog({ entry }: { entry: ReturnType<typeof useMatchedEntry> }) {
   const { line, record, loading, close } = entry;
   return (
-    <LinkedRecordDialog
+    <RecordDetailDialog
       open={line !== null}
       onOpenChange={(o) => !o && close()}
       record={record}
