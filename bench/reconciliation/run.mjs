@@ -3,13 +3,13 @@
 // opened from the sidebar until its first rows show, a month chosen, one search keystroke, and
 // manual matching opened on a pending line until its candidates show. Beside it the floor of the
 // record table's benchmark: a plain TanStack table of as many rows, first shown and filtered.
-// Needs web/out (`npx next build`).
-// Usage: node bench/reconciliation/run.mjs [--sizes 1000,5000,20000] [--reps 3]
+// Needs web/out (`npx next build`); the real window (WebKitGTK through WebDriver) needs build/velk-web.
+// Usage: node bench/reconciliation/run.mjs [--sizes 1000,5000,20000] [--reps 3] [--engines chromium,webkit]
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { connectedContext, median, requireExport, serveOut } from "../support/export-site.mjs";
+import { connectedContext, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
@@ -21,6 +21,7 @@ const arg = (name, fallback) => {
 };
 const SIZES = arg("sizes", "1000,5000,20000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
+const ENGINES = arg("engines", "chromium").split(",");
 const YEAR = new Date().getFullYear();
 const TARGET = 1.5;
 
@@ -69,71 +70,101 @@ async function seed(server, n) {
   server.commands.get("confirm_reconciliation").handler({ conn: { user: admin }, params: { matches } });
 }
 
-// The note under the table: it changes with every month, search and page shown.
-const footer = () => document.querySelector('[data-slot="reco-table"] ~ p')?.textContent ?? null;
+// The steps, run inside the page (Chromium or the real window) as async function bodies; each
+// answers its time in ms. The note under the table changes with every month, search and page.
+const IN_PAGE = String.raw`
+const q = (s) => document.querySelector(s);
+const footer = () => q('[data-slot="reco-table"] ~ p')?.textContent ?? null;
+const until = (cond) => window.__timeUntil(() => {}, cond);
+window.__reco = {
+  async open() {
+    q('a[href="/admin/server"]').click();
+    await until(() => !q('[data-slot="reco-table"]'));
+    await new Promise((r) => setTimeout(r, 1500));
+    return window.__timeUntil(() => q('a[href="/bank-reconciliation"]').click(), () => q('[data-slot="reco-table"] tbody tr[data-row-id]') !== null);
+  },
+  // The month select opened and a month chosen with the keyboard, as Radix takes it.
+  async month(r) {
+    const trigger = q('[role="combobox"][aria-label="Month"]');
+    trigger.focus();
+    trigger.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    await until(() => document.querySelectorAll('[role="option"]').length > 1);
+    const options = [...document.querySelectorAll('[role="option"]')].slice(1);
+    const el = options[r % options.length];
+    const before = footer();
+    return window.__timeUntil(() => { el.focus(); el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })); }, () => footer() !== before && !q('[role="option"]'));
+  },
+  async search() {
+    const input = q('input[placeholder="Search lines…"]');
+    const before = footer();
+    const ms = await window.__timeUntil(() => window.__typeInto(input, "A"), () => footer() !== before);
+    const typed = footer();
+    window.__typeInto(input, "");
+    await until(() => footer() !== typed);
+    return ms;
+  },
+  async manual() {
+    const badge = [...document.querySelectorAll('[data-slot="status-badge"]')].find((b) => b.textContent !== "Done");
+    if (!badge) throw new Error("no open line on the page: " + footer() + " / " + document.querySelectorAll('[data-slot="status-badge"]').length);
+    const ms = await window.__timeUntil(() => badge.click(), () => q('[data-slot="manual-match"] [data-slot="candidate"]') !== null);
+    document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    await until(() => !q('[data-slot="manual-match"]'));
+    return ms;
+  },
+};`;
 
-async function measurePage(browser, server, site) {
-  const context = await connectedContext(browser, server.wsUrl);
-  const p = await context.newPage();
+async function measureSteps(run) {
   const got = { first: [], month: [], search: [], manual: [] };
+  for (let r = 0; r < REPS; r++) {
+    got.first.push(await run("window.__reco.open()"));
+    await run("new Promise((r) => setTimeout(r, 300))");
+    got.month.push(await run(`window.__reco.month(${r})`));
+    got.search.push(await run("window.__reco.search()"));
+    got.manual.push(await run("window.__reco.manual()"));
+  }
+  return got;
+}
+
+async function chromiumPage(browser, server, site) {
+  const context = await connectedContext(browser, server.wsUrl);
   try {
+    const p = await context.newPage();
     await p.goto(`${site.url}/login`);
     await p.locator("#pin").fill("1234");
     await p.getByRole("button", { name: "Sign In" }).click();
     await p.locator('[data-slot="navbar-user"]').waitFor();
     await p.waitForTimeout(1500);
-    await p.evaluate(`window.__footer = ${footer.toString()}`);
-    for (let r = 0; r < REPS; r++) {
-      // From a light page whose loads are over, so the server answers only this page.
-      await p.evaluate(() => document.querySelector('a[href="/admin/server"]').click());
-      await p.locator('[data-slot="reco-table"]').waitFor({ state: "detached" });
-      await p.waitForTimeout(1500);
-      got.first.push(await p.evaluate(() => window.__timeUntil(() => document.querySelector('a[href="/bank-reconciliation"]').click(), () => document.querySelector('[data-slot="reco-table"] tbody tr[data-row-id]') !== null)));
-      await p.waitForTimeout(300);
-
-      // A month: the select opened, then the choice made with the keyboard as Radix takes it.
-      await p.getByRole("combobox", { name: "Month" }).click();
-      const option = p.getByRole("option", { name: new RegExp(`^\\w{3} ${YEAR}$`) }).nth(r % 12);
-      await option.waitFor();
-      await option.evaluate((el) => el.setAttribute("data-bench", "month"));
-      got.month.push(
-        await p.evaluate(() => {
-          const before = window.__footer();
-          const el = document.querySelector('[data-bench="month"]');
-          return window.__timeUntil(
-            () => {
-              el.focus();
-              el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-            },
-            () => window.__footer() !== before,
-          );
-        }),
-      );
-      await p.waitForTimeout(200);
-
-      got.search.push(
-        await p.evaluate(() => {
-          const input = document.querySelector('input[placeholder="Search lines…"]');
-          const before = window.__footer();
-          return window.__timeUntil(() => window.__typeInto(input, "A"), () => window.__footer() !== before);
-        }),
-      );
-      await p.evaluate(() => window.__typeInto(document.querySelector('input[placeholder="Search lines…"]'), ""));
-      await p.waitForTimeout(200);
-
-      got.manual.push(
-        await p.evaluate(() => {
-          const badge = [...document.querySelectorAll('[data-slot="status-badge"]')].find((b) => b.textContent !== "Done");
-          return window.__timeUntil(() => badge.click(), () => document.querySelector('[data-slot="manual-match"] [data-slot="candidate"]') !== null);
-        }),
-      );
-      await p.keyboard.press("Escape");
-      await p.locator('[data-slot="manual-match"]').waitFor({ state: "detached" });
-    }
+    await p.evaluate(IN_PAGE);
+    return await measureSteps((expr) => p.evaluate(expr));
   } finally {
     await context.close();
   }
-  return got;
+}
+
+async function webkitPage(n) {
+  const { startProgram, ORIGIN } = await import("../../tests/e2e/harness.mjs");
+  const app = await startProgram();
+  try {
+    const { session, server } = app;
+    server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+    await seed(server, n);
+    await session.navigate(`${ORIGIN}/login`);
+    await session.type("#pin", "1234");
+    await session.clickButton("Sign In");
+    await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+    await new Promise((r) => setTimeout(r, 1500));
+    await session.execute(`${TIMER}\n${IN_PAGE}\nreturn true;`);
+    const run = (expr) =>
+      session
+        .executeAsync(`const done = arguments[arguments.length - 1]; Promise.resolve().then(() => ${expr}).then((v) => done({ v }), (e) => done({ e: String(e) }));`)
+        .then((res) => {
+          if (res?.e) throw new Error(res.e);
+          return res?.v;
+        });
+    return await measureSteps(run);
+  } finally {
+    await app.stop();
+  }
 }
 
 // The record table benchmark's floor (bench/record-table/measure.js) on as many rows.
@@ -158,21 +189,28 @@ async function measureFloor(browser, n) {
   }
 }
 
+const summary = (got) => Object.fromEntries(Object.entries(got).map(([k, v]) => [k, median(v)]));
 const browser = await launchChromium();
 const site = await serveOut();
 const rows = [];
 try {
   for (const n of SIZES) {
-    const server = await startTestServer({ host: "127.0.0.1", port: 0 });
-    try {
-      await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-      await seed(server, n);
-      const page = await measurePage(browser, server, site);
-      const floor = await measureFloor(browser, n);
-      rows.push({ n, page: Object.fromEntries(Object.entries(page).map(([k, v]) => [k, median(v)])), floor: { first: median(floor.first), filter: median(floor.filter) } });
-      process.stderr.write(`${n} lines done\n`);
-    } finally {
-      await server.close();
+    const floor = await measureFloor(browser, n);
+    const fl = { first: median(floor.first), filter: median(floor.filter) };
+    for (const engine of ENGINES) {
+      if (engine === "webkit") {
+        rows.push({ engine: "WebKitGTK", n, page: summary(await webkitPage(n)), floor: fl });
+      } else {
+        const server = await startTestServer({ host: "127.0.0.1", port: 0 });
+        try {
+          await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+          await seed(server, n);
+          rows.push({ engine: "Chromium", n, page: summary(await chromiumPage(browser, server, site)), floor: fl });
+        } finally {
+          await server.close();
+        }
+      }
+      process.stderr.write(`${engine} ${n} lines done\n`);
     }
   }
 } finally {
@@ -182,17 +220,17 @@ try {
 
 const fmt = (ms) => (ms < 10 ? ms.toFixed(1) : ms.toFixed(0)).padStart(7);
 const ratio = (a, b) => `${(a / b).toFixed(2)}x${a / b > TARGET ? "!" : " "}`.padStart(8);
-console.log(`reconciliation page vs the record table floor (plain TanStack table of as many rows), Chromium, median of ${REPS}, ms`);
+console.log(`reconciliation page vs the record table floor (plain TanStack table of as many rows, in Chromium), median of ${REPS}, ms`);
 console.log(`floor for opening and manual matching: first rows shown; for month and search: one filter. "!" marks a ratio over ${TARGET}x`);
-console.log("   lines |   open  floor   ratio |  month  floor   ratio | search  floor   ratio | manual  floor   ratio");
-for (const { n, page, floor } of rows) {
+console.log("engine       lines |   open  floor   ratio |  month  floor   ratio | search  floor   ratio | manual  floor   ratio");
+for (const { engine, n, page, floor } of rows) {
   console.log(
-    `${String(n).padStart(8)} |${fmt(page.first)}${fmt(floor.first)}${ratio(page.first, floor.first)} |${fmt(page.month)}${fmt(floor.filter)}${ratio(page.month, floor.filter)} |` +
+    `${engine.padEnd(10)} ${String(n).padStart(7)} |${fmt(page.first)}${fmt(floor.first)}${ratio(page.first, floor.first)} |${fmt(page.month)}${fmt(floor.filter)}${ratio(page.month, floor.filter)} |` +
       `${fmt(page.search)}${fmt(floor.filter)}${ratio(page.search, floor.filter)} |${fmt(page.manual)}${fmt(floor.first)}${ratio(page.manual, floor.first)}`,
   );
 }
-const a = rows[0];
-const b = rows[rows.length - 1];
-if (a && b && a !== b) {
-  console.log(`growth ${a.n}→${b.n} (${b.n / a.n}x the lines): ` + ["first", "month", "search", "manual"].map((s) => `${s} ${(b.page[s] / a.page[s]).toFixed(1)}x`).join(", "));
+for (const engine of new Set(rows.map((r) => r.engine))) {
+  const mine = rows.filter((r) => r.engine === engine);
+  const [a, b] = [mine[0], mine[mine.length - 1]];
+  if (a !== b) console.log(`${engine} growth ${a.n}→${b.n} (${b.n / a.n}x the lines): ` + ["first", "month", "search", "manual"].map((s) => `${s} ${(b.page[s] / a.page[s]).toFixed(1)}x`).join(", "));
 }
