@@ -5,7 +5,7 @@
 // record table's benchmark: a plain TanStack table of as many rows, first shown and filtered.
 // Needs web/out (`npx next build`); the real window (WebKitGTK through WebDriver) needs build/velk-web.
 // Usage: node bench/reconciliation/run.mjs [--sizes 1000,5000,20000] [--reps 3] [--engines chromium,webkit]
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -161,7 +161,10 @@ async function webkitPage(n) {
           if (res?.e) throw new Error(res.e);
           return res?.v;
         });
-    return await measureSteps(run);
+    return await measureSteps(run).catch(async (err) => {
+      if (process.env.BENCH_SHOT) writeFileSync(process.env.BENCH_SHOT, Buffer.from(await session.screenshot(), "base64"));
+      throw err;
+    });
   } finally {
     await app.stop();
   }

@@ -204,6 +204,7 @@ function CandidateTable({ loading, shown, selected, onSelect }: { loading: boole
           ))}
         </tbody>
       </table>
+      {shown.length > DRAWN && <p className="text-muted-foreground px-2 py-1 text-xs">First {DRAWN} of {shown.length} entries — search to narrow.</p>}
     </div>
   );
 }
