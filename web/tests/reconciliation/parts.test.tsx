@@ -1,4 +1,4 @@
-import { act, render, renderHook, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const h = vi.hoisted(() => ({
@@ -6,6 +6,8 @@ const h = vi.hoisted(() => ({
     getTablePreferences: vi.fn(),
     saveTablePreferences: vi.fn(() => Promise.resolve(null)),
     getRecoEntry: vi.fn(),
+    deleteAttachment: vi.fn(),
+    getFileUrl: vi.fn(() => new Promise(() => {})),
     formatError: (e: unknown) => String(e),
   },
 }));
@@ -13,6 +15,7 @@ vi.mock("@/lib/server-api", () => h.api);
 // The chips draw files through the native side; here only their number matters.
 vi.mock("@/components/documents/attachment-chip", () => ({ AttachmentChip: ({ file }: { file: { path: string } }) => <button type="button">{file.path}</button> }));
 
+import { ComplianceTable } from "@/components/dashboard/compliance-table";
 import { MatchedEntryPanel } from "@/components/reconciliation/matched-entry-panel";
 import { RecordDetailDialog } from "@/components/reconciliation/record-detail-dialog";
 import { useRecoLayout } from "@/components/reconciliation/use-reco-layout";
@@ -86,6 +89,16 @@ describe("the record detail", () => {
     expect(sections).toEqual(["Bank statement line", "Payment entry", "Documents (2)"]);
     const labels = [...dialog.querySelectorAll("dt")].map((e) => e.textContent);
     expect(labels).toEqual(["Match", "Value Date", "Description", "Cheque No", "Side", "Debit", "Balance", "Import Batch Id", "Source File", "PV No", "Party", "Amount"]);
+  });
+
+  it("opens from a row of the dashboard's compliance table", () => {
+    const records = [{ id: 8, pvNo: "PV-8", chequeNo: "77", favoredTo: "City Power", amount: 50, documents: [] }];
+    render(<ComplianceTable records={records} kind="BANK_PAYMENT" columns="payments" documentTypes={["INVOICE"]} />);
+    fireEvent.click(screen.getByText("City Power"));
+    const dialog = screen.getByRole("dialog");
+    expect(within(dialog).getByRole("heading", { name: "PV-8", level: 2 })).toBeTruthy();
+    expect(within(dialog).getByText("Payment entry")).toBeTruthy();
+    expect(within(dialog).getByText("Documents (0)")).toBeTruthy();
   });
 
   it("says when there is no record, and shows no documents section then", () => {
