@@ -81,7 +81,7 @@ window.__reco = {
     q('a[href="/admin/server"]').click();
     await until(() => !q('[data-slot="reco-table"]'));
     await new Promise((r) => setTimeout(r, 1500));
-    return window.__timeUntil(() => q('a[href="/bank-reconciliation"]').click(), () => q('[data-slot="reco-table"] tbody tr[data-row-id]') !== null);
+    return window.__timeUntil(() => q('a[href="/bank-reconciliation"]').click(), () => q('[data-slot="reco-table"]:not([aria-hidden]) tbody tr[data-row-id]') !== null);
   },
   // The month select opened and a month chosen with the keyboard, as Radix takes it.
   async month(r) {
