@@ -1,15 +1,13 @@
 "use client";
 // The activity sheet: header with the count, the kind filter, the list and the "n new" pill.
-import { ArrowUp, History, Inbox, Loader2, RefreshCw, X } from "lucide-react";
+import { ArrowUp, History, Inbox, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 
+import { SideSheetHeader } from "@/components/frame/side-sheet-header";
 import { Button } from "@/components/ui/button";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
-import { SheetClose, SheetDescription, SheetHeader, SheetTitle } from "@/components/ui/sheet";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { groupEntries } from "@/lib/activity/entries";
 import { KIND_FILTERS } from "@/lib/activity/labels";
-import { cn } from "@/lib/utils";
 
 import { ActivityRow } from "./activity-row";
 import { BatchGroupRow } from "./batch-group-row";
@@ -47,33 +45,14 @@ export function ActivitySheetBody({ feed }: { feed: ActivityFeed }) {
 
   return (
     <>
-      <SheetHeader className="flex-row items-center gap-3 border-b">
-        <div className="bg-muted flex size-9 items-center justify-center rounded-full">
-          <History className="size-4" />
-        </div>
-        <div className="min-w-0 flex-1">
-          <SheetTitle>Activity</SheetTitle>
-          <SheetDescription data-slot="activity-subtitle">{activitySubtitle(feed.total)}</SheetDescription>
-        </div>
-        <Tooltip>
-          <TooltipTrigger asChild>
-            <Button variant="ghost" size="icon-sm" aria-label="Refresh" disabled={feed.loading} onClick={feed.refresh}>
-              <RefreshCw className={cn(feed.loading && "animate-spin")} />
-            </Button>
-          </TooltipTrigger>
-          <TooltipContent>Refresh</TooltipContent>
-        </Tooltip>
-        <Tooltip>
-          <TooltipTrigger asChild>
-            <SheetClose asChild>
-              <Button variant="ghost" size="icon-sm" aria-label="Close">
-                <X />
-              </Button>
-            </SheetClose>
-          </TooltipTrigger>
-          <TooltipContent>Close</TooltipContent>
-        </Tooltip>
-      </SheetHeader>
+      <SideSheetHeader
+        icon={History}
+        title="Activity"
+        description={activitySubtitle(feed.total)}
+        descriptionSlot="activity-subtitle"
+        loading={feed.loading}
+        onRefresh={feed.refresh}
+      />
       <div className="border-b px-4 py-2">
         <Select value={feed.filter ?? ALL} onValueChange={(v) => feed.setFilter(v === ALL ? null : v)}>
           <SelectTrigger size="sm" className="w-48" aria-label="Activity kind" data-slot="activity-filter">

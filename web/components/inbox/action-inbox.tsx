@@ -1,17 +1,17 @@
 "use client";
 // The inbox button of the top bar and its sheet: today's open items, each opened or marked done.
-import { BellRing, CheckCircle2, Inbox, Loader2, RefreshCw, X } from "lucide-react";
+import { BellRing, CheckCircle2, Inbox, Loader2 } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState } from "react";
 
+import { SideSheetHeader } from "@/components/frame/side-sheet-header";
 import { Button } from "@/components/ui/button";
-import { Sheet, SheetClose, SheetContent, SheetDescription, SheetFooter, SheetHeader, SheetTitle } from "@/components/ui/sheet";
+import { Sheet, SheetContent, SheetFooter } from "@/components/ui/sheet";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { actionItemRecordId, actionItemRoute } from "@/lib/inbox/rules";
 import { actionInbox, useActionInbox } from "@/lib/inbox/store";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import type { ActionItem } from "@/lib/server-api";
-import { cn } from "@/lib/utils";
 
 import { IconBadge } from "./icon-badge";
 import { InboxItem } from "./inbox-item";
@@ -56,33 +56,13 @@ export function ActionInbox() {
       </Tooltip>
       <Sheet open={open} onOpenChange={setOpen}>
         <SheetContent side="right" showCloseButton={false} onOpenAutoFocus={(e) => e.preventDefault()} data-slot="inbox-sheet" className="w-full gap-0 sm:max-w-md">
-          <SheetHeader className="flex-row items-center gap-3 border-b">
-            <div className="bg-muted flex size-9 items-center justify-center rounded-full">
-              <Inbox className="size-4" />
-            </div>
-            <div className="min-w-0 flex-1">
-              <SheetTitle>Notifications</SheetTitle>
-              <SheetDescription>{count > 0 ? `${plural(count, "entry", "entries")} need action today` : "Nothing needs action today"}</SheetDescription>
-            </div>
-            <Tooltip>
-              <TooltipTrigger asChild>
-                <Button variant="ghost" size="icon-sm" aria-label="Refresh" disabled={loading} onClick={() => void refresh()}>
-                  <RefreshCw className={cn(loading && "animate-spin")} />
-                </Button>
-              </TooltipTrigger>
-              <TooltipContent>Refresh</TooltipContent>
-            </Tooltip>
-            <Tooltip>
-              <TooltipTrigger asChild>
-                <SheetClose asChild>
-                  <Button variant="ghost" size="icon-sm" aria-label="Close">
-                    <X />
-                  </Button>
-                </SheetClose>
-              </TooltipTrigger>
-              <TooltipContent>Close</TooltipContent>
-            </Tooltip>
-          </SheetHeader>
+          <SideSheetHeader
+            icon={Inbox}
+            title="Notifications"
+            description={count > 0 ? `${plural(count, "entry", "entries")} need action today` : "Nothing needs action today"}
+            loading={loading}
+            onRefresh={() => void refresh()}
+          />
           <div className="min-h-0 flex-1 space-y-2 overflow-y-auto p-4">
             {loading && items.length === 0 ? (
               <div className="flex justify-center py-10">

@@ -9,12 +9,12 @@ import { toast } from "sonner";
 import { EVENTS } from "@/lib/constants";
 import { formatBytes } from "@/lib/format";
 import { AppLogger } from "@/lib/logger";
+import { sendOsNotification } from "@/lib/notifications/os";
 import {
   downloadUpdate,
   getUpdateInfo,
   getUpdaterInfo,
   launchInstaller,
-  notifyDesktop,
   onDownloadProgress,
   type UpdaterInfo,
 } from "@/lib/server-api";
@@ -137,10 +137,10 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
         if (silent) {
           AppLogger.info(`[Updater] Silent mode — v${a.version} ready; waiting for idle restart`);
           toast.success(`VELK v${a.version} downloaded`, { description: "It will restart after 15 minutes without activity." });
-          notifyDesktop("VELK update ready", `Version ${a.version} will install after 15 minutes without activity.`);
+          void sendOsNotification("VELK update ready", `Version ${a.version} will install after 15 minutes without activity.`);
         } else {
           toast.success(`VELK v${a.version} downloaded`, { description: "One click to install." });
-          notifyDesktop("VELK update ready", `Version ${a.version} downloaded — open VELK to install.`);
+          void sendOsNotification("VELK update ready", `Version ${a.version} downloaded — open VELK to install.`);
         }
       } catch (err) {
         if (offered.current !== a.version) return;
@@ -269,7 +269,7 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
       throw new Error(text);
     }
     AppLogger.info(`[Updater] Silent mode — installing v${version} after idle countdown`);
-    notifyDesktop("VELK updating", `Installing v${version} — the app will restart shortly.`);
+    void sendOsNotification("VELK updating", `Installing v${version} — the app will restart shortly.`);
     try {
       await launchInstaller(s.installerPath);
     } catch (err) {

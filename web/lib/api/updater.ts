@@ -30,8 +30,3 @@ export const launchInstaller = (installerPath: string): Promise<null> =>
 
 export const onDownloadProgress = (handler: (p: DownloadProgress) => void): Promise<UnlistenFn> =>
   listen<DownloadProgress>(UPDATE_DOWNLOAD_PROGRESS, (e) => handler(e.payload));
-
-/** A desktop notification; failures are only the desktop's business. */
-export function notifyDesktop(title: string, body: string): void {
-  invoke("notification|notify", { title, body }).catch(() => {});
-}

@@ -234,7 +234,7 @@ const SHAPED: Record<string, unknown> = {
 };
 
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError', 'getMobileServerUrl', 'generateMobileUploadUrl',
-  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'notifyDesktop', 'isNotificationPermissionGranted', 'showOsNotification'];
+  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 
 let server: TestServer;
@@ -273,7 +273,7 @@ describe('command catalogue', () => {
 
   it('covers every function that sends a server command, each command sent by one function', () => {
     const exported = Object.entries(api).filter(([, v]) => typeof v === 'function').map(([k]) => k);
-    expect(exported.length).toBe(132);
+    expect(exported.length).toBe(131);
     expect(Object.keys(api)).toContain('CLIENT_ID');
     const sending = new Set(ROWS.map((row) => row.fn));
     expect([...sending].sort()).toEqual(exported.filter((f) => !NATIVE_AND_LOCAL.includes(f)).sort());

@@ -23,7 +23,6 @@ const api = vi.hoisted(() => ({
   getUpdateInfo: vi.fn(async () => null),
   downloadUpdate: vi.fn(),
   launchInstaller: vi.fn(),
-  notifyDesktop: vi.fn(),
   onDownloadProgress: vi.fn(async () => () => {}),
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));

@@ -8,7 +8,8 @@ export const native = {
   getUpdaterInfo: vi.fn(),
   downloadUpdate: vi.fn(),
   launchInstaller: vi.fn(),
-  notifyDesktop: vi.fn(),
+  // The window's desktop notifications.
+  notify: vi.fn(),
 };
 
 export const connection = { base: "http://127.0.0.1:4000" as string | null, wsUrl: "ws://127.0.0.1:4000/ws" };
@@ -22,7 +23,7 @@ export function resetFakes() {
   native.getUpdaterInfo.mockReset().mockImplementation(async () => ({ ...native.info }));
   native.downloadUpdate.mockReset();
   native.launchInstaller.mockReset().mockResolvedValue(null);
-  native.notifyDesktop.mockReset();
+  native.notify.mockReset();
   connection.base = "http://127.0.0.1:4000";
   connection.wsUrl = "ws://127.0.0.1:4000/ws";
   server.getUpdateInfo.mockReset();
@@ -46,7 +47,6 @@ vi.mock("@/lib/server-api", () => ({
   getUpdaterInfo: () => native.getUpdaterInfo(),
   downloadUpdate: (a: unknown) => native.downloadUpdate(a),
   launchInstaller: (p: string) => native.launchInstaller(p),
-  notifyDesktop: (t: string, b: string) => native.notifyDesktop(t, b),
   onDownloadProgress: async (h: typeof native.progress) => {
     native.progress = h;
     return () => {
@@ -54,6 +54,8 @@ vi.mock("@/lib/server-api", () => ({
     };
   },
 }));
+
+vi.mock("@/lib/notifications/os", () => ({ sendOsNotification: async (t: string, b: string) => native.notify(t, b) }));
 
 vi.mock("@/lib/ws-client", () => ({
   getServerHttpBaseUrl: () => connection.base,

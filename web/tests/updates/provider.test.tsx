@@ -251,6 +251,10 @@ describe("installing", () => {
     });
     await act(async () => launched());
     expect(native.launchInstaller).toHaveBeenCalledTimes(1);
+    expect(native.notify.mock.calls).toEqual([
+      ["VELK update ready", "Version 3.3.0 will install after 15 minutes without activity."],
+      ["VELK updating", "Installing v3.3.0 — the app will restart shortly."],
+    ]);
   });
 });
 
