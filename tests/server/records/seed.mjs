@@ -2,6 +2,7 @@
 // TT and cash payments, customer receipts and daily cash-sales deposits, some documents attached.
 import { fieldDiff } from './audit.mjs';
 import { KINDS } from './kinds.mjs';
+import { seedRecordDocuments } from './seed-documents.mjs';
 
 // A small fixed generator, so every start shows the same books.
 function random(seed) {
@@ -41,8 +42,6 @@ const PAYERS = [
 const BANKS = ['ENBD', 'MSHQ', 'ADCB', 'FAB', 'RAK'];
 const BRANCHES = ['Deira showroom', 'Al Quoz warehouse', 'Sharjah counter', 'Online orders'];
 
-const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
-
 const day = (d) => d.toISOString().slice(0, 10);
 const iso = (d) => `${day(d)}T00:00:00.000Z`;
 const ddmmyy = (d) => `${day(d).slice(8, 10)}/${day(d).slice(5, 7)}/${day(d).slice(2, 4)}`;
@@ -55,10 +54,16 @@ export function seedRecords(server, store, audit) {
   const admin = [...server.users.values()].find((u) => u.role === 'ADMIN') ?? null;
   const now = new Date();
   const today = new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth(), now.getUTCDate()));
-  const docs = (types) => (rnd() < 0.35 ? types.slice(0, 1 + Math.floor(rnd() * 2)).map((type) => ({ path: server.storeFile(`${type}.pdf`, PDF), type })) : []);
+  // The books' own draws stay as they always were, so their figures do not move; the papers
+  // filed with each record draw from a generator of their own.
+  const docs = () => (rnd() < 0.35 && rnd(), []);
+  const paperRnd = random(20241213);
   const cashier = [...server.users.values()].find((u) => u.name === 'Cashier') ?? admin;
   const put = (k, rec) => {
     const stored = store.insert(k, rec);
+    const filedOn = stored.pvDate ?? stored.depDate ?? stored.date ?? stored.createdAt;
+    const recent = today.getTime() - new Date(filedOn).getTime() < 30 * 86400000;
+    stored.documents = seedRecordDocuments(server, k.kind, stored, { rnd: paperRnd, at: filedOn, recent });
     const entry = audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
     entry.createdAt = stored.createdAt;
     return stored;
@@ -127,7 +132,7 @@ export function seedRecords(server, store, audit) {
         bankEntry: realized && !cancelled ? 'Yes' : '',
         bankReconciled: realized && !cancelled && rnd() < 0.8 ? 'Yes' : '',
         narration: `Paid to ${favoredTo} by ${paymentType === 'TT' ? 'TT' : `${paymentType.toLowerCase()} no. ${chequeNo}`} dt. ${ddmmyy(pv)} towards ${description}`,
-        documents: docs(['CHEQUE_COPY', 'PAYMENT_VOUCHER', 'INVOICE']),
+        documents: docs(),
         createdAt: `${day(pv)}T0${5 + (i % 5)}:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
       });
       const entered = {};
@@ -176,7 +181,7 @@ export function seedRecords(server, store, audit) {
         bankReconciled: realized && rnd() < 0.75 ? 'Yes' : '',
         remarks,
         narration: `Received from ${party} by ${paymentType === 'CHEQUE' ? `cheque no. ${chequeNo}` : paymentType} dep. ${ddmmyy(dep)}`,
-        documents: docs(['CHEQUE_COPY', 'DEPOSIT SLIP', 'TT_COPY']),
+        documents: docs(),
         createdAt: `${day(dep)}T06:${String(10 + (i % 50)).padStart(2, '0')}:00.000Z`,
       });
       const entered = {};
@@ -207,7 +212,7 @@ export function seedRecords(server, store, audit) {
         description,
         amount: amt,
         narration: `Cash deposited being sales of ${salesCashDate}`,
-        documents: docs(['DEPOSIT_SLIP', 'CASH COUNT SLIP']),
+        documents: docs(),
         createdAt: `${day(d)}T10:15:00.000Z`,
       });
       const entered = {};
