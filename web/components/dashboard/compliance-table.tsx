@@ -2,7 +2,7 @@
 // The records of one kind with one column per document type: what is missing stands out, and
 // each cell uploads, shows or removes that type's files.
 import { ArrowDown, ArrowUp, ArrowUpDown, Search } from "lucide-react";
-import { useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 
 import { RecordDetailDialog } from "@/components/reconciliation/record-detail-dialog";
 import { Input } from "@/components/ui/input";
@@ -11,10 +11,46 @@ import type { DashRecord } from "@/lib/dashboard/figures";
 import { formatEnumLabel } from "@/lib/format";
 import { cn } from "@/lib/utils";
 
-import { cellText, COLUMN_SETS, compareBy, matchesSearch, type ColumnSet } from "./compliance-columns";
+import { cellText, COLUMN_SETS, compareBy, matchesSearch, type ColumnSet, type DataColumn } from "./compliance-columns";
 import { ComplianceDocCell } from "./compliance-doc-cell";
 
 type Sort = { id: string; desc: boolean } | null;
+
+// A row redraws only when its record or its selection changes, not on every search keystroke.
+const ComplianceRow = memo(function ComplianceRow({
+  record: r,
+  kind,
+  cols,
+  documentTypes,
+  selected,
+  onSelect,
+  onOpen,
+}: {
+  record: DashRecord;
+  kind: string;
+  cols: readonly DataColumn[];
+  documentTypes: readonly string[];
+  selected: boolean;
+  onSelect: (id: string) => void;
+  onOpen: (r: DashRecord) => void;
+}) {
+  const id = String(r.id);
+  const select = useCallback(() => onSelect(id), [onSelect, id]);
+  return (
+    <TableRow data-slot="compliance-row" data-id={id} data-state={selected ? "selected" : undefined} className={cn("cursor-pointer", selected && "bg-muted")} onClick={() => onOpen(r)}>
+      {cols.map((c) => (
+        <TableCell key={c.id} className={c.kind === "number" ? "tabular-nums" : undefined}>
+          {cellText(c, r)}
+        </TableCell>
+      ))}
+      {documentTypes.map((t) => (
+        <TableCell key={t} className="text-center">
+          <ComplianceDocCell kind={kind} recordId={r.id as string} record={r} type={t} optional={t === "OTHERS"} onSelect={select} />
+        </TableCell>
+      ))}
+    </TableRow>
+  );
+});
 
 // Ascending, descending, none.
 const nextSort = (sort: Sort, id: string): Sort => (sort?.id !== id ? { id, desc: false } : sort.desc ? null : { id, desc: true });
@@ -35,6 +71,11 @@ export function ComplianceTable({
   const [sort, setSort] = useState<Sort>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const [detail, setDetail] = useState<DashRecord | null>(null);
+
+  const open = useCallback((r: DashRecord) => {
+    setSelected(String(r.id));
+    setDetail(r);
+  }, []);
 
   const rows = useMemo(() => {
     const found = records.filter((r) => matchesSearch(cols, r, search));
@@ -83,33 +124,18 @@ export function ComplianceTable({
                 </TableCell>
               </TableRow>
             ) : (
-              rows.map((r) => {
-                const id = String(r.id);
-                return (
-                  <TableRow
-                    key={id}
-                    data-slot="compliance-row"
-                    data-id={id}
-                    data-state={selected === id ? "selected" : undefined}
-                    className={cn("cursor-pointer", selected === id && "bg-muted")}
-                    onClick={() => {
-                      setSelected(id);
-                      setDetail(r);
-                    }}
-                  >
-                    {cols.map((c) => (
-                      <TableCell key={c.id} className={c.kind === "number" ? "tabular-nums" : undefined}>
-                        {cellText(c, r)}
-                      </TableCell>
-                    ))}
-                    {documentTypes.map((t) => (
-                      <TableCell key={t} className="text-center">
-                        <ComplianceDocCell kind={kind} recordId={r.id as string} record={r} type={t} optional={t === "OTHERS"} onSelect={() => setSelected(id)} />
-                      </TableCell>
-                    ))}
-                  </TableRow>
-                );
-              })
+              rows.map((r) => (
+                <ComplianceRow
+                  key={String(r.id)}
+                  record={r}
+                  kind={kind}
+                  cols={cols}
+                  documentTypes={documentTypes}
+                  selected={selected === String(r.id)}
+                  onSelect={setSelected}
+                  onOpen={open}
+                />
+              ))
             )}
           </TableBody>
         </Table>

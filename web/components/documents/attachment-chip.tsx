@@ -42,7 +42,7 @@ export function AttachmentChip({ file, onClick, onDelete, onKeyDown, size = "md"
     >
       {url && !broken && kind === "image" ? (
         // eslint-disable-next-line @next/next/no-img-element
-        <img src={url} alt="" className="h-full w-full object-cover" draggable={false} onError={() => setBroken(true)} />
+        <img src={url} alt="" loading="lazy" className="h-full w-full object-cover" draggable={false} onError={() => setBroken(true)} />
       ) : url && !broken && kind === "pdf" ? (
         <PdfThumbnail src={url} targetWidth={size === "sm" ? 64 : 128} className="h-full w-full" onError={() => setBroken(true)} />
       ) : (
@@ -52,13 +52,17 @@ export function AttachmentChip({ file, onClick, onDelete, onKeyDown, size = "md"
         <span
           role="button"
           title="Remove attachment"
-          className="absolute top-0 right-0 hidden size-4 items-center justify-center rounded-full bg-destructive text-white group-hover:flex"
+          // Small enough on a small chip that the chip's middle still opens it.
+          className={cn(
+            "absolute top-0 right-0 hidden items-center justify-center rounded-full bg-destructive text-white group-hover:flex",
+            size === "sm" ? "size-3" : "size-4",
+          )}
           onClick={(e) => {
             e.stopPropagation();
             onDelete();
           }}
         >
-          <X className="size-3" />
+          <X className={size === "sm" ? "size-2.5" : "size-3"} />
         </span>
       )}
     </Tag>
