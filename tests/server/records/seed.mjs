@@ -234,13 +234,21 @@ export function seedRecords(server, store, audit) {
   for (const k of Object.values(KINDS)) {
     server.pageConfigs.set(k.tableId, { tableId: k.tableId, allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: true } });
   }
-  const docConfig = (kind, documentType, namingFormat, requiredFor = null) => {
+  const docConfig = (kind, documentType, namingFormat, requiredFor = null, isRequired = true) => {
     if (!server.documentConfigs.has(kind)) server.documentConfigs.set(kind, new Map());
-    server.documentConfigs.get(kind).set(documentType, { id: `${kind}:${documentType}`, mainType: kind, documentType, namingFormat, isRequired: true, requiredFor });
+    server.documentConfigs.get(kind).set(documentType, { id: `${kind}:${documentType}`, mainType: kind, documentType, namingFormat, isRequired, requiredFor });
   };
+  // Every type the pages file gets a tile in the attach dialog, in the order the desk files them.
   docConfig('BANK_PAYMENT', 'CHEQUE_COPY', 'CHQ-{chequeNo}-{date}', 'CHEQUE');
   docConfig('BANK_PAYMENT', 'PAYMENT_VOUCHER', 'PV-{pvNo}-{date}');
+  docConfig('BANK_PAYMENT', 'INVOICE', 'INV-{pvNo}-{date}', null, false);
+  docConfig('BANK_PAYMENT', 'OTHERS', null, null, false);
+  docConfig('BANK_RECEIPT', 'TT_COPY', 'TT-{ref}-{date}', null, false);
   docConfig('BANK_RECEIPT', 'CHEQUE_COPY', 'RCHQ-{chequeNo}-{date}', 'CHEQUE');
+  docConfig('BANK_RECEIPT', 'BILL_COPY', null, null, false);
   docConfig('BANK_RECEIPT', 'DEPOSIT SLIP', 'DEP-{id}-{date}');
+  docConfig('BANK_RECEIPT', 'BANK CHEQUE SLIP', null, null, false);
+  docConfig('BANK_RECEIPT', 'OTHERS', null, null, false);
   docConfig('BANK_DEPOSIT', 'DEPOSIT_SLIP', 'DS-{id}-{date}');
+  docConfig('BANK_DEPOSIT', 'CASH COUNT SLIP', null, null, false);
 }

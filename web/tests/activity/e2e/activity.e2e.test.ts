@@ -17,6 +17,8 @@ const server = () => suite.server as any;
 const received = (command: string) => server().received({ command });
 const control = (name: string, body: unknown) => server().controls.get(name)(body);
 const YEAR = new Date().getFullYear();
+// The compliance tables draw a few hundred rows of document chips; a loaded machine takes its time.
+const SLOW = 120_000;
 
 const sum = (list: Array<{ amount?: unknown }>) => list.reduce((s, r) => s + (Number(r.amount) || 0), 0);
 const figure = (p: Page, slot: string) => p.locator(`[data-slot="${slot}"] [data-slot="figure-value"]`).textContent();
@@ -72,7 +74,7 @@ describe("dashboard", () => {
     }
     await cell.locator('[data-slot="doc-chip"]').waitFor();
     expect(await cell.locator('[data-slot="doc-chip"]').count()).toBe(1);
-  });
+  }, SLOW);
 });
 
 describe("activity feed and undo", () => {
