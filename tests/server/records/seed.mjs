@@ -234,21 +234,20 @@ export function seedRecords(server, store, audit) {
   for (const k of Object.values(KINDS)) {
     server.pageConfigs.set(k.tableId, { tableId: k.tableId, allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: true } });
   }
-  const docConfig = (kind, documentType, namingFormat, requiredFor = null, isRequired = true) => {
+  const docConfig = (kind, documentType, namingFormat, requiredFor = null) => {
     if (!server.documentConfigs.has(kind)) server.documentConfigs.set(kind, new Map());
-    server.documentConfigs.get(kind).set(documentType, { id: `${kind}:${documentType}`, mainType: kind, documentType, namingFormat, isRequired, requiredFor });
+    server.documentConfigs.get(kind).set(documentType, { id: `${kind}:${documentType}`, mainType: kind, documentType, namingFormat, isRequired: true, requiredFor });
   };
-  // Every type the pages file gets a tile in the attach dialog, in the order the desk files them.
+  // Every type the desk files gets a tile in the attach dialog, in the order it files them; all
+  // of them are mandatory (for the payment types named), as the page settings keep them.
   docConfig('BANK_PAYMENT', 'CHEQUE_COPY', 'CHQ-{chequeNo}-{date}', 'CHEQUE');
   docConfig('BANK_PAYMENT', 'PAYMENT_VOUCHER', 'PV-{pvNo}-{date}');
-  docConfig('BANK_PAYMENT', 'INVOICE', 'INV-{pvNo}-{date}', null, false);
-  docConfig('BANK_PAYMENT', 'OTHERS', null, null, false);
-  docConfig('BANK_RECEIPT', 'TT_COPY', 'TT-{ref}-{date}', null, false);
+  docConfig('BANK_PAYMENT', 'INVOICE', 'INV-{pvNo}-{date}');
+  docConfig('BANK_RECEIPT', 'TT_COPY', 'TT-{ref}-{date}', 'TT');
   docConfig('BANK_RECEIPT', 'CHEQUE_COPY', 'RCHQ-{chequeNo}-{date}', 'CHEQUE');
-  docConfig('BANK_RECEIPT', 'BILL_COPY', null, null, false);
+  docConfig('BANK_RECEIPT', 'BILL_COPY', null);
   docConfig('BANK_RECEIPT', 'DEPOSIT SLIP', 'DEP-{id}-{date}');
-  docConfig('BANK_RECEIPT', 'BANK CHEQUE SLIP', null, null, false);
-  docConfig('BANK_RECEIPT', 'OTHERS', null, null, false);
+  docConfig('BANK_RECEIPT', 'BANK CHEQUE SLIP', null, 'CHEQUE');
   docConfig('BANK_DEPOSIT', 'DEPOSIT_SLIP', 'DS-{id}-{date}');
-  docConfig('BANK_DEPOSIT', 'CASH COUNT SLIP', null, null, false);
+  docConfig('BANK_DEPOSIT', 'CASH COUNT SLIP', null);
 }
