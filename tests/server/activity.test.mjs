@@ -4,10 +4,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { clientPool, ok } from "./ws-client.mjs";
 
 let server;
-const open = [];
+const clients = clientPool(() => server.wsUrl);
+const connect = clients.connect;
 let admin, clerk, payer, anonymous;
 
 before(async () => {
@@ -21,23 +22,10 @@ before(async () => {
   anonymous = await connect(null);
 });
 after(async () => {
-  for (const c of open) c.ws.terminate();
+  clients.closeAll();
   await server?.close();
 });
 
-async function connect(pin) {
-  const conn = await openClient(server.wsUrl);
-  const { call } = conn;
-  open.push(conn);
-  await call("auth", { app_version: "1.0.0", platform: "linux" });
-  if (pin) assert.equal((await call("login", { pin })).status, "success");
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
 const settle = () => new Promise((r) => setTimeout(r, 100));
 const heard = (conn, event) => conn.pushes.filter((p) => p.event === event);
 const control = (name, body) => server.controls.get(name)(body);

@@ -3,64 +3,25 @@
 // and reports through pushes.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { clientPool, ok, refused, until } from "./ws-client.mjs";
 
 let server;
-let open = [];
+const clients = clientPool(() => server.wsUrl);
+const connect = clients.connect;
 
 beforeEach(async () => {
   server = await startTestServer({ port: 0, seed: true });
 });
 afterEach(async () => {
-  for (const c of open) c.ws.terminate();
-  open = [];
+  clients.closeAll();
   await server?.close();
 });
-
-/** A connection after "auth", signed in with the PIN when one is given. */
-async function connect(pin, { token } = {}) {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const events = [];
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (!msg.event) waiting.get(msg.id)?.(msg);
-    else events.push(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  const conn = { ws, call, events };
-  open.push(conn);
-  conn.auth = await call("auth", { app_version: "1.0.0", platform: "linux", ...(token ? { session_token: token } : {}) });
-  if (pin) conn.login = ok(await call("login", { pin }));
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
-const refused = (reply, message) => {
-  assert.equal(reply.status, "error", `expected a refusal, got ${JSON.stringify(reply.result)}`);
-  if (message) assert.match(reply.error.message, message);
-  return reply.error;
-};
 
 const REQUEST = {
   enabled: true, schedule: "0 3 * * *", retentionLocalDays: 3, retentionSftpDays: 30, sftpHost: "sftp.example.org", sftpPort: 2222,
   sftpUser: "velk", sftpDir: "/velk/backups", authKind: "password", allowLegacySshRsa: false,
-};
-const until = async (check) => {
-  for (let i = 0; i < 100 && !check(); i++) await new Promise((r) => setTimeout(r, 20));
-  assert.ok(check());
 };
 
 test("secrets are kept but never answered; an empty secret keeps the stored one", async () => {
@@ -118,9 +79,9 @@ test("a test pins the host key and reports through pushes; a run uploads only wi
   await until(() => server.backup.status.lastStatus === "test-ok");
   const pinned = ok(await admin.call("get_backup_settings")).hostKeySha256;
   assert.match(pinned, /^SHA256:/);
-  const pushes = admin.events.map((e) => e.event);
+  const pushes = admin.pushes.map((e) => e.event);
   assert.ok(pushes.includes("BACKUP_PROGRESS") && pushes.includes("BACKUP_LOG"));
-  const seqs = admin.events.filter((e) => e.event === "BACKUP_LOG").map((e) => e.data.seq);
+  const seqs = admin.pushes.filter((e) => e.event === "BACKUP_LOG").map((e) => e.data.seq);
   assert.deepEqual(seqs, [...seqs].sort((a, b) => a - b));
 
   ok(await admin.call("run_backup_now", { request: REQUEST }));

@@ -2,42 +2,21 @@
 // is refused, the fields a rule may name, partial updates, tests and their log.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { clientPool, ok, refused } from "./ws-client.mjs";
 
 let server;
-let open = [];
+const clients = clientPool(() => server.wsUrl);
+const connect = clients.connect;
 
 beforeEach(async () => {
   server = await startTestServer({ port: 0, seed: true });
 });
 afterEach(async () => {
-  for (const c of open) c.ws.terminate();
-  open = [];
+  clients.closeAll();
   await server?.close();
 });
-
-/** A connection after "auth", signed in with the PIN when one is given. */
-async function connect(pin, { token } = {}) {
-  const conn = await openClient(server.wsUrl);
-  const { call } = conn;
-  open.push(conn);
-  conn.auth = await call("auth", { app_version: "1.0.0", platform: "linux", ...(token ? { session_token: token } : {}) });
-  if (pin) conn.login = ok(await call("login", { pin }));
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
-const refused = (reply, message) => {
-  assert.equal(reply.status, "error", `expected a refusal, got ${JSON.stringify(reply.result)}`);
-  if (message) assert.match(reply.error.message, message);
-  return reply.error;
-};
 
 const RULE = {
   name: "Receipts incomplete",

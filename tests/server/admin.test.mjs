@@ -3,42 +3,21 @@
 // values each write refuses.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { clientPool, ok, openClient, refused } from "./ws-client.mjs";
 
 let server;
-let open = [];
+const clients = clientPool(() => server.wsUrl);
+const connect = clients.connect;
 
 beforeEach(async () => {
   server = await startTestServer({ port: 0, seed: true });
 });
 afterEach(async () => {
-  for (const c of open) c.ws.terminate();
-  open = [];
+  clients.closeAll();
   await server?.close();
 });
-
-/** A connection after "auth", signed in with the PIN when one is given. */
-async function connect(pin, { token } = {}) {
-  const conn = await openClient(server.wsUrl);
-  const { call } = conn;
-  open.push(conn);
-  conn.auth = await call("auth", { app_version: "1.0.0", platform: "linux", ...(token ? { session_token: token } : {}) });
-  if (pin) conn.login = ok(await call("login", { pin }));
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
-const refused = (reply, message) => {
-  assert.equal(reply.status, "error", `expected a refusal, got ${JSON.stringify(reply.result)}`);
-  if (message) assert.match(reply.error.message, message);
-  return reply.error;
-};
 
 const userId = (name) => [...server.users.values()].find((u) => u.name === name)?.id;
 const snapshot = () =>
@@ -96,18 +75,10 @@ test("setup_admin works only while no administrator exists", async () => {
 
   const empty = await startTestServer({ port: 0 });
   try {
-    const ws = new WebSocket(empty.wsUrl);
-    await new Promise((r) => ws.once("open", r));
-    const replies = [];
-    ws.on("message", (d) => replies.push(JSON.parse(d.toString())));
-    const send = async (id, command, params) => {
-      ws.send(JSON.stringify({ id, command, params }));
-      while (!replies.some((r) => r.id === id)) await new Promise((r) => setTimeout(r, 5));
-      return replies.find((r) => r.id === id);
-    };
-    await send(1, "auth", {});
-    ok(await send(2, "setup_admin", { name: "Asha", pin: "4321" }));
-    refused(await send(3, "setup_admin", { name: "Eve", pin: "1111" }), /already exists/);
+    const { ws, call } = await openClient(empty.wsUrl);
+    await call("auth", {});
+    ok(await call("setup_admin", { name: "Asha", pin: "4321" }));
+    refused(await call("setup_admin", { name: "Eve", pin: "1111" }), /already exists/);
     ws.terminate();
   } finally {
     await empty.close();

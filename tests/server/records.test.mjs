@@ -4,10 +4,10 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { clientPool, ok, pushOf as pushOfEvent, refused } from "./ws-client.mjs";
 
 let server;
-const open = [];
+const clients = clientPool(() => server.wsUrl);
 let admin, clerk, limited, texty, watcher;
 
 before(async () => {
@@ -25,36 +25,15 @@ before(async () => {
   watcher = await connect("1234");
 });
 after(async () => {
-  for (const c of open) c.ws.terminate();
+  clients.closeAll();
   await server?.close();
 });
 
-async function connect(pin) {
-  const conn = await openClient(server.wsUrl, { client_id: `client-${pin}` });
-  const { call } = conn;
-  open.push(conn);
-  await call("auth", { app_version: "1.0.0", platform: "linux" });
-  assert.equal((await call("login", { pin })).status, "success");
-  return conn;
-}
+const connect = (pin) => clients.connect(pin, { extra: { client_id: `client-${pin}` } });
 
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
-const refused = (reply) => {
-  assert.equal(reply.status, "error", JSON.stringify(reply.result));
-  return reply.error;
-};
 
-async function pushOf(conn, since, match) {
-  for (let i = 0; i < 100; i += 1) {
-    const hit = conn.pushes.slice(since).find((p) => p.event === "DATA_CHANGED" && match(p.data ?? {}));
-    if (hit) return hit.data;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  assert.fail("no DATA_CHANGED push");
-}
+/** The data of the first DATA_CHANGED push from the `since`-th on that passes `match`. */
+const pushOf = async (conn, since, match) => (await pushOfEvent(conn, "DATA_CHANGED", since, match)).data;
 
 let nextYear = 2000;
 const freshYear = () => nextYear++;

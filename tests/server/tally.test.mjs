@@ -5,46 +5,21 @@ import assert from "node:assert/strict";
 import http from "node:http";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { clientPool, ok, pushOf } from "./ws-client.mjs";
 
 let server;
-const open = [];
+const clients = clientPool(() => server.wsUrl);
 
 before(async () => {
   server = await startTestServer({ port: 0, controlPort: 0, seed: true });
 });
 after(async () => {
-  for (const c of open) c.ws.terminate();
+  clients.closeAll();
   await server?.close();
 });
 
-/** A signed-in connection: call(command, params) answers {result} or {error}; pushes are kept. */
-async function connect(pin = "1234") {
-  const conn = await openClient(server.wsUrl);
-  const { call } = conn;
-  open.push(conn);
-  await call("auth", { app_version: "1.0.0", platform: "linux" });
-  if (pin) {
-    const login = await call("login", { pin });
-    assert.equal(login.status, "success", "signed in");
-  }
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
-
-/** Waits until a push of `event` whose data passes `match` arrives on a connection. */
-async function pushOf(conn, event, since = 0, match = () => true) {
-  for (let i = 0; i < 100; i += 1) {
-    const hit = conn.pushes.slice(since).find((p) => p.event === event && match(p.data ?? {}));
-    if (hit) return hit;
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  assert.fail(`no ${event} push`);
-}
+/** A connection signed in as the administrator unless another PIN (or null) is given. */
+const connect = (pin = "1234") => clients.connect(pin);
 
 // What the web's edge checks require of each answer.
 const isId = (v) => typeof v === "number" || typeof v === "string";

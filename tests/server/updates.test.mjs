@@ -2,42 +2,23 @@
 // version, the release in "auth" results and its push.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
 import { isNewer } from "./extensions/updates.mjs";
+import { clientPool } from "./ws-client.mjs";
 
 let server;
-const sockets = [];
+const clients = clientPool(() => server.wsUrl);
+/** A bare connection: each test says its own version in "auth". */
+const connect = () => clients.open();
 
 before(async () => {
   server = await startTestServer({ port: 0, seed: true });
 });
 after(async () => {
-  for (const ws of sockets) ws.terminate();
+  clients.closeAll();
   await server?.close();
 });
-
-async function connect() {
-  const ws = new WebSocket(server.wsUrl);
-  sockets.push(ws);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const pushes = [];
-  let next = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (msg.event) pushes.push(msg);
-    else waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = next++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  return { call, pushes };
-}
 
 test("versions compare by number, a release beating its pre-releases", () => {
   for (const [a, b, newer] of [
