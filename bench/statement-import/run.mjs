@@ -7,14 +7,14 @@
 // The window's time runs from the drop event to the summary on the screen (reading the file
 // through the native side included).
 // Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines]   (after scripts/build.sh)
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { ORIGIN, ROOT, startProgram } from "../../tests/e2e/harness.mjs";
+import { ORIGIN, dragFiles, startProgram } from "../../tests/e2e/harness.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { largeStatement } from "../../web/tests/statements/fixtures.mjs";
 import { bundleParser } from "../../web/tests/statements/node-parser.mjs";
@@ -98,25 +98,6 @@ for (const f of files) {
 await browser.close();
 site.close();
 
-// Carries a file from a drag source at the top left onto the window with the pointer.
-async function dragOntoWindow(display, file) {
-  const env = { ...process.env, DISPLAY: display };
-  const source = spawn(path.join(ROOT, "build/e2e_drag_source"), [file], { env, stdio: "ignore" });
-  try {
-    await new Promise((r) => setTimeout(r, 1000));
-    const x = (...args) => execFileSync("xdotool", args, { env });
-    x("mousemove", "100", "100");
-    x("mousedown", "1");
-    for (let i = 1; i <= 20; i++) {
-      x("mousemove", String(100 + i * 30), String(100 + i * 15));
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    x("mouseup", "1");
-  } finally {
-    setTimeout(() => source.kill(), 500);
-  }
-}
-
 // ---- the real window: the file dropped on the import dialog ----
 const app = await startProgram();
 try {
@@ -138,7 +119,7 @@ try {
       new MutationObserver((_, o) => { if (document.body.innerText.includes("statement lines found")) { window.__done = performance.now(); o.disconnect(); } })
         .observe(document.body, { subtree: true, childList: true, characterData: true });`);
     const stop = sampler((c) => c.includes("WebKitWebProcess"));
-    await dragOntoWindow(app.display.display, f.file);
+    await dragFiles(app.display.display, [f.file]);
     const r = await session.waitFor(async () => session.execute("return window.__done ? { ms: window.__done - window.__start, gap: window.__gap } : null"), "the parse", 120000);
     f.window = { lines: f.node.lines, ms: r.ms, gap: Math.max(0, r.gap - 10), peakBytes: stop() };
     await session.execute("clearInterval(window.__tick); window.__done = null;");

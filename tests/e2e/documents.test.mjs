@@ -1,22 +1,12 @@
 // The real window: the PDF library's worker comes from our own store as a JavaScript module
 // and starts in WebKit, so PDFs can be drawn. (The attach dialog's drop onto a tile needs a
 // record page to host it.)
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { ORIGIN, useProgram } from "./harness.mjs";
 
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
-
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let app, session;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ session } = app);
-});
-
-after(() => app?.stop());
+let session;
+const skip = useProgram((app) => ({ session } = app));
 
 test("the PDF worker is served as text/javascript and starts as a module worker", { skip }, async () => {
   await session.navigate(`${ORIGIN}/login`);

@@ -1,21 +1,12 @@
 // Start-up and sign-in move between pages inside one document, as in a browser: the redirect
 // from "/", the route guard's move to the login page and sign-in's move to the dashboard keep
 // the page, its state and its one server connection.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+import { ORIGIN, createFirstAdmin, enterPin, useProgram } from "./harness.mjs";
 
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let app, session, server;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ session, server } = app);
-});
-
-after(() => app?.stop());
+let session, server;
+const skip = useProgram((app) => ({ session, server } = app));
 
 const pathOf = async () => new URL(await session.url()).pathname;
 
@@ -30,14 +21,8 @@ test("one document and one page connection from start to the signed-in dashboard
   await session.navigate(`${ORIGIN}/`);
   await session.execute("window.__startMarker = 'kept'");
 
-  await session.waitFor(async () => (await pathOf()) === "/login", "the login page", 40000);
-  await session.type("#adminName", "Ravi");
-  await session.type("#adminPin", "2468");
-  await session.type("#confirmPin", "2468");
-  await session.clickButton("Create Admin Account");
-  await session.type("#pin", "2468");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
+  await createFirstAdmin(session, "Ravi", "2468");
+  await enterPin(session, "2468");
   assert.equal(await pathOf(), "/dashboard");
 
   assert.equal(await session.execute("return window.__startMarker ?? null"), "kept");

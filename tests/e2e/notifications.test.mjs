@@ -3,11 +3,11 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 
-import { BINARY, ORIGIN, ROOT, startProgram } from "./harness.mjs";
+import { BINARY, ROOT, saveShot, signIn, startProgram } from "./harness.mjs";
 import { KINDS } from "../server/records/kinds.mjs";
 
 const FAKE = path.join(ROOT, "build/e2e_fake_notifications");
@@ -62,18 +62,10 @@ after(async () => {
   }
 });
 
-const pathOf = async () => new URL(await session.url()).pathname;
-const shot = async (name) => {
-  const dir = process.env.VELK_SHOTS_DIR;
-  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
-};
 const toastTexts = () => session.execute("return [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent)");
 
 test("a pushed notice reaches the desktop's notification service", { skip, timeout: 90000 }, async () => {
-  await session.navigate(`${ORIGIN}/login`);
-  await session.type("#pin", "4321");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 30000);
+  await signIn(session, "4321");
   await session.find('[data-slot="inbox-button"]');
   // The page connection of the signed-in user is the one the notice goes to.
   await session.waitFor(async () => (await server.control("connections")).some((c) => c.user === "Asha" && c.appVersion), "the page connection", 20000);
@@ -83,7 +75,7 @@ test("a pushed notice reaches the desktop's notification service", { skip, timeo
   const shown = await session.waitFor(() => notified.find((n) => n.summary === "Cheque due"), "the desktop notification", 20000);
   assert.deepEqual(shown, { app: "velk-web", summary: "Cheque due", body: "Acme Supplies, AED 4,200.00" });
   await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Acme Supplies")), "the warning toast");
-  await shot("desktop-notification.png");
+  await saveShot(session, "desktop-notification.png");
 
   // The same key again shows nothing more.
   await server.control("notification", { title: "Cheque due", body: "Acme Supplies, AED 4,200.00", dedupKey: "e2e-cheque" });

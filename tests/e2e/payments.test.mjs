@@ -1,39 +1,23 @@
 // The payments page in the real window: a payment added inline is stored and survives a reload,
 // one of its flags is posted to Tally from its cell, and its narration reaches the system
 // clipboard.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+import { ORIGIN, followLink, signIn, useProgram } from "./harness.mjs";
 
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 const year = new Date().getFullYear();
 const yy = String(year).slice(2);
-let app, session, server;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ session, server } = app);
-  server.seed();
-});
-
-after(() => app?.stop());
+let session, server;
+const skip = useProgram((app) => ({ session, server } = app), { seed: true });
 
 const stored = async () => server.control("records", { kind: "BANK_PAYMENT", year });
 const rowOf = (id) => `tr[data-row-id="${id}"]`;
 
-async function openPayments() {
-  await session.execute(`document.querySelector('a[href="/bank-payments"]').click()`);
-  await session.find("tbody tr[data-row-id]", 30000);
-}
+const openPayments = () => followLink(session, "/bank-payments", "tbody tr[data-row-id]");
 
 test("a payment added inline is listed and still there after a reload", { skip, timeout: 180000 }, async () => {
-  await session.navigate(`${ORIGIN}/login`);
-  await session.type("#pin", "1234");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+  await signIn(session);
   await openPayments();
 
   await session.clickButton("Add Record");

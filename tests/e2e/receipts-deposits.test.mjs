@@ -1,39 +1,23 @@
 // The receipts and daily deposits pages in the real window: one receipt and one deposit added
 // inline are stored and listed.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+import { followLink, signIn, useProgram } from "./harness.mjs";
 
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 const year = new Date().getFullYear();
 const yy = String(year).slice(2);
-let app, session, server;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ session, server } = app);
-  server.seed();
-});
-
-after(() => app?.stop());
+let session, server;
+const skip = useProgram((app) => ({ session, server } = app), { seed: true });
 
 const stored = async (kind) => server.control("records", { kind, year });
 const rowOf = (id) => `tr[data-row-id="${id}"]`;
 const inRow = (field) => `tr[data-slot="inline-row"] [data-field="${field}"]`;
 
 // Waits for the page's own rows, not those of the page it left.
-async function open(path, slot) {
-  await session.execute(`document.querySelector('a[href="${path}"]').click()`);
-  await session.find(`[data-slot="${slot}"] tbody tr[data-row-id]`, 30000);
-}
+const open = (path, slot) => followLink(session, path, `[data-slot="${slot}"] tbody tr[data-row-id]`);
 
 test("a receipt added inline is stored and listed", { skip, timeout: 120000 }, async () => {
-  await session.navigate(`${ORIGIN}/login`);
-  await session.type("#pin", "1234");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+  await signIn(session);
   await open("/bank-receipts", "bank-receipts");
 
   await session.clickButton("Add Record");

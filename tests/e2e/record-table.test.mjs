@@ -1,29 +1,15 @@
 // The record table in the real window: the payments page shows the test server's records, and
 // the alert tooltip lands at the pointer whatever the view density's zoom.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+import { followLink, signIn, useProgram } from "./harness.mjs";
 
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let app, session, server;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ session, server } = app);
-  server.seed();
-});
-
-after(() => app?.stop());
+let session, server;
+const skip = useProgram((app) => ({ session, server } = app), { seed: true });
 
 test("the payments page lists the year's payments, highest serial number first", { skip, timeout: 90000 }, async () => {
-  await session.navigate(`${ORIGIN}/login`);
-  await session.type("#pin", "1234");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
-  await session.execute(`document.querySelector('a[href="/bank-payments"]').click()`);
-  await session.find("tbody tr[data-row-id]", 30000);
+  await signIn(session);
+  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
 
   const year = new Date().getFullYear();
   const stored = (await server.control("records", { kind: "BANK_PAYMENT", year }));

@@ -1,42 +1,24 @@
 // A user's session in the real window against the test server: sign-in, the page connection's
 // "auth", and a server push reaching the page through the native connection.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, writeFileSync } from "node:fs";
-import path from "node:path";
-import { BINARY, ORIGIN, startProgram } from "./harness.mjs";
+import { ORIGIN, createFirstAdmin, saveShot, useProgram } from "./harness.mjs";
 
-const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
-let app, display, session, home, server;
-
-before(async () => {
-  if (skip) return;
-  app = await startProgram();
-  ({ display, session, home, server } = app);
-});
-
-after(() => app?.stop());
+let display, session, home, server;
+const skip = useProgram((app) => ({ display, session, home, server } = app));
 
 const pathOf = async () => new URL(await session.url()).pathname;
-const shot = async (name) => {
-  const dir = process.env.VELK_SHOTS_DIR;
-  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
-};
 
 test("first administrator, sign-in with the PIN, and the dashboard", { skip, timeout: 90000 }, async () => {
   await session.navigate(`${ORIGIN}/`);
-  await session.waitFor(async () => (await pathOf()) === "/login", "the login page", 40000);
-  await session.type("#adminName", "Asha");
-  await session.type("#adminPin", "4321");
-  await session.type("#confirmPin", "4321");
-  await session.clickButton("Create Admin Account");
+  await createFirstAdmin(session, "Asha", "4321");
   await session.type("#pin", "4321");
-  await shot("desktop-sign-in.png");
+  await saveShot(session, "desktop-sign-in.png");
   await session.clickButton("Sign In");
   await session.waitFor(async () => (await pathOf()) === "/dashboard", "/dashboard", 20000);
   // Past the gate's splash, the main layout shows.
   await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
-  await shot("desktop-dashboard.png");
+  await saveShot(session, "desktop-dashboard.png");
 });
 
 test("the page connection authenticates with the version and platform", { skip }, async () => {

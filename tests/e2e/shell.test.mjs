@@ -5,7 +5,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { BINARY, ORIGIN, ROOT, Session, startDriver, startProgram, windowInfo } from "./harness.mjs";
+import { BINARY, ORIGIN, ROOT, Session, dragPointer, startDriver, startProgram, windowInfo } from "./harness.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 let app, display, session, home, server;
@@ -201,14 +201,7 @@ test("a file dropped on the window reaches the page as a local path with a posit
          }))).then(() => setTimeout(() => done(seen), 15000));`,
     );
     await new Promise((r) => setTimeout(r, 500));
-    const x = (...args) => execFileSync("xdotool", args, { env });
-    x("mousemove", "100", "100");
-    x("mousedown", "1");
-    for (let i = 1; i <= 20; i++) {
-      x("mousemove", String(100 + i * 30), String(100 + i * 15));
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    x("mouseup", "1");
+    await dragPointer(display.display);
     const events = await seen;
     const names = events.map(([n]) => n).filter((n) => n !== "velk://drag-over");
     assert.deepEqual(names, ["velk://drag-enter", "velk://drag-drop"]);

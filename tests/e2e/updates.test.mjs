@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { BINARY, ORIGIN, Session, freshHome, startDisplay, startDriver, startServer } from "./harness.mjs";
+import { BINARY, ORIGIN, Session, createFirstAdmin, enterPin, freshHome, saveShot, startDisplay, startDriver, startServer } from "./harness.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 let server, display, home, driver, session, dir;
@@ -37,22 +37,12 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-const shot = async (name) => {
-  const dir = process.env.VELK_SHOTS_DIR;
-  if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
-};
 const label = () => session.execute(`return document.querySelector('[data-slot="update-banner"]')?.getAttribute("aria-label") ?? null`);
 
 test("an announced update is downloaded with progress and installed, and the program exits 0", { skip, timeout: 120000 }, async () => {
   await session.navigate(`${ORIGIN}/`);
-  await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "the login page", 40000);
-  await session.type("#adminName", "Mira");
-  await session.type("#adminPin", "1357");
-  await session.type("#confirmPin", "1357");
-  await session.clickButton("Create Admin Account");
-  await session.type("#pin", "1357");
-  await session.clickButton("Sign In");
-  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 20000);
+  await createFirstAdmin(session, "Mira", "1357");
+  await enterPin(session, "1357");
 
   // The fake installer records its arguments; padding makes the download take a second or two.
   const ran = path.join(dir, "installer-ran");
@@ -73,10 +63,10 @@ test("an announced update is downloaded with progress and installed, and the pro
   await session.waitFor(async () => (await label()) === "VELK v3.3.0 available — activate to download", "the offer", 15000);
   await session.execute(`document.querySelector('[title="Update VELK v3.3.0"]').click()`);
   await session.waitFor(async () => /^Downloading VELK v3\.3\.0, \d+%$/.test((await label()) ?? ""), "the download", 5000);
-  await shot("update-downloading.png");
+  await saveShot(session, "update-downloading.png");
   await session.waitFor(async () => (await label()) === "VELK v3.3.0 ready to install", "the verified installer", 30000);
 
-  await shot("update-ready.png");
+  await saveShot(session, "update-ready.png");
   const progress = await session.execute("return window.__progress");
   assert.ok(progress.length >= 3, `progress events: ${JSON.stringify(progress)}`);
   assert.deepEqual(progress.at(-1), { file_name: name, downloaded: published.file.size, total: published.file.size });
