@@ -1,16 +1,13 @@
-// connect_server, send_command and the two message loops of one native connection.
+// connect_server and the two message loops of one native connection.
 // The only translation unit of the client that includes Beast and Asio SSL.
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -21,6 +18,7 @@
 #include "lib/log.hpp"
 #include "network/client/link.hpp"
 #include "network/client/name_lookup.hpp"
+#include "network/client/requests.hpp"
 #include "network/client/server_client.hpp"
 #include "network/client/socket_target.hpp"
 #include "network/client/status_events.hpp"
@@ -35,89 +33,12 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using log::Level;
 
-using ReplySlot = asio::experimental::concurrent_channel<void(error_code, WsResponse)>;
-
-struct RequestQueue {
-  std::mutex m;
-  std::deque<WsRequest> items;
-  bool closed = false;
-  asio::experimental::concurrent_channel<void(error_code)> wake{rt::task_pool().get_executor(), 1};
-
-  bool push(WsRequest r) {
-    {
-      std::lock_guard l(m);
-      if (closed) return false;
-      items.push_back(std::move(r));
-    }
-    wake.try_send(error_code{});
-    return true;
-  }
-  void close() {
-    {
-      std::lock_guard l(m);
-      closed = true;
-    }
-    wake.try_send(error_code{});
-  }
-  rt::Task<std::optional<WsRequest>> pop() {
-    for (;;) {
-      {
-        std::lock_guard l(m);
-        if (!items.empty()) {
-          WsRequest r = std::move(items.front());
-          items.pop_front();
-          co_return r;
-        }
-        if (closed) co_return std::nullopt;
-      }
-      co_await wake.async_receive(asio::as_tuple(asio::use_awaitable));
-    }
-  }
-};
-
-struct PendingRequests {
-  std::mutex m;
-  std::unordered_map<std::string, std::shared_ptr<ReplySlot>> slots;
-  bool ended = false;  // the read loop has ended: nothing can be answered any more
-
-  bool add(const std::string& id, std::shared_ptr<ReplySlot> slot) {
-    std::lock_guard l(m);
-    if (ended) return false;
-    slots.emplace(id, std::move(slot));
-    return true;
-  }
-  bool waits(const std::string& id) {
-    std::lock_guard l(m);
-    return slots.contains(id);
-  }
-  std::shared_ptr<ReplySlot> take(const std::string& id) {
-    std::lock_guard l(m);
-    auto it = slots.find(id);
-    if (it == slots.end()) return nullptr;
-    auto s = std::move(it->second);
-    slots.erase(it);
-    return s;
-  }
-  void release_all() {
-    std::unordered_map<std::string, std::shared_ptr<ReplySlot>> taken;
-    {
-      std::lock_guard l(m);
-      ended = true;
-      taken.swap(slots);
-    }
-    for (auto& [id, slot] : taken) slot->close();
-  }
-};
-
 ServerClient::~ServerClient() {
   if (sender) sender->close();
   if (link) link->retire();
 }
 
 namespace {
-
-std::mutex g_timeouts_mutex;
-ClientTimeouts g_timeouts;
 
 constexpr std::size_t kMaxMessage = 16 * 1024 * 1024;
 
@@ -170,51 +91,6 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
     if (std::chrono::steady_clock::now() >= deadline) co_return fail(error_code(beast::error::timeout).message());
     co_return fail(e.code().message());
   }
-}
-
-void handle_text(const std::string& text, PendingRequests& pending, const fw::ApplicationHandle& app) {
-  Json value;
-  bool is_json = true;
-  try {
-    value = Json::parse(text);
-  } catch (const std::exception&) {
-    is_json = false;
-  }
-  // A reply only when it reads as a whole WsResponse and its id waits.
-  if (is_json && value.is_object()) {
-    auto id = value.find("id");
-    if (id != value.end() && id->is_string() && pending.waits(id->get_ref<const std::string&>())) {
-      if (auto r = read_response(text); r.ok()) {
-        if (auto slot = pending.take(r->id)) {
-          slot->try_send(error_code{}, std::move(r.value()));
-          return;
-        }
-      }
-    }
-  }
-  VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
-           {log::display("text", log::escape_controls(text))});
-  if (!is_json) {
-    VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
-    return;
-  }
-  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON",
-           {log::display("event", log::escape_controls(value.dump()))});
-  auto push = read_push(std::move(value));
-  if (!push) {
-    VELK_LOG(Level::Warn, log::kClient, "[Client] No 'event' field found in message");
-    return;
-  }
-  VELK_LOG(Level::Info, log::kClient, "[Client] Emitting to frontend",
-           {log::display("event_name", log::escape_controls(push->event)),
-            log::display("event_data", log::escape_controls(push->data.dump()))});
-  // A name outside the allowed characters is never handed to the pages.
-  Result<void> emitted = fw::valid_event_name(push->event)
-                             ? app.emit_event(push->event, push->data)
-                             : Result<void>(fail(fmt::format("invalid event name {}", Json(push->event).dump())));
-  VELK_LOG(Level::Debug, log::kClient, "[Client] Emit result",
-           {log::display("result", emitted.ok() ? "Ok(())"
-                                          : log::escape_controls(fmt::format("Err({})", Json(emitted.error()).dump())))});
 }
 
 template <class WS>
@@ -309,60 +185,7 @@ void start_loops(const std::shared_ptr<WS>& ws, ServerClient& c, const fw::Appli
                  on_end);
 }
 
-rt::Task<Result<Json>> send_within(ServerClient& c, std::string command, Json params,
-                                   std::optional<std::chrono::milliseconds> timeout) {
-  VELK_LOG(Level::Debug, log::kClient, "[Client] Sending command", {log::text("command", command)});
-  std::string id = new_request_id();
-  auto slot = std::make_shared<ReplySlot>(rt::task_pool().get_executor(), 1);
-  if (!c.pending_requests->add(id, slot)) co_return fail("channel closed");
-  if (!c.sender->push(WsRequest{id, command, std::move(params)})) {
-    c.pending_requests->take(id);
-    co_return fail("channel closed");
-  }
-  auto expired = std::make_shared<std::atomic<bool>>(false);
-  std::optional<asio::steady_timer> timer;
-  if (timeout) {
-    timer.emplace(rt::task_pool().get_executor(), *timeout);
-    timer->async_wait([slot, expired](error_code ec) {
-      if (ec) return;
-      expired->store(true);
-      slot->cancel();
-    });
-  }
-  auto [ec, reply] = co_await slot->async_receive(asio::as_tuple(asio::use_awaitable));
-  if (timer) timer->cancel();
-  if (ec) {
-    c.pending_requests->take(id);
-    if (expired->load()) co_return fail(fmt::format("no reply to \"{}\" within {} ms", command, timeout->count()));
-    co_return fail("channel closed");
-  }
-  if (reply.status == "success") {
-    VELK_LOG(Level::Debug, log::kClient, "[Client] Command succeeded", {log::text("command", command)});
-    Json result = reply.result ? std::move(*reply.result) : Json(nullptr);
-    rewrite_attachment_urls(result, c.http_base_url);
-    co_return result;
-  }
-  WsError error = reply.error ? std::move(*reply.error) : default_ws_error();
-  VELK_LOG(Level::Error, log::kClient, "[Client] Command failed",
-           {log::text("command", command), log::text("error", error.message)});
-  co_return fail(std::move(error.message));
-}
-
 }  // namespace
-
-ClientTimeouts client_timeouts() {
-  std::lock_guard l(g_timeouts_mutex);
-  return g_timeouts;
-}
-
-void set_client_timeouts(ClientTimeouts t) {
-  std::lock_guard l(g_timeouts_mutex);
-  g_timeouts = t;
-}
-
-rt::Task<Result<Json>> send_command(ServerClient& client, std::string command, Json params) {
-  return send_within(client, std::move(command), std::move(params), std::nullopt);
-}
 
 rt::Task<Result<ClientPtr>> connect_server(std::string url, fw::ApplicationHandle app, bool start_reconnect_on_close,
                                            std::optional<std::uint64_t> for_generation) {

@@ -1,247 +1,44 @@
 "use client";
 // The review of the server's matches of unchecked receipts against Tally vouchers: tiles, three
 // tabs, a payment type filter and sort on the matched tab, selection, and the confirm.
-import { AlertTriangle, Link2, LoaderCircle } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
-import { toast } from "sonner";
+import { Link2, LoaderCircle } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { formatCurrency, formatNumber } from "@/lib/format";
-import * as ServerApi from "@/lib/server-api";
-import {
-  MATCH_SORTS,
-  allSelected,
-  confirmRows,
-  matchTypes,
-  selectedTotal,
-  showMatchDate,
-  summariseConfirm,
-  toggleVisible,
-  typeLabel,
-  visibleMatches,
-  type MatchChange,
-  type MatchMiss,
-  type MatchPreview,
-  type MatchReceiptSummary,
-  type MatchRow,
-  type MatchSort,
-} from "@/lib/tally";
-import { cn } from "@/lib/utils";
+import { MATCH_SORTS, typeLabel, type MatchSort } from "@/lib/tally";
 
-export interface TallyMatchDialogProps {
-  open: boolean;
-  onOpenChange(open: boolean): void;
-  year: number;
-  onApplied(rows: Record<string, unknown>[]): void;
-}
+import { MatchTile, MatchedRow, MissTable } from "./tally-match-rows";
+import { useTallyMatch, type TallyMatchOptions } from "./use-tally-match";
 
-const DASH = "\u2014";
-const errorText = (e: unknown) => (e instanceof Error ? e.message : typeof e === "object" && e && "message" in e ? String((e as { message: unknown }).message) : String(e));
-const orDash = (v: unknown) => (v === null || v === undefined || String(v).trim() === "" ? DASH : String(v));
-const amountText = (v: unknown) => (typeof v === "number" ? formatCurrency(v) : DASH);
+export type TallyMatchDialogProps = TallyMatchOptions;
 
-const TIERS: Record<string, [string, string]> = {
-  CHEQUE: ["Cheque", "bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300"],
-  REFERENCE: ["Reference", "bg-blue-100 text-blue-800 dark:bg-blue-900/40 dark:text-blue-300"],
-  AMOUNT_DATE: ["Amount + date", "bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-300"],
-};
-
-const FIELD_LABELS: Record<string, string> = {
-  party: "Party",
-  chequeNo: "Cheque no.",
-  chequeDate: "Cheque date",
-  ref: "Reference",
-  billNo: "Bill no.",
-  paymentType: "Payment type",
-  bankEntry: "Bank entry",
-};
-
-function changeValue(field: string, v: unknown): string {
-  if (v === null || v === undefined || (typeof v === "string" && v.trim() === "")) return DASH;
-  if (typeof v === "object") return JSON.stringify(v);
-  if (field === "chequeDate") return showMatchDate(v);
-  if (field === "paymentType" && v === "CHEQUE") return "Cheque";
-  return String(v);
-}
-
-function Warnings({ list }: { list?: string[] }) {
-  if (!list || list.length === 0) return <span>{DASH}</span>;
-  const label = `${list.length} ${list.length === 1 ? "warning" : "warnings"}`;
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <button type="button" aria-label={label} className="inline-flex items-center gap-1 rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-800">
-          <AlertTriangle className="size-3" />
-          {list.length}
-        </button>
-      </TooltipTrigger>
-      <TooltipContent>
-        <ul className="list-disc pl-4">
-          {list.map((w, i) => (
-            <li key={i}>{w}</li>
-          ))}
-        </ul>
-      </TooltipContent>
-    </Tooltip>
-  );
-}
-
-function ReceiptCell({ r }: { r: MatchReceiptSummary }) {
-  const rec = r.receipt ?? {};
-  const bankRef = rec.bankRef ? String(rec.bankRef) : "";
-  return (
-    <div className="space-y-0.5">
-      <div className="font-medium">Receipt {r.slNo !== null && r.slNo !== undefined && r.slNo !== "" ? `#${r.slNo}` : String(r.id)}</div>
-      <div className="text-muted-foreground">Realized {showMatchDate(r.realizationDate)}</div>
-      <div>
-        {typeLabel(String(rec.paymentType ?? ""))} {orDash(r.chequeNo)}
-      </div>
-      <div>{orDash(rec.favouredTo)}</div>
-      {bankRef && <div className="text-muted-foreground">Bank ref {bankRef}</div>}
-      <div className="tabular-nums">{amountText(r.amount)}</div>
-    </div>
-  );
-}
-
-function ChangesCell({ changes }: { changes?: MatchChange[] }) {
-  const list = changes ?? [];
-  const changed = list.filter((c) => c.changed);
-  const same = list.length - changed.length;
-  return (
-    <div className="space-y-0.5">
-      {changed.length === 0 && <div className="text-muted-foreground">No field changes.</div>}
-      {changed.map((c) => (
-        <div key={c.field}>
-          <span className="text-muted-foreground">{FIELD_LABELS[c.field] ?? c.field}</span> <s>{changeValue(c.field, c.before)}</s> → {changeValue(c.field, c.after)}
-        </div>
-      ))}
-      {same > 0 && (
-        <div className="text-muted-foreground">
-          {same} {same === 1 ? "field" : "fields"} unchanged
-        </div>
-      )}
-    </div>
-  );
-}
-
-function MissTable({ rows, withWarnings }: { rows: MatchMiss[]; withWarnings: boolean }) {
-  return (
-    <table className="w-full text-xs">
-      <thead className="bg-background sticky top-0">
-        <tr className="text-left">
-          <th className="p-2">Receipt</th>
-          <th className="p-2">Reason</th>
-          {withWarnings && <th className="p-2">Warnings</th>}
-        </tr>
-      </thead>
-      <tbody>
-        {rows.map((m) => (
-          <tr key={String(m.receipt.id)} className="border-t align-top">
-            <td className="p-2">
-              <ReceiptCell r={m.receipt} />
-            </td>
-            <td className="p-2">{orDash(m.reason)}</td>
-            {withWarnings && (
-              <td className="p-2">
-                <Warnings list={m.warnings} />
-              </td>
-            )}
-          </tr>
-        ))}
-      </tbody>
-    </table>
-  );
-}
-
-function Tile({ label, value, detail }: { label: string; value: number; detail: string }) {
-  return (
-    <div className="rounded-md border p-3" data-slot="match-tile" data-tile={label}>
-      <div className="text-muted-foreground text-xs">{label}</div>
-      <div className="text-2xl font-semibold tabular-nums">{value}</div>
-      <div className="text-muted-foreground text-xs">{detail}</div>
-    </div>
-  );
-}
-
-export function TallyMatchDialog({ open, onOpenChange, year, onApplied }: TallyMatchDialogProps) {
-  const [preview, setPreview] = useState<MatchPreview | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [applying, setApplying] = useState(false);
-  const [selected, setSelected] = useState<Set<string>>(new Set());
-  const [tab, setTab] = useState("matched");
-  const [filter, setFilter] = useState("all");
-  const [sort, setSort] = useState<MatchSort>("slNo");
-  const load = useRef(0);
-
-  useEffect(() => {
-    if (!open) {
-      load.current += 1;
-      return;
-    }
-    const tag = ++load.current;
-    setPreview(null);
-    setSelected(new Set());
-    setTab("matched");
-    setFilter("all");
-    setSort("slNo");
-    setLoading(true);
-    ServerApi.previewTallyMatch(year).then(
-      (answer) => {
-        // An answer for a closed dialog or an earlier opening is dropped.
-        if (tag !== load.current) return;
-        const p = answer as unknown as MatchPreview;
-        const clean: MatchPreview = { matched: p.matched ?? [], notFound: p.notFound ?? [], skipped: p.skipped ?? [], warnings: p.warnings ?? [] };
-        setPreview(clean);
-        setSelected(new Set(clean.matched.map((m) => String(m.receipt.id))));
-        setLoading(false);
-      },
-      (error) => {
-        if (tag !== load.current) return;
-        setLoading(false);
-        toast.error("Could not check receipts with Tally", { description: errorText(error) });
-        onOpenChange(false);
-      },
-    );
-  }, [open, year]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  const matched = useMemo(() => preview?.matched ?? [], [preview]);
-  const visible = useMemo(() => visibleMatches(matched, filter, sort), [matched, filter, sort]);
-  const types = useMemo(() => matchTypes(matched), [matched]);
-  const sel = selectedTotal(matched, selected);
-  const matchedTotal = matched.reduce((s, m) => s + (typeof m.receipt.amount === "number" ? m.receipt.amount : 0), 0);
-  const everyVisible = allSelected(selected, visible);
-
-  const toggle = (id: string) =>
-    setSelected((prev) => {
-      const next = new Set(prev);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
-
-  const confirm = async () => {
-    if (sel.count === 0 || applying) return;
-    setApplying(true);
-    try {
-      const answer = await ServerApi.confirmTallyMatch({ year, rows: confirmRows(matched, selected) });
-      const summary = summariseConfirm(answer.results ?? []);
-      const options = summary.reason ? { description: summary.reason } : undefined;
-      if (summary.kind === "error") toast.error(summary.text, options);
-      else if (summary.kind === "warning") toast.warning(summary.text, options);
-      else toast.success(summary.text, options);
-      onApplied((answer.updatedRows ?? []) as unknown as Record<string, unknown>[]);
-      onOpenChange(false);
-    } catch (error) {
-      toast.error("Could not apply Tally matches", { description: errorText(error) });
-    } finally {
-      setApplying(false);
-    }
-  };
+export function TallyMatchDialog(props: TallyMatchDialogProps) {
+  const { open, onOpenChange, year } = props;
+  const {
+    preview,
+    loading,
+    applying,
+    selected,
+    tab,
+    setTab,
+    filter,
+    setFilter,
+    sort,
+    setSort,
+    matched,
+    visible,
+    types,
+    sel,
+    matchedTotal,
+    everyVisible,
+    toggle,
+    toggleAllVisible,
+    confirm,
+  } = useTallyMatch(props);
 
   return (
     <Dialog open={open} onOpenChange={(next) => !applying && onOpenChange(next)}>
@@ -257,10 +54,10 @@ export function TallyMatchDialog({ open, onOpenChange, year, onApplied }: TallyM
           </DialogDescription>
         </DialogHeader>
         <div className="grid grid-cols-4 gap-3">
-          <Tile label="Matched" value={matched.length} detail={`${formatCurrency(matchedTotal)} available`} />
-          <Tile label="Selected" value={sel.count} detail={formatCurrency(sel.total)} />
-          <Tile label="Not found" value={preview?.notFound.length ?? 0} detail="No voucher selected" />
-          <Tile label="Skipped" value={preview?.skipped.length ?? 0} detail="Already checked or cash" />
+          <MatchTile label="Matched" value={matched.length} detail={`${formatCurrency(matchedTotal)} available`} />
+          <MatchTile label="Selected" value={sel.count} detail={formatCurrency(sel.total)} />
+          <MatchTile label="Not found" value={preview?.notFound.length ?? 0} detail="No voucher selected" />
+          <MatchTile label="Skipped" value={preview?.skipped.length ?? 0} detail="Already checked or cash" />
         </div>
         {preview && preview.warnings.length > 0 && (
           <div className="rounded border border-amber-300 bg-amber-50 px-3 py-2 text-xs text-amber-900" data-slot="match-warnings">
@@ -307,7 +104,7 @@ export function TallyMatchDialog({ open, onOpenChange, year, onApplied }: TallyM
                       ))}
                     </SelectContent>
                   </Select>
-                  <Button size="sm" variant="outline" onClick={() => setSelected((prev) => toggleVisible(prev, visible))}>
+                  <Button size="sm" variant="outline" onClick={toggleAllVisible}>
                     {everyVisible ? "Clear" : "Select all"}
                   </Button>
                 </div>
@@ -323,7 +120,7 @@ export function TallyMatchDialog({ open, onOpenChange, year, onApplied }: TallyM
                   <thead className="bg-background sticky top-0 z-10">
                     <tr className="text-left">
                       <th className="w-8 p-2">
-                        <Checkbox aria-label="Select all matched receipts" checked={everyVisible} onCheckedChange={() => setSelected((prev) => toggleVisible(prev, visible))} />
+                        <Checkbox aria-label="Select all matched receipts" checked={everyVisible} onCheckedChange={toggleAllVisible} />
                       </th>
                       <th className="p-2">Receipt</th>
                       <th className="p-2">Match evidence</th>
@@ -372,58 +169,5 @@ export function TallyMatchDialog({ open, onOpenChange, year, onApplied }: TallyM
         </DialogFooter>
       </DialogContent>
     </Dialog>
-  );
-}
-
-function MatchedRow({ m, checked, onToggle }: { m: MatchRow; checked: boolean; onToggle(): void }) {
-  const r = m.receipt;
-  const e = m.evidence ?? {};
-  const v = m.voucher ?? {};
-  const [tierLabel, tierClass] = TIERS[m.tier] ?? [String(m.tier), "bg-muted"];
-  const name = r.slNo !== null && r.slNo !== undefined && r.slNo !== "" ? String(r.slNo) : String(r.id);
-  return (
-    <tr className={cn("border-t align-top", checked && "bg-primary/5")} data-receipt-id={String(r.id)}>
-      <td className="p-2">
-        <Checkbox aria-label={`Select receipt ${name}`} checked={checked} onCheckedChange={onToggle} />
-      </td>
-      <td className="p-2">
-        <ReceiptCell r={r} />
-      </td>
-      <td className="p-2">
-        <div className="space-y-0.5">
-          <span className={cn("inline-block rounded px-1.5 py-0.5 text-[10px] font-medium", tierClass)}>{tierLabel}</span>
-          <div>Narration cheque {orDash(e.narrationChequeNo)}</div>
-          <div>Bills {orDash(e.billNos)}</div>
-          {e.effectiveChequeNo && e.effectiveChequeNo !== e.narrationChequeNo && <div>Effective cheque {e.effectiveChequeNo}</div>}
-          {e.narrationSnippet ? (
-            <div className="text-muted-foreground line-clamp-3" title={e.narrationSnippet}>
-              “{e.narrationSnippet}”
-            </div>
-          ) : (
-            <div className="text-muted-foreground">No narration available.</div>
-          )}
-        </div>
-      </td>
-      <td className="p-2">
-        <div className="space-y-0.5">
-          <div className="font-medium">
-            {orDash(v.voucherType)} {orDash(v.voucherNumber)}
-          </div>
-          <div>{showMatchDate(v.voucherDate)}</div>
-          <div>Party {orDash(v.party)}</div>
-          {v.reference && <div>Reference {v.reference}</div>}
-          <div>Bank {orDash(v.bank)}</div>
-          <div>Master ID {orDash(v.tallyMasterId)}</div>
-          <div>Bankers date {showMatchDate(v.bankersDate)}</div>
-          <div className="tabular-nums">{amountText(v.amount)}</div>
-        </div>
-      </td>
-      <td className="p-2">
-        <ChangesCell changes={m.changes} />
-      </td>
-      <td className="p-2">
-        <Warnings list={m.warnings} />
-      </td>
-    </tr>
   );
 }

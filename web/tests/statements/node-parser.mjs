@@ -3,31 +3,22 @@
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
-const WEB_ROOT = fileURLToPath(new URL("../..", import.meta.url));
+import { WEB_ROOT, buildInMemory } from "../support/bare-page.mjs";
 
 let built = null;
 
 /** The path of an ES module exporting the parser's functions (XLSX bundled in). */
 export function bundleParser() {
   built ??= (async () => {
-    const { build } = await import("vite");
-    const out = await build({
-      configFile: false,
-      logLevel: "silent",
-      root: WEB_ROOT,
-      resolve: { alias: { "@": WEB_ROOT } },
+    const [output] = await buildInMemory({
       build: {
-        write: false,
-        minify: false,
         target: "node20",
         lib: { entry: path.join(WEB_ROOT, "lib/statements/parse.ts"), formats: ["es"], fileName: () => "parse.mjs" },
       },
     });
-    const result = Array.isArray(out) ? out[0] : out;
     const file = path.join(mkdtempSync(path.join(tmpdir(), "velk-parser-")), "parse.mjs");
-    writeFileSync(file, result.output[0].code);
+    writeFileSync(file, /** @type {string} */ (output.code));
     return file;
   })();
   return built;

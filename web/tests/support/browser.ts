@@ -4,20 +4,19 @@
 import { existsSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 import type { AppConfig, ConnectionStatus } from "@/lib/api/types/native";
 
 import { startTestServer, type TestServer } from "../../../tests/server/server.mjs";
+import { BARE_BRIDGE, WEB_OUT, serveBarePage } from "./bare-page.mjs";
 import { bundleClient, launchChromium } from "./chromium.mjs";
 import { serveExport } from "./static-server";
 
 export type { TestServer };
 
-const WEB_ROOT = fileURLToPath(new URL("../..", import.meta.url));
-export const WEB_OUT = join(WEB_ROOT, "out");
+export { WEB_OUT };
 
 export { CHROMIUM_ARGS, bundleClient } from "./chromium.mjs";
 
@@ -212,28 +211,11 @@ export function browserSuite(options: { server?: { seed?: boolean } } = {}): Bro
 
 // ---- the client bundled into a bare page, served by the test server ------------------------
 
-// The bridge of the bare page: answers get_updater_info and keeps the log lines.
-const PAGE_BRIDGE = `
-window.__logs = [];
-window.__VELK__ = {
-  invoke(cmd, args) {
-    if (cmd === 'log_message') { window.__logs.push(args); return Promise.resolve(null); }
-    if (cmd === 'get_updater_info') return Promise.resolve(${JSON.stringify(UPDATER_INFO)});
-    return Promise.reject('Command ' + cmd + ' not found');
-  },
-  listen() { return Promise.resolve(() => {}); },
-};`;
-
 /** Opens "/page/index.html" of the server: the bare page with the bundle, once `window.velk` is there. */
 export async function openClientPage(browser: Browser, server: TestServer): Promise<Page> {
   const code = await bundleClient();
-  const html = `<!doctype html><meta charset="utf-8"><title>velk test page</title><script>${PAGE_BRIDGE}</script><script src="/page/client.js"></script>`;
-  server.registerHttp("GET", "/page/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
-    const isJs = url.pathname.endsWith(".js");
-    const body = isJs ? code : html;
-    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
-    res.end(body);
-  });
+  const html = `<!doctype html><meta charset="utf-8"><title>velk test page</title><script>${BARE_BRIDGE}</script><script src="/page/client.js"></script>`;
+  serveBarePage(server, "/page/", html, new Map([["client.js", code]]));
   const page = await browser.newPage();
   await page.goto(`${server.url}/page/index.html`);
   await page.waitForFunction(() => (window as unknown as { velk?: unknown }).velk !== undefined);

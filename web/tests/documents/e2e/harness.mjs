@@ -1,11 +1,11 @@
 // A bare page of the test server with the document screens bundled in, the native bridge as a
 // double (local files for drops, drag-and-drop events sent by the test) and the export's styles.
 // Plain JavaScript, so that the documents benchmark can use it from Node as the tests do.
-import { readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readFileSync } from "node:fs";
+import { join, relative } from "node:path";
 
-const WEB_ROOT = fileURLToPath(new URL("../../..", import.meta.url));
+import { WEB_ROOT, buildInMemory, cssFiles, productionReact, serveBarePage } from "../../support/bare-page.mjs";
+
 const WORKER = join(WEB_ROOT, "node_modules/pdfjs-dist/build/pdf.worker.min.mjs");
 
 /** @type {Promise<Map<string, string>> | null} */
@@ -17,27 +17,17 @@ let bundle = null;
  */
 function buildHarness() {
   bundle ??= (async () => {
-    const { build } = await import("vite");
-    const out = await build({
-      configFile: false,
-      logLevel: "silent",
-      root: WEB_ROOT,
-      resolve: { alias: { "@": WEB_ROOT } },
-      mode: "production",
-      oxc: { jsx: { runtime: "automatic", development: false } },
-      define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.VELK_APP_VERSION": JSON.stringify("3.2.8") },
+    const output = await buildInMemory({
+      ...productionReact("3.2.8"),
       build: {
-        write: false,
-        minify: false,
         rollupOptions: {
           input: join(WEB_ROOT, "tests/documents/e2e/harness-entry.tsx"),
           output: { entryFileNames: "harness.js", chunkFileNames: "[name]-[hash].js", format: "es" },
         },
       },
     });
-    const result = /** @type {{ output: Array<{ fileName: string; code?: string }> }} */ (Array.isArray(out) ? out[0] : out);
     const files = new Map();
-    for (const o of result.output) if (o.code !== undefined) files.set(o.fileName, o.code);
+    for (const o of output) if (o.code !== undefined) files.set(o.fileName, o.code);
     return files;
   })();
   return bundle;
@@ -66,18 +56,9 @@ window.__VELK__ = {
   },
 };`;
 
-/** @param {string} exportDir @returns {string[]} */
+/** @param {string} exportDir @returns {string[]} the export's style sheets, as paths of its site */
 function exportCss(exportDir) {
-  try {
-    return readdirSync(join(exportDir, "_next/static/css")).filter((f) => f.endsWith(".css")).map((f) => `/_next/static/css/${f}`);
-  } catch {
-    try {
-      const chunks = join(exportDir, "_next/static/chunks");
-      return readdirSync(chunks).filter((f) => f.endsWith(".css")).map((f) => `/_next/static/chunks/${f}`);
-    } catch {
-      return [];
-    }
-  }
+  return cssFiles(join(exportDir, "_next/static")).map((f) => `/${relative(exportDir, f)}`);
 }
 
 /**
@@ -89,13 +70,7 @@ export async function installHarness(server) {
   const worker = readFileSync(WORKER);
   const css = exportCss(/** @type {any} */ (server).exportDir);
   const html = `<!doctype html><meta charset="utf-8"><title>documents</title>${css.map((c) => `<link rel="stylesheet" href="${c}">`).join("")}<script>${BRIDGE}</script><body><div id="root"></div><script type="module" src="/harness/harness.js"></script></body>`;
-  server.registerHttp("GET", "/harness/", async (/** @type {unknown} */ _req, /** @type {any} */ res, /** @type {unknown} */ _body, /** @type {URL} */ url) => {
-    const name = url.pathname.slice("/harness/".length);
-    const code = files.get(name);
-    const body = code ?? html;
-    res.writeHead(200, { "Content-Type": code !== undefined ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
-    res.end(body);
-  });
+  serveBarePage(server, "/harness/", html, files);
   server.registerHttp("GET", "/pdf.worker.min.mjs", async (/** @type {unknown} */ _req, /** @type {any} */ res) => {
     res.writeHead(200, { "Content-Type": "text/javascript", "Content-Length": worker.length });
     res.end(worker);

@@ -1,75 +1,28 @@
 // Bundles the harness page once and serves it, with the exported site's style sheets, from the
 // test server under /harness/.
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 
+import { BARE_BRIDGE, WEB_OUT, WEB_ROOT, buildScript, cssFiles, productionReact, serveBarePage } from "../../support/bare-page.mjs";
 import type { TestServer } from "../../support/browser";
-import { WEB_OUT } from "../../support/browser";
-
-const WEB_ROOT = fileURLToPath(new URL("../../..", import.meta.url));
 
 let bundle: Promise<string> | null = null;
 
 function bundleHarness(): Promise<string> {
-  bundle ??= (async () => {
-    const { build } = await import("vite");
-    const out = await build({
-      configFile: false,
-      logLevel: "silent",
-      mode: "production",
-      oxc: { jsx: { runtime: "automatic", development: false } },
-      root: WEB_ROOT,
-      resolve: { alias: { "@": WEB_ROOT } },
-      define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.VELK_APP_VERSION": JSON.stringify("test") },
-      build: {
-        write: false,
-        minify: false,
-        lib: { entry: join(WEB_ROOT, "tests/record-table/harness/entry.tsx"), formats: ["iife"], name: "Harness", fileName: () => "harness.js" },
-      },
-    });
-    const result = Array.isArray(out) ? out[0] : out;
-    return (result as { output: { code: string }[] }).output[0].code;
-  })();
+  bundle ??= buildScript({
+    ...productionReact("test"),
+    build: { lib: { entry: join(WEB_ROOT, "tests/record-table/harness/entry.tsx"), formats: ["iife"], name: "Harness", fileName: () => "harness.js" } },
+  });
   return bundle;
 }
-
-function cssFiles(dir: string): string[] {
-  try {
-    return readdirSync(dir).flatMap((name) => {
-      const path = join(dir, name);
-      return statSync(path).isDirectory() ? cssFiles(path) : name.endsWith(".css") ? [path] : [];
-    });
-  } catch {
-    return [];
-  }
-}
-
-const PAGE_BRIDGE = `window.__logs = [];
-window.__VELK__ = {
-  invoke(cmd, args) {
-    if (cmd === 'log_message') { window.__logs.push(args); return Promise.resolve(null); }
-    if (cmd === 'get_updater_info') return Promise.resolve({ version: '3.2.8', platform: 'linux', silentUpdate: false });
-    return Promise.reject('Command ' + cmd + ' not found');
-  },
-  listen() { return Promise.resolve(() => {}); },
-};`;
 
 /** Opens the harness, connected to the test server and signed in with `pin`. */
 export async function openHarness(browser: Browser, server: TestServer, pin: string): Promise<Page> {
   const code = await bundleHarness();
   const css = cssFiles(join(WEB_OUT, "_next")).map((f) => readFileSync(f, "utf8")).join("\n");
-  const html = `<!doctype html><html class="light"><head><meta charset="utf-8"><title>record table tools</title><link rel="stylesheet" href="/harness/site.css"><script>${PAGE_BRIDGE}</script></head><body><div id="root"></div><script src="/harness/harness.js"></script></body></html>`;
-  server.registerHttp("GET", "/harness/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
-    const [body, type] = url.pathname.endsWith(".js")
-      ? [code, "text/javascript"]
-      : url.pathname.endsWith(".css")
-        ? [css, "text/css"]
-        : [html, "text/html"];
-    res.writeHead(200, { "Content-Type": type, "Content-Length": Buffer.byteLength(body) });
-    res.end(body);
-  });
+  const html = `<!doctype html><html class="light"><head><meta charset="utf-8"><title>record table tools</title><link rel="stylesheet" href="/harness/site.css"><script>${BARE_BRIDGE}</script></head><body><div id="root"></div><script src="/harness/harness.js"></script></body></html>`;
+  serveBarePage(server, "/harness/", html, new Map([["harness.js", code], ["site.css", css]]));
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   const page = await context.newPage();
   await page.goto(`${server.url}/harness/index.html`);

@@ -1,54 +1,26 @@
 // Opens the harness page on the test server: the pieces bundled once with the exported site's
 // style sheet, signed in as the seeded administrator.
-import { readdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 
-import { WEB_OUT, type TestServer } from "../../support/browser";
-
-const WEB_ROOT = fileURLToPath(new URL("../../..", import.meta.url));
+import { BARE_BRIDGE, WEB_OUT, WEB_ROOT, buildScript, cssFiles, productionReact, serveBarePage } from "../../support/bare-page.mjs";
+import type { TestServer } from "../../support/browser";
 
 let bundle: Promise<string> | null = null;
 function bundleHarness(): Promise<string> {
-  bundle ??= (async () => {
-    const { build } = await import("vite");
-    const out = await build({
-      configFile: false,
-      mode: "production",
-      oxc: { jsx: { runtime: "automatic", development: false } },
-      logLevel: "silent",
-      root: WEB_ROOT,
-      resolve: { alias: { "@": WEB_ROOT } },
-      define: { "process.env.NODE_ENV": JSON.stringify("production") },
-      build: {
-        write: false,
-        minify: false,
-        lib: { entry: join(WEB_ROOT, "tests/tally/e2e/harness-entry.tsx"), formats: ["iife"], name: "TallyHarness", fileName: () => "harness.js" },
-      },
-    });
-    const result = (Array.isArray(out) ? out[0] : out) as { output: { code: string }[] };
-    return result.output[0].code;
-  })();
+  bundle ??= buildScript({
+    ...productionReact(),
+    build: { lib: { entry: join(WEB_ROOT, "tests/tally/e2e/harness-entry.tsx"), formats: ["iife"], name: "TallyHarness", fileName: () => "harness.js" } },
+  });
   return bundle;
 }
 
 function siteStyles(): string {
-  const dir = join(WEB_OUT, "_next/static/chunks");
-  return readdirSync(dir)
-    .filter((f) => f.endsWith(".css"))
-    .map((f) => readFileSync(join(dir, f), "utf8"))
+  return cssFiles(join(WEB_OUT, "_next/static/chunks"))
+    .map((f) => readFileSync(f, "utf8"))
     .join("\n");
 }
-
-const BRIDGE = `window.__VELK__ = {
-  invoke(cmd, args) {
-    if (cmd === 'log_message') { (window.__logs ||= []).push(args); return Promise.resolve(null); }
-    if (cmd === 'get_updater_info') return Promise.resolve({ version: '3.2.8', platform: 'linux', silentUpdate: false });
-    return Promise.reject('Command ' + cmd + ' not found');
-  },
-  listen() { return Promise.resolve(() => {}); },
-};`;
 
 export type Harness = {
   mountPickers(): void;
@@ -59,13 +31,8 @@ export type Harness = {
 
 export async function openHarness(browser: Browser, server: TestServer): Promise<Page> {
   const code = await bundleHarness();
-  const html = `<!doctype html><html lang="en"><meta charset="utf-8"><title>tally harness</title><style>${siteStyles()}</style><body class="bg-background text-foreground"><script>${BRIDGE}</script><script src="/harness/harness.js"></script></body></html>`;
-  server.registerHttp("GET", "/harness/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
-    const isJs = url.pathname.endsWith(".js");
-    const body = isJs ? code : html;
-    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html", "Content-Length": Buffer.byteLength(body) });
-    res.end(body);
-  });
+  const html = `<!doctype html><html lang="en"><meta charset="utf-8"><title>tally harness</title><style>${siteStyles()}</style><body class="bg-background text-foreground"><script>${BARE_BRIDGE}</script><script src="/harness/harness.js"></script></body></html>`;
+  serveBarePage(server, "/harness/", html, new Map([["harness.js", code]]));
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
   const page = await context.newPage();
