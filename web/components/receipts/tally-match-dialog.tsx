@@ -18,30 +18,10 @@ export type TallyMatchDialogProps = TallyMatchOptions;
 
 export function TallyMatchDialog(props: TallyMatchDialogProps) {
   const { open, onOpenChange, year } = props;
-  const {
-    preview,
-    loading,
-    applying,
-    selected,
-    tab,
-    setTab,
-    filter,
-    setFilter,
-    sort,
-    setSort,
-    matched,
-    visible,
-    types,
-    sel,
-    matchedTotal,
-    everyVisible,
-    toggle,
-    toggleAllVisible,
-    confirm,
-  } = useTallyMatch(props);
+  const review = useTallyMatch(props);
 
   return (
-    <Dialog open={open} onOpenChange={(next) => !applying && onOpenChange(next)}>
+    <Dialog open={open} onOpenChange={(next) => !review.applying && onOpenChange(next)}>
       <DialogContent className="flex max-h-[min(96vh,1200px)] w-[98vw] max-w-[min(98vw,1920px)] flex-col sm:max-w-[min(98vw,1920px)]" data-slot="tally-match-dialog">
         <DialogHeader>
           <DialogTitle className="flex items-center gap-2">
@@ -54,45 +34,45 @@ export function TallyMatchDialog(props: TallyMatchDialogProps) {
           </DialogDescription>
         </DialogHeader>
         <div className="grid grid-cols-4 gap-3">
-          <MatchTile label="Matched" value={matched.length} detail={`${formatCurrency(matchedTotal)} available`} />
-          <MatchTile label="Selected" value={sel.count} detail={formatCurrency(sel.total)} />
-          <MatchTile label="Not found" value={preview?.notFound.length ?? 0} detail="No voucher selected" />
-          <MatchTile label="Skipped" value={preview?.skipped.length ?? 0} detail="Already checked or cash" />
+          <MatchTile label="Matched" value={review.matched.length} detail={`${formatCurrency(review.matchedTotal)} available`} />
+          <MatchTile label="Selected" value={review.sel.count} detail={formatCurrency(review.sel.total)} />
+          <MatchTile label="Not found" value={review.preview?.notFound.length ?? 0} detail="No voucher selected" />
+          <MatchTile label="Skipped" value={review.preview?.skipped.length ?? 0} detail="Already checked or cash" />
         </div>
-        {preview && preview.warnings.length > 0 && (
+        {review.preview && review.preview.warnings.length > 0 && (
           <div className="rounded border border-amber-300 bg-amber-50 px-3 py-2 text-xs text-amber-900" data-slot="match-warnings">
-            {preview.warnings.join(" · ")}
+            {review.preview.warnings.join(" · ")}
           </div>
         )}
-        {loading || !preview ? (
+        {review.loading || !review.preview ? (
           <div className="text-muted-foreground flex items-center justify-center gap-2 py-12 text-sm">
             <LoaderCircle className="size-4 animate-spin" />
             Exporting and matching {year} Tally vouchers…
           </div>
         ) : (
-          <Tabs value={tab} onValueChange={setTab} className="flex min-h-0 flex-1 flex-col">
+          <Tabs value={review.tab} onValueChange={review.setTab} className="flex min-h-0 flex-1 flex-col">
             <div className="flex flex-wrap items-center gap-2">
               <TabsList>
-                <TabsTrigger value="matched">Matched ({matched.length})</TabsTrigger>
-                <TabsTrigger value="notFound">Not found ({preview.notFound.length})</TabsTrigger>
-                <TabsTrigger value="skipped">Skipped ({preview.skipped.length})</TabsTrigger>
+                <TabsTrigger value="matched">Matched ({review.matched.length})</TabsTrigger>
+                <TabsTrigger value="notFound">Not found ({review.preview.notFound.length})</TabsTrigger>
+                <TabsTrigger value="skipped">Skipped ({review.preview.skipped.length})</TabsTrigger>
               </TabsList>
-              {tab === "matched" && matched.length > 0 && (
+              {review.tab === "matched" && review.matched.length > 0 && (
                 <div className="ml-auto flex items-center gap-2">
-                  <Select value={filter} onValueChange={setFilter}>
+                  <Select value={review.filter} onValueChange={review.setFilter}>
                     <SelectTrigger size="sm" className="w-44" aria-label="Filter by payment type">
                       <SelectValue placeholder="Payment type" />
                     </SelectTrigger>
                     <SelectContent>
                       <SelectItem value="all">All payment types</SelectItem>
-                      {types.map((t) => (
+                      {review.types.map((t) => (
                         <SelectItem key={t} value={t}>
                           {typeLabel(t)}
                         </SelectItem>
                       ))}
                     </SelectContent>
                   </Select>
-                  <Select value={sort} onValueChange={(v) => setSort(v as MatchSort)}>
+                  <Select value={review.sort} onValueChange={(v) => review.setSort(v as MatchSort)}>
                     <SelectTrigger size="sm" className="w-48" aria-label="Sort matched receipts">
                       <SelectValue placeholder="Sort" />
                     </SelectTrigger>
@@ -104,23 +84,23 @@ export function TallyMatchDialog(props: TallyMatchDialogProps) {
                       ))}
                     </SelectContent>
                   </Select>
-                  <Button size="sm" variant="outline" onClick={toggleAllVisible}>
-                    {everyVisible ? "Clear" : "Select all"}
+                  <Button size="sm" variant="outline" onClick={review.toggleAllVisible}>
+                    {review.everyVisible ? "Clear" : "Select all"}
                   </Button>
                 </div>
               )}
             </div>
             <TabsContent value="matched" className="min-h-0 flex-1 overflow-auto">
-              {matched.length === 0 ? (
+              {review.matched.length === 0 ? (
                 <p className="text-muted-foreground p-6 text-center text-sm">No unchecked receipts matched a Tally voucher.</p>
-              ) : visible.length === 0 ? (
+              ) : review.visible.length === 0 ? (
                 <p className="text-muted-foreground p-6 text-center text-sm">No matched receipts match this filter.</p>
               ) : (
                 <table className="w-full text-xs" data-slot="matched-table">
                   <thead className="bg-background sticky top-0 z-10">
                     <tr className="text-left">
                       <th className="w-8 p-2">
-                        <Checkbox aria-label="Select all matched receipts" checked={everyVisible} onCheckedChange={toggleAllVisible} />
+                        <Checkbox aria-label="Select all matched receipts" checked={review.everyVisible} onCheckedChange={review.toggleAllVisible} />
                       </th>
                       <th className="p-2">Receipt</th>
                       <th className="p-2">Match evidence</th>
@@ -130,40 +110,40 @@ export function TallyMatchDialog(props: TallyMatchDialogProps) {
                     </tr>
                   </thead>
                   <tbody>
-                    {visible.map((m) => (
-                      <MatchedRow key={String(m.receipt.id)} m={m} checked={selected.has(String(m.receipt.id))} onToggle={() => toggle(String(m.receipt.id))} />
+                    {review.visible.map((m) => (
+                      <MatchedRow key={String(m.receipt.id)} m={m} checked={review.selected.has(String(m.receipt.id))} onToggle={() => review.toggle(String(m.receipt.id))} />
                     ))}
                   </tbody>
                 </table>
               )}
             </TabsContent>
             <TabsContent value="notFound" className="min-h-0 flex-1 overflow-auto">
-              {preview.notFound.length === 0 ? (
+              {review.preview.notFound.length === 0 ? (
                 <p className="text-muted-foreground p-6 text-center text-sm">Every receipt found a Tally voucher.</p>
               ) : (
-                <MissTable rows={preview.notFound} withWarnings />
+                <MissTable rows={review.preview.notFound} withWarnings />
               )}
             </TabsContent>
             <TabsContent value="skipped" className="min-h-0 flex-1 overflow-auto">
-              {preview.skipped.length === 0 ? (
+              {review.preview.skipped.length === 0 ? (
                 <p className="text-muted-foreground p-6 text-center text-sm">No receipts were skipped.</p>
               ) : (
-                <MissTable rows={preview.skipped} withWarnings={false} />
+                <MissTable rows={review.preview.skipped} withWarnings={false} />
               )}
             </TabsContent>
           </Tabs>
         )}
         <DialogFooter className="items-center sm:justify-between">
           <span className="text-muted-foreground text-sm" data-slot="match-footer">
-            {sel.count} of {matched.length} matched receipts selected · AED {formatNumber(sel.total)}
+            {review.sel.count} of {review.matched.length} matched receipts selected · AED {formatNumber(review.sel.total)}
           </span>
           <span className="flex gap-2">
-            <Button variant="outline" disabled={applying} onClick={() => onOpenChange(false)}>
+            <Button variant="outline" disabled={review.applying} onClick={() => onOpenChange(false)}>
               Cancel
             </Button>
-            <Button disabled={loading || applying || sel.count === 0} onClick={() => void confirm()}>
-              {applying && <LoaderCircle className="size-4 animate-spin" />}
-              Confirm ({sel.count})
+            <Button disabled={review.loading || review.applying || review.sel.count === 0} onClick={() => void review.confirm()}>
+              {review.applying && <LoaderCircle className="size-4 animate-spin" />}
+              Confirm ({review.sel.count})
             </Button>
           </span>
         </DialogFooter>

@@ -66,6 +66,18 @@ export function backupRequest(f: BackupForm, secrets: BackupSecrets): { request:
     schedule: f.schedule,
     retentionLocalDays: local,
     retentionSftpDays: sftp,
+    ...connection(f, port),
+  };
+  // An empty box keeps the stored secret.
+  if (secrets.password !== "") request.password = secrets.password;
+  if (secrets.privateKey.trim() !== "") request.privateKey = secrets.privateKey.trim();
+  if (secrets.keyPassphrase !== "") request.keyPassphrase = secrets.keyPassphrase;
+  return { request };
+}
+
+/** Where and how the backup connects, as both requests carry it. */
+function connection(f: BackupForm, port: number) {
+  return {
     sftpHost: f.sftpHost.trim(),
     sftpPort: port,
     sftpUser: f.sftpUser.trim(),
@@ -73,11 +85,6 @@ export function backupRequest(f: BackupForm, secrets: BackupSecrets): { request:
     authKind: f.authKind,
     allowLegacySshRsa: f.allowLegacySshRsa,
   };
-  // An empty box keeps the stored secret.
-  if (secrets.password !== "") request.password = secrets.password;
-  if (secrets.privateKey.trim() !== "") request.privateKey = secrets.privateKey.trim();
-  if (secrets.keyPassphrase !== "") request.keyPassphrase = secrets.keyPassphrase;
-  return { request };
 }
 
 /** The connection test's request, or the message of the first missing value. */
@@ -93,12 +100,7 @@ export function testRequest(f: BackupForm, secrets: BackupSecrets): { request: B
   return {
     request: {
       enabled: f.enabled,
-      sftpHost: f.sftpHost.trim(),
-      sftpPort: port,
-      sftpUser: f.sftpUser.trim(),
-      sftpDir: f.sftpDir.trim(),
-      authKind: f.authKind,
-      allowLegacySshRsa: f.allowLegacySshRsa,
+      ...connection(f, port),
       password: secrets.password,
       privateKey: secrets.privateKey.trim(),
       keyPassphrase: secrets.keyPassphrase,
