@@ -18,9 +18,16 @@ export function historyTitle(record: Record<string, unknown>): string {
 
 // The row's actions menu: "View History" and then the page's own items. The menu is built the
 // first time it is opened, so a page of rows does not mount a menu per row.
-export function ActionsCell({ onHistory, items }: { onHistory: () => void; items: () => ActionItem[] }) {
+export function ActionsCell({ recordId, onHistory, items }: { recordId: string; onHistory: () => void; items: () => ActionItem[] }) {
   const [used, setUsed] = useState(false);
   const [open, setOpen] = useState(false);
+  // A row keeps its cell when it moves on to another record: the menu closes and is dropped.
+  const [usedFor, setUsedFor] = useState(recordId);
+  if (usedFor !== recordId) {
+    setUsedFor(recordId);
+    setUsed(false);
+    setOpen(false);
+  }
   if (!used) {
     return (
       <span onClick={(e) => e.stopPropagation()} className="flex justify-center">

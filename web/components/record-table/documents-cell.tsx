@@ -1,7 +1,7 @@
 "use client";
 
 import { FileText, Paperclip, X } from "lucide-react";
-import { memo, useEffect, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -37,6 +37,23 @@ export const DocumentsCell = memo(function DocumentsCell({
   const [confirmPath, setConfirmPath] = useState<string | null>(null);
   const [viewing, setViewing] = useState<AttachmentRef | null>(null);
   const [attaching, setAttaching] = useState(false);
+  // A row keeps its cell when it moves on to another record (a page turn, a sort, a search):
+  // nothing of the last record's stays, and its late answers change nothing.
+  const [shownFor, setShownFor] = useState(recordId);
+  const current = useRef(recordId);
+  useEffect(() => {
+    current.current = recordId;
+  });
+  if (shownFor !== recordId) {
+    setShownFor(recordId);
+    setShown(sortAttachmentRefs(toAttachmentRefs(documents), mainType));
+    setConfirmPath(null);
+    setViewing(null);
+    setAttaching(false);
+  }
+  const mine = <A extends unknown[]>(fn: (...args: A) => void) => (...args: A) => {
+    if (current.current === recordId) fn(...args);
+  };
 
   useEffect(() => {
     const next = sortAttachmentRefs(toAttachmentRefs(documents), mainType);
@@ -52,7 +69,7 @@ export const DocumentsCell = memo(function DocumentsCell({
       toast.success("Attachment removed");
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: mainType } }));
     } catch (error) {
-      setShown(before);
+      mine(setShown)(before);
       toast.error(ServerApi.formatError(error));
     }
   };
@@ -134,8 +151,8 @@ export const DocumentsCell = memo(function DocumentsCell({
           recordId={recordId}
           kind={mainType}
           record={record}
-          onUploaded={(ref) => setShown((list) => (list.some((d) => d.path === ref.path) ? list : sortAttachmentRefs([...list, ref], mainType)))}
-          onDeleted={(path) => setShown((list) => list.filter((d) => d.path !== path))}
+          onUploaded={mine((ref: AttachmentRef) => setShown((list) => (list.some((d) => d.path === ref.path) ? list : sortAttachmentRefs([...list, ref], mainType))))}
+          onDeleted={mine((path: string) => setShown((list) => list.filter((d) => d.path !== path)))}
         />
       )}
     </div>

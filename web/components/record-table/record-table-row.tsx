@@ -35,7 +35,8 @@ export interface RecordTableRowProps<T extends TableRecord> {
   columnTypes: ColumnTypeConfig;
   columnSizing: ColumnSizingState;
   columnOrder: readonly string[];
-  columnCount: number;
+  /** The table's columns: a new set draws the row again. */
+  columns: readonly unknown[];
   documentConfigs?: DocumentConfig[];
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
   kind: RecordKind;
@@ -59,10 +60,12 @@ function hasOwnCell<T extends TableRecord>(cell: Cell<T, unknown>): boolean {
   return own !== undefined && own !== cell.getContext().table._getDefaultColumnDef().cell;
 }
 
-// Selection boxes, the page's own cell drawings, menus and in-place selects may hold state, so
-// they belong to one record.
+// Selection boxes, the page's own cell drawings and in-place selects may hold state, so they
+// belong to one record. The actions menu and the documents cell drop their state themselves
+// when their record changes.
 function isStateless(columnId: string, type: string, ownCell: boolean, editable: boolean): boolean {
-  if (columnId === "select" || columnId === "actions" || columnId === "docs" || ownCell) return false;
+  if (columnId === "actions" || columnId === "docs") return true;
+  if (columnId === "select" || ownCell) return false;
   return STATELESS_TYPES.has(type) || (type === "select" && !editable);
 }
 
@@ -121,7 +124,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
             </span>
           );
         } else if (columnId === "actions") {
-          content = <ActionsCell onHistory={() => props.onHistory(record)} items={() => props.customActions?.(record) ?? []} />;
+          content = <ActionsCell recordId={recordId} onHistory={() => props.onHistory(record)} items={() => props.customActions?.(record) ?? []} />;
         } else if (columnId === "docs") {
           content = <DocumentsCell record={record} documents={value} mainType={kind} recordId={recordId} slots={slots} />;
           marked = isDocsCellMarked(value, record.paymentType, documentConfigs);
@@ -158,5 +161,19 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
   );
 }
 
-/** A body row, drawn again only when something it shows changed. */
-export const RecordTableRow = memo(RecordTableRowInner) as typeof RecordTableRowInner;
+// A row object is built afresh for every record whenever the records change; one that shows the
+// same record at the same place draws the same cells, so only the record's identity counts.
+function sameRow<T extends TableRecord>(a: RecordTableRowProps<T>, b: RecordTableRowProps<T>): boolean {
+  for (const key of Object.keys(b) as (keyof RecordTableRowProps<T>)[]) {
+    if (key === "row") {
+      if (a.row !== b.row && (a.row.original !== b.row.original || a.row.index !== b.row.index || a.row.id !== b.row.id)) return false;
+    } else if (a[key] !== b[key]) return false;
+  }
+  return Object.keys(a).length === Object.keys(b).length;
+}
+
+/**
+ * A body row, drawn again only when something it shows changed: a change to one record draws
+ * that record's row alone.
+ */
+export const RecordTableRow = memo(RecordTableRowInner, sameRow) as typeof RecordTableRowInner;

@@ -1,11 +1,8 @@
 "use client";
 
-import { closestCenter, DndContext } from "@dnd-kit/core";
-import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import {
   getCoreRowModel,
   getFacetedRowModel,
-  getFilteredRowModel,
   getPaginationRowModel,
   getSortedRowModel,
   useReactTable,
@@ -16,15 +13,15 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
-import { initialColumnOrder, initialColumnSizing, tableInputError } from "@/lib/records/table";
+import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, tableInputError } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
 import { historyTitle } from "./actions-cell";
-import { buildTableColumns, columnIdOf, effectiveSetting, initialColumnTypes, searchTypes } from "./columns";
+import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
 import { RecordTableRow } from "./record-table-row";
-import { PlainHeader, SortableColumnHeader } from "./sortable-header";
 import { TableEmptyState } from "./table-empty-state";
+import { TableHeader } from "./table-header";
 import { TableToolbar } from "./table-toolbar";
 import type { RecordTableProps, TableRecord } from "./types";
 import { useAutoPageSize } from "./use-auto-page-size";
@@ -36,7 +33,6 @@ import { useRowAlertTooltip } from "./use-row-alert-tooltip";
 import { useSearchHighlight } from "./use-search-highlight";
 import { useSidewaysWheel } from "./use-sideways-wheel";
 
-const PLAIN_HEADERS = new Set(["expand", "actions", "select"]);
 const NO_PENDING: ReadonlySet<string> = new Set();
 
 /**
@@ -62,14 +58,19 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const canDelete = useDeletePermission(entityType);
   const withSelection = Boolean(props.enableRowSelection) && canDelete;
 
+  // Pages often pass the allowed columns as a new list on every render: the same ids keep the
+  // same columns, so the rows and headers drawn from them stay as they are.
+  const allowedKey = props.allowedColumns?.join("\u0000");
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const allowedColumns = useMemo(() => props.allowedColumns, [allowedKey]);
   const columns = useMemo(
-    () => buildTableColumns(props.columns, { allowedColumns: props.allowedColumns, withSelection, getDocuments: props.getDocuments }),
-    [props.columns, props.allowedColumns, withSelection, props.getDocuments],
+    () => buildTableColumns(props.columns, { allowedColumns, withSelection, getDocuments: props.getDocuments }),
+    [props.columns, allowedColumns, withSelection, props.getDocuments],
   );
   const columnIds = useMemo(() => columns.map(columnIdOf), [columns]);
 
   const layout = useColumnLayout(columnIds, {
-    order: initialColumnOrder({ columnIds: props.columns.map(columnIdOf), allowedColumns: props.allowedColumns, withSelection, saved: prefs?.columnOrder }),
+    order: initialColumnOrder({ columnIds: props.columns.map(columnIdOf), allowedColumns, withSelection, saved: prefs?.columnOrder }),
     sizing: initialColumnSizing(
       [...props.columns.map((c) => ({ id: columnIdOf(c), type: c.meta?.type })), { id: "select" }, { id: "docs" }],
       prefs?.columnSizing,
@@ -115,7 +116,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
         })(),
       ),
     getCoreRowModel: getCoreRowModel(),
-    getFilteredRowModel: getFilteredRowModel(),
+    getFilteredRowModel: getRecordFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
     getFacetedRowModel: getFacetedRowModel(),
@@ -185,28 +186,20 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
         data-page-size={pagination.pageSize}
       >
         <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
-          <thead ref={headerRef} className="bg-background sticky top-0 z-[1]">
-            <DndContext sensors={layout.sensors} collisionDetection={closestCenter} onDragEnd={layout.onDragEnd}>
-              <SortableContext items={columnOrder as string[]} strategy={horizontalListSortingStrategy}>
-                {table.getHeaderGroups().map((group) => (
-                  <tr key={group.id}>
-                    {group.headers.map((header) =>
-                      PLAIN_HEADERS.has(header.column.id) ? (
-                        <PlainHeader key={header.id} header={header} />
-                      ) : (
-                        <SortableColumnHeader
-                          key={header.id}
-                          header={header}
-                          type={effectiveSetting(columnTypes, header.column.id, header.column.columnDef.meta).type}
-                          onType={(setting) => layout.setColumnType(header.column.id, setting)}
-                        />
-                      ),
-                    )}
-                  </tr>
-                ))}
-              </SortableContext>
-            </DndContext>
-          </thead>
+          <TableHeader<T>
+            headerGroups={table.getHeaderGroups()}
+            columnOrder={columnOrder}
+            columnTypes={columnTypes}
+            onType={layout.setColumnType}
+            sensors={layout.sensors}
+            onDragEnd={layout.onDragEnd}
+            headerRef={headerRef}
+            sorting={sorting}
+            columnSizing={columnSizing}
+            resizing={table.getState().columnSizingInfo.isResizingColumn}
+            filtered={table.getFilteredRowModel()}
+            pageSelection={!withSelection ? "" : table.getIsAllPageRowsSelected() ? "all" : table.getIsSomePageRowsSelected() ? "some" : "none"}
+          />
           <tbody ref={bodyRef}>
             {InlineRow && addOpen && (
               <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />
@@ -243,7 +236,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                   columnTypes={columnTypes}
                   columnSizing={columnSizing}
                   columnOrder={columnOrder}
-                  columnCount={columns.length}
+                  columns={columns}
                   documentConfigs={props.initialDocumentConfigs}
                   onUpdate={props.onUpdate}
                   kind={entityType}

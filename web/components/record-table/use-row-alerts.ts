@@ -1,10 +1,11 @@
 "use client";
 
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 
-import { computeRowAlerts, type AlertRecord, type RowAlerts } from "@/lib/records/table";
+import { rowAlertsKeeper, type AlertRecord, type RowAlerts } from "@/lib/records/table";
 
 /** One alert per record for an administrator ("payments" or "receipts"); none for anyone else. */
 export function useRowAlerts(records: readonly AlertRecord[], which: "payments" | "receipts", role: string | null | undefined): RowAlerts {
-  return useMemo(() => computeRowAlerts(records, which, role), [records, which, role]);
+  const [keeper] = useState(rowAlertsKeeper);
+  return useMemo(() => keeper(records, which, role), [keeper, records, which, role]);
 }

@@ -8,44 +8,69 @@ export interface SearchableRow {
   original?: unknown;
 }
 
+/** The grid's global filter, with what a whole-table search reads from it. */
+export interface GlobalFilter {
+  (row: SearchableRow, columnId: string, term: unknown): boolean;
+  /** The term as it is looked for: trimmed and lowered, once per search rather than per cell. */
+  resolveFilterValue(term: unknown): string;
+  /** A cell's lowered searchable text, built once and kept with its record. */
+  cellText(row: SearchableRow, columnId: string): string;
+}
+
 // Past this many distinct values per column the value memo starts over, so a column of unique
 // values cannot hold memory without bound.
 const VALUE_MEMO_LIMIT = 20000;
+
+/** The lowered form of a search term; the blank term is "". */
+export function searchNeedle(term: unknown): string {
+  return String(term ?? "").trim().toLowerCase();
+}
 
 /**
  * The grid's global filter: a row passes when the column's searchable text contains the trimmed
  * term, ignoring case. A blank term lets every row pass.
  */
-export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}) {
+export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}): GlobalFilter {
   // Each cell's lowered searchable text is built once per filter and kept with its record, so
-  // later keystrokes, and rows rebuilt around unchanged records, reuse it. Values repeat a lot
-  // down a column (dates, parties, types), so a column's texts are also kept per value.
-  const byRecord = new WeakMap<object, Record<string, string>>();
+  // later keystrokes, and rows rebuilt around unchanged records, reuse it. Texts that need more
+  // than lowering (dates, numbers, lists) repeat a lot down a column, so they are also kept per
+  // value; a plain text is cheaper to lower again than to look up.
+  const slots = new Map<string, number>();
+  const byRecord = new WeakMap<object, (string | undefined)[]>();
   const byValue = new Map<string, Map<unknown, string>>();
   const textOf = (value: unknown, columnId: string): string => {
     if (value === null || value === undefined || value === "") return "";
+    const setting = columnSetting(config, columnId);
+    if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value.toLowerCase();
     const primitive = typeof value === "string" || typeof value === "number" || typeof value === "boolean";
-    if (!primitive) return searchText(value, columnSetting(config, columnId), options).toLowerCase();
+    if (!primitive) return searchText(value, setting, options).toLowerCase();
     let memo = byValue.get(columnId);
     if (!memo) byValue.set(columnId, (memo = new Map()));
     let text = memo.get(value);
     if (text === undefined) {
-      text = searchText(value, columnSetting(config, columnId), options).toLowerCase();
+      text = searchText(value, setting, options).toLowerCase();
       if (memo.size >= VALUE_MEMO_LIMIT) memo.clear();
       memo.set(value, text);
     }
     return text;
   };
-  return (row: SearchableRow, columnId: string, term: unknown): boolean => {
-    const needle = String(term ?? "").trim().toLowerCase();
-    if (needle === "") return true;
+  const cellText = (row: SearchableRow, columnId: string): string => {
     const key = typeof row.original === "object" && row.original !== null ? row.original : row;
+    let slot = slots.get(columnId);
+    if (slot === undefined) slots.set(columnId, (slot = slots.size));
     let texts = byRecord.get(key);
-    if (!texts) byRecord.set(key, (texts = Object.create(null) as Record<string, string>));
-    let text = texts[columnId];
-    if (text === undefined) texts[columnId] = text = textOf(row.getValue(columnId), columnId);
+    if (!texts) byRecord.set(key, (texts = []));
+    let text = texts[slot];
+    if (text === undefined) texts[slot] = text = textOf(row.getValue(columnId), columnId);
+    return text;
+  };
+  const filter = (row: SearchableRow, columnId: string, term: unknown): boolean => {
+    const needle = searchNeedle(term);
+    if (needle === "") return true;
+    const text = cellText(row, columnId);
     return text !== "" && text.includes(needle);
   };
+  return Object.assign(filter, { resolveFilterValue: searchNeedle, cellText });
 }
 
 /** What decides whether a column takes part in the search. */

@@ -4,3 +4,4 @@ export * from "./preferences";
 export * from "./row-alerts";
 export * from "./empty-mark";
 export * from "./table-input";
+export * from "./filtered-row-model";

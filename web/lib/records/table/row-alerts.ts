@@ -68,19 +68,40 @@ function receiptAlert(r: AlertRecord, today: Date): Omit<RowAlert, "recordId" | 
   return null;
 }
 
+function rowAlertOf(r: AlertRecord, payments: boolean, today: Date): RowAlert | null {
+  const alert = payments ? paymentAlert(r, today) : receiptAlert(r, today);
+  return alert && { ...alert, recordId: String(r.id), table: payments ? "BankPayment" : "BankReceipt" };
+}
+
 /** The alerts of a list: none unless the role is "ADMIN"; "payments" or any other (receipts). */
 export function computeRowAlerts(records: readonly AlertRecord[], which: string, role: string | null | undefined, now: Date = new Date()): RowAlerts {
-  const out: RowAlerts = {};
-  if (role !== "ADMIN") return out;
-  const today = startOfDay(now);
-  const payments = which === "payments";
-  for (const r of records) {
-    if (r.id === null || r.id === undefined) continue;
-    const alert = payments ? paymentAlert(r, today) : receiptAlert(r, today);
-    if (alert) {
-      const recordId = String(r.id);
-      out[recordId] = { ...alert, recordId, table: payments ? "BankPayment" : "BankReceipt" };
+  return rowAlertsKeeper()(records, which, role, now);
+}
+
+/**
+ * computeRowAlerts that keeps each record's alert while the record object, the list kind and the
+ * day stay the same: a change to one record reads that record alone, and the other rows get the
+ * very alerts they had.
+ */
+export function rowAlertsKeeper(): typeof computeRowAlerts {
+  let kept = new WeakMap<object, RowAlert | null>();
+  let keptFor = "";
+  return (records, which, role, now = new Date()) => {
+    const out: RowAlerts = {};
+    if (role !== "ADMIN") return out;
+    const today = startOfDay(now);
+    const payments = which === "payments";
+    const key = `${payments}|${today.getTime()}`;
+    if (key !== keptFor) {
+      kept = new WeakMap();
+      keptFor = key;
     }
-  }
-  return out;
+    for (const r of records) {
+      if (r.id === null || r.id === undefined) continue;
+      let alert = kept.get(r);
+      if (alert === undefined) kept.set(r, (alert = rowAlertOf(r, payments, today)));
+      if (alert) out[alert.recordId] = alert;
+    }
+    return out;
+  };
 }

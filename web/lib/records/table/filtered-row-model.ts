@@ -1,0 +1,102 @@
+import { getFilteredRowModel, getMemoOptions, memo, type Column, type Row, type RowData, type RowModel, type Table } from "@tanstack/react-table";
+
+import type { GlobalFilter } from "@/lib/records/search";
+
+interface LastSearch<T extends RowData> {
+  rowModel: RowModel<T>;
+  columnFilters: unknown;
+  filter: unknown;
+  columns: Column<T, unknown>[];
+  needle: string;
+  /** The rows that held the needle, whatever the column filters said of them. */
+  found: Row<T>[];
+}
+
+/**
+ * The grid's filtered rows, as TanStack's own model gives them (each row tagged with each filter's
+ * verdict, which the column facets read), but with the table search done row by row on the
+ * texts the global filter keeps per record, and a longer term looked for only among the rows
+ * that held the shorter one. Rows with sub-rows go to TanStack's model.
+ */
+export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>) => () => RowModel<T> {
+  return (table) => {
+    const nested = getFilteredRowModel<T>()(table);
+    let last: LastSearch<T> | null = null;
+    return memo(
+      () => [table.getPreFilteredRowModel(), table.getState().columnFilters, table.getState().globalFilter, table.getGlobalFilterFn(), table.getAllLeafColumns()],
+      (rowModel, columnFilters, globalFilter, filterFn, leafColumns) => {
+        const filter = filterFn as Partial<GlobalFilter> | undefined;
+        if (rowModel.flatRows.length !== rowModel.rows.length || !filter?.cellText || !filter.resolveFilterValue) {
+          last = null;
+          return nested();
+        }
+        const cellText = filter.cellText;
+        const needle = filter.resolveFilterValue(globalFilter);
+        const columnFilterList = (columnFilters ?? [])
+          .map((f) => {
+            const column = table.getColumn(f.id);
+            const fn = column?.getFilterFn();
+            return fn ? { id: f.id, fn, value: fn.resolveFilterValue?.(f.value) ?? f.value } : null;
+          })
+          .filter((f) => f !== null);
+        if (rowModel.rows.length === 0 || (columnFilterList.length === 0 && needle === "")) {
+          for (const row of rowModel.flatRows) {
+            row.columnFilters = {};
+            row.columnFiltersMeta = {};
+          }
+          last = null;
+          return rowModel;
+        }
+
+        const searched = needle === "" ? [] : leafColumns.filter((c) => c.getCanGlobalFilter() && c.accessorFn);
+        // The search reads each record's values straight from the columns: a row's own value
+        // cache would keep a copy of every searched value of every row.
+        const probe = { original: undefined as T | undefined, index: 0, getValue: (id: string) => table.getColumn(id)?.accessorFn?.(probe.original as T, probe.index) };
+        const narrowing =
+          last !== null &&
+          last.rowModel === rowModel &&
+          last.columnFilters === columnFilters &&
+          last.filter === filterFn &&
+          last.columns === leafColumns &&
+          last.needle !== "" &&
+          needle.includes(last.needle);
+        // The rows outside the candidates failed a shorter term, so they fail this one too and
+        // keep their tags.
+        const candidates = narrowing ? last!.found : rowModel.rows;
+        const found: Row<T>[] = [];
+        const rows: Row<T>[] = [];
+        const rowsById: Record<string, Row<T>> = {};
+        for (const row of candidates) {
+          const tags: Record<string, boolean> = {};
+          row.columnFiltersMeta = {};
+          let passes = true;
+          for (const f of columnFilterList) {
+            const ok = Boolean(f.fn(row, f.id, f.value, (meta) => (row.columnFiltersMeta[f.id] = meta)));
+            tags[f.id] = ok;
+            passes &&= ok;
+          }
+          if (searched.length > 0) {
+            let hit = false;
+            probe.original = row.original;
+            probe.index = row.index;
+            for (let i = 0; i < searched.length && !hit; i++) {
+              const text = cellText(probe, searched[i].id);
+              hit = text !== "" && text.includes(needle);
+            }
+            tags.__global__ = hit;
+            if (hit) found.push(row);
+            passes &&= hit;
+          }
+          row.columnFilters = tags;
+          if (passes) {
+            rows.push(row);
+            rowsById[row.id] = row;
+          }
+        }
+        last = searched.length > 0 ? { rowModel, columnFilters, filter: filterFn, columns: leafColumns, needle, found } : null;
+        return { rows, flatRows: rows, rowsById };
+      },
+      getMemoOptions(table.options, "debugTable", "getFilteredRowModel", () => table._autoResetPageIndex()),
+    );
+  };
+}
