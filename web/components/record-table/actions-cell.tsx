@@ -1,11 +1,12 @@
 "use client";
 
 import { Ellipsis, History } from "lucide-react";
-import { Fragment, useState } from "react";
+import { Fragment } from "react";
 
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 
 import type { ActionItem } from "./types";
+import { useRecordState } from "./use-record-state";
 
 /** The title of a record's full history. */
 export function historyTitle(record: Record<string, unknown>): string {
@@ -19,15 +20,10 @@ export function historyTitle(record: Record<string, unknown>): string {
 // The row's actions menu: "View History" and then the page's own items. The menu is built the
 // first time it is opened, so a page of rows does not mount a menu per row.
 export function ActionsCell({ recordId, onHistory, items }: { recordId: string; onHistory: () => void; items: () => ActionItem[] }) {
-  const [used, setUsed] = useState(false);
-  const [open, setOpen] = useState(false);
   // A row keeps its cell when it moves on to another record: the menu closes and is dropped.
-  const [usedFor, setUsedFor] = useState(recordId);
-  if (usedFor !== recordId) {
-    setUsedFor(recordId);
-    setUsed(false);
-    setOpen(false);
-  }
+  const [{ used, open }, update] = useRecordState(recordId, () => ({ used: false, open: false }));
+  const start = () => update(() => ({ used: true, open: true }));
+  const setOpen = (open: boolean) => update((s) => (s.open === open ? s : { ...s, open }));
   if (!used) {
     return (
       <span onClick={(e) => e.stopPropagation()} className="flex justify-center">
@@ -39,14 +35,12 @@ export function ActionsCell({ recordId, onHistory, items }: { recordId: string; 
           onPointerDown={(e) => {
             if (e.button !== 0) return;
             e.preventDefault();
-            setUsed(true);
-            setOpen(true);
+            start();
           }}
           onKeyDown={(e) => {
             if (e.key === "Enter" || e.key === " " || e.key === "ArrowDown") {
               e.preventDefault();
-              setUsed(true);
-              setOpen(true);
+              start();
             }
           }}
         >

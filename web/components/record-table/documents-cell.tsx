@@ -1,7 +1,7 @@
 "use client";
 
 import { FileText, Paperclip, X } from "lucide-react";
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, useEffect } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -13,6 +13,7 @@ import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
 import type { RecordTableSlots, TableRecord } from "./types";
+import { useRecordState } from "./use-record-state";
 
 const sameList = (a: AttachmentRef[], b: AttachmentRef[]) =>
   a.length === b.length && a.every((r, i) => r.path === b[i].path && r.type === b[i].type);
@@ -33,31 +34,26 @@ export const DocumentsCell = memo(function DocumentsCell({
   recordId: string;
   slots?: Pick<RecordTableSlots, "DocumentViewer" | "AttachDialog">;
 }) {
-  const [shown, setShown] = useState(() => sortAttachmentRefs(toAttachmentRefs(documents), mainType));
-  const [confirmPath, setConfirmPath] = useState<string | null>(null);
-  const [viewing, setViewing] = useState<AttachmentRef | null>(null);
-  const [attaching, setAttaching] = useState(false);
-  // A row keeps its cell when it moves on to another record (a page turn, a sort, a search):
-  // nothing of the last record's stays, and its late answers change nothing.
-  const [shownFor, setShownFor] = useState(recordId);
-  const current = useRef(recordId);
-  useEffect(() => {
-    current.current = recordId;
-  });
-  if (shownFor !== recordId) {
-    setShownFor(recordId);
-    setShown(sortAttachmentRefs(toAttachmentRefs(documents), mainType));
-    setConfirmPath(null);
-    setViewing(null);
-    setAttaching(false);
-  }
-  const mine = <A extends unknown[]>(fn: (...args: A) => void) => (...args: A) => {
-    if (current.current === recordId) fn(...args);
-  };
+  const [state, update] = useRecordState(recordId, () => ({
+    shown: sortAttachmentRefs(toAttachmentRefs(documents), mainType),
+    confirmPath: null as string | null,
+    viewing: null as AttachmentRef | null,
+    attaching: false,
+  }));
+  const { shown, confirmPath, viewing, attaching } = state;
+  const setShown = (next: AttachmentRef[] | ((list: AttachmentRef[]) => AttachmentRef[])) =>
+    update((s) => {
+      const list = typeof next === "function" ? next(s.shown) : next;
+      return list === s.shown ? s : { ...s, shown: list };
+    });
+  const setConfirmPath = (confirmPath: string | null) => update((s) => (s.confirmPath === confirmPath ? s : { ...s, confirmPath }));
+  const setViewing = (viewing: AttachmentRef | null) => update((s) => (s.viewing === viewing ? s : { ...s, viewing }));
+  const setAttaching = (attaching: boolean) => update((s) => (s.attaching === attaching ? s : { ...s, attaching }));
 
   useEffect(() => {
     const next = sortAttachmentRefs(toAttachmentRefs(documents), mainType);
     setShown((current) => (sameList(current, next) ? current : next));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [documents, mainType]);
 
   const remove = async (path: string) => {
@@ -69,7 +65,7 @@ export const DocumentsCell = memo(function DocumentsCell({
       toast.success("Attachment removed");
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: mainType } }));
     } catch (error) {
-      mine(setShown)(before);
+      setShown(before);
       toast.error(ServerApi.formatError(error));
     }
   };
@@ -151,8 +147,8 @@ export const DocumentsCell = memo(function DocumentsCell({
           recordId={recordId}
           kind={mainType}
           record={record}
-          onUploaded={mine((ref: AttachmentRef) => setShown((list) => (list.some((d) => d.path === ref.path) ? list : sortAttachmentRefs([...list, ref], mainType))))}
-          onDeleted={mine((path: string) => setShown((list) => list.filter((d) => d.path !== path)))}
+          onUploaded={(ref) => setShown((list) => (list.some((d) => d.path === ref.path) ? list : sortAttachmentRefs([...list, ref], mainType)))}
+          onDeleted={(path) => setShown((list) => list.filter((d) => d.path !== path))}
         />
       )}
     </div>

@@ -13,7 +13,7 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
-import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, tableInputError } from "@/lib/records/table";
+import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, prepareSearchTexts, tableInputError } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
@@ -121,6 +121,9 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     getPaginationRowModel: getPaginationRowModel(),
     getFacetedRowModel: getFacetedRowModel(),
   });
+
+  // The search texts are built while the window is idle, not on the first keystroke.
+  useEffect(() => prepareSearchTexts(table), [table, data, columns, globalFilterFn]);
 
   // A selection keeps only ids that are still in the data.
   useEffect(() => {

@@ -10,6 +10,8 @@ import { moveColumn, reconcileColumnOrder } from "@/lib/records/table";
 
 /** A drag starts only after the pointer moved this far, so a press on the label still sorts. */
 export const DRAG_ACTIVATION_PX = 8;
+const POINTER_OPTIONS = { activationConstraint: { distance: DRAG_ACTIVATION_PX } };
+const KEYBOARD_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
 
 /**
  * Column order, widths and display types, and the drag-and-drop that moves headers. The order
@@ -27,10 +29,8 @@ export function useColumnLayout(columnIds: readonly string[], start: { order: st
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: DRAG_ACTIVATION_PX } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  // Options that stay the same object keep the sensors the same, and with them the header.
+  const sensors = useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, KEYBOARD_OPTIONS));
 
   const onDragEnd = useCallback((event: DragEndEvent) => {
     const { active, over } = event;

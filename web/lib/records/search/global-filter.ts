@@ -32,9 +32,8 @@ export function searchNeedle(term: unknown): string {
  */
 export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}): GlobalFilter {
   // Each cell's lowered searchable text is built once per filter and kept with its record, so
-  // later keystrokes, and rows rebuilt around unchanged records, reuse it. Texts that need more
-  // than lowering (dates, numbers, lists) repeat a lot down a column, so they are also kept per
-  // value; a plain text is cheaper to lower again than to look up.
+  // later keystrokes, and rows rebuilt around unchanged records, reuse it. A date's texts are
+  // dear to build and repeat a lot down a column, so they are also kept per value.
   const slots = new Map<string, number>();
   const byRecord = new WeakMap<object, (string | undefined)[]>();
   const byValue = new Map<string, Map<unknown, string>>();
@@ -42,8 +41,10 @@ export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options:
     if (value === null || value === undefined || value === "") return "";
     const setting = columnSetting(config, columnId);
     if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value.toLowerCase();
-    const primitive = typeof value === "string" || typeof value === "number" || typeof value === "boolean";
-    if (!primitive) return searchText(value, setting, options).toLowerCase();
+    // Numbers are mostly unique down a column (amounts, serial numbers): looking one up costs as
+    // much as formatting it.
+    const repeats = setting?.type === "date" && (typeof value === "string" || typeof value === "number");
+    if (!repeats) return searchText(value, setting, options).toLowerCase();
     let memo = byValue.get(columnId);
     if (!memo) byValue.set(columnId, (memo = new Map()));
     let text = memo.get(value);

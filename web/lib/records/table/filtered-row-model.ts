@@ -12,6 +12,53 @@ interface LastSearch<T extends RowData> {
   found: Row<T>[];
 }
 
+const searchedColumns = <T extends RowData>(columns: Column<T, unknown>[]) => columns.filter((c) => c.getCanGlobalFilter() && c.accessorFn);
+
+// The search reads each record's values straight from the columns: a row's own value cache
+// would keep a copy of every searched value of every row.
+function searchProbe<T extends RowData>(table: Table<T>) {
+  const probe = {
+    original: undefined as T | undefined,
+    index: 0,
+    getValue: (id: string) => table.getColumn(id)?.accessorFn?.(probe.original as T, probe.index),
+    at(row: Row<T>) {
+      probe.original = row.original;
+      probe.index = row.index;
+    },
+  };
+  return probe;
+}
+
+const SLICE_MS = 8;
+
+/**
+ * Builds the search texts of every row a slice at a time while the window is idle, so that the
+ * first search after the rows show finds them ready. Returns what stops it.
+ */
+export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => void {
+  const filter = table.getGlobalFilterFn() as Partial<GlobalFilter> | undefined;
+  const cellText = filter?.cellText;
+  if (!cellText) return () => {};
+  const rows = table.getPreFilteredRowModel().rows;
+  const columns = searchedColumns(table.getAllLeafColumns()).map((c) => c.id);
+  const probe = searchProbe(table);
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const slice = () => {
+    const end = performance.now() + SLICE_MS;
+    while (next < rows.length && performance.now() < end) {
+      const stop = Math.min(rows.length, next + 200);
+      for (; next < stop; next++) {
+        probe.at(rows[next]);
+        for (const id of columns) cellText(probe, id);
+      }
+    }
+    if (next < rows.length) timer = setTimeout(slice, 0);
+  };
+  timer = setTimeout(slice, 0);
+  return () => clearTimeout(timer);
+}
+
 /**
  * The grid's filtered rows, as TanStack's own model gives them (each row tagged with each filter's
  * verdict, which the column facets read), but with the table search done row by row on the
@@ -48,10 +95,8 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
           return rowModel;
         }
 
-        const searched = needle === "" ? [] : leafColumns.filter((c) => c.getCanGlobalFilter() && c.accessorFn);
-        // The search reads each record's values straight from the columns: a row's own value
-        // cache would keep a copy of every searched value of every row.
-        const probe = { original: undefined as T | undefined, index: 0, getValue: (id: string) => table.getColumn(id)?.accessorFn?.(probe.original as T, probe.index) };
+        const searched = needle === "" ? [] : searchedColumns(leafColumns);
+        const probe = searchProbe(table);
         const narrowing =
           last !== null &&
           last.rowModel === rowModel &&
@@ -77,8 +122,7 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
           }
           if (searched.length > 0) {
             let hit = false;
-            probe.original = row.original;
-            probe.index = row.index;
+            probe.at(row);
             for (let i = 0; i < searched.length && !hit; i++) {
               const text = cellText(probe, searched[i].id);
               hit = text !== "" && text.includes(needle);
