@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const h = vi.hoisted(() => ({
   api: {
@@ -85,9 +85,50 @@ describe("documents cell", () => {
     expect(h.toast.error).toHaveBeenCalledWith("Error: Disk busy");
   });
 
+  it("shows the next record's documents when its row moves on, and a late refusal for the last record changes nothing", async () => {
+    let reject!: (e: unknown) => void;
+    h.api.deleteAttachment.mockImplementation(() => new Promise((_r, j) => (reject = j)));
+    const { rerender } = render(<DocumentsCell record={{ id: 9 }} documents={docs} mainType="BANK_PAYMENT" recordId="9" />);
+    fireEvent.click(screen.getAllByLabelText("Remove attachment")[0]);
+    fireEvent.click(await screen.findByRole("button", { name: "Remove" }));
+    const next = [{ path: "b/invoice.pdf", type: "INVOICE" }];
+    rerender(<DocumentsCell record={{ id: 10 }} documents={next} mainType="BANK_PAYMENT" recordId="10" />);
+    expect(chips()).toEqual(["INVOICE"]);
+    await act(async () => reject(new Error("Disk busy")));
+    expect(chips()).toEqual(["INVOICE"]);
+    expect(h.toast.error).toHaveBeenCalledWith("Error: Disk busy");
+  });
+
   it("says No docs without documents", () => {
     render(<DocumentsCell record={{ id: 9 }} documents={null} mainType="BANK_DEPOSIT" recordId="9" />);
     expect(screen.getByText("No docs")).toBeTruthy();
+  });
+});
+
+describe("drawing rows again", () => {
+  // A box tall enough for every row, where jsdom measures nothing.
+  beforeEach(() => {
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      return { height: this.tagName === "DIV" ? 600 : 30 } as DOMRect;
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it("draws only the row of a changed record, also when the page passes its lists anew", () => {
+    const drawn: string[] = [];
+    const columns: RecordColumnDef<TableRecord>[] = [
+      { accessorKey: "party", header: "PARTY", cell: (c) => (drawn.push(String(c.row.original.id)), String(c.getValue())) },
+    ];
+    const data = [1, 2, 3].map((id) => ({ id, party: `P${id}` }));
+    const table = (records: TableRecord[]) => (
+      <RecordTable columns={columns} data={records} entityType="BANK_PAYMENT" allowedColumns={["party"]} />
+    );
+    const { rerender } = render(table(data));
+    expect(drawn).toEqual(["1", "2", "3"]);
+    drawn.length = 0;
+    rerender(table([data[0], { ...data[1], party: "Changed" }, data[2]]));
+    expect(drawn).toEqual(["2"]);
+    expect(screen.getByText("Changed")).toBeTruthy();
   });
 });
 

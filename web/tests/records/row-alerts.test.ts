@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { chequeLabel, computeRowAlerts, isDocsCellMarked, isEmptyFieldMarked, isFlagSet } from "@/lib/records/table";
+import { chequeLabel, computeRowAlerts, isDocsCellMarked, isEmptyFieldMarked, isFlagSet, rowAlertsKeeper } from "@/lib/records/table";
 
 // "Today" is a local day; late evening and just after midnight must read the same day.
 const NOW = new Date(2026, 5, 15, 23, 30);
@@ -82,5 +82,29 @@ describe("empty-field mark", () => {
     ["without a payment type every configuration applies", [{ path: "a", type: "X" }, { path: "b", type: "Y" }], "", configs, true],
   ])("documents cell: %s", (_name, documents, paymentType, cfg, marked) => {
     expect(isDocsCellMarked(documents, paymentType, cfg)).toBe(marked);
+  });
+});
+
+describe("alerts kept per record", () => {
+  const a = { id: 1, bankEntry: "Yes" };
+  const b = { id: 2, paymentType: "CHEQUE", chequeDate: "2026-06-14" };
+
+  it("gives an unchanged record the very alert it had, and reads a changed record again", () => {
+    const keep = rowAlertsKeeper();
+    const first = keep([a, b], "payments", "ADMIN", NOW);
+    const bDone = { ...b, realizedDate: "2026-06-14" };
+    const second = keep([a, bDone], "payments", "ADMIN", NOW);
+    expect(second["1"]).toBe(first["1"]);
+    expect(first["2"]?.type).toBe("past_due");
+    expect(second["2"]?.type).toBe("bank_entry");
+  });
+
+  it.each([
+    ["the next day", { id: 3, paymentType: "CHEQUE", chequeDate: "2026-06-16" }, "payments", new Date(2026, 5, 17, 0, 5), undefined, "past_due"],
+    ["the receipts' rules", { id: 3, bankEntry: "Yes" }, "receipts", NOW, "reconciliation", undefined],
+  ])("reads every record again on %s", (_name, record, which, now, before, after) => {
+    const keep = rowAlertsKeeper();
+    expect(keep([record], "payments", "ADMIN", NOW)["3"]?.type).toBe(before);
+    expect(keep([record], which, "ADMIN", now)["3"]?.type).toBe(after);
   });
 });

@@ -29,7 +29,7 @@ function searchProbe<T extends RowData>(table: Table<T>) {
   return probe;
 }
 
-const SLICE_MS = 8;
+const SLICE_MS = 10;
 
 /**
  * Builds the search texts of every row a slice at a time while the window is idle, so that the
@@ -43,20 +43,22 @@ export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => vo
   const columns = searchedColumns(table.getAllLeafColumns()).map((c) => c.id);
   const probe = searchProbe(table);
   let next = 0;
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const slice = () => {
+  // A message comes back at once, where a chain of timeouts waits some milliseconds each.
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
     const end = performance.now() + SLICE_MS;
     while (next < rows.length && performance.now() < end) {
-      const stop = Math.min(rows.length, next + 200);
+      const stop = Math.min(rows.length, next + 100);
       for (; next < stop; next++) {
         probe.at(rows[next]);
         for (const id of columns) cellText(probe, id);
       }
     }
-    if (next < rows.length) timer = setTimeout(slice, 0);
+    if (next < rows.length) channel.port2.postMessage(null);
+    else channel.port1.close();
   };
-  timer = setTimeout(slice, 0);
-  return () => clearTimeout(timer);
+  channel.port2.postMessage(null);
+  return () => channel.port1.close();
 }
 
 /**
@@ -113,7 +115,6 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
         const rowsById: Record<string, Row<T>> = {};
         for (const row of candidates) {
           const tags: Record<string, boolean> = {};
-          row.columnFiltersMeta = {};
           let passes = true;
           for (const f of columnFilterList) {
             const ok = Boolean(f.fn(row, f.id, f.value, (meta) => (row.columnFiltersMeta[f.id] = meta)));
