@@ -31,6 +31,17 @@ function searchProbe<T extends RowData>(table: Table<T>) {
 
 const SLICE_MS = 10;
 
+// The records whose texts are built, per filter and set of searched columns: a change to one
+// record starts the building again, and it passes the others over with one look each.
+const built = new WeakMap<object, { columns: string; records: WeakSet<object> }>();
+
+function builtRecords(filter: object, columns: string[]): WeakSet<object> {
+  const key = columns.join("\u0000");
+  let entry = built.get(filter);
+  if (!entry || entry.columns !== key) built.set(filter, (entry = { columns: key, records: new WeakSet() }));
+  return entry.records;
+}
+
 /**
  * Builds the search texts of every row a slice at a time while the window is idle, so that the
  * first search after the rows show finds them ready. Returns what stops it.
@@ -42,6 +53,7 @@ export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => vo
   const rows = table.getPreFilteredRowModel().rows;
   const columns = searchedColumns(table.getAllLeafColumns()).map((c) => c.id);
   const probe = searchProbe(table);
+  const done = builtRecords(filter, columns);
   let next = 0;
   // A message comes back at once, where a chain of timeouts waits some milliseconds each.
   const channel = new MessageChannel();
@@ -50,6 +62,11 @@ export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => vo
     while (next < rows.length && performance.now() < end) {
       const stop = Math.min(rows.length, next + 100);
       for (; next < stop; next++) {
+        const record = rows[next].original;
+        if (typeof record === "object" && record !== null) {
+          if (done.has(record)) continue;
+          done.add(record);
+        }
         probe.at(rows[next]);
         for (const id of columns) cellText(probe, id);
       }
