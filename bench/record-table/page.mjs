@@ -59,6 +59,8 @@ try {
     const id = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
     await p.locator(`tr[data-row-id="${id}"] td[data-column-id="ref"]`).click();
     await p.locator('tr[data-slot="inline-row"] [data-field="ref"]').waitFor();
+    // The pointer leaves the table: a cell under it would open its history, whose text joins the cell's.
+    await p.mouse.move(0, 0);
     const text = `EDIT-${r}`;
     results.edit.page.push(
       await p.evaluate(
