@@ -6,7 +6,7 @@
 // at least 0.8x the Node rate, no main-thread task over 100 ms, memory under 5x the unzipped size.
 // The window's time runs from the drop event to the summary on the screen (reading the file
 // through the native side included).
-// Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines]   (after scripts/build.sh)
+// Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines] [--window-only]   (after scripts/build.sh)
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
@@ -21,8 +21,10 @@ import { bundleParser } from "../../web/tests/statements/node-parser.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const WEB_ROOT = path.join(HERE, "../../web");
-const XLSX_LINES = Number(process.argv[2] ?? 100_000);
-const XLS_LINES = Number(process.argv[3] ?? 20_000);
+const args = process.argv.slice(2);
+// --window-only leaves Chromium out (quicker while working on the window).
+const WINDOW_ONLY = args.includes("--window-only");
+const [XLSX_LINES = 100_000, XLS_LINES = 20_000] = args.filter((a) => !a.startsWith("--")).map(Number);
 const dir = mkdtempSync(path.join(os.tmpdir(), "velk-bench-statement-"));
 
 const parser = await bundleParser();
@@ -61,6 +63,8 @@ for (const f of files) {
 }
 
 // ---- Chromium: the worker bundle in a bare page ----
+if (!WINDOW_ONLY) await chromiumRuns();
+async function chromiumRuns() {
 const { build } = await import(pathToFileURL(path.join(WEB_ROOT, "node_modules/vite/dist/node/index.js")).href);
 const workerOut = await build({
   configFile: false, logLevel: "silent", root: WEB_ROOT, resolve: { alias: { "@": WEB_ROOT } },
@@ -97,8 +101,23 @@ for (const f of files) {
 }
 await browser.close();
 site.close();
+}
 
-// ---- the real window: the file dropped on the import dialog ----
+// ---- the real window: the file dropped on the import dialog, checked and imported ----
+// The page's longest gap between 10 ms ticks is read per phase: the parse (drop to summary), the
+// duplicate check (summary to its badges) and the import (click to the toast).
+const PHASE_WATCH = `window.__gap = 0; window.__phases = {}; let last = performance.now();
+  window.__tick = setInterval(() => { const n = performance.now(); window.__gap = Math.max(window.__gap, n - last); last = n; }, 10);
+  const mark = (name) => { if (window.__phases[name]) return; window.__phases[name] = { at: performance.now(), gap: window.__gap }; window.__gap = 0; };
+  window.__mark = mark;
+  window.__VELK__.listen("velk://drag-drop", () => { window.__gap = 0; mark("drop"); });
+  new MutationObserver(() => {
+    const t = document.body.innerText;
+    if (t.includes("statement lines found")) mark("parsed");
+    if (/\\d+ duplicates/.test(t)) mark("checked");
+    if (t.includes("Imported ")) mark("imported");
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });`;
+
 const app = await startProgram();
 try {
   const { session, server } = app;
@@ -108,23 +127,35 @@ try {
   await session.type("#pin", "1234");
   await session.clickButton("Sign In");
   await session.waitFor(async () => new URL(await session.url()).pathname === "/dashboard", "dashboard", 20000);
-  await session.navigate(`${ORIGIN}/bank-reconciliation`);
   for (const f of files) {
-    await session.clickButton("Import statement");
+    // A fresh page for each file, so one file's import does not weigh on the next.
+    await session.navigate(`${ORIGIN}/bank-reconciliation`);
+    // The button takes clicks once the page has settled.
+    await session.waitFor(() => session.clickButton("Import statement").then(() => true, () => false), "the import button", 30000);
     await session.find('[data-testid="statement-file-input"]');
-    await session.execute(`window.__gap = 0; let last = performance.now();
-      window.__tick = setInterval(() => { const n = performance.now(); window.__gap = Math.max(window.__gap, n - last); last = n; }, 10);
-      window.__start = null;
-      window.__VELK__.listen("velk://drag-drop", () => { window.__start = performance.now(); });
-      new MutationObserver((_, o) => { if (document.body.innerText.includes("statement lines found")) { window.__done = performance.now(); o.disconnect(); } })
-        .observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    await session.execute(PHASE_WATCH);
     const stop = sampler((c) => c.includes("WebKitWebProcess"));
     await dragFiles(app.display.display, [f.file]);
-    const r = await session.waitFor(async () => session.execute("return window.__done ? { ms: window.__done - window.__start, gap: window.__gap } : null"), "the parse", 120000);
-    f.window = { lines: f.node.lines, ms: r.ms, gap: Math.max(0, r.gap - 10), peakBytes: stop() };
-    await session.execute("clearInterval(window.__tick); window.__done = null;");
-    await session.clickButton("Cancel");
-    await new Promise((res) => setTimeout(res, 500));
+    const phase = (name, ms) =>
+      session.waitFor(async () => session.execute(`return window.__phases[${JSON.stringify(name)}] ?? null`), name, ms).catch(async (err) => {
+        const shown = await session.text('[data-testid="statement-import-dialog"]').catch(() => null);
+        throw new Error(`${err.message}; the dialog showed: ${String(shown).slice(0, 400)}`);
+      });
+    const drop = await phase("drop", 30000);
+    const parsed = await phase("parsed", 300000);
+    const peakBytes = stop();
+    const checked = await phase("checked", 300000);
+    // Clicked from inside the page, so the driver never waits on a busy page.
+    await session.execute(`setTimeout(() => { window.__gap = 0; window.__mark("click");
+      [...document.querySelectorAll("button")].find((b) => /^Import \\d/.test(b.textContent ?? "")).click(); }, 0)`);
+    const click = await phase("click", 60000);
+    const imported = await phase("imported", 300000);
+    const stall = (x) => Math.max(0, x.gap - 10);
+    f.window = {
+      lines: f.node.lines, ms: parsed.at - drop.at, gap: stall(parsed), peakBytes,
+      checkMs: checked.at - parsed.at, checkGap: stall(checked), importMs: imported.at - click.at, importGap: stall(imported),
+    };
+    await session.execute("clearInterval(window.__tick);");
   }
 } finally {
   await app.stop().catch(() => {});
@@ -136,9 +167,20 @@ const rate = (x) => (x.lines / x.ms) * 1000;
 const rows = [["file (unzipped)", "where", "lines/s", "x Node", "stall ms", "peak MiB", "x unzipped"]];
 for (const f of files) {
   for (const [where, x] of [["Node (floor)", f.node], ["Chromium worker", f.chromium], ["real window", f.window]]) {
+    if (!x) continue;
     rows.push([`${f.label} (${mib(f.unzipped)} MiB)`, where, rate(x).toFixed(0), (rate(x) / rate(f.node)).toFixed(2), x.gap === undefined ? "-" : x.gap.toFixed(0), mib(x.peakBytes), (x.peakBytes / f.unzipped).toFixed(1)]);
   }
 }
-const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i]).length)));
-for (const r of rows) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join("  "));
+const table = (rows) => {
+  const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i]).length)));
+  for (const r of rows) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join("  "));
+};
+table(rows);
+console.log("");
+const steps = [["file", "real window step", "ms", "stall ms"]];
+for (const f of files) {
+  steps.push([f.label, "duplicate check", f.window.checkMs.toFixed(0), f.window.checkGap.toFixed(0)]);
+  steps.push([f.label, "import", f.window.importMs.toFixed(0), f.window.importGap.toFixed(0)]);
+}
+table(steps);
 console.log("targets: real window >= 0.80x Node lines/s; main-thread stall < 100 ms; peak memory < 5x unzipped size");

@@ -1,6 +1,7 @@
 // ServerApi: the pages' one way to the server and to the native side. Every call is typed,
 // timed and logged in the layer below (lib/api); answers are checked at the edge.
 export { CLIENT_ID, generateMobileUploadUrl, getMobileServerUrl } from './ws-client';
+export type { JsonText, MaybeJsonText } from './ws-client';
 export { formatError } from './api/errors';
 
 export * from './api/native';

@@ -1,5 +1,6 @@
 // The server's WebSocket commands: each name with the params the layer sends (client_id is added
 // by the transport) and the result it hands back. A result typed unknown is one no page reads.
+import type { MaybeJsonText } from '../ws-client';
 import type { ActivityPage, ActivityQuery, AuditLogEntry, LastActionResult, UndoableActions } from './types/audit';
 import type {
   BackupLogEntry,
@@ -109,8 +110,12 @@ export interface DocumentCommands {
 export interface ReconciliationCommands {
   get_bank_statements: C<NullableYear, ReconciliationRow[]>;
   get_statement_imports: C<None, StatementImport[]>;
-  preview_bank_statement_import: C<{ rows: StatementLineInput[] }, StatementImportPreview>;
-  import_bank_statement: C<{ rows: StatementLineInput[]; sourceFile: string; fileData: number[]; meta: StatementImportMeta }, StatementImportResult>;
+  // A statement's lines and its file's bytes may go as JSON text already written off the page's thread.
+  preview_bank_statement_import: C<{ rows: MaybeJsonText<StatementLineInput[]> }, StatementImportPreview>;
+  import_bank_statement: C<
+    { rows: MaybeJsonText<StatementLineInput[]>; sourceFile: string; fileData: MaybeJsonText<number[]>; meta: StatementImportMeta },
+    StatementImportResult
+  >;
   preview_delete_statement_import: C<{ importBatchId: string }, StatementImportDeletePreview>;
   delete_statement_import: C<{ importBatchId: string; force: boolean | null }, StatementImportDeleteResult>;
   preview_reconciliation: C<NullableYear, ReconciliationPreview>;

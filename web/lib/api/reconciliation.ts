@@ -1,4 +1,5 @@
 // Bank statements, their imports, reconciliation with the records and auto add.
+import type { MaybeJsonText } from '../ws-client';
 import { send } from './send';
 import type { Id } from './types/common';
 import type { BankRecord } from './types/records';
@@ -21,12 +22,12 @@ import type {
 
 export const getBankStatements = (year?: number | null): Promise<ReconciliationRow[]> => send('get_bank_statements', { year: year ?? null });
 export const getStatementImports = (): Promise<StatementImport[]> => send('get_statement_imports', {});
-export const previewBankStatementImport = (rows: StatementLineInput[]): Promise<StatementImportPreview> =>
+export const previewBankStatementImport = (rows: MaybeJsonText<StatementLineInput[]>): Promise<StatementImportPreview> =>
   send('preview_bank_statement_import', { rows });
 export const importBankStatement = (
-  rows: StatementLineInput[],
+  rows: MaybeJsonText<StatementLineInput[]>,
   sourceFile: string,
-  fileData: number[],
+  fileData: MaybeJsonText<number[]>,
   meta: StatementImportMeta,
 ): Promise<StatementImportResult> => send('import_bank_statement', { rows, sourceFile, fileData, meta });
 export const previewDeleteStatementImport = (importBatchId: string): Promise<StatementImportDeletePreview> =>

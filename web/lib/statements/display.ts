@@ -13,3 +13,25 @@ export function unsupportedFileMessage(name: string): string {
 export function importedMessage(added: number, skipped: number): string {
   return `Imported ${added} new lines${skipped > 0 ? `, skipped ${skipped} duplicates` : ""}`;
 }
+
+export type PreviewTab = "new" | "all" | "dup";
+
+export interface PreviewLine<T> {
+  row: T;
+  index: number;
+  dup: boolean;
+}
+
+// The lines a tab of the preview shows, at most `limit` of them, and how many it holds in all:
+// a statement of a year holds many thousand lines, and the list draws only the first ones.
+export function previewLines<T>(rows: readonly T[], duplicates: ReadonlySet<number>, tab: PreviewTab, limit: number): { shown: PreviewLine<T>[]; total: number } {
+  const shown: PreviewLine<T>[] = [];
+  let total = 0;
+  for (let index = 0; index < rows.length; index++) {
+    const dup = duplicates.has(index);
+    if (tab !== "all" && dup !== (tab === "dup")) continue;
+    total++;
+    if (shown.length < limit) shown.push({ row: rows[index], index, dup });
+  }
+  return { shown, total };
+}

@@ -1,5 +1,8 @@
 // Starts one parse worker per file and ends it with the answer, so a workbook's memory goes
 // with it; a parse that runs too long or a worker that dies is an error, never a hang.
+import type { StatementLineInput } from "@/lib/server-api";
+import { JsonText } from "@/lib/ws-client";
+
 import type { ParsedStatement } from "./statement";
 import type { ParseReply } from "./parse.worker";
 
@@ -7,8 +10,14 @@ export const PARSE_TIME_LIMIT_MS = 60_000;
 // The native side refuses larger files too.
 export const MAX_STATEMENT_BYTES = 256 * 1024 * 1024;
 
+// The statement, with its lines also as the JSON text the server commands take.
+export interface ReadStatement {
+  statement: ParsedStatement;
+  rowsJson: JsonText<StatementLineInput[]>;
+}
+
 export interface ParseJob {
-  promise: Promise<ParsedStatement>;
+  promise: Promise<ReadStatement>;
   cancel: () => void;
 }
 
@@ -23,7 +32,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
     worker?.terminate();
     worker = null;
   };
-  const promise = new Promise<ParsedStatement>((resolve, reject) => {
+  const promise = new Promise<ReadStatement>((resolve, reject) => {
     settle = (e) => reject(e);
     if (bytes.length > MAX_STATEMENT_BYTES) {
       reject(new Error(tooLargeMessage(name, bytes.length)));
@@ -42,7 +51,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
     worker.onmessage = (e: MessageEvent<ParseReply>) => {
       clearTimeout(timer);
       end();
-      if (e.data.ok) resolve(e.data.statement);
+      if (e.data.ok) resolve({ statement: e.data.statement, rowsJson: new JsonText(e.data.rowsText) });
       else reject(new Error(e.data.message));
     };
     worker.onerror = (e: ErrorEvent) => {

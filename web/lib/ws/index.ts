@@ -3,6 +3,7 @@ import { WSClient } from './client';
 import { httpBaseFromWsUrl } from './urls';
 
 export { WSClient, type ConnectionPhase, type ConnectionState, type StatusListener } from './client';
+export { JsonText, type MaybeJsonText } from './frame';
 export { CLIENT_ID } from './session';
 export { generateMobileUploadUrl, hasScheme, httpBaseFromWsUrl, normalizeWsUrl } from './urls';
 

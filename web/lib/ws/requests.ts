@@ -2,6 +2,8 @@
 // arrive: a reply to a waiting request, or a push turned into a window event.
 import { AppLogger } from '../logger';
 
+import { frameText } from './frame';
+
 export interface ReplyFrame {
   id?: unknown;
   status?: unknown;
@@ -49,7 +51,7 @@ export class PendingRequests {
       }, timeoutMs);
       this.waiting.set(id, { resolve, reject, timer });
       try {
-        ws.send(JSON.stringify({ id, command, params }));
+        ws.send(frameText(id, command, params));
       } catch (err) {
         this.waiting.delete(id);
         clearTimeout(timer);

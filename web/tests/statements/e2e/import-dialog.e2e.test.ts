@@ -94,6 +94,32 @@ describe("statement import dialog", () => {
     expect(lineCount(2025)).toBe(4);
   });
 
+  it("checks and imports a statement of 20,000 lines without the page writing the large request itself", async () => {
+    const p = await openPage();
+    // The longest JSON text the page's own thread writes (workers have their own JSON).
+    await p.evaluate(() => {
+      const w = window as any;
+      const original = JSON.stringify;
+      w.__longestJson = 0;
+      JSON.stringify = function (this: unknown, ...args: Parameters<typeof JSON.stringify>) {
+        const text = original.apply(this, args);
+        if (typeof text === "string") w.__longestJson = Math.max(w.__longestJson, text.length);
+        return text;
+      } as typeof JSON.stringify;
+    });
+    const bytes = toBytes([...PREAMBLE, HEADER, ...generatedLines(20_000)]);
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "year.xlsx", bytes);
+    await dialog(p).getByText("20000 new", { exact: true }).waitFor({ timeout: 60_000 });
+    await dialog(p).getByText("Showing the first 500 of 20000 lines").waitFor();
+    await importButton(p).click();
+    await toast(p, "Imported 20000 new lines").waitFor({ timeout: 60_000 });
+    expect(lineCount(2025)).toBe(20_000);
+    const last = [...suite.server.statements.imports.values()].at(-1)!;
+    expect(Buffer.compare(suite.server.files.get(last.storedFile)!.data, Buffer.from(bytes))).toBe(0);
+    expect(await p.evaluate(() => (window as any).__longestJson)).toBeLessThan(256 * 1024);
+  }, 180_000);
+
   it("takes the first of several dropped files and keeps the preview when a PDF is dropped", async () => {
     const p = await openPage({ "/home/u/Downloads/jan.xls": sampleStatement("biff8"), "/home/u/feb.xlsx": sampleStatement("xlsx") });
     await p.getByRole("button", { name: "Import statement" }).click();

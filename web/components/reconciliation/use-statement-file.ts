@@ -1,0 +1,162 @@
+"use client";
+
+// The statement file of the import dialog: picked or dropped on the window, read and parsed in a
+// worker. A new file, or closing the dialog, drops whatever an earlier file still had under way.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { droppedFileName, onDragDropEvent } from "@/lib/drag-drop";
+import { AppLogger } from "@/lib/logger";
+import { formatError, readFileBytes } from "@/lib/server-api";
+import { unsupportedFileMessage } from "@/lib/statements/display";
+import { MAX_STATEMENT_BYTES, parseStatementFile, tooLargeMessage, type ParseJob, type ReadStatement } from "@/lib/statements/parse-client";
+import { isStatementFileName } from "@/lib/statements/statement";
+
+export interface StatementFile {
+  // The parsed statement, once read.
+  read: ReadStatement | null;
+  fileName: string | null;
+  error: string | null;
+  // The file as it came, sent along with the import.
+  bytes: Uint8Array | null;
+  dragging: boolean;
+  readingDrop: boolean;
+  acceptPicked: (file: File) => Promise<void>;
+}
+
+export function useStatementFile(open: boolean, droppedPath: string | null | undefined): StatementFile {
+  const [read, setRead] = useState<ReadStatement | null>(null);
+  const [fileName, setFileName] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [bytes, setBytes] = useState<Uint8Array | null>(null);
+  const [dragging, setDragging] = useState(false);
+  const [readingDrop, setReadingDrop] = useState(false);
+
+  const openRef = useRef(open);
+  const jobRef = useRef<ParseJob | null>(null);
+  const readingDropRef = useRef(false);
+  // Bumped by every new file and by closing: a parse that finishes after either is dropped.
+  const generation = useRef(0);
+  openRef.current = open;
+
+  const reset = useCallback(() => {
+    generation.current++;
+    jobRef.current?.cancel();
+    jobRef.current = null;
+    readingDropRef.current = false;
+    setRead(null);
+    setFileName(null);
+    setError(null);
+    setBytes(null);
+    setDragging(false);
+    setReadingDrop(false);
+  }, []);
+
+  useEffect(() => {
+    if (!open) reset();
+  }, [open, reset]);
+
+  const startParse = useCallback((data: Uint8Array, name: string) => {
+    const gen = ++generation.current;
+    jobRef.current?.cancel();
+    setError(null);
+    setRead(null);
+    setFileName(name);
+    setBytes(data);
+    const job = parseStatementFile(data, name);
+    jobRef.current = job;
+    job.promise.then(
+      (parsed) => {
+        if (gen !== generation.current) return;
+        jobRef.current = null;
+        setRead(parsed);
+      },
+      (err) => {
+        if (gen !== generation.current) return;
+        jobRef.current = null;
+        AppLogger.error("[Reco] Statement parse failed:", err);
+        setError(formatError(err));
+      },
+    );
+  }, []);
+
+  const acceptPicked = useCallback(
+    async (file: File) => {
+      if (!isStatementFileName(file.name)) {
+        setError(unsupportedFileMessage(file.name));
+        return;
+      }
+      if (file.size > MAX_STATEMENT_BYTES) {
+        setError(tooLargeMessage(file.name, file.size));
+        return;
+      }
+      const gen = generation.current;
+      setFileName(file.name);
+      setError(null);
+      try {
+        const data = new Uint8Array(await file.arrayBuffer());
+        if (gen === generation.current && openRef.current) startParse(data, file.name);
+      } catch (err) {
+        if (gen === generation.current) setError(formatError(err));
+      }
+    },
+    [startParse],
+  );
+
+  const acceptDropped = useCallback(
+    async (paths: string[]) => {
+      if (paths.length === 0 || readingDropRef.current) return;
+      const path = paths[0];
+      const name = droppedFileName(path, "statement.xlsx");
+      if (!isStatementFileName(name)) {
+        toast.error(unsupportedFileMessage(name));
+        return;
+      }
+      readingDropRef.current = true;
+      setReadingDrop(true);
+      try {
+        const data = await readFileBytes(path);
+        if (openRef.current) startParse(data, name);
+      } catch (err) {
+        AppLogger.error("[Reco] Dropped file read failed:", err);
+        toast.error(formatError(err));
+      } finally {
+        readingDropRef.current = false;
+        setReadingDrop(false);
+      }
+    },
+    [startParse],
+  );
+
+  // The window's drops while the dialog is open.
+  useEffect(() => {
+    if (!open) return;
+    let off: (() => void) | null = null;
+    let closed = false;
+    onDragDropEvent((e) => {
+      if (e.type === "over") setDragging(true);
+      else if (e.type === "leave") setDragging(false);
+      else if (e.type === "drop") {
+        setDragging(false);
+        void acceptDropped(e.paths);
+      }
+    }).then(
+      (unlisten) => {
+        if (closed) unlisten();
+        else off = unlisten;
+      },
+      (err) => AppLogger.error("[Reco] Drag-drop listener failed:", err),
+    );
+    return () => {
+      closed = true;
+      off?.();
+    };
+  }, [open, acceptDropped]);
+
+  // A file dropped on the page opened the dialog.
+  useEffect(() => {
+    if (open && droppedPath) void acceptDropped([droppedPath]);
+  }, [open, droppedPath, acceptDropped]);
+
+  return { read, fileName, error, bytes, dragging, readingDrop, acceptPicked };
+}

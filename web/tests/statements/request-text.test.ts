@@ -1,0 +1,62 @@
+// The large parts of the statement commands written as JSON text away from the frame (the lines
+// in the parse worker, the file's bytes a slice at a time) must make the same frame as writing
+// it whole; and the preview shows the first lines of each tab with the tab's full count.
+import { describe, expect, it } from "vitest";
+
+import { byteListText } from "@/lib/statements/byte-list";
+import { previewLines } from "@/lib/statements/display";
+import { frameText, JsonText } from "@/lib/ws/frame";
+
+describe("frameText", () => {
+  const rows = [{ date: "2025-01-01T00:00:00.000Z", description: "A \"quoted\" café", debit: 1.5, credit: null }];
+
+  it.each<[string, Record<string, unknown>]>([
+    ["plain params", { rows, sourceFile: "jan.xlsx", client_id: "c1" }],
+    ["an undefined member is left out", { year: undefined, force: null, client_id: "c1" }],
+    ["no params", {}],
+    ["nested values and dates", { meta: { periodFrom: new Date(Date.UTC(2025, 0, 1)), list: [1, [2]] }, client_id: "c1" }],
+  ])("%s: the same text as writing the frame whole", (_, params) => {
+    expect(frameText("id-1", "cmd", params)).toBe(JSON.stringify({ id: "id-1", command: "cmd", params }));
+  });
+
+  it("puts JSON text in as it is, in the member's place", () => {
+    const params = { rows: new JsonText(JSON.stringify(rows)), sourceFile: "jan.xlsx", fileData: new JsonText("[80,75]"), client_id: "c1" };
+    const text = frameText("id-2", "import_bank_statement", params);
+    expect(text).toBe(JSON.stringify({ id: "id-2", command: "import_bank_statement", params: { rows, sourceFile: "jan.xlsx", fileData: [80, 75], client_id: "c1" } }));
+    expect(Object.keys(JSON.parse(text).params)).toEqual(["rows", "sourceFile", "fileData", "client_id"]);
+  });
+});
+
+describe("byteListText", () => {
+  const bytes = Uint8Array.from({ length: 1000 }, (_, i) => (i * 37) % 256);
+
+  it.each<[string, Uint8Array, number]>([
+    ["empty file", new Uint8Array(0), 4],
+    ["one byte", new Uint8Array([0]), 4],
+    ["slices that divide the file", bytes, 100],
+    ["a short last slice", bytes, 333],
+    ["one slice", bytes, 4096],
+  ])("%s: the list of the bytes as numbers", async (_, data, slice) => {
+    const text = (await byteListText(data, slice)).text;
+    expect(text).toBe(JSON.stringify(Array.from(data)));
+  });
+});
+
+describe("previewLines", () => {
+  const rows = ["a", "b", "c", "d", "e"];
+  const dups = new Set([1, 3]);
+
+  it.each<["new" | "all" | "dup", number, string[], number]>([
+    ["all", 10, ["a", "b", "c", "d", "e"], 5],
+    ["new", 10, ["a", "c", "e"], 3],
+    ["dup", 10, ["b", "d"], 2],
+    ["all", 2, ["a", "b"], 5],
+    ["new", 2, ["a", "c"], 3],
+    ["dup", 0, [], 2],
+  ])("tab %s, at most %i shown", (tab, limit, shown, total) => {
+    const out = previewLines(rows, dups, tab, limit);
+    expect(out.shown.map((l) => l.row)).toEqual(shown);
+    expect(out.shown.every((l) => l.dup === dups.has(l.index) && rows[l.index] === l.row)).toBe(true);
+    expect(out.total).toBe(total);
+  });
+});
