@@ -116,6 +116,8 @@ const PHASE_WATCH = `window.__gap = 0; window.__phases = {}; let last = performa
     if (t.includes("statement lines found")) mark("parsed");
     if (/\\d+ duplicates/.test(t)) mark("checked");
     if (t.includes("Imported ")) mark("imported");
+    const failed = document.querySelector('[data-testid="statement-import-error"], [data-sonner-toast][data-type="error"]');
+    if (failed) window.__failed ??= failed.textContent;
   }).observe(document.body, { subtree: true, childList: true, characterData: true });`;
 
 const app = await startProgram();
@@ -136,25 +138,32 @@ try {
     await session.execute(PHASE_WATCH);
     const stop = sampler((c) => c.includes("WebKitWebProcess"));
     await dragFiles(app.display.display, [f.file]);
-    const phase = (name, ms) =>
-      session.waitFor(async () => session.execute(`return window.__phases[${JSON.stringify(name)}] ?? null`), name, ms).catch(async (err) => {
-        const shown = await session.text('[data-testid="statement-import-dialog"]').catch(() => null);
-        throw new Error(`${err.message}; the dialog showed: ${String(shown).slice(0, 400)}`);
-      });
-    const drop = await phase("drop", 30000);
-    const parsed = await phase("parsed", 300000);
-    const peakBytes = stop();
-    const checked = await phase("checked", 300000);
-    // Clicked from inside the page, so the driver never waits on a busy page.
-    await session.execute(`setTimeout(() => { window.__gap = 0; window.__mark("click");
-      [...document.querySelectorAll("button")].find((b) => /^Import \\d/.test(b.textContent ?? "")).click(); }, 0)`);
-    const click = await phase("click", 60000);
-    const imported = await phase("imported", 300000);
-    const stall = (x) => Math.max(0, x.gap - 10);
-    f.window = {
-      lines: f.node.lines, ms: parsed.at - drop.at, gap: stall(parsed), peakBytes,
-      checkMs: checked.at - parsed.at, checkGap: stall(checked), importMs: imported.at - click.at, importGap: stall(imported),
+    // A step that fails (or never ends) ends the file's run with what the page said.
+    const phase = async (name, ms) => {
+      const r = await session
+        .waitFor(() => session.execute(`return window.__phases[${JSON.stringify(name)}] ?? (window.__failed ? { failed: window.__failed } : null)`), name, ms)
+        .catch((err) => ({ failed: `no ${name} within ${ms / 1000} s` }));
+      if (r.failed) throw new Error(`${name}: ${r.failed}`);
+      return r;
     };
+    const stall = (x) => Math.max(0, x.gap - 10);
+    f.window = { lines: f.node.lines };
+    try {
+      const drop = await phase("drop", 30000);
+      const parsed = await phase("parsed", 300000);
+      Object.assign(f.window, { ms: parsed.at - drop.at, gap: stall(parsed), peakBytes: stop() });
+      const checked = await phase("checked", 300000);
+      Object.assign(f.window, { checkMs: checked.at - parsed.at, checkGap: stall(checked) });
+      // Clicked from inside the page, so the driver never waits on a busy page.
+      await session.execute(`setTimeout(() => { window.__gap = 0; window.__mark("click");
+        [...document.querySelectorAll("button")].find((b) => /^Import \\d/.test(b.textContent ?? "")).click(); }, 0)`);
+      const click = await phase("click", 60000);
+      const imported = await phase("imported", 300000);
+      Object.assign(f.window, { importMs: imported.at - click.at, importGap: stall(imported) });
+    } catch (err) {
+      f.window.failed = err.message;
+      stop();
+    }
     await session.execute("clearInterval(window.__tick);");
   }
 } finally {
@@ -168,6 +177,10 @@ const rows = [["file (unzipped)", "where", "lines/s", "x Node", "stall ms", "pea
 for (const f of files) {
   for (const [where, x] of [["Node (floor)", f.node], ["Chromium worker", f.chromium], ["real window", f.window]]) {
     if (!x) continue;
+    if (x.ms === undefined) {
+      rows.push([`${f.label} (${mib(f.unzipped)} MiB)`, where, "-", "-", "-", "-", "-"]);
+      continue;
+    }
     rows.push([`${f.label} (${mib(f.unzipped)} MiB)`, where, rate(x).toFixed(0), (rate(x) / rate(f.node)).toFixed(2), x.gap === undefined ? "-" : x.gap.toFixed(0), mib(x.peakBytes), (x.peakBytes / f.unzipped).toFixed(1)]);
   }
 }
@@ -179,8 +192,11 @@ table(rows);
 console.log("");
 const steps = [["file", "real window step", "ms", "stall ms"]];
 for (const f of files) {
-  steps.push([f.label, "duplicate check", f.window.checkMs.toFixed(0), f.window.checkGap.toFixed(0)]);
-  steps.push([f.label, "import", f.window.importMs.toFixed(0), f.window.importGap.toFixed(0)]);
+  const w = f.window;
+  const fig = (v) => (v === undefined ? "-" : v.toFixed(0));
+  steps.push([f.label, "duplicate check", fig(w.checkMs), fig(w.checkGap)]);
+  steps.push([f.label, "import", fig(w.importMs), fig(w.importGap)]);
 }
 table(steps);
+for (const f of files) if (f.window.failed) console.log(`${f.label}: the real window stopped at ${f.window.failed}`);
 console.log("targets: real window >= 0.80x Node lines/s; main-thread stall < 100 ms; peak memory < 5x unzipped size");
