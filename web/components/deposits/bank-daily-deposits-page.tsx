@@ -1,12 +1,11 @@
 "use client";
 // The bank daily deposits of the working year: the record table with the deposits row and
 // deletes; no Tally posting, automatic addition or row alerts.
-import { FolderOpen } from "lucide-react";
 import { useEffect, useMemo, useRef } from "react";
 
+import { DocumentsButton } from "@/components/documents/documents-button";
 import { InlineRecordRow, RecordPageView, useRecordPage, type RecordPageKind } from "@/components/record-row";
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
-import { Button } from "@/components/ui/button";
 import { AppLogger } from "@/lib/logger";
 import { DEFAULT_MAX_SALES_CASH_DAYS, maxSalesCashDays } from "@/lib/records/inline";
 import * as ServerApi from "@/lib/server-api";
@@ -53,12 +52,7 @@ function DepositInlineRow(props: InlineRowProps<DepositRow>) {
 export function BankDailyDepositsPage() {
   const { year } = useYear();
   const page = useRecordPage(DEPOSITS_PAGE_KIND, year);
-  const actions = (
-    <Button size="sm" variant="outline" disabled title="Documents">
-      <FolderOpen className="size-4" />
-      Documents
-    </Button>
-  );
+  const actions = <DocumentsButton entityType="BANK_DEPOSIT" />;
   return (
     <RecordPageView
       title="Bank Daily Deposits"

@@ -23,6 +23,9 @@ export interface AttachDocumentsDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   recordId?: Id | null;
+  /** The record is not on the server yet although it has its id (made by the client): pages are
+   * named with the id and reported, but nothing is attached until the record is created. */
+  isNewRecord?: boolean;
   mainType: string;
   recordData?: Record<string, unknown>;
   onUploadComplete?: (ref: AttachmentRef) => void;
@@ -34,7 +37,16 @@ const defaultConfigs = (mainType: string): DocumentConfig[] =>
 
 const present = (v: unknown) => v !== undefined && v !== null && !(typeof v === "string" && v.trim() === "");
 
-export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, recordData, onUploadComplete, onAttachmentDeleted }: AttachDocumentsDialogProps) {
+export function AttachDocumentsDialog({
+  open,
+  onOpenChange,
+  recordId,
+  isNewRecord = false,
+  mainType,
+  recordData,
+  onUploadComplete,
+  onAttachmentDeleted,
+}: AttachDocumentsDialogProps) {
   const [configs, setConfigs] = useState<DocumentConfig[]>(() => defaultConfigs(mainType));
   const [tab, setTab] = useState("desktop");
   const [desktopPending, setDesktopPending] = useState(false);
@@ -46,7 +58,8 @@ export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, 
   const attached = useRef(new Set<string>());
   const desktop = useRef<DocumentTileGridHandle>(null);
   const mobile = useRef<MobileScanGridHandle>(null);
-  const saved = recordId !== undefined && recordId !== null;
+  const hasId = recordId !== undefined && recordId !== null;
+  const saved = hasId && !isNewRecord;
 
   useEffect(() => {
     if (!open) {
@@ -119,7 +132,7 @@ export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, 
   };
 
   const data = recordData ?? {};
-  const reference = firstPresent(data, ["pvNo", "refNo", "depNo"]) ?? (saved ? recordId : undefined) ?? "NEW";
+  const reference = firstPresent(data, ["pvNo", "refNo", "depNo"]) ?? (hasId ? recordId : undefined) ?? "NEW";
   const dateValue = firstPresent(data, ["date", "pvDate", "depDate"]);
   const date = (typeof dateValue === "string" && readRecordDate(dateValue)) || new Date();
   const amount = data.amount;
@@ -182,6 +195,7 @@ export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, 
                 configs={configs}
                 mainType={mainType}
                 recordId={recordId}
+                saved={saved}
                 recordData={recordData}
                 onPendingChange={setDesktopPending}
                 onAttachmentDeleted={onAttachmentDeleted}
@@ -193,6 +207,7 @@ export function AttachDocumentsDialog({ open, onOpenChange, recordId, mainType, 
                 configs={configs}
                 mainType={mainType}
                 recordId={recordId}
+                saved={saved}
                 recordData={recordData}
                 open={open}
                 activeTab={tab}

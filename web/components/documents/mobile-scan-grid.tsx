@@ -30,6 +30,8 @@ export interface MobileScanGridProps {
   configs: DocumentConfig[];
   mainType: string;
   recordId?: Id | null;
+  /** The record exists on the server: completed sessions attach to it. */
+  saved?: boolean;
   recordData?: Record<string, unknown>;
   open: boolean;
   activeTab: string;
@@ -53,11 +55,11 @@ function Qr({ url }: { url: string | null }) {
 }
 
 export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridProps>(function MobileScanGrid(
-  { configs, mainType, recordId, recordData, open, activeTab, existingCounts, onUploadComplete, onPendingChange },
+  { configs, mainType, recordId, saved = true, recordData, open, activeTab, existingCounts, onUploadComplete, onPendingChange },
   ref,
 ) {
   const types = configs.map((c) => c.documentType);
-  const m = useMobileUploadSessions({ open, active: activeTab === "mobile", types, configs, mainType, recordId, recordData, onUploadComplete });
+  const m = useMobileUploadSessions({ open, active: activeTab === "mobile", types, configs, mainType, recordId, saved, recordData, onUploadComplete });
   const [addFor, setAddFor] = useState<string | null>(null);
   const [pagesOf, setPagesOf] = useState<string | null>(null);
   const [viewer, setViewer] = useState<{ files: string[]; index: number } | null>(null);

@@ -40,13 +40,15 @@ export interface MobileSessionsInput {
   configs: DocumentConfig[];
   mainType: string;
   recordId?: Id | null;
+  /** False while the record is not created yet: its sessions attach nothing, the caller keeps the pages. */
+  saved?: boolean;
   recordData?: Record<string, unknown>;
   onUploadComplete?: (ref: AttachmentRef) => void;
 }
 
 const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1) || "image.jpg";
 
-export function useMobileUploadSessions({ open, active, types, configs, mainType, recordId, recordData, onUploadComplete }: MobileSessionsInput) {
+export function useMobileUploadSessions({ open, active, types, configs, mainType, recordId, saved = true, recordData, onUploadComplete }: MobileSessionsInput) {
   const [sessions, setSessionsState] = useState<Sessions>({});
   const sessionsRef = useRef<Sessions>({});
   const creating = useRef(new Set<string>());
@@ -111,7 +113,7 @@ export function useMobileUploadSessions({ open, active, types, configs, mainType
         if (creating.current.has(type)) continue;
         creating.current.add(type);
         try {
-          const created = await createMobileUploadSession(mainType, type, recordId ?? undefined);
+          const created = await createMobileUploadSession(mainType, type, saved ? (recordId ?? undefined) : undefined);
           setSessions((s) => (s[type] ? s : { ...s, [type]: { id: created.id, status: created.status ?? "PENDING", pages: [] } }));
         } catch (err) {
           AppLogger.error(`Failed to create session for ${type}:`, err);
@@ -121,7 +123,7 @@ export function useMobileUploadSessions({ open, active, types, configs, mainType
       }
     })();
     return () => void (live = false);
-  }, [open, active, typesKey, mainType, recordId, refresh, setSessions]);
+  }, [open, active, typesKey, mainType, recordId, saved, refresh, setSessions]);
 
   // A phone added a page to one of our sessions.
   useEffect(() => {

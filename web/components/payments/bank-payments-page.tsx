@@ -1,11 +1,9 @@
 "use client";
 // The bank payments of the working year: the record table with the payments row, deletes, Tally
 // posting and the page's header.
-import { FolderOpen } from "lucide-react";
-
+import { DocumentsButton } from "@/components/documents/documents-button";
 import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
 import { inlineRowOf, RecordPageView, useRecordPage, type RecordPageKind } from "@/components/record-row";
-import { Button } from "@/components/ui/button";
 import { normaliseListedRecord } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { useYear } from "@/lib/year";
@@ -38,10 +36,7 @@ export function BankPaymentsPage() {
   const actions = (
     <>
       <AutoAddButton entityType="BANK_PAYMENT" year={year} />
-      <Button size="sm" variant="outline" disabled title="Documents">
-        <FolderOpen className="size-4" />
-        Documents
-      </Button>
+      <DocumentsButton entityType="BANK_PAYMENT" />
     </>
   );
   return (

@@ -1,11 +1,9 @@
 "use client";
 // The bank receipts of the working year: the payments page's table, row, deletes and Tally
 // posting with the receipt's columns and row, and the check of receipts against Tally.
-import { FolderOpen } from "lucide-react";
-
+import { DocumentsButton } from "@/components/documents/documents-button";
 import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
 import { inlineRowOf, RecordPageView, useRecordPage, type RecordPageKind } from "@/components/record-row";
-import { Button } from "@/components/ui/button";
 import { normaliseListedRecord } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { useYear } from "@/lib/year";
@@ -48,10 +46,7 @@ export function BankReceiptsPage() {
     <>
       <TallyMatchButton year={year} isAdmin={page.user?.role === "ADMIN"} onApplied={page.replaceListed} />
       <AutoAddButton entityType="BANK_RECEIPT" year={year} />
-      <Button size="sm" variant="outline" disabled title="Documents">
-        <FolderOpen className="size-4" />
-        Documents
-      </Button>
+      <DocumentsButton entityType="BANK_RECEIPT" />
     </>
   );
   return (

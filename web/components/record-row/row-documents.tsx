@@ -1,11 +1,17 @@
 "use client";
-// The row's documents: the first three as chips, "+n" for the rest, and the upload button with
-// a count. Removing a chip on an opened record removes the attachment on the server too.
-import { Loader2, Paperclip, X } from "lucide-react";
+// The row's documents: the first three as chips that open the viewer, "+n" for the rest, and
+// the upload button that opens the attach dialog. The dialog reports what it attached or
+// detached into the row's documents, and closing it saves the row. A record the client names
+// itself (a new deposit) gets its pages before it exists; they go with its first save.
+import { Loader2, Paperclip } from "lucide-react";
+import { useState } from "react";
 import { toast } from "sonner";
 
+import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
+import { AttachmentChip } from "@/components/documents/attachment-chip";
+import { DocumentViewer } from "@/components/documents/document-viewer";
 import { EVENTS } from "@/lib/constants";
-import { toAttachmentRefs } from "@/lib/documents/attachment-refs";
+import { fileBaseName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
@@ -13,13 +19,25 @@ import type { RecordKind } from "@/lib/server-api";
 import { readableError } from "./errors";
 import type { RecordRowState } from "./use-record-row";
 
-const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
+const SHOWN = 3;
 
-export function RowDocuments({ row, kind, entityName, onAttach }: { row: RecordRowState; kind: RecordKind; entityName: string; onAttach?: () => void }) {
+export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; kind: RecordKind; entityName: string }) {
+  const [viewAt, setViewAt] = useState<number | null>(null);
+  const [attaching, setAttaching] = useState(false);
   const docs = toAttachmentRefs(row.values.documents);
+  const saved = row.record !== undefined;
+  // The dialog reports several pages in a row: each change starts from the latest list.
+  const docsNow = () => toAttachmentRefs(row.current().documents);
+
+  const added = (ref: AttachmentRef) => {
+    const list = docsNow();
+    if (!list.some((d) => d.path === ref.path)) row.setField("documents", [...list, { path: ref.path, type: ref.type }]);
+  };
+  const gone = (path: string) => row.setField("documents", docsNow().filter((d) => d.path !== path));
+
   const remove = async (path: string) => {
-    const before = row.values.documents;
-    row.setField("documents", docs.filter((d) => d.path !== path));
+    const before = row.current().documents;
+    gone(path);
     if (!row.record) return;
     try {
       await ServerApi.deleteAttachment(kind, row.record.id, path);
@@ -31,24 +49,28 @@ export function RowDocuments({ row, kind, entityName, onAttach }: { row: RecordR
       row.setField("documents", before);
     }
   };
+
   return (
     <span className="flex items-center gap-1" data-slot="row-documents">
-      {docs.slice(0, 3).map((d) => (
-        <span key={d.path} className="bg-muted inline-flex max-w-24 items-center gap-0.5 rounded px-1 text-[10px]" title={d.path}>
-          <span className="truncate">{fileName(d.path)}</span>
-          <button type="button" tabIndex={-1} aria-label={`Remove ${fileName(d.path)}`} onClick={() => void remove(d.path)}>
-            <X className="size-3" />
-          </button>
+      {docs.slice(0, SHOWN).map((d, i) => (
+        <span key={d.path} title={fileBaseName(d.path)} data-path={d.path}>
+          <AttachmentChip file={d.path} size="sm" as="button" onClick={() => setViewAt(i)} onDelete={() => void remove(d.path)} />
         </span>
       ))}
-      {docs.length > 3 && <span className="text-muted-foreground text-[10px]">+{docs.length - 3}</span>}
+      {docs.length > SHOWN && <span className="text-muted-foreground text-[10px]">+{docs.length - SHOWN}</span>}
       <button
         type="button"
         tabIndex={-1}
         title="Upload attachments (Desktop/Mobile)"
         aria-label="Upload attachments (Desktop/Mobile)"
-        disabled={row.saving || !onAttach}
-        onClick={onAttach}
+        disabled={row.saving}
+        // Held from the press on: the box being left must not save (and close the row) first.
+        onPointerDown={() => row.setAttachOpen(true)}
+        onPointerLeave={() => !attaching && row.setAttachOpen(false)}
+        onClick={() => {
+          row.setAttachOpen(true);
+          setAttaching(true);
+        }}
         className="relative rounded p-1 disabled:opacity-50"
       >
         {row.saving ? <Loader2 className="size-3.5 animate-spin" /> : <Paperclip className="size-3.5" />}
@@ -56,6 +78,36 @@ export function RowDocuments({ row, kind, entityName, onAttach }: { row: RecordR
           <span className="bg-primary text-primary-foreground absolute -top-1 -right-1 rounded-full px-1 text-[9px]">{docs.length}</span>
         )}
       </button>
+      {viewAt !== null && (
+        <DocumentViewer
+          files={docs}
+          initialIndex={viewAt}
+          open
+          onOpenChange={(open) => !open && setViewAt(null)}
+          entityType={kind}
+          entityId={saved ? row.recordId : undefined}
+          // A record not created yet has nothing on the server to replace.
+          disableEdit={!saved}
+          onReplaced={(oldPath, newPath) => row.setField("documents", docsNow().map((d) => (d.path === oldPath ? { ...d, path: newPath } : d)))}
+        />
+      )}
+      {attaching && (
+        <AttachDocumentsDialog
+          open
+          onOpenChange={(open) => {
+            if (open) return;
+            setAttaching(false);
+            row.setAttachOpen(false);
+            void row.save(true);
+          }}
+          recordId={row.recordId}
+          isNewRecord={!saved}
+          mainType={kind}
+          recordData={row.values}
+          onUploadComplete={added}
+          onAttachmentDeleted={(ref) => gone(ref.path)}
+        />
+      )}
     </span>
   );
 }

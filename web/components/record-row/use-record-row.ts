@@ -26,6 +26,8 @@ type Errors = Readonly<Record<string, string>>;
 
 export interface RecordRowState {
   values: RowValues;
+  /** The values as they are now, also between renders (callbacks that run one after another). */
+  current(): RowValues;
   isNew: boolean;
   record?: TableRecord;
   /** The opened record's id, or the id a new row will be created with (when the kind names one). */
@@ -48,6 +50,8 @@ export interface RecordRowState {
   discard(): void;
   unsavedOpen: boolean;
   setUnsavedOpen(open: boolean): void;
+  /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
+  setAttachOpen(open: boolean): void;
 }
 
 const json = (v: unknown) => JSON.stringify(v);
@@ -84,6 +88,7 @@ export function useRecordRow(
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
+  const attachOpen = useRef(false);
 
   // A record whose stored narration is what its values build is still the row's own auto-fill.
   if (autoFilled.current === null && kind.buildNarration && !isNew) {
@@ -206,7 +211,8 @@ export function useRecordRow(
     cancelDelayed();
     delayed.current = setTimeout(() => {
       delayed.current = null;
-      void save(close);
+      // Closing the attach dialog saves; the row must not close under it.
+      if (!attachOpen.current) void save(close);
     }, DELAYED_SAVE_MS);
   };
 
@@ -237,12 +243,17 @@ export function useRecordRow(
     // A new row is not created from a field that saves late.
     const createsNew = !opened && kind.createOnLeave === true && !kind.delayedFields.includes(field);
     if (!isUnique && ((!opened && !createsNew) || inactive)) return;
+    // Focus going to the row's documents (the attach dialog opening) saves nothing: closing the
+    // dialog saves the row.
+    const toDocuments = next instanceof Element && next.closest('[data-slot="row-documents"]') !== null;
+    const held = () => toDocuments || attachOpen.current;
     whereFocusWent(next, rowRef.current, (leavesRow) => {
       if (isUnique) {
         void unique.check(field, cleaned).then((free) => {
-          if (free && (opened || createsNew) && !inactive) void save(leavesRow);
+          if (free && (opened || createsNew) && !inactive && !held()) void save(leavesRow);
         });
-      } else if (kind.delayedFields.includes(field)) scheduleDelayed(leavesRow);
+      } else if (held()) return;
+      else if (kind.delayedFields.includes(field)) scheduleDelayed(leavesRow);
       else void save(leavesRow);
     });
   };
@@ -279,6 +290,7 @@ export function useRecordRow(
 
   return {
     values,
+    current: () => valuesRef.current,
     isNew,
     record: record.current,
     recordId: record.current ? record.current.id : newId,
@@ -296,5 +308,8 @@ export function useRecordRow(
     discard,
     unsavedOpen,
     setUnsavedOpen,
+    setAttachOpen: (open) => {
+      attachOpen.current = open;
+    },
   };
 }

@@ -1,0 +1,61 @@
+// The desktop tab's part of the upload: every local page named after its record and place and
+// uploaded, then every page with a stored path listed for the dialog to attach.
+import { toast } from "sonner";
+
+import { buildAttachmentFileName } from "@/lib/documents";
+import { AppLogger } from "@/lib/logger";
+import { documentTypeLabel } from "@/lib/records/kinds";
+import { formatError, uploadFile, type DocumentConfig, type Id } from "@/lib/server-api";
+
+import type { Tiles } from "./use-staged-pages";
+
+export interface FinalizedPage {
+  path: string;
+  type: string;
+  existing: boolean;
+  replacesPath?: string;
+}
+
+export interface FinalizeInput {
+  tiles: Tiles;
+  configs: DocumentConfig[];
+  mainType: string;
+  recordId?: Id | null;
+  recordData?: Record<string, unknown>;
+  /** A page's file is stored: a retry after a failed attach sends the stored page, not the file again. */
+  onStored: (type: string, key: string, path: string) => void;
+}
+
+export async function finalizeTileUploads({ tiles, configs, mainType, recordId, recordData, onStored }: FinalizeInput): Promise<FinalizedPage[]> {
+  const out: FinalizedPage[] = [];
+  for (const [type, pages] of tiles) {
+    const config = configs.find((c) => c.mainType === mainType && c.documentType === type);
+    for (const [i, page] of pages.entries()) {
+      let path = page.path;
+      if (page.file) {
+        try {
+          const name = buildAttachmentFileName({
+            documentType: type,
+            namingFormat: config?.namingFormat,
+            recordId: recordId ?? undefined,
+            recordData,
+            // A local name is no address: "#" and "?" in it are part of the name.
+            originalName: page.file.name.replace(/[?#]/g, "_"),
+            pageIndex: i + 1,
+            pageTotal: pages.length,
+          });
+          path = await uploadFile(name, new Uint8Array(await page.file.arrayBuffer()));
+          if (!path) continue;
+          onStored(type, page.key, path);
+        } catch (err) {
+          AppLogger.error(`Failed to upload page for ${type}:`, err);
+          toast.error(`Failed to upload ${documentTypeLabel(type)}: ${formatError(err)}`);
+          continue;
+        }
+      }
+      if (!path) continue;
+      out.push({ path, type, existing: !!page.existing && !page.replacesPath, ...(page.replacesPath ? { replacesPath: page.replacesPath } : {}) });
+    }
+  }
+  return out;
+}

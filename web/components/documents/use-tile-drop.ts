@@ -1,0 +1,90 @@
+"use client";
+// Files dragged from the desktop onto the tiles: the tile under the pointer is found once per
+// animation frame while dragging, and a drop is read from disk into pages of that tile.
+import { useCallback, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
+import { AppLogger } from "@/lib/logger";
+import { formatError, readFileBytes } from "@/lib/server-api";
+
+import { useWindowFileDrop, type DropPosition } from "./use-window-file-drop";
+
+export interface TileDrop {
+  /** The type of the tile under a drag, if any. */
+  hovered: string | null;
+  dragging: boolean;
+  /** Registers a tile's element for the hit test. */
+  tileRef: (type: string) => (el: HTMLElement | null) => void;
+  /** Forgets a drag in progress (the dialog closed). */
+  reset: () => void;
+}
+
+export function useTileDrop(enabled: boolean, addFiles: (type: string, files: File[]) => number): TileDrop {
+  const [hovered, setHovered] = useState<string | null>(null);
+  const [dragging, setDragging] = useState(false);
+  const hoveredRef = useRef<string | null>(null);
+  const tileEls = useRef(new Map<string, HTMLElement>());
+  const frame = useRef<number | null>(null);
+  const reading = useRef(false);
+
+  const tileAt = (pos: DropPosition): string | null => {
+    for (const [type, el] of tileEls.current) {
+      const r = el.getBoundingClientRect();
+      if (pos.x >= r.left && pos.x <= r.right && pos.y >= r.top && pos.y <= r.bottom) return type;
+    }
+    return null;
+  };
+
+  const reset = useCallback(() => {
+    hoveredRef.current = null;
+    setHovered(null);
+    setDragging(false);
+  }, []);
+
+  useWindowFileDrop(enabled, {
+    onOver: (pos) => {
+      setDragging(true);
+      if (frame.current !== null) return;
+      frame.current = requestAnimationFrame(() => {
+        frame.current = null;
+        hoveredRef.current = tileAt(pos);
+        setHovered(hoveredRef.current);
+      });
+    },
+    onLeave: reset,
+    onDrop: async (paths, pos) => {
+      const type = (pos && tileAt(pos)) ?? hoveredRef.current;
+      reset();
+      if (paths.length === 0 || reading.current) return;
+      if (!type) return void toast.warning("Hover over a document tile before dropping the file");
+      reading.current = true;
+      try {
+        const files: File[] = [];
+        for (const p of paths) {
+          const bytes = await readFileBytes(p);
+          const name = droppedFileName(p);
+          files.push(new File([bytes as BlobPart], name, { type: mimeTypeOfDroppedName(name) }));
+        }
+        if (addFiles(type, files) === 0) toast.error("File is empty — try again");
+      } catch (err) {
+        AppLogger.error("Error reading dropped file:", err);
+        toast.error(formatError(err));
+      } finally {
+        reading.current = false;
+      }
+    },
+  });
+
+  const refs = useRef(new Map<string, (el: HTMLElement | null) => void>());
+  const tileRef = useCallback((type: string) => {
+    let fn = refs.current.get(type);
+    if (!fn) {
+      fn = (el) => void (el ? tileEls.current.set(type, el) : tileEls.current.delete(type));
+      refs.current.set(type, fn);
+    }
+    return fn;
+  }, []);
+
+  return { hovered, dragging, tileRef, reset };
+}

@@ -1,0 +1,144 @@
+// @vitest-environment node
+// The document screens where the record pages open them, in Chromium against the seeded test
+// server: the table's documents cell, a new deposit's row before its first save, and the
+// pages' "Documents" button and shortcut.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { signIn, toast } from "../../nav/e2e/session";
+import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { pictureBytes } from "./fixtures";
+
+const SHOTS = shotsDir("velk-docs");
+const suite = browserSuite({ server: { seed: true } });
+const SLOW = 120_000;
+const YEAR = new Date().getFullYear();
+
+type Rec = Record<string, unknown> & { id: string | number; documents: Array<{ path: string; type: string }> };
+type StoredFile = { name: string; originalName: string };
+
+async function openPage(path: string, slot: string, storage?: Record<string, string>): Promise<Page> {
+  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+  const double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  const p = await suite.open(double, { width: 1600, storage });
+  await signIn(p, suite.site.url, "Admin", path);
+  await p.locator(`[data-slot="${slot}"] table`).first().waitFor();
+  return p;
+}
+
+const received = (command: string) => suite.server.received({ command });
+const records = (kind: string, year = YEAR) => suite.server.recordStore.list(kind, year) as Rec[];
+const files = async () => (await suite.server.control("files")) as StoredFile[];
+const tile = (p: Page, type: string) => p.locator(`[data-testid="doc-tile"][data-doc-type="${type}"]`);
+const dialog = (p: Page) => p.getByTestId("attach-dialog");
+
+// Picks one picture for a tile's empty square.
+async function pickInto(p: Page, type: string, name: string) {
+  const bytes = await pictureBytes(p, 40, 30);
+  const chooser = p.waitForEvent("filechooser");
+  await tile(p, type).getByText("Click to select file").click();
+  await (await chooser).setFiles([{ name, mimeType: "image/png", buffer: bytes }]);
+  await expect.poll(() => tile(p, type).getByTestId("page-count").textContent()).toBe("1 PAGE");
+}
+
+describe("documents on the record pages", () => {
+  it("attaches a page from a payment's documents cell and shows it as a chip that opens the viewer", async () => {
+    const p = await openPage("/bank-payments", "bank-payments");
+    const id = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
+    const rec = records("BANK_PAYMENT").find((r) => String(r.id) === id)!;
+    const before = rec.documents.length;
+    const cell = p.locator(`tr[data-row-id="${id}"] td[data-column-id="docs"]`);
+    const chips = cell.locator('[data-slot="attachment-chip"]');
+    expect(await chips.count()).toBe(before);
+
+    await cell.getByRole("button", { name: "Upload attachments" }).click();
+    await dialog(p).waitFor();
+    // The dialog opened from the cell does not open the row's editor behind it.
+    expect(await p.locator('tr[data-slot="inline-row"]').count()).toBe(0);
+    await pickInto(p, "CHEQUE_COPY", "scan.png");
+    await p.screenshot({ path: `${SHOTS}/cell-attach.png` });
+    await p.getByTestId("attach-upload").click();
+    await dialog(p).waitFor({ state: "detached" });
+
+    const attaches = received("attach_document_to_record").map((r) => r.params as Record<string, unknown>);
+    expect(attaches).toHaveLength(1);
+    expect(attaches[0]).toMatchObject({ entityType: "BANK_PAYMENT", id: rec.id, documentType: "CHEQUE_COPY" });
+    const path = String(attaches[0].filePath);
+    await expect.poll(() => chips.count()).toBe(before + 1);
+    expect(records("BANK_PAYMENT").find((r) => r.id === rec.id)!.documents).toContainEqual({ path, type: "CHEQUE_COPY" });
+    await p.screenshot({ path: `${SHOTS}/cell-attached.png` });
+
+    // The chips are ordered by type; the new one opens the viewer on itself.
+    const at = await chips.evaluateAll((els, p) => els.findIndex((e) => e.getAttribute("title") === p.split("/").pop()), path);
+    expect(at).toBeGreaterThanOrEqual(0);
+    await chips.nth(at).click();
+    const viewer = p.getByTestId("document-viewer");
+    await viewer.waitFor();
+    expect(await viewer.getByTestId("viewer-position").textContent()).toBe(`${at + 1} of ${before + 1}`);
+    expect(await viewer.getByRole("heading").first().textContent()).toBe(path.split("/").pop());
+  }, SLOW);
+
+  it("keeps a page attached to a new deposit before its first save, under the id the row made", async () => {
+    const p = await openPage("/bank-daily-deposits", "bank-daily-deposits", { "selected-year": "2025" });
+    await p.getByRole("button", { name: "Add Record" }).click();
+    const row = p.locator('tr[data-slot="inline-row"]');
+    await row.waitFor();
+    const filesBefore = new Set((await files()).map((f) => f.name));
+
+    await row.getByRole("button", { name: "Upload attachments (Desktop/Mobile)" }).click();
+    await dialog(p).waitFor();
+    await pickInto(p, "DEPOSIT_SLIP", "slip.png");
+    await p.getByTestId("attach-upload").click();
+    await dialog(p).waitFor({ state: "detached" });
+
+    // Uploaded and reported to the row; nothing attached to a record that does not exist yet.
+    const uploaded = (await files()).filter((f) => !filesBefore.has(f.name));
+    expect(uploaded).toHaveLength(1);
+    expect(received("attach_document_to_record")).toEqual([]);
+    expect(received("create_bank_daily_deposit")).toEqual([]);
+    await expect.poll(() => row.locator('[data-slot="row-documents"] [data-testid="attachment-chip"]').count()).toBe(1);
+
+    const box = (field: string) => row.locator(`input[data-field="${field}"]`).first();
+    await box("date").fill("050325");
+    await box("salesCashDate").click();
+    await p.keyboard.type("030325,040325");
+    await box("amount").click();
+    await p.keyboard.type("480");
+    await p.screenshot({ path: `${SHOTS}/deposit-before-save.png` });
+    await p.keyboard.press("Enter");
+    await toast(p, "Created").waitFor();
+    await row.waitFor({ state: "detached" });
+
+    const creates = received("create_bank_daily_deposit");
+    expect(creates).toHaveLength(1);
+    const request = creates[0].params.request as Rec;
+    expect(request.documents).toEqual([{ path: uploaded[0].name, type: "DEPOSIT_SLIP" }]);
+    const saved = records("BANK_DEPOSIT", 2025).find((r) => r.id === request.id)!;
+    expect(saved.documents).toEqual([{ path: uploaded[0].name, type: "DEPOSIT_SLIP" }]);
+    // The page was named with the id the deposit was then created under.
+    expect(uploaded[0].originalName.startsWith(`DS-${request.id}-`)).toBe(true);
+    await p.locator(`tr[data-row-id="${request.id}"] td[data-column-id="docs"] [data-slot="attachment-chip"]`).waitFor();
+  }, SLOW);
+
+  it("opens the recent documents of the page's kind from the Documents button and the shortcut", async () => {
+    const p = await openPage("/bank-payments", "bank-payments");
+    await p.getByRole("button", { name: "Documents", exact: true }).click();
+    const browser = p.getByRole("dialog", { name: "Browse Documents" });
+    await browser.waitFor();
+    await expect.poll(() => browser.getByTestId("browser-card").count()).toBeGreaterThan(0);
+    expect(received("get_recent_documents").at(-1)!.params).toMatchObject({ entityType: "BANK_PAYMENT", limit: 50 });
+    // Browsing only: no card offers to attach.
+    await browser.getByTestId("browser-card").first().hover();
+    expect(await browser.getByRole("button", { name: "Attach" }).count()).toBe(0);
+    await p.screenshot({ path: `${SHOTS}/documents-browser.png` });
+    await p.keyboard.press("Escape");
+    await browser.waitFor({ state: "detached" });
+
+    await p.getByRole("link", { name: "Bank Daily Deposits" }).first().click();
+    await p.locator('[data-slot="bank-daily-deposits"] table').first().waitFor();
+    await p.keyboard.press("Alt+KeyD");
+    await browser.waitFor();
+    expect(received("get_recent_documents").at(-1)!.params).toMatchObject({ entityType: "BANK_DEPOSIT" });
+  }, SLOW);
+});
