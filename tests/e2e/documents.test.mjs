@@ -1,12 +1,23 @@
 // The real window: the PDF library's worker comes from our own store as a JavaScript module
-// and starts in WebKit, so PDFs can be drawn. (The attach dialog's drop onto a tile needs a
-// record page to host it.)
-import { test } from "node:test";
+// and starts in WebKit, so PDFs can be drawn; and a file dragged from the desktop onto a tile of
+// the attach dialog, opened from a record's inline row, is read, uploaded and attached.
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { ORIGIN, useProgram } from "./harness.mjs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
 
-let session;
-const skip = useProgram((app) => ({ session } = app));
+import { ORIGIN, dragFiles, followLink, screenPointOf, signIn, useProgram } from "./harness.mjs";
+
+const year = new Date().getFullYear();
+// A 1 × 1 PNG.
+const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
+const dir = mkdtempSync(path.join(os.tmpdir(), "velk-docs-drop-"));
+let display, session, server;
+const skip = useProgram((app) => ({ display, session, server } = app), { seed: true });
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+const bodyText = () => session.execute("return document.body.innerText");
 
 test("the PDF worker is served as text/javascript and starts as a module worker", { skip }, async () => {
   await session.navigate(`${ORIGIN}/login`);
@@ -29,4 +40,65 @@ test("the PDF worker is served as text/javascript and starts as a module worker"
      })().then(done, (e) => done({ error: String(e) }));`,
   );
   assert.deepEqual(seen, { status: 200, type: "text/javascript", started: "ready" });
+});
+
+test("a file dropped on a tile of a payment row's attach dialog is uploaded and attached", { skip, timeout: 180000 }, async () => {
+  await signIn(session);
+  await followLink(session, "/bank-payments", '[data-slot="bank-payments"] tbody tr[data-row-id]');
+
+  const id = await session.execute(`return document.querySelector('[data-slot="bank-payments"] tbody tr[data-row-id]').dataset.rowId`);
+  const payments = () => server.control("records", { kind: "BANK_PAYMENT", year });
+  const rec = (await payments()).find((r) => String(r.id) === id);
+  const docsBefore = rec.documents.length;
+  const filesBefore = new Set((await server.control("files")).map((f) => f.name));
+
+  // The row opens on its REF cell; its paperclip opens the dialog.
+  await session.execute(`document.querySelector('tr[data-row-id="${id}"] td[data-column-id="ref"]').click()`);
+  const upload = 'tr[data-slot="inline-row"] [data-slot="row-documents"] button[title="Upload attachments (Desktop/Mobile)"]';
+  await session.find(upload, 20000);
+  await session.execute(`document.querySelector(arguments[0]).click()`, [upload]);
+  const tileCss = '[data-testid="doc-tile"][data-doc-type="PAYMENT_VOUCHER"]';
+  await session.find(tileCss, 20000);
+  // The tiles settle (the record's own pages are added, drops are listened to) before the drop is aimed.
+  await new Promise((r) => setTimeout(r, 2000));
+  const pagesOnTile = () => session.execute(`return document.querySelectorAll(arguments[0] + ' [data-testid="tile-page"]').length`, [tileCss]);
+  const pagesBefore = await pagesOnTile();
+  const rect = await session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    [tileCss],
+  );
+
+  const file = path.join(dir, "voucher scan.png");
+  writeFileSync(file, PNG);
+  // What the window reported, for the message when the drop does not land.
+  await session.execute(
+    `window.__drops = []; ["velk://drag-enter", "velk://drag-drop", "velk://drag-leave"].forEach((n) => window.__VELK__.listen(n, (e) => window.__drops.push([e.event, e.payload])))`,
+  );
+  await dragFiles(display.display, [file], screenPointOf(display.display, "VELK App", rect.x, rect.y));
+  try {
+    await session.waitFor(async () => (await pagesOnTile()) > pagesBefore, "the dropped page on the PAYMENT VOUCHER tile", 20000);
+  } catch (err) {
+    err.message += `\naimed at ${JSON.stringify(rect)}; window events: ${JSON.stringify(await session.execute("return window.__drops"))}\npage text: ${await bodyText()}`;
+    throw err;
+  }
+  await session.clickButton("Upload");
+
+  // Stored under a generated name, named after the record, and attached to it.
+  const stored = await session.waitFor(async () => {
+    const now = (await payments()).find((r) => r.id === rec.id);
+    return now.documents.length > docsBefore ? now : null;
+  }, "the attached page", 30000);
+  const added = (await server.control("files")).filter((f) => !filesBefore.has(f.name));
+  assert.equal(added.length, 1, JSON.stringify(added));
+  assert.equal(added[0].size, PNG.length);
+  assert.match(added[0].originalName, new RegExp(`^PV-${rec.pvNo}-.*\\.png$`));
+  assert.deepEqual(stored.documents.at(-1), { path: added[0].name, type: "PAYMENT_VOUCHER" });
+  // Closing the dialog saved and closed the row; the table's cell lists the new page.
+  await session.waitFor(async () => (await session.execute(`return document.querySelector('tr[data-slot="inline-row"]') === null`)) === true, "the row closed", 20000);
+  await session.waitFor(
+    async () => (await session.execute(`return document.querySelectorAll('tr[data-row-id="${id}"] td[data-column-id="docs"] [data-slot="attachment-chip"]').length`)) === docsBefore + 1,
+    "the new chip",
+    20000,
+  );
+  assert.ok(!(await bodyText()).includes("Hover over a document tile"));
 });

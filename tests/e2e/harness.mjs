@@ -116,27 +116,46 @@ export async function saveShot(session, name) {
   if (dir) writeFileSync(path.join(dir, name), Buffer.from(await session.screenshot(), "base64"));
 }
 
-/** Presses the pointer at the top left of the display and carries it down and right, then lets go. */
-export async function dragPointer(display) {
+/**
+ * Presses the pointer at the top left of the display and carries it down and right, or to the
+ * screen point `to` (resting over it a moment, so the page can mark what is under it), then lets go.
+ */
+export async function dragPointer(display, to) {
   const x = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } });
+  const [tx, ty] = to ?? [700, 400];
   x("mousemove", "100", "100");
   x("mousedown", "1");
   for (let i = 1; i <= 20; i++) {
-    x("mousemove", String(100 + i * 30), String(100 + i * 15));
+    x("mousemove", String(Math.round(100 + ((tx - 100) * i) / 20)), String(Math.round(100 + ((ty - 100) * i) / 20)));
     await sleep(50);
   }
+  if (to) {
+    await sleep(300);
+    x("mousemove", String(tx + 1), String(ty + 1));
+    await sleep(300);
+  }
   x("mouseup", "1");
+}
+
+/** Where the page's point (x, y) is on the screen: the view fills the window's client area. */
+export function screenPointOf(display, title, x, y) {
+  const win = windowInfo(display, title);
+  if (!win) throw new Error(`no window "${title}"`);
+  const geo = execFileSync("xwininfo", ["-id", win.id], { env: { ...process.env, DISPLAY: display } }).toString();
+  const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(geo)[1]);
+  const top = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(geo)[1]);
+  return [Math.round(left + x), Math.round(top + y)];
 }
 
 /**
  * Drags files from a source window at the top left onto the program's window, as a user does
  * from a file manager. The source stays a moment after the drop, for the data to be fetched.
  */
-export async function dragFiles(display, files) {
+export async function dragFiles(display, files, to) {
   const source = spawn(path.join(ROOT, "build/e2e_drag_source"), files, { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
   try {
     await sleep(1000);
-    await dragPointer(display);
+    await dragPointer(display, to);
     await sleep(500);
   } finally {
     source.kill();
