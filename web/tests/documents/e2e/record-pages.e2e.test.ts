@@ -33,13 +33,17 @@ const files = async () => (await suite.server.control("files")) as StoredFile[];
 const tile = (p: Page, type: string) => p.locator(`[data-testid="doc-tile"][data-doc-type="${type}"]`);
 const dialog = (p: Page) => p.getByTestId("attach-dialog");
 
-// Picks one picture for a tile's empty square.
+// Picks one picture for a tile: its empty square, or "Add another page" when it has pages.
 async function pickInto(p: Page, type: string, name: string) {
   const bytes = await pictureBytes(p, 40, 30);
+  const count = tile(p, type).getByTestId("page-count");
+  // The record's own pages are added as the dialog opens.
+  await new Promise((r) => setTimeout(r, 500));
+  const had = (await count.count()) > 0 ? Number.parseInt((await count.textContent()) ?? "0", 10) : 0;
   const chooser = p.waitForEvent("filechooser");
-  await tile(p, type).getByText("Click to select file").click();
+  await (had > 0 ? tile(p, type).getByTitle("Add another page").click() : tile(p, type).getByText("Click to select file").click());
   await (await chooser).setFiles([{ name, mimeType: "image/png", buffer: bytes }]);
-  await expect.poll(() => tile(p, type).getByTestId("page-count").textContent()).toBe("1 PAGE");
+  await expect.poll(() => count.textContent()).toBe(had === 0 ? "1 PAGE" : `${had + 1} PAGES`);
 }
 
 describe("documents on the record pages", () => {
