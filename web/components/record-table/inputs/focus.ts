@@ -46,8 +46,11 @@ export function selectInputOnFocus(event: FocusEvent<HTMLInputElement | HTMLText
   const firstFocus = !focusedBefore.has(el);
   focusedBefore.add(el);
   if (!shouldSelectOnFocus({ firstFocus, fromElement: event.relatedTarget instanceof Element }, times, performance.now())) return;
+  // Selected a frame later, so the click that focused the box does not undo it; but keys typed
+  // in the meantime stay: selecting them would let the next key replace them.
+  const valueAtFocus = el.value;
   requestAnimationFrame(() => {
-    if (document.activeElement === el) el.select();
+    if (document.activeElement === el && el.value === valueAtFocus) el.select();
   });
 }
 
