@@ -8,8 +8,8 @@ import { ORIGIN, followLink, signIn, useProgram } from "./harness.mjs";
 
 const year = new Date().getFullYear();
 const yy = String(year).slice(2);
-let session, server;
-const skip = useProgram((app) => ({ session, server } = app), { seed: true });
+let app, session, server;
+const skip = useProgram((started) => ({ session, server } = app = started), { seed: true });
 
 const stored = async () => server.control("records", { kind: "BANK_PAYMENT", year });
 const rowOf = (id) => `tr[data-row-id="${id}"]`;
