@@ -80,6 +80,8 @@ describe("document viewer", () => {
     await s.page.getByLabel("Filename").fill("turned.jpg");
     await s.page.screenshot({ path: `${shotsDir("velk-docs")}/editor.png` });
     await s.page.getByRole("button", { name: "Save Edits" }).click();
+    // The picture is encoded before the save is called.
+    await expect.poll(() => s.page.evaluate(() => (window as any).velk.calls.some(([c]: [string]) => c === "onSave"))).toBe(true);
     expect(await savedPicture(s.page)).toEqual({ width: 20, height: 40, type: "image/jpeg", name: "turned.jpg" });
   }, SLOW);
 
