@@ -2,12 +2,13 @@
 // with its pushes, and deleting a statement file that has reconciled lines.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import WebSocket from "ws";
 
 import { startTestServer } from "./server.mjs";
+import { clientPool, ok } from "./ws-client.mjs";
 
 let server;
-const open = [];
+const clients = clientPool(() => server.wsUrl);
+const connect = (pin = "1234") => clients.connect(pin);
 
 before(async () => {
   server = await startTestServer({ port: 0, seed: false });
@@ -15,38 +16,10 @@ before(async () => {
   server.addUser({ name: "Clerk", pin: "5678", role: "USER" });
 });
 after(async () => {
-  for (const c of open) c.ws.terminate();
+  clients.closeAll();
   await server?.close();
 });
 
-async function connect(pin = "1234") {
-  const ws = new WebSocket(server.wsUrl);
-  await new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
-  const waiting = new Map();
-  const pushes = [];
-  let nextId = 1;
-  ws.on("message", (data) => {
-    const msg = JSON.parse(data.toString());
-    if (msg.event) pushes.push(msg);
-    else waiting.get(msg.id)?.(msg);
-  });
-  const call = (command, params = {}) =>
-    new Promise((resolve) => {
-      const id = nextId++;
-      waiting.set(id, resolve);
-      ws.send(JSON.stringify({ id, command, params }));
-    });
-  const conn = { ws, pushes, call };
-  open.push(conn);
-  await call("auth", { app_version: "1.0.0", platform: "linux" });
-  if (pin) assert.equal((await call("login", { pin })).status, "success");
-  return conn;
-}
-
-const ok = (reply) => {
-  assert.equal(reply.status, "success", JSON.stringify(reply.error));
-  return reply.result;
-};
 const refused = (reply, pattern) => {
   assert.equal(reply.status, "error");
   assert.match(JSON.stringify(reply.error), pattern);
