@@ -90,7 +90,7 @@ function ActiveCellHistory({ entityType, entityId, field, children }: CellHistor
   return (
     <Popover open={open} onOpenChange={setOpen}>
       <PopoverAnchor asChild>
-        <div className="relative cursor-help" onMouseEnter={enter} onMouseLeave={leave} data-history-cell={field}>
+        <div className="relative cursor-help pr-3.5" onMouseEnter={enter} onMouseLeave={leave} data-history-cell={field}>
           {children}
           <History className="text-muted-foreground absolute top-0 right-0 size-3" aria-label="Has history" data-testid="history-icon" />
         </div>
