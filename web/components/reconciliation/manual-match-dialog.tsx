@@ -9,6 +9,7 @@ import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { AppLogger } from "@/lib/logger";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
   buildCandidates,
@@ -56,7 +57,7 @@ function useCandidates(row: ReconciliationRow | null, open: boolean, years: read
       .then((got) => mine === tag.current && setLists(got))
       .catch((err) => {
         if (mine !== tag.current) return;
-        console.error("[Reco] Candidate load failed:", err);
+        AppLogger.error("[Reco] Candidate load failed:", err);
         toast.error(ServerApi.formatError(err));
       })
       .finally(() => mine === tag.current && setLoading(false));

@@ -2,6 +2,7 @@
 // The record a row is (or would be) matched with, fetched each time the panel opens.
 import { useEffect, useState } from "react";
 
+import { AppLogger } from "@/lib/logger";
 import { formatAmountDiff } from "@/lib/reconciliation/matching";
 import { kindLabel } from "@/lib/reconciliation/status";
 import type { MatchProposal, ReconciliationRow } from "@/lib/reconciliation/types";
@@ -36,7 +37,7 @@ export function MatchedEntryPanel({ row, match, open, onOpenChange, headline, is
     setRecord(null);
     ServerApi.getRecoEntry(link.entityType, link.entityId)
       .then((r) => live && setRecord(r as unknown as Record<string, unknown>))
-      .catch((err) => console.error("[Reco] Detail fetch failed:", err))
+      .catch((err) => AppLogger.error("[Reco] Detail fetch failed:", err))
       .finally(() => live && setLoading(false));
     return () => {
       live = false;

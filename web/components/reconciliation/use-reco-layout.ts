@@ -7,8 +7,11 @@ import { useEffect, useState } from "react";
 
 import { useColumnLayout } from "@/components/record-table/use-column-layout";
 import { usePreferenceSave } from "@/components/record-table/use-preference-save";
+import { AppLogger } from "@/lib/logger";
 import { COLUMN_IDS, DEFAULT_WIDTHS, readRecoLayout, RECO_TABLE_ID } from "@/lib/reconciliation/layout";
 import * as ServerApi from "@/lib/server-api";
+
+const logSaveFailure = (err: unknown) => AppLogger.error("[Reco] Prefs save failed:", err);
 
 export function useRecoLayout() {
   const layout = useColumnLayout(COLUMN_IDS, { order: [...COLUMN_IDS], sizing: { ...DEFAULT_WIDTHS }, types: {} });
@@ -28,7 +31,7 @@ export function useRecoLayout() {
         setRead("read");
       })
       .catch((err) => {
-        console.error("[Reco] Prefs load failed:", err);
+        AppLogger.error("[Reco] Prefs load failed:", err);
         if (live) setRead("failed");
       });
     return () => {
@@ -36,6 +39,6 @@ export function useRecoLayout() {
     };
   }, [setColumnOrder, setColumnSizing]);
   const changed = baseline !== null && (baseline.order !== layout.columnOrder || baseline.sizing !== layout.columnSizing);
-  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing);
+  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing, undefined, logSaveFailure);
   return { ...layout, prefsLoaded: read !== "pending" };
 }

@@ -5,6 +5,7 @@ import { startTransition, useCallback, useEffect, useRef, useState } from "react
 import { toast } from "sonner";
 
 import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
 import { applyDataChanged } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
@@ -26,7 +27,7 @@ export function useReconciliationData(year: number) {
       const p = await ServerApi.previewReconciliation();
       if (tag === previewTag.current) setPreview(p);
     } catch (err) {
-      console.error("[Reco] Preview refresh failed:", err);
+      AppLogger.error("[Reco] Preview refresh failed:", err);
       throw err;
     }
   }, []);
@@ -34,7 +35,7 @@ export function useReconciliationData(year: number) {
     try {
       setImports(await ServerApi.getStatementImports());
     } catch (err) {
-      console.error("[Reco] Imports refresh failed:", err);
+      AppLogger.error("[Reco] Imports refresh failed:", err);
     }
   }, []);
 
@@ -43,8 +44,8 @@ export function useReconciliationData(year: number) {
     const ptag = ++previewTag.current;
     setLoading(true);
     const lines = ServerApi.getBankStatements(year);
-    const imps = ServerApi.getStatementImports().catch((err) => (console.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
-    const prev = ServerApi.previewReconciliation().catch((err) => (console.error("[Reco] Initial preview failed:", err), null));
+    const imps = ServerApi.getStatementImports().catch((err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
+    const prev = ServerApi.previewReconciliation().catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
     Promise.all([lines, imps, prev])
       .then(([r, i, p]) => {
         if (tag !== loadTag.current) return;

@@ -10,7 +10,8 @@ export const PREFERENCE_SAVE_DELAY_MS = 1000;
 
 /**
  * Saves the column layout 1 s after the last change (and once after the table first shows).
- * Without column types only the order and widths are sent. Not awaited: a failure is logged by the API layer and the next change tries again.
+ * Without column types only the order and widths are sent. Not awaited: a failure is logged by the API layer (and handed to
+ * `onFailed` when given) and the next change tries again.
  */
 export function usePreferenceSave(
   tableId: string | undefined,
@@ -18,14 +19,15 @@ export function usePreferenceSave(
   columnOrder: readonly string[],
   columnSizing: ColumnSizing,
   columnTypes?: ColumnTypeConfig,
+  onFailed?: (err: unknown) => void,
 ) {
-  const latest = useRef({ columnOrder, columnSizing, columnTypes });
-  latest.current = { columnOrder, columnSizing, columnTypes };
+  const latest = useRef({ columnOrder, columnSizing, columnTypes, onFailed });
+  latest.current = { columnOrder, columnSizing, columnTypes, onFailed };
   useEffect(() => {
     if (!tableId || !enabled) return;
     const timer = setTimeout(() => {
-      const { columnOrder: order, columnSizing: sizing, columnTypes: types } = latest.current;
-      ServerApi.saveTablePreferences(tableId, { columnOrder: [...order], columnSizing: { ...sizing } }, types && { ...types }).catch(() => {});
+      const { columnOrder: order, columnSizing: sizing, columnTypes: types, onFailed: failed } = latest.current;
+      ServerApi.saveTablePreferences(tableId, { columnOrder: [...order], columnSizing: { ...sizing } }, types && { ...types }).catch((err) => failed?.(err));
     }, PREFERENCE_SAVE_DELAY_MS);
     return () => clearTimeout(timer);
   }, [tableId, enabled, columnOrder, columnSizing, columnTypes]);

@@ -10,8 +10,10 @@ const h = vi.hoisted(() => ({
     getFileUrl: vi.fn(() => new Promise(() => {})),
     formatError: (e: unknown) => String(e),
   },
+  log: { error: vi.fn(), warn: vi.fn(), info: vi.fn(), debug: vi.fn() },
 }));
 vi.mock("@/lib/server-api", () => h.api);
+vi.mock("@/lib/logger", () => ({ AppLogger: h.log }));
 // The chips draw files through the native side; here only their number matters.
 vi.mock("@/components/documents/attachment-chip", () => ({ AttachmentChip: ({ file }: { file: { path: string } }) => <button type="button">{file.path}</button> }));
 
@@ -63,9 +65,26 @@ describe("the table layout's preferences", () => {
     );
   });
 
+  it("logs a save that fails, and saves again after the next change", async () => {
+    h.api.getTablePreferences.mockResolvedValue({ settings: {} });
+    const refused = new Error("disk full");
+    h.api.saveTablePreferences.mockRejectedValueOnce(refused);
+    const { result } = renderHook(() => useRecoLayout());
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    act(() => result.current.setColumnSizing((s) => ({ ...s, description: 400 })));
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(h.log.error).toHaveBeenCalledWith("[Reco] Prefs save failed:", refused);
+    expect(result.current.columnSizing.description).toBe(400);
+
+    act(() => result.current.setColumnSizing((s) => ({ ...s, description: 410 })));
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(h.api.saveTablePreferences).toHaveBeenCalledTimes(2);
+    expect(h.log.error).toHaveBeenCalledTimes(1);
+  });
+
   it("never saves over preferences it could not read", async () => {
-    h.api.getTablePreferences.mockRejectedValue(new Error("offline"));
-    vi.spyOn(console, "error").mockImplementation(() => {});
+    const offline = new Error("offline");
+    h.api.getTablePreferences.mockRejectedValue(offline);
     const { result } = renderHook(() => useRecoLayout());
     await act(() => vi.advanceTimersByTimeAsync(10));
     expect(result.current.prefsLoaded).toBe(true);
@@ -73,6 +92,7 @@ describe("the table layout's preferences", () => {
     act(() => result.current.setColumnSizing((s) => ({ ...s, description: 500 })));
     await act(() => vi.advanceTimersByTimeAsync(5000));
     expect(h.api.saveTablePreferences).not.toHaveBeenCalled();
+    expect(h.log.error).toHaveBeenCalledWith("[Reco] Prefs load failed:", offline);
   });
 });
 
@@ -129,9 +149,8 @@ describe("the matched-entry panel", () => {
 
   it("a record that cannot be fetched leaves the panel without one", async () => {
     h.api.getRecoEntry.mockRejectedValue(new Error("gone"));
-    const log = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<MatchedEntryPanel row={row} open onOpenChange={() => {}} />);
     await screen.findByText("No record data available.");
-    expect(log).toHaveBeenCalledWith("[Reco] Detail fetch failed:", expect.any(Error));
+    expect(h.log.error).toHaveBeenCalledWith("[Reco] Detail fetch failed:", expect.any(Error));
   });
 });
