@@ -18,6 +18,7 @@ const nextConfig = {
   output: "export",
   trailingSlash: false,
   images: { unoptimized: true },
+  productionBrowserSourceMaps: process.env.VELK_SOURCE_MAPS === "1",
   env: { VELK_APP_VERSION: appConfig.version },
 };
 

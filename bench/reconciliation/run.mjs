@@ -13,6 +13,7 @@ import { connectedContext, median, requireExport, serveOut, TIMER } from "../sup
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { IN_PAGE, seed } from "./scenario.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const arg = (name, fallback) => {
@@ -22,96 +23,9 @@ const arg = (name, fallback) => {
 const SIZES = arg("sizes", "1000,5000,20000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
 const ENGINES = arg("engines", "chromium").split(",");
-const YEAR = new Date().getFullYear();
 const TARGET = 1.5;
 
 requireExport();
-
-const PARTIES = ["ACME SUPPLIES", "CITY POWER", "ETISALAT", "AL FUTTAIM TRADING", "NORTHWIND TRADERS", "EMAAR PROPERTIES"];
-// Spread over the twelve months in order, 28 days each.
-const day = (i, n) => `${YEAR}-${String(Math.floor((i * 12) / n) + 1).padStart(2, "0")}-${String((i % 28) + 1).padStart(2, "0")}`;
-
-// n lines and n records: even lines are cheques paid (one payment each), odd ones transfers in
-// (one receipt each); every third line is already matched.
-async function seed(server, n) {
-  const st = server.statements;
-  const byMonth = new Map();
-  const payments = [];
-  const receipts = [];
-  const matches = [];
-  for (let i = 0; i < n; i++) {
-    const d = day(i, n);
-    const debit = i % 2 === 0;
-    const amount = Math.round((150 + ((i * 37) % 9000) + (i % 100) / 100) * 100) / 100;
-    const party = PARTIES[i % PARTIES.length];
-    const cheque = debit ? String(300000 + i) : null;
-    const line = {
-      date: `${d}T00:00:00.000Z`, valueDate: `${d}T00:00:00.000Z`, txnType: debit ? "Debit" : "Credit",
-      description: debit ? `CHQ PAID ${party}` : `TRANSFER FROM ${party} REF T${i}`, chequeNo: cheque,
-      debit: debit ? amount : null, credit: debit ? null : amount, balance: 100000 + i, txnCode: debit ? "CHQ" : "TRF",
-    };
-    const m = d.slice(0, 7);
-    if (!byMonth.has(m)) byMonth.set(m, []);
-    byMonth.get(m).push({ line, i });
-    const id = i + 1;
-    if (debit) payments.push({ id, year: YEAR, slNo: id, pvNo: `PV-${id}`, paymentType: "CHEQUE", pvDate: d, chequeNo: cheque, chequeDate: d, favoredTo: party, description: `Invoice ${id}`, amount, status: "PENDING", pdcEntry: "", bankEntry: "", bankReconciled: "", documents: [] });
-    else receipts.push({ id, year: YEAR, slNo: id, paymentType: "TT", depDate: d, party, favouredTo: party, ref: `T${i}`, amount, status: "PENDING", bankEntry: "", bankReconciled: "", documents: [] });
-  }
-  await server.control("records", { kind: "BANK_PAYMENT", records: payments });
-  await server.control("records", { kind: "BANK_RECEIPT", records: receipts });
-  for (const [m, entries] of [...byMonth].sort()) {
-    const { added } = st.importLines({ rows: entries.map((e) => e.line), sourceFile: `statement-${m}.xlsx`, fileData: null, meta: { periodFrom: `${m}-01T00:00:00.000Z`, periodTo: `${m}-28T00:00:00.000Z`, accountNumber: "1012345678901" }, user: { name: "Admin" } });
-    added.forEach((l, k) => {
-      const { i } = entries[k];
-      if (i % 3 === 0) matches.push({ statementId: l.id, entityType: i % 2 === 0 ? "BANK_PAYMENT" : "BANK_RECEIPT", entityId: i + 1, matchType: "MANUAL" });
-    });
-  }
-  const admin = [...server.users.values()].find((u) => u.role === "ADMIN");
-  server.commands.get("confirm_reconciliation").handler({ conn: { user: admin }, params: { matches } });
-}
-
-// The steps, run inside the page (Chromium or the real window) as async function bodies; each
-// answers its time in ms. The note under the table changes with every month, search and page.
-const IN_PAGE = String.raw`
-const q = (s) => document.querySelector(s);
-const footer = () => q('[data-slot="reco-table"] ~ p')?.textContent ?? null;
-const until = (cond) => window.__timeUntil(() => {}, cond);
-window.__reco = {
-  async open() {
-    q('a[href="/admin/server"]').click();
-    await until(() => !q('[data-slot="reco-table"]'));
-    await new Promise((r) => setTimeout(r, 1500));
-    return window.__timeUntil(() => q('a[href="/bank-reconciliation"]').click(), () => q('[data-slot="reco-table"]:not([aria-hidden]) tbody tr[data-row-id]') !== null);
-  },
-  // The month select opened and a month chosen with the keyboard, as Radix takes it.
-  async month(r) {
-    const trigger = q('[role="combobox"][aria-label="Month"]');
-    trigger.focus();
-    trigger.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-    await until(() => document.querySelectorAll('[role="option"]').length > 1);
-    const options = [...document.querySelectorAll('[role="option"]')].slice(1);
-    const el = options[r % options.length];
-    const before = footer();
-    return window.__timeUntil(() => { el.focus(); el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })); }, () => footer() !== before && !q('[role="option"]'));
-  },
-  async search() {
-    const input = q('input[placeholder="Search lines…"]');
-    const before = footer();
-    const ms = await window.__timeUntil(() => window.__typeInto(input, "A"), () => footer() !== before);
-    const typed = footer();
-    window.__typeInto(input, "");
-    await until(() => footer() !== typed);
-    return ms;
-  },
-  async manual() {
-    const badge = [...document.querySelectorAll('[data-slot="status-badge"]')].find((b) => b.textContent !== "Done");
-    if (!badge) throw new Error("no open line on the page: " + footer() + " / " + document.querySelectorAll('[data-slot="status-badge"]').length);
-    const ms = await window.__timeUntil(() => badge.click(), () => q('[data-slot="manual-match"] [data-slot="candidate"]') !== null);
-    document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-    await until(() => !q('[data-slot="manual-match"]'));
-    return ms;
-  },
-};`;
 
 async function measureSteps(run) {
   const got = { first: [], month: [], search: [], manual: [] };
