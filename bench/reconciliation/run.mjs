@@ -2,9 +2,13 @@
 // statement lines over a year against as many records (a third of the lines matched): the page
 // opened from the sidebar until its first rows show, a month chosen, one search keystroke, and
 // manual matching opened on a pending line until its candidates show. Beside it the floor of the
-// record table's benchmark: a plain TanStack table of as many rows, first shown and filtered.
+// record table's benchmark: a plain TanStack table of as many rows, first shown and filtered; for
+// opening, the floor also holds the measured fetch of the same answers over a WebSocket, which the
+// page must wait for and the floor's table, holding its rows in memory, does not do.
 // Needs web/out (`npx next build`); the real window (WebKitGTK through WebDriver) needs build/velk-web.
-// Usage: node bench/reconciliation/run.mjs [--sizes 1000,5000,20000] [--reps 3] [--engines chromium,webkit]
+// With --before <dir>, an earlier export kept aside is measured in Chromium too, on the same server,
+// its repetitions alternating with this build's, and printed as its own rows.
+// Usage: node bench/reconciliation/run.mjs [--sizes 1000,5000,20000] [--reps 3] [--engines chromium,webkit] [--before dir]
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -13,7 +17,7 @@ import { connectedContext, median, requireExport, serveOut, TIMER } from "../sup
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
-import { IN_PAGE, seed } from "./scenario.mjs";
+import { IN_PAGE, seed, YEAR } from "./scenario.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const arg = (name, fallback) => {
@@ -23,35 +27,49 @@ const arg = (name, fallback) => {
 const SIZES = arg("sizes", "1000,5000,20000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
 const ENGINES = arg("engines", "chromium").split(",");
+const BEFORE = arg("before", null);
 const TARGET = 1.5;
 
 requireExport();
 
+const STEPS = () => ({ first: [], month: [], search: [], manual: [] });
+async function measureRep(run, r, got) {
+  got.first.push(await run("window.__reco.open()"));
+  await run("new Promise((r) => setTimeout(r, 300))");
+  got.month.push(await run(`window.__reco.month(${r})`));
+  got.search.push(await run("window.__reco.search()"));
+  got.manual.push(await run("window.__reco.manual()"));
+}
+
 async function measureSteps(run) {
-  const got = { first: [], month: [], search: [], manual: [] };
-  for (let r = 0; r < REPS; r++) {
-    got.first.push(await run("window.__reco.open()"));
-    await run("new Promise((r) => setTimeout(r, 300))");
-    got.month.push(await run(`window.__reco.month(${r})`));
-    got.search.push(await run("window.__reco.search()"));
-    got.manual.push(await run("window.__reco.manual()"));
-  }
+  const got = STEPS();
+  for (let r = 0; r < REPS; r++) await measureRep(run, r, got);
   return got;
 }
 
+// A signed-in page of the site; answers its run function and a close.
 async function chromiumPage(browser, server, site) {
   const context = await connectedContext(browser, server.wsUrl);
+  const p = await context.newPage();
+  await p.goto(`${site.url}/login`);
+  await p.locator("#pin").fill("1234");
+  await p.getByRole("button", { name: "Sign In" }).click();
+  await p.locator('[data-slot="navbar-user"]').waitFor();
+  await p.waitForTimeout(1500);
+  await p.evaluate(IN_PAGE);
+  return { run: (expr) => p.evaluate(expr), close: () => context.close() };
+}
+
+// This build's page and, with --before, the earlier one, their repetitions alternating.
+async function chromiumPages(browser, server, sites) {
+  const pages = [];
   try {
-    const p = await context.newPage();
-    await p.goto(`${site.url}/login`);
-    await p.locator("#pin").fill("1234");
-    await p.getByRole("button", { name: "Sign In" }).click();
-    await p.locator('[data-slot="navbar-user"]').waitFor();
-    await p.waitForTimeout(1500);
-    await p.evaluate(IN_PAGE);
-    return await measureSteps((expr) => p.evaluate(expr));
+    for (const site of sites) pages.push(await chromiumPage(browser, server, site));
+    const got = pages.map(() => STEPS());
+    for (let r = 0; r < REPS; r++) for (let k = 0; k < pages.length; k++) await measureRep(pages[k].run, r, got[k]);
+    return got;
   } finally {
-    await context.close();
+    for (const p of pages) await p.close();
   }
 }
 
@@ -68,13 +86,23 @@ async function webkitPage(n) {
     await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
     await new Promise((r) => setTimeout(r, 1500));
     await session.execute(`${TIMER}\n${IN_PAGE}\nreturn true;`);
-    const run = (expr) =>
-      session
-        .executeAsync(`const done = arguments[arguments.length - 1]; Promise.resolve().then(() => ${expr}).then((v) => done({ v }), (e) => done({ e: String(e) }));`)
-        .then((res) => {
-          if (res?.e) throw new Error(res.e);
-          return res?.v;
-        });
+    // A WebDriver call ends after 30 s, and a step on 20,000 lines in the real window can take
+    // longer: each call starts the step in the page and returns at once, then short calls collect
+    // the answer once it is there.
+    const run = async (expr) => {
+      const token = await session.execute(
+        `const token = (window.__recoCalls = (window.__recoCalls ?? 0) + 1);
+         const results = (window.__recoResults ??= {});
+         Promise.resolve().then(() => ${expr}).then((v) => (results[token] = { v }), (e) => (results[token] = { e: String(e) }));
+         return token;`,
+      );
+      for (let wait = 20; ; wait = Math.min(wait * 2, 500)) {
+        await new Promise((r) => setTimeout(r, wait));
+        const r = await session.execute(`const results = window.__recoResults; const r = results[arguments[0]]; delete results[arguments[0]]; return r ?? null;`, [token]);
+        if (r?.e) throw new Error(r.e);
+        if (r) return r.v;
+      }
+    };
     return await measureSteps(run).catch(async (err) => {
       if (process.env.BENCH_SHOT) writeFileSync(process.env.BENCH_SHOT, Buffer.from(await session.screenshot(), "base64"));
       throw err;
@@ -106,44 +134,90 @@ async function measureFloor(browser, n) {
   }
 }
 
+// What the page's opening waits for and the floor does not do: the year's lines, the imports and
+// the preview asked of the same server over a WebSocket, until all three answers are parsed.
+// Timed in Chromium on a bare page (signing in untimed), and added to the floor of opening.
+async function measureFetch(browser, server) {
+  const page = await browser.newPage();
+  try {
+    // A bare page of the server's own origin (its answer does not matter), holding only the socket.
+    await page.goto(`${server.url}/`);
+    return await page.evaluate(
+      async ({ url, year, reps }) => {
+        const ws = new WebSocket(url);
+        await new Promise((resolve, reject) => ((ws.onopen = resolve), (ws.onerror = reject)));
+        const waiting = new Map();
+        let next = 0;
+        ws.onmessage = (e) => {
+          const reply = JSON.parse(e.data);
+          waiting.get(reply.id)?.(reply);
+        };
+        const call = (command, params) =>
+          new Promise((resolve) => {
+            const id = `b${++next}`;
+            waiting.set(id, resolve);
+            ws.send(JSON.stringify({ id, command, params }));
+          });
+        await call("auth", { app_version: "1.0.0", platform: "linux" });
+        await call("login", { pin: "1234" });
+        const out = [];
+        for (let r = 0; r < reps; r++) {
+          const t0 = performance.now();
+          await Promise.all([call("get_bank_statements", { year }), call("get_statement_imports", {}), call("preview_reconciliation", { year: null })]);
+          out.push(performance.now() - t0);
+        }
+        ws.close();
+        return out;
+      },
+      { url: server.wsUrl, year: YEAR, reps: REPS },
+    );
+  } finally {
+    await page.close();
+  }
+}
+
 const summary = (got) => Object.fromEntries(Object.entries(got).map(([k, v]) => [k, median(v)]));
 const browser = await launchChromium();
-const site = await serveOut();
+const sites = [await serveOut(), ...(BEFORE ? [await serveOut(path.resolve(BEFORE))] : [])];
 const rows = [];
 try {
   for (const n of SIZES) {
     const floor = await measureFloor(browser, n);
-    const fl = { first: median(floor.first), filter: median(floor.filter) };
-    for (const engine of ENGINES) {
-      if (engine === "webkit") {
-        rows.push({ engine: "WebKitGTK", n, page: summary(await webkitPage(n)), floor: fl });
-      } else {
-        const server = await startTestServer({ host: "127.0.0.1", port: 0 });
-        try {
-          await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-          await seed(server, n);
-          rows.push({ engine: "Chromium", n, page: summary(await chromiumPage(browser, server, site)), floor: fl });
-        } finally {
-          await server.close();
+    const server = await startTestServer({ host: "127.0.0.1", port: 0 });
+    try {
+      await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+      await seed(server, n);
+      const fetch = median(await measureFetch(browser, server));
+      const fl = { table: median(floor.first), fetch, first: median(floor.first) + fetch, filter: median(floor.filter) };
+      for (const engine of ENGINES) {
+        if (engine === "webkit") rows.push({ engine: "WebKitGTK", n, page: summary(await webkitPage(n)), floor: fl });
+        else {
+          const [now, before] = await chromiumPages(browser, server, sites);
+          rows.push({ engine: "Chromium", n, page: summary(now), floor: fl });
+          if (before) rows.push({ engine: "Chr before", n, page: summary(before), floor: fl });
         }
+        process.stderr.write(`${engine} ${n} lines done\n`);
       }
-      process.stderr.write(`${engine} ${n} lines done\n`);
+    } finally {
+      await server.close();
     }
   }
 } finally {
   await browser.close();
-  site.close();
+  for (const site of sites) site.close();
 }
 
 const fmt = (ms) => (ms < 10 ? ms.toFixed(1) : ms.toFixed(0)).padStart(7);
 const ratio = (a, b) => `${(a / b).toFixed(2)}x${a / b > TARGET ? "!" : " "}`.padStart(8);
 console.log(`reconciliation page vs the record table floor (plain TanStack table of as many rows, in Chromium), median of ${REPS}, ms`);
-console.log(`floor for opening and manual matching: first rows shown; for month and search: one filter. "!" marks a ratio over ${TARGET}x`);
-console.log("engine       lines |   open  floor   ratio |  month  floor   ratio | search  floor   ratio | manual  floor   ratio");
+console.log("floor for opening: the floor's first rows shown PLUS the measured fetch of the same lines, imports and preview from the same");
+console.log("server over a WebSocket (Chromium), since the page's opening must wait for them and the floor's table has its rows in memory;");
+console.log(`floor for manual matching: first rows shown; for month and search: one filter. "!" marks a ratio over ${TARGET}x`);
+console.log("engine       lines |   open  floor (table + fetch)   ratio |  month  floor   ratio | search  floor   ratio | manual  floor   ratio");
 for (const { engine, n, page, floor } of rows) {
   console.log(
-    `${engine.padEnd(10)} ${String(n).padStart(7)} |${fmt(page.first)}${fmt(floor.first)}${ratio(page.first, floor.first)} |${fmt(page.month)}${fmt(floor.filter)}${ratio(page.month, floor.filter)} |` +
-      `${fmt(page.search)}${fmt(floor.filter)}${ratio(page.search, floor.filter)} |${fmt(page.manual)}${fmt(floor.first)}${ratio(page.manual, floor.first)}`,
+    `${engine.padEnd(10)} ${String(n).padStart(7)} |${fmt(page.first)}${fmt(floor.first)} (${fmt(floor.table)} +${fmt(floor.fetch)})${ratio(page.first, floor.first)} |${fmt(page.month)}${fmt(floor.filter)}${ratio(page.month, floor.filter)} |` +
+      `${fmt(page.search)}${fmt(floor.filter)}${ratio(page.search, floor.filter)} |${fmt(page.manual)}${fmt(floor.table)}${ratio(page.manual, floor.table)}`,
   );
 }
 for (const engine of new Set(rows.map((r) => r.engine))) {

@@ -16,10 +16,11 @@ export function requireExport() {
 }
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".txt": "text/plain" };
-export function serveOut() {
+/** Serves the export in `dir` (web/out unless another build, say an earlier one kept for comparison). */
+export function serveOut(dir = OUT) {
   const server = createServer((req, res) => {
     let p = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/\/$/, "").replace(/^\//, "") || "index.html";
-    const file = [p, `${p}.html`, `${p}/index.html`, "index.html"].map((f) => path.normalize(path.join(OUT, f))).find((f) => f.startsWith(OUT) && existsSync(f) && statSync(f).isFile());
+    const file = [p, `${p}.html`, `${p}/index.html`, "index.html"].map((f) => path.normalize(path.join(dir, f))).find((f) => f.startsWith(dir) && existsSync(f) && statSync(f).isFile());
     res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
     res.end(readFileSync(file));
   });
