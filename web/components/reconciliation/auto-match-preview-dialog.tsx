@@ -44,7 +44,7 @@ export function AutoMatchPreviewDialog({ open, onOpenChange, rows, years, linked
   const [opened, setOpened] = useState<Opened | null>(null);
   const [manualLine, setManualLine] = useState<string | null>(null);
   const tag = useRef(0);
-  const byId = useMemo(() => indexRows(rows), [rows]);
+  const byId = useMemo(() => (open ? indexRows(rows) : new Map<string, ReconciliationRow>()), [open, rows]);
 
   const load = useCallback(async () => {
     const mine = ++tag.current;

@@ -14,7 +14,7 @@ import { useEffect, useMemo, useState } from "react";
 
 import { useAutoPageSize } from "@/components/record-table";
 import { buildGlobalFilter, clampPageIndex, type ColumnFilterValue, type PaginationState } from "@/lib/records/search";
-import { missingDays, monthKey, statementPeriods } from "@/lib/reconciliation/dates";
+import { linePeriods, missingDays, monthKey, withDeclaredPeriods } from "@/lib/reconciliation/dates";
 import { interleave } from "@/lib/reconciliation/gaps";
 import { indexPreview, statusCounts } from "@/lib/reconciliation/status";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
@@ -46,7 +46,9 @@ export function useRecoTable(
   }, [month, months]);
   const monthRows = useMemo(() => (month === "all" ? rows : rows.filter((_, i) => monthOf[i] === month)), [rows, monthOf, month]);
   const counts = useMemo(() => statusCounts(monthRows, previewIndex), [monthRows, previewIndex]);
-  const missing = useMemo(() => missingDays(statementPeriods(imports, rows.map((r) => r.statement))), [imports, rows]);
+  // The lines' periods follow the lines alone: the imports, which come later, only add theirs.
+  const fromLines = useMemo(() => linePeriods(rows.map((r) => r.statement)), [rows]);
+  const missing = useMemo(() => missingDays(withDeclaredPeriods(imports, fromLines)), [imports, fromLines]);
   const missingCount = month === "all" ? missing.length : missing.filter((d) => d.startsWith(month)).length;
 
   // The actions are read through a stable object, so the columns change only with the preview.

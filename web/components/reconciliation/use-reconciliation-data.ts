@@ -43,13 +43,20 @@ export function useReconciliationData(year: number) {
     const tag = ++loadTag.current;
     const ptag = ++previewTag.current;
     setLoading(true);
-    const lines = ServerApi.getBankStatements(year);
+    // The lines are taken as soon as they come (the view stays hidden while loading), so the table
+    // is built while the preview, the slower answer, is still on its way.
+    const lines = ServerApi.getBankStatements(year).then((r) => {
+      if (tag === loadTag.current) {
+        stateRef.current = { ...stateRef.current, rows: r };
+        setRows(r);
+      }
+      return r;
+    });
     const imps = ServerApi.getStatementImports().catch((err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
     const prev = ServerApi.previewReconciliation().catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
     Promise.all([lines, imps, prev])
-      .then(([r, i, p]) => {
+      .then(([, i, p]) => {
         if (tag !== loadTag.current) return;
-        setRows(r);
         setImports(i);
         if (ptag === previewTag.current) setPreview(p);
       })

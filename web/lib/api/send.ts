@@ -4,6 +4,7 @@ import type { z } from 'zod';
 
 import { AppLogger } from '../logger';
 import { ANSWERS } from './answers';
+import { QUICK_CHECKS } from './schemas/quick-checks';
 import type { CommandName, Commands } from './commands';
 import { UnexpectedAnswerError } from './errors';
 import { type Params, sendServerCommand } from './transport';
@@ -20,6 +21,8 @@ function describe(error: z.ZodError): string[] {
 // The answer is handed on as it came (the check's own copy is dropped).
 export function checkAnswer<K extends CommandName>(command: K, answer: unknown): Commands[K]['result'] {
   const schema = ANSWERS[command];
+  // Long lists pass a plain check first; only what it turns down is parsed for the error's text.
+  if (QUICK_CHECKS[command]?.(answer) === true) return answer as Commands[K]['result'];
   if (schema !== undefined) {
     const checked = schema.safeParse(answer);
     if (!checked.success) {

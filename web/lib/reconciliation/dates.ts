@@ -15,13 +15,27 @@ function instant(value: unknown): number | null {
   return Number.isNaN(t) ? null : t;
 }
 
-/** The UTC calendar day of the instant as "yyyy-MM-dd"; empty when unreadable. */
-export function isoDay(value: unknown): string {
+function readDay(value: unknown): string {
   const t = instant(value);
   if (t === null) return "";
   const d = new Date(t);
   if (d.getUTCFullYear() < 0 || d.getUTCFullYear() > 9999) return "";
-  return new Date(t).toISOString().slice(0, 10);
+  return d.toISOString().slice(0, 10);
+}
+
+// A year's lines carry a few hundred distinct date texts: each is read once, not once per pass.
+const days = new Map<string, string>();
+
+/** The UTC calendar day of the instant as "yyyy-MM-dd"; empty when unreadable. */
+export function isoDay(value: unknown): string {
+  if (typeof value !== "string") return "";
+  let day = days.get(value);
+  if (day === undefined) {
+    day = readDay(value);
+    if (days.size > 50_000) days.clear();
+    days.set(value, day);
+  }
+  return day;
 }
 
 // A local date on the given calendar day, for date-fns formatting.
@@ -76,6 +90,11 @@ interface PeriodLine {
 
 /** The periods that statements cover: the imports' declared periods, then one per batch of lines. */
 export function statementPeriods(imports: readonly PeriodImport[], lines: readonly PeriodLine[]): Period[] {
+  return withDeclaredPeriods(imports, linePeriods(lines));
+}
+
+/** One period per batch of lines (the import, else the source file), by earliest day. */
+export function linePeriods(lines: readonly PeriodLine[]): Period[] {
   const groups = new Map<string, Period>();
   for (const l of lines) {
     const day = isoDay(l.valueDate);
@@ -88,8 +107,12 @@ export function statementPeriods(imports: readonly PeriodImport[], lines: readon
       if (day > g.to) g.to = day;
     }
   }
-  const fromLines = [...groups.values()].sort((a, b) => (a.from < b.from ? -1 : a.from > b.from ? 1 : 0));
-  if (imports.length === 0) return fromLines;
+  return [...groups.values()].sort((a, b) => (a.from < b.from ? -1 : a.from > b.from ? 1 : 0));
+}
+
+/** The imports' declared periods followed by the lines' own; the lines' alone without imports. */
+export function withDeclaredPeriods(imports: readonly PeriodImport[], fromLines: readonly Period[]): Period[] {
+  if (imports.length === 0) return [...fromLines];
   const declared = imports
     .map((i) => ({ batchId: i.id, from: isoDay(i.periodFrom), to: isoDay(i.periodTo) }))
     .filter((p) => p.from && p.to)

@@ -27,8 +27,9 @@ const NO_COUNT = { lines: 0, reconciled: 0 };
 const LEGACY_TIP = "Imported before periods were recorded — dates inferred from lines. Delete + re-upload for the exact period.";
 
 export function StatementFilesDialog({ rows, imports, open, onOpenChange, onDeleted }: StatementFilesDialogProps) {
-  const entries = useMemo(() => statementFileEntries(rows, imports), [rows, imports]);
-  const counts = useMemo(() => batchCounts(rows), [rows]);
+  // Built only while open: the page's lines change far more often than anyone looks at its files.
+  const entries = useMemo(() => (open ? statementFileEntries(rows, imports) : []), [open, rows, imports]);
+  const counts = useMemo(() => batchCounts(open ? rows : []), [open, rows]);
   const [shown, setShown] = useState<string | null>(null);
   const del = useStatementFileDelete(onDeleted);
 
