@@ -4,7 +4,7 @@
 import { connectedContext, OUT, requireExport, serveOut } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { IN_PAGE, seed } from "./scenario.mjs";
+import { seed, signedInPage } from "./scenario.mjs";
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(`--${name}`);
@@ -46,13 +46,7 @@ try {
   await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
   await seed(server, N);
   const context = await connectedContext(browser, server.wsUrl);
-  const p = await context.newPage();
-  await p.goto(`${site.url}/login`);
-  await p.locator("#pin").fill("1234");
-  await p.getByRole("button", { name: "Sign In" }).click();
-  await p.locator('[data-slot="navbar-user"]').waitFor();
-  await p.waitForTimeout(1500);
-  await p.evaluate(IN_PAGE);
+  const p = await signedInPage(context, site);
   // The steps before the one profiled run unprofiled, as the timing run does them.
   const order = ["open", "month", "search", "manual"];
   for (const s of order.slice(0, order.indexOf(STEP))) await p.evaluate(`window.__reco.${s}(0)`);

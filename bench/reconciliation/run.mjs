@@ -17,7 +17,7 @@ import { connectedContext, median, requireExport, serveOut, TIMER } from "../sup
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
-import { IN_PAGE, seed, YEAR } from "./scenario.mjs";
+import { IN_PAGE, seed, signedInPage, YEAR } from "./scenario.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const arg = (name, fallback) => {
@@ -50,13 +50,7 @@ async function measureSteps(run) {
 // A signed-in page of the site; answers its run function and a close.
 async function chromiumPage(browser, server, site) {
   const context = await connectedContext(browser, server.wsUrl);
-  const p = await context.newPage();
-  await p.goto(`${site.url}/login`);
-  await p.locator("#pin").fill("1234");
-  await p.getByRole("button", { name: "Sign In" }).click();
-  await p.locator('[data-slot="navbar-user"]').waitFor();
-  await p.waitForTimeout(1500);
-  await p.evaluate(IN_PAGE);
+  const p = await signedInPage(context, site);
   return { run: (expr) => p.evaluate(expr), close: () => context.close() };
 }
 

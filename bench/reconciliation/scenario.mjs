@@ -87,3 +87,15 @@ window.__reco = {
     return ms;
   },
 };`;
+
+// A page of the site in `context`, signed in as the seeded administrator, with the steps loaded.
+export async function signedInPage(context, site) {
+  const p = await context.newPage();
+  await p.goto(`${site.url}/login`);
+  await p.locator("#pin").fill("1234");
+  await p.getByRole("button", { name: "Sign In" }).click();
+  await p.locator('[data-slot="navbar-user"]').waitFor();
+  await p.waitForTimeout(1500);
+  await p.evaluate(IN_PAGE);
+  return p;
+}
