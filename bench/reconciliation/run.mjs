@@ -60,7 +60,9 @@ async function chromiumPages(browser, server, sites) {
   try {
     for (const site of sites) pages.push(await chromiumPage(browser, server, site));
     const got = pages.map(() => STEPS());
-    for (let r = 0; r < REPS; r++) for (let k = 0; k < pages.length; k++) await measureRep(pages[k].run, r, got[k]);
+    // The page measured first in a round is the slower one: the order turns every round.
+    const order = pages.map((_, k) => k);
+    for (let r = 0; r < REPS; r++) for (const k of r % 2 ? [...order].reverse() : order) await measureRep(pages[k].run, r, got[k]);
     return got;
   } finally {
     for (const p of pages) await p.close();
