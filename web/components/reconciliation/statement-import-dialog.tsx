@@ -9,7 +9,7 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { formatError, importBankStatement, type StatementImportResult } from "@/lib/server-api";
-import { byteListText } from "@/lib/statements/byte-list";
+import { byteListText } from "@/lib/statements/byte-list-client";
 import { importedMessage, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
 import { cn } from "@/lib/utils";
@@ -54,11 +54,11 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
 
   const runImport = async () => {
     if (!read || importing) return;
-    const s = read.statement;
+    const s = read.summary;
     setImporting(true);
     try {
       const fileData = await byteListText(bytes ?? new Uint8Array(0));
-      const result = await importBankStatement(read.rowsJson, s.sourceFile, fileData, {
+      const result = await importBankStatement(read.lines.json, s.sourceFile, fileData, {
         periodFrom: s.periodFrom,
         periodTo: s.periodTo,
         accountNumber: s.accountNumber,
@@ -73,7 +73,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
     }
   };
 
-  const statement = read?.statement ?? null;
+  const statement = read?.summary ?? null;
   const reading = fileName !== null && !statement && !error;
   const importLabel = check.preview ? `Import ${check.preview.newCount} lines` : "Import";
 
@@ -117,7 +117,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
           </p>
         )}
 
-        {statement && <StatementPreview statement={statement} check={check} tab={tab} onTabChange={(next) => setChosenTab({ of: read, tab: next })} />}
+        {read && <StatementPreview read={read} check={check} tab={tab} onTabChange={(next) => setChosenTab({ of: read, tab: next })} />}
 
         <DialogFooter>
           <Button variant="outline" onClick={() => onOpenChange(false)}>

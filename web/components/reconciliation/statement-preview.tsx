@@ -6,9 +6,9 @@ import { useMemo } from "react";
 
 import { Badge } from "@/components/ui/badge";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import type { StatementLineInput } from "@/lib/server-api";
+import type { StatementLines } from "@/lib/statements/lines";
 import { previewLines, statementDay, type PreviewTab } from "@/lib/statements/display";
-import type { ParsedStatement } from "@/lib/statements/statement";
+import type { ReadStatement } from "@/lib/statements/parse-client";
 
 import type { DuplicateCheck } from "./use-duplicate-check";
 
@@ -16,19 +16,20 @@ import type { DuplicateCheck } from "./use-duplicate-check";
 const SHOWN_LINES = 500;
 
 export interface StatementPreviewProps {
-  statement: ParsedStatement;
+  read: ReadStatement;
   check: DuplicateCheck;
   tab: PreviewTab;
   onTabChange: (tab: PreviewTab) => void;
 }
 
-export function StatementPreview({ statement, check, tab, onTabChange }: StatementPreviewProps) {
+export function StatementPreview({ read, check, tab, onTabChange }: StatementPreviewProps) {
   const { preview, previewError, checking } = check;
+  const { summary: statement, lines } = read;
   return (
     <div className="flex min-h-0 flex-col gap-3">
       <div className="flex flex-wrap items-center gap-x-4 gap-y-1 text-sm">
         <span className="font-medium">
-          {statement.rows.length} statement lines found in {statement.sourceFile}
+          {lines.length} statement lines found in {statement.sourceFile}
         </span>
         <span className="text-muted-foreground">
           Period {statementDay(statement.periodFrom)} → {statementDay(statement.periodTo)}
@@ -51,21 +52,22 @@ export function StatementPreview({ statement, check, tab, onTabChange }: Stateme
         <>
           <Tabs value={tab} onValueChange={(v) => onTabChange(v as PreviewTab)}>
             <TabsList>
-              <TabsTrigger value="all">All ({statement.rows.length})</TabsTrigger>
+              <TabsTrigger value="all">All ({lines.length})</TabsTrigger>
               <TabsTrigger value="new">To add ({preview.newCount})</TabsTrigger>
               <TabsTrigger value="dup">Skipped ({preview.duplicateCount})</TabsTrigger>
             </TabsList>
           </Tabs>
-          <PreviewLines rows={statement.rows} duplicates={preview.duplicates} tab={tab} />
+          <PreviewLines lines={lines} duplicates={preview.duplicates} tab={tab} />
         </>
       )}
     </div>
   );
 }
 
-function PreviewLines({ rows, duplicates, tab }: { rows: StatementLineInput[]; duplicates: number[]; tab: PreviewTab }) {
+function PreviewLines({ lines, duplicates, tab }: { lines: StatementLines; duplicates: number[]; tab: PreviewTab }) {
   const dups = useMemo(() => new Set(duplicates), [duplicates]);
-  const { shown, total } = useMemo(() => previewLines(rows, dups, tab, SHOWN_LINES), [rows, dups, tab]);
+  // Only the lines drawn are read out of the statement's text.
+  const { shown, total } = useMemo(() => previewLines(lines, dups, tab, SHOWN_LINES), [lines, dups, tab]);
   return (
     <div className="max-h-[40vh] overflow-auto rounded-md border">
       {total === 0 ? (

@@ -23,7 +23,7 @@ export function useDuplicateCheck(read: ReadStatement | null): DuplicateCheck {
     if (!read) return;
     let current = true;
     setCheck({ of: read, state: { ...IDLE, checking: true } });
-    previewBankStatementImport(read.rowsJson).then(
+    previewBankStatementImport(read.lines.json).then(
       (preview) => {
         if (current) setCheck({ of: read, state: { preview, previewError: null, checking: false } });
       },

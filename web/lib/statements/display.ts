@@ -24,14 +24,14 @@ export interface PreviewLine<T> {
 
 // The lines a tab of the preview shows, at most `limit` of them, and how many it holds in all:
 // a statement of a year holds many thousand lines, and the list draws only the first ones.
-export function previewLines<T>(rows: readonly T[], duplicates: ReadonlySet<number>, tab: PreviewTab, limit: number): { shown: PreviewLine<T>[]; total: number } {
+export function previewLines<T>(rows: { readonly length: number; at(index: number): T | undefined }, duplicates: ReadonlySet<number>, tab: PreviewTab, limit: number): { shown: PreviewLine<T>[]; total: number } {
   const shown: PreviewLine<T>[] = [];
   let total = 0;
   for (let index = 0; index < rows.length; index++) {
     const dup = duplicates.has(index);
     if (tab !== "all" && dup !== (tab === "dup")) continue;
     total++;
-    if (shown.length < limit) shown.push({ row: rows[index], index, dup });
+    if (shown.length < limit) shown.push({ row: rows.at(index) as T, index, dup });
   }
   return { shown, total };
 }

@@ -1,19 +1,17 @@
 // Starts one parse worker per file and ends it with the answer, so a workbook's memory goes
 // with it; a parse that runs too long or a worker that dies is an error, never a hang.
-import type { StatementLineInput } from "@/lib/server-api";
-import { JsonText } from "@/lib/ws-client";
-
-import type { ParsedStatement } from "./statement";
+import { StatementLines } from "./lines";
 import type { ParseReply } from "./parse.worker";
+import type { StatementSummary } from "./statement";
 
 export const PARSE_TIME_LIMIT_MS = 60_000;
 // The native side refuses larger files too.
 export const MAX_STATEMENT_BYTES = 256 * 1024 * 1024;
 
-// The statement, with its lines also as the JSON text the server commands take.
+// The statement, its lines held as the JSON text the server commands take.
 export interface ReadStatement {
-  statement: ParsedStatement;
-  rowsJson: JsonText<StatementLineInput[]>;
+  summary: StatementSummary;
+  lines: StatementLines;
 }
 
 export interface ParseJob {
@@ -51,7 +49,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
     worker.onmessage = (e: MessageEvent<ParseReply>) => {
       clearTimeout(timer);
       end();
-      if (e.data.ok) resolve({ statement: e.data.statement, rowsJson: new JsonText(e.data.rowsText) });
+      if (e.data.ok) resolve({ summary: e.data.summary, lines: new StatementLines({ text: e.data.text, ends: e.data.ends }) });
       else reject(new Error(e.data.message));
     };
     worker.onerror = (e: ErrorEvent) => {

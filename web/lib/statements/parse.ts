@@ -2,39 +2,54 @@
 // worker; nothing here touches the page.
 import * as XLSX from "@e965/xlsx";
 
+import { workbookStream } from "./cfb-stream";
 import type { Cell } from "./cells";
-import { parseStatementRows, STATEMENT_ERRORS } from "./sheet";
+import { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
 import type { ParsedStatement } from "./statement";
 import { checkZip, inflateChecked, MAX_UNZIPPED_BYTES } from "./zip-check";
 
 export { readStatementAmount, readStatementDate, type Cell } from "./cells";
-export { parseStatementRows, STATEMENT_ERRORS } from "./sheet";
+export { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
 export { isStatementFileName, type ParsedStatement } from "./statement";
 export { checkZip, MAX_UNZIPPED_BYTES, type ZipEntry } from "./zip-check";
 
-// The sheet's cells as rows of values (errors and stubs as empty), its missing rows as holes.
-function sheetRows(sheet: XLSX.WorkSheet): Array<Cell[] | undefined> {
+// The sheet's cells as rows of values (errors and stubs as empty), its missing rows as holes;
+// each row is made when the parser asks for it, so the sheet is never copied whole.
+function sheetRows(sheet: XLSX.WorkSheet): SheetRows {
   const ref = sheet["!ref"];
   if (!ref) return [];
   const range = XLSX.utils.decode_range(ref);
   const dense = (sheet as { "!data"?: Array<Array<XLSX.CellObject | undefined> | undefined> })["!data"] ?? [];
-  const rows: Array<Cell[] | undefined> = [];
-  for (let r = range.s.r; r <= range.e.r; r++) {
-    const src = dense[r];
-    if (!src) {
-      rows.push(undefined);
-      continue;
-    }
-    const row: Cell[] = [];
-    for (let c = range.s.c; c <= range.e.c; c++) {
-      const cell = src[c];
-      const v = cell?.v;
-      row.push(v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell));
-    }
-    rows.push(row);
-  }
-  return rows;
+  return {
+    length: range.e.r - range.s.r + 1,
+    at(index: number): Cell[] | undefined {
+      const src = dense[range.s.r + index];
+      if (index < 0 || !src) return undefined;
+      const row: Cell[] = [];
+      for (let c = range.s.c; c <= range.e.c; c++) {
+        const cell = src[c];
+        const v = cell?.v;
+        row.push(v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell));
+      }
+      return row;
+    },
+  };
 }
+
+// Raw values only: no formatted texts, number formats, styles, formulas or HTML are made.
+const READ_OPTIONS: XLSX.ParsingOptions = {
+  type: "array",
+  cellDates: false,
+  dense: true,
+  cellText: false,
+  cellNF: false,
+  cellHTML: false,
+  cellFormula: false,
+  cellStyles: false,
+  sheetStubs: false,
+  bookVBA: false,
+  WTF: false,
+};
 
 /** The statement in a workbook's bytes; fails with a message the dialog shows. */
 export async function parseBankStatement(bytes: Uint8Array, fileName: string): Promise<ParsedStatement> {
@@ -47,7 +62,10 @@ export async function parseBankStatement(bytes: Uint8Array, fileName: string): P
   }
   let wb: XLSX.WorkBook;
   try {
-    wb = XLSX.read(bytes, { type: "array", cellDates: false, dense: true, cellHTML: false, cellFormula: false, cellStyles: false, bookVBA: false, WTF: false });
+    // A fresh copy each time: the reader writes into the options it is given. An old .xls is
+    // given as its bare workbook stream (see cfb-stream.ts), which the reader takes as bytes.
+    const stream = zip === null ? workbookStream(bytes) : null;
+    wb = stream ? XLSX.read(stream, { ...READ_OPTIONS, type: "buffer" }) : XLSX.read(bytes, { ...READ_OPTIONS });
   } catch (err) {
     // The old-format reader throws bare texts.
     throw err instanceof Error ? err : new Error(String(err));

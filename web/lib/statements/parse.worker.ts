@@ -1,23 +1,26 @@
 // The statement parser off the page's thread: a workbook from outside never shares objects
 // with the page, and a long parse never freezes it.
+import { writeLines } from "./lines";
 import { parseBankStatement } from "./parse";
-import type { ParsedStatement } from "./statement";
+import type { StatementSummary } from "./statement";
 
 export interface ParseRequest {
   bytes: ArrayBuffer;
   name: string;
 }
 
-// rowsText: the lines written as JSON here, so the page sends them without writing them itself.
-export type ParseReply = { ok: true; statement: ParsedStatement; rowsText: string } | { ok: false; message: string };
+// The lines come as one JSON text with their ends (see lines.ts), never as objects: the page
+// would otherwise spend seconds taking in a graph of many thousand lines.
+export type ParseReply = { ok: true; summary: StatementSummary; text: string; ends: Uint32Array } | { ok: false; message: string };
 
 self.onmessage = async (e: MessageEvent<ParseRequest>) => {
   let reply: ParseReply;
   try {
-    const statement = await parseBankStatement(new Uint8Array(e.data.bytes), e.data.name);
-    reply = { ok: true, statement, rowsText: JSON.stringify(statement.rows) };
+    const { rows, ...summary } = await parseBankStatement(new Uint8Array(e.data.bytes), e.data.name);
+    const { text, ends } = writeLines(rows);
+    reply = { ok: true, summary, text, ends };
   } catch (err) {
     reply = { ok: false, message: err instanceof Error ? err.message : String(err) };
   }
-  (self as unknown as Worker).postMessage(reply);
+  (self as unknown as Worker).postMessage(reply, reply.ok ? [reply.ends.buffer] : []);
 };

@@ -82,9 +82,15 @@ function lineType(typeCell: unknown, debit: number | null, credit: number | null
 const ACCOUNT = /Account\s*Number\s*:\s*(\S+)/i;
 const PERIOD = /Period\s*(from)?\s*(\d{1,2}-[A-Za-z]{3}-\d{4})\s*to\s*(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
 
+// A sheet's rows by index (a list, or rows made as they are asked for); a blank row may be missing.
+export interface SheetRows {
+  readonly length: number;
+  at(index: number): readonly Cell[] | undefined;
+}
+
 /** The statement in a sheet given as rows of cells (blank rows as empty or missing entries). */
-export function parseStatementRows(rows: ReadonlyArray<readonly Cell[] | undefined>, fileName: string): ParsedStatement {
-  const head = Array.from({ length: Math.min(HEAD_ROWS, rows.length) }, (_, i) => rows[i] ?? []);
+export function parseStatementRows(rows: SheetRows, fileName: string): ParsedStatement {
+  const head = Array.from({ length: Math.min(HEAD_ROWS, rows.length) }, (_, i) => rows.at(i) ?? []);
 
   let accountNumber: string | null = null;
   for (const row of head) {
@@ -96,20 +102,20 @@ export function parseStatementRows(rows: ReadonlyArray<readonly Cell[] | undefin
 
   let headerAt = -1;
   for (let i = 0; i < rows.length; i++) {
-    const row = rows[i];
+    const row = rows.at(i);
     if (row && !isBlankRow(row) && isHeaderRow(row)) {
       headerAt = i;
       break;
     }
   }
   if (headerAt < 0) throw new Error(STATEMENT_ERRORS.noHeader);
-  const col = columnMap(rows[headerAt]!);
+  const col = columnMap(rows.at(headerAt)!);
   if (col.date < 0 || col.valueDate < 0 || col.description < 0) throw new Error(STATEMENT_ERRORS.missingColumns);
   const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
 
   const lines: StatementLineInput[] = [];
   for (let i = headerAt + 1; i < rows.length; i++) {
-    const row = rows[i];
+    const row = rows.at(i);
     if (isBlankRow(row)) break;
     const r = row!;
     const date = readStatementDate(at(r, col.date));

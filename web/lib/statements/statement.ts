@@ -13,3 +13,6 @@ export function isStatementFileName(name: string): boolean {
   const lower = name.toLowerCase();
   return lower.endsWith(".xlsx") || lower.endsWith(".xls");
 }
+
+/** A parsed statement without its lines (the page holds those as text). */
+export type StatementSummary = Omit<ParsedStatement, "rows">;

@@ -5,7 +5,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundleParser } from "./node-parser.mjs";
-import { sampleStatement, toBytes, withBlankRows, HEADER, PREAMBLE, generatedLines } from "./fixtures.mjs";
+import { sampleStatement, toBytes, withBlankRows, HEADER, PREAMBLE, SAMPLE_LINES, generatedLines } from "./fixtures.mjs";
 
 type Answer = { id: number; ok: boolean; isError?: boolean; message?: string; lines?: number; ms: number };
 
@@ -79,13 +79,37 @@ describe("fuzz", () => {
     // Flipped bytes often fall outside the data the reader looks at.
     expect(parsed).toBeGreaterThan(0);
   });
+
+  // A large .xls is read as its bare workbook stream, found by walking the compound file's
+  // header, FAT and directory: damage there, or a file cut short, must end cleanly too.
+  it("large biff8 workbooks with a damaged container or cut short", async () => {
+    const next = rng(7);
+    const base = sampleStatement("biff8", [...SAMPLE_LINES, ...generatedLines(300)]);
+    const view = new DataView(base.buffer);
+    const sector = (n: number) => (n + 1) * 512;
+    const regions = [0, sector(view.getUint32(0x4c, true)), sector(view.getUint32(0x30, true))];
+    let parsed = 0;
+    for (let i = 0; i < 90; i++) {
+      let bytes = base.slice();
+      if (i % 3 === 2) bytes = bytes.slice(0, Math.floor(next() * bytes.length));
+      else {
+        for (let k = 0; k < 1 + Math.floor(next() * 8); k++) {
+          bytes[regions[Math.floor(next() * regions.length)] + Math.floor(next() * 512)] = Math.floor(next() * 256);
+        }
+      }
+      const a = await parse(bytes, `container-${i}.xls`);
+      expectClean(a, `container damage ${i}`);
+      if (a.ok) parsed++;
+    }
+    expect(parsed).toBeGreaterThan(0);
+  });
 });
 
 describe("bad input", () => {
   it("stops at the blank row below the table of a sheet with 1,000,000 blank rows", async () => {
     const bytes = withBlankRows(toBytes([...PREAMBLE, HEADER, ...generatedLines(3)]), 1_000_000);
     const a = await parse(bytes, "blank-rows.xlsx", 40_000);
-    expect(a).toMatchObject({ ok: true, lines: 3 });
+    expect(a, a.message).toMatchObject({ ok: true, lines: 3 });
   }, 90_000);
 
   it("refuses a zip that says it unpacks to gigabytes before inflating it", async () => {

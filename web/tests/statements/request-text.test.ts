@@ -1,9 +1,11 @@
 // The large parts of the statement commands written as JSON text away from the frame (the lines
-// in the parse worker, the file's bytes a slice at a time) must make the same frame as writing
-// it whole; and the preview shows the first lines of each tab with the tab's full count.
+// and the file's bytes, in workers) must make the same frame as writing it whole; the page reads
+// single lines back out of the text; and the preview shows the first lines of each tab with the
+// tab's full count.
 import { describe, expect, it } from "vitest";
 
-import { byteListText } from "@/lib/statements/byte-list";
+import { writeByteList } from "@/lib/statements/byte-list";
+import { StatementLines, writeLines } from "@/lib/statements/lines";
 import { previewLines } from "@/lib/statements/display";
 import { frameText, JsonText } from "@/lib/ws/frame";
 
@@ -27,18 +29,43 @@ describe("frameText", () => {
   });
 });
 
-describe("byteListText", () => {
-  const bytes = Uint8Array.from({ length: 1000 }, (_, i) => (i * 37) % 256);
+describe("writeByteList", () => {
+  it.each<[string, Uint8Array]>([
+    ["empty file", new Uint8Array(0)],
+    ["one byte", new Uint8Array([0])],
+    ["every byte value", Uint8Array.from({ length: 256 }, (_, i) => i)],
+    ["a longer file", Uint8Array.from({ length: 5000 }, (_, i) => (i * 37) % 256)],
+  ])("%s: the list of the bytes as numbers", (_, data) => {
+    expect(writeByteList(data)).toBe(JSON.stringify(Array.from(data)));
+  });
+});
 
-  it.each<[string, Uint8Array, number]>([
-    ["empty file", new Uint8Array(0), 4],
-    ["one byte", new Uint8Array([0]), 4],
-    ["slices that divide the file", bytes, 100],
-    ["a short last slice", bytes, 333],
-    ["one slice", bytes, 4096],
-  ])("%s: the list of the bytes as numbers", async (_, data, slice) => {
-    const text = (await byteListText(data, slice)).text;
-    expect(text).toBe(JSON.stringify(Array.from(data)));
+describe("statement lines as text", () => {
+  const line = (i: number, description: string) => ({
+    date: "2025-01-01T00:00:00.000Z",
+    valueDate: "2025-01-02T00:00:00.000Z",
+    txnType: i % 2 ? ("Credit" as const) : ("Debit" as const),
+    description,
+    chequeNo: i % 3 ? null : String(i),
+    debit: i % 2 ? null : i + 0.5,
+    credit: i % 2 ? i : null,
+    balance: null,
+    txnCode: null,
+  });
+
+  it.each<[string, ReturnType<typeof line>[]]>([
+    ["no lines", []],
+    ["one line", [line(0, "ONE")]],
+    ["commas, brackets, quotes and non-ASCII in the texts", [line(0, 'A, "B" [C]'), line(1, "café ☕ 𝄞"), line(2, "},{")]],
+    ["many lines", Array.from({ length: 300 }, (_, i) => line(i, `LINE ${i}`))],
+  ])("%s: the whole text as JSON writes it, and each line read back by index", (_, rows) => {
+    const written = writeLines(rows);
+    expect(written.text).toBe(JSON.stringify(rows));
+    const lines = new StatementLines(written);
+    expect(lines.length).toBe(rows.length);
+    expect(lines.json.text).toBe(written.text);
+    rows.forEach((r, i) => expect(lines.at(i)).toEqual(r));
+    expect([lines.at(-1), lines.at(rows.length), lines.at(0.5)]).toEqual([undefined, undefined, undefined]);
   });
 });
 
