@@ -95,7 +95,7 @@ for (const f of files) {
     });
     const ms = performance.now() - t0;
     clearInterval(tick);
-    return { lines: reply.ok ? reply.statement.rows.length : reply.message, ms, gap: Math.max(0, gap - 10) };
+    return { lines: reply.ok ? reply.ends.length : reply.message, ms, gap: Math.max(0, gap - 10) };
   }, path.basename(f.file));
   f.chromium.peakBytes = stop();
 }
