@@ -17,6 +17,9 @@ export function historyTitle(record: Record<string, unknown>): string {
   return "History for Transaction";
 }
 
+// Drawn once: an element that stays the same is passed over when its row draws again.
+const ELLIPSIS = <Ellipsis className="size-4" />;
+
 // The row's actions menu: "View History" and then the page's own items. The menu is built the
 // first time it is opened, so a page of rows does not mount a menu per row.
 export function ActionsCell({ recordId, onHistory, items }: { recordId: string; onHistory: () => void; items: () => ActionItem[] }) {
@@ -44,7 +47,7 @@ export function ActionsCell({ recordId, onHistory, items }: { recordId: string; 
             }
           }}
         >
-          <Ellipsis className="size-4" />
+          {ELLIPSIS}
         </button>
       </span>
     );
@@ -53,7 +56,7 @@ export function ActionsCell({ recordId, onHistory, items }: { recordId: string; 
     <span onClick={(e) => e.stopPropagation()} className="flex justify-center">
       <DropdownMenu open={open} onOpenChange={setOpen}>
         <DropdownMenuTrigger aria-label="Actions" className="hover:bg-accent rounded p-1" data-slot="row-actions">
-          <Ellipsis className="size-4" />
+          {ELLIPSIS}
         </DropdownMenuTrigger>
         <DropdownMenuContent align="end" aria-label="Actions">
           <DropdownMenuLabel>Actions</DropdownMenuLabel>

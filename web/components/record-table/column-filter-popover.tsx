@@ -2,7 +2,7 @@
 
 import type { Column } from "@tanstack/react-table";
 import { Filter, X } from "lucide-react";
-import { useMemo, useState } from "react";
+import { createContext, useContext, useMemo, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -19,6 +19,12 @@ import {
 import { cn } from "@/lib/utils";
 
 import { LazyTrigger } from "./lazy-trigger";
+
+/**
+ * The rows the filter lists count, given by the grid above its headers: a list that is open
+ * follows them, while the headers themselves stay as they are when the search changes.
+ */
+export const FilterFacets = createContext<unknown>(null);
 
 // The filter button of a header and its list of the column's values among the rows that pass the
 // search and the other columns' filters. The list is only built while the popover is open.
@@ -91,6 +97,7 @@ function FilterList<T>({
   onValues: (values: string[]) => void;
   onClear: () => void;
 }) {
+  useContext(FilterFacets);
   const rows = column.getFacetedRowModel().rows;
   const options = useMemo(() => filterOptions(rows.map((r) => r.getValue(column.id))), [rows, column.id]);
   const listed = narrowFilterOptions(options, typed);

@@ -1,7 +1,7 @@
 "use client";
 
 import { FileText, Paperclip, X } from "lucide-react";
-import { memo, useEffect } from "react";
+import { memo, useMemo } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -15,8 +15,16 @@ import type { RecordKind } from "@/lib/server-api";
 import type { RecordTableSlots, TableRecord } from "./types";
 import { useRecordState } from "./use-record-state";
 
-const sameList = (a: AttachmentRef[], b: AttachmentRef[]) =>
-  a.length === b.length && a.every((r, i) => r.path === b[i].path && r.type === b[i].type);
+// Drawn once: elements that stay the same are passed over when the row draws again.
+const NO_DOCS = (
+  <span className="text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs">
+    <Paperclip className="size-3" />
+    No docs
+  </span>
+);
+const CHIP_ICON = <FileText className="size-3" />;
+const REMOVE_ICON = <X className="size-3" />;
+const ATTACH_ICON = <Paperclip className="size-3.5" />;
 
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
@@ -34,27 +42,27 @@ export const DocumentsCell = memo(function DocumentsCell({
   recordId: string;
   slots?: Pick<RecordTableSlots, "DocumentViewer" | "AttachDialog">;
 }) {
+  // The list as the record holds it, unless changed here since (a removal waiting for the server,
+  // an upload): a change holds until the record brings other documents.
+  const fromRecord = useMemo(() => sortAttachmentRefs(toAttachmentRefs(documents), mainType), [documents, mainType]);
   const [state, update] = useRecordState(recordId, () => ({
-    shown: sortAttachmentRefs(toAttachmentRefs(documents), mainType),
+    changed: null as { of: unknown; list: AttachmentRef[] } | null,
     confirmPath: null as string | null,
     viewing: null as AttachmentRef | null,
     attaching: false,
   }));
-  const { shown, confirmPath, viewing, attaching } = state;
+  const { confirmPath, viewing, attaching } = state;
+  const listOf = (s: typeof state) => (s.changed && s.changed.of === documents ? s.changed.list : fromRecord);
+  const shown = listOf(state);
   const setShown = (next: AttachmentRef[] | ((list: AttachmentRef[]) => AttachmentRef[])) =>
     update((s) => {
-      const list = typeof next === "function" ? next(s.shown) : next;
-      return list === s.shown ? s : { ...s, shown: list };
+      const current = listOf(s);
+      const list = typeof next === "function" ? next(current) : next;
+      return list === current ? s : { ...s, changed: { of: documents, list } };
     });
   const setConfirmPath = (confirmPath: string | null) => update((s) => (s.confirmPath === confirmPath ? s : { ...s, confirmPath }));
   const setViewing = (viewing: AttachmentRef | null) => update((s) => (s.viewing === viewing ? s : { ...s, viewing }));
   const setAttaching = (attaching: boolean) => update((s) => (s.attaching === attaching ? s : { ...s, attaching }));
-
-  useEffect(() => {
-    const next = sortAttachmentRefs(toAttachmentRefs(documents), mainType);
-    setShown((current) => (sameList(current, next) ? current : next));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [documents, mainType]);
 
   const remove = async (path: string) => {
     setConfirmPath(null);
@@ -74,10 +82,7 @@ export const DocumentsCell = memo(function DocumentsCell({
   return (
     <div className="flex min-w-0 items-center gap-1" data-slot="documents-cell" onClick={(e) => e.stopPropagation()}>
       {shown.length === 0 ? (
-        <span className="text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs">
-          <Paperclip className="size-3" />
-          No docs
-        </span>
+        NO_DOCS
       ) : (
         <div className="flex min-w-0 flex-1 gap-1 overflow-x-auto [scrollbar-width:none]">
           {shown.map((doc) => (
@@ -95,7 +100,7 @@ export const DocumentsCell = memo(function DocumentsCell({
                     if (e.key === "Enter") setViewing(doc);
                   }}
                 >
-                  <FileText className="size-3" />
+                  {CHIP_ICON}
                   {documentTypeLabel(doc.type)}
                   <button
                     type="button"
@@ -106,7 +111,7 @@ export const DocumentsCell = memo(function DocumentsCell({
                       setConfirmPath(doc.path);
                     }}
                   >
-                    <X className="size-3" />
+                    {REMOVE_ICON}
                   </button>
                 </span>
               </PopoverAnchor>
@@ -132,7 +137,7 @@ export const DocumentsCell = memo(function DocumentsCell({
         onClick={() => setAttaching(true)}
         disabled={!AttachDialog}
       >
-        <Paperclip className="size-3.5" />
+        {ATTACH_ICON}
         {shown.length > 0 && (
           <span className="bg-primary text-primary-foreground absolute -top-1 -right-1 rounded-full px-1 text-[9px] leading-tight">{shown.length}</span>
         )}

@@ -6,7 +6,6 @@ import { Fragment, memo, type PointerEvent, type Ref } from "react";
 import type { ColumnTypeConfig } from "@/lib/records/search";
 import { isDocsCellMarked, isEmptyFieldMarked, type RowAlert } from "@/lib/records/table";
 import type { DocumentConfig, RecordKind } from "@/lib/server-api";
-import { cn } from "@/lib/utils";
 
 import { ActionsCell } from "./actions-cell";
 import { renderTypedCell } from "./cells/typed-cell";
@@ -19,6 +18,21 @@ const NO_EDIT_CLICK = new Set(["actions", "narration", "docs", "select"]);
 // Drawings that hold no state of their own: a row element that moves on to another record keeps
 // these and only their text changes. Everything else is drawn afresh for each record.
 const STATELESS_TYPES = new Set(["text", "number", "date", "checkbox"]);
+
+// The classes hold no conflicting utilities, so they are joined as plain text: merging them cell
+// by cell is a good part of drawing a page of rows.
+const ROW_CLASS = "hover:bg-muted/40 data-[state=selected]:bg-muted border-b";
+const CELL_CLASS = "overflow-hidden px-1.5 py-1 text-xs whitespace-nowrap";
+const CELL_CLASS_EMPTY = `${CELL_CLASS} cell-empty`;
+
+function rowClass(pending: boolean, severity: RowAlert["severity"] | undefined, focused: boolean): string {
+  let c = ROW_CLASS;
+  if (pending) c += " row-pending";
+  if (severity === "warning") c += " row-alert-warning";
+  else if (severity === "info") c += " row-alert-info";
+  if (focused) c += " row-focus-flash";
+  return c;
+}
 
 export interface AlertPointer {
   show(message: string, severity: RowAlert["severity"], x: number, y: number): void;
@@ -93,13 +107,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
       data-row-id={recordId}
       data-state={selected ? "selected" : undefined}
       data-pending={pending ? "" : undefined}
-      className={cn(
-        "hover:bg-muted/40 data-[state=selected]:bg-muted border-b",
-        pending && "row-pending",
-        alert?.severity === "warning" && "row-alert-warning",
-        alert?.severity === "info" && "row-alert-info",
-        focused && "row-focus-flash",
-      )}
+      className={rowClass(pending, alert?.severity, focused)}
       onPointerEnter={alert ? onEnter : undefined}
       onPointerMove={alert ? onMove : undefined}
       onPointerLeave={alert ? props.alertPointer.hide : undefined}
@@ -150,7 +158,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
             key={columnId}
             data-column-id={columnId}
             title={marked ? "Field is empty" : undefined}
-            className={cn("overflow-hidden px-1.5 py-1 text-xs whitespace-nowrap", marked && "cell-empty")}
+            className={marked ? CELL_CLASS_EMPTY : CELL_CLASS}
             onClick={editable ? () => props.onEditCell?.(recordId, columnId) : undefined}
           >
             {content}

@@ -17,6 +17,7 @@ import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, pre
 import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
+import { FilterFacets } from "./column-filter-popover";
 import { historyTitle } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
 import { RecordTableRow } from "./record-table-row";
@@ -189,20 +190,22 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
         data-page-size={pagination.pageSize}
       >
         <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
-          <TableHeader<T>
-            headerGroups={table.getHeaderGroups()}
-            columnOrder={columnOrder}
-            columnTypes={columnTypes}
-            onType={layout.setColumnType}
-            sensors={layout.sensors}
-            onDragEnd={layout.onDragEnd}
-            headerRef={headerRef}
-            sorting={sorting}
-            columnSizing={columnSizing}
-            resizing={table.getState().columnSizingInfo.isResizingColumn}
-            filtered={table.getFilteredRowModel()}
-            pageSelection={!withSelection ? "" : table.getIsAllPageRowsSelected() ? "all" : table.getIsSomePageRowsSelected() ? "some" : "none"}
-          />
+          <FilterFacets.Provider value={table.getFilteredRowModel()}>
+            <TableHeader<T>
+              headerGroups={table.getHeaderGroups()}
+              columnOrder={columnOrder}
+              columnTypes={columnTypes}
+              onType={layout.setColumnType}
+              sensors={layout.sensors}
+              onDragEnd={layout.onDragEnd}
+              headerRef={headerRef}
+              sorting={sorting}
+              columnSizing={columnSizing}
+              resizing={table.getState().columnSizingInfo.isResizingColumn}
+              columnFilters={columnFilters}
+              pageSelection={!withSelection ? "" : table.getIsAllPageRowsSelected() ? "all" : table.getIsSomePageRowsSelected() ? "some" : "none"}
+            />
+          </FilterFacets.Provider>
           <tbody ref={bodyRef}>
             {InlineRow && addOpen && (
               <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />

@@ -2,10 +2,10 @@
 
 import { closestCenter, DndContext, type DragEndEvent, type SensorDescriptor, type SensorOptions } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
-import type { ColumnSizingState, HeaderGroup, RowModel, SortingState } from "@tanstack/react-table";
-import { memo, type Ref } from "react";
+import type { ColumnSizingState, Header, HeaderGroup, SortingState } from "@tanstack/react-table";
+import { memo, type ReactNode, type Ref } from "react";
 
-import type { ColumnTypeConfig, ColumnTypeSetting } from "@/lib/records/search";
+import type { ColumnType, ColumnTypeConfig, ColumnTypeSetting } from "@/lib/records/search";
 
 import { effectiveSetting } from "./columns";
 import { PlainHeader, SortableColumnHeader } from "./sortable-header";
@@ -24,11 +24,27 @@ export interface TableHeaderProps<T> {
   sorting: SortingState;
   columnSizing: ColumnSizingState;
   resizing: string | false;
-  /** The rows the filter lists count. */
-  filtered: RowModel<T>;
+  /** The columns' filters, which the filter buttons show. */
+  columnFilters: unknown;
   /** The select-all box: "all", "some" or "none" of the page's rows. */
   pageSelection: string;
 }
+
+interface ColumnHeaderProps<T> {
+  header: Header<T, unknown>;
+  type: ColumnType;
+  onType: (columnId: string, setting: ColumnTypeSetting) => void;
+  // What the header shows of the table's state: a sort or a resize draws only the headers it
+  // changes.
+  sorted: false | "asc" | "desc";
+  size: number;
+  resizing: boolean;
+  filter: unknown;
+}
+
+const ColumnHeader = memo(function ColumnHeader<T>({ header, type, onType }: ColumnHeaderProps<T>) {
+  return <SortableColumnHeader header={header} type={type} onType={(setting) => onType(header.column.id, setting)} />;
+}) as <T>(props: ColumnHeaderProps<T> & { key?: string }) => ReactNode;
 
 function TableHeaderInner<T>(props: TableHeaderProps<T>) {
   const { headerGroups, columnOrder, columnTypes, onType } = props;
@@ -42,11 +58,15 @@ function TableHeaderInner<T>(props: TableHeaderProps<T>) {
                 PLAIN_HEADERS.has(header.column.id) ? (
                   <PlainHeader key={header.id} header={header} />
                 ) : (
-                  <SortableColumnHeader
+                  <ColumnHeader
                     key={header.id}
                     header={header}
                     type={effectiveSetting(columnTypes, header.column.id, header.column.columnDef.meta).type}
-                    onType={(setting) => onType(header.column.id, setting)}
+                    onType={onType}
+                    sorted={header.column.getIsSorted()}
+                    size={header.getSize()}
+                    resizing={header.column.getIsResizing()}
+                    filter={header.column.getFilterValue()}
                   />
                 ),
               )}

@@ -7,6 +7,12 @@ import { Button } from "@/components/ui/button";
 import { pageCount, pagerMoves, pageText, selectionText } from "@/lib/records/search";
 import { cn } from "@/lib/utils";
 
+// Drawn once: a page turn leaves the buttons' icons as they are.
+const FIRST = <ChevronsLeft className="size-3.5" />;
+const PREVIOUS = <ChevronLeft className="size-3.5" />;
+const NEXT = <ChevronRight className="size-3.5" />;
+const LAST = <ChevronsRight className="size-3.5" />;
+
 // The pager: the selection count on the left, the page and its moves on the right.
 export function TablePagination<T>({ table, selectedCount, className }: { table: Table<T>; selectedCount?: number; className?: string }) {
   const { pageIndex, pageSize } = table.getState().pagination;
@@ -23,19 +29,19 @@ export function TablePagination<T>({ table, selectedCount, className }: { table:
         </span>
         <Button variant="outline" size="icon" className="hidden size-7 lg:flex" disabled={!moves.first} onClick={() => table.setPageIndex(0)}>
           <span className="sr-only">Go to first page</span>
-          <ChevronsLeft className="size-3.5" />
+          {FIRST}
         </Button>
         <Button variant="outline" size="icon" className="size-7" disabled={!moves.previous} onClick={() => table.previousPage()}>
           <span className="sr-only">Go to previous page</span>
-          <ChevronLeft className="size-3.5" />
+          {PREVIOUS}
         </Button>
         <Button variant="outline" size="icon" className="size-7" disabled={!moves.next} onClick={() => table.nextPage()}>
           <span className="sr-only">Go to next page</span>
-          <ChevronRight className="size-3.5" />
+          {NEXT}
         </Button>
         <Button variant="outline" size="icon" className="hidden size-7 lg:flex" disabled={!moves.last} onClick={() => table.setPageIndex(pages - 1)}>
           <span className="sr-only">Go to last page</span>
-          <ChevronsRight className="size-3.5" />
+          {LAST}
         </Button>
       </div>
     </div>

@@ -1,15 +1,15 @@
 "use client";
 
 import { Search, X } from "lucide-react";
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 
 import { Input } from "@/components/ui/input";
 import { EVENTS } from "@/lib/constants";
 import { escapeClearsSearch, matchCountText, showsSearchExtras } from "@/lib/records/search";
 
 // The table-wide search: Escape clears a box with text (and goes no further), the shortcut
-// "search.focus" puts the caret here.
-export function TableSearchBox({
+// "search.focus" puts the caret here. A page turn or a sort leaves it as it is.
+export const TableSearchBox = memo(function TableSearchBox({
   value,
   onChange,
   matchCount,
@@ -74,4 +74,4 @@ export function TableSearchBox({
       )}
     </div>
   );
-}
+});

@@ -27,9 +27,27 @@ export function formatCellNumber(n: number, format?: string): string {
   }
 }
 
+// Dates repeat down a column and formatting one is dear: texts are kept per pattern and value,
+// and a memo that grows past its limit starts over.
+const DATE_MEMO_LIMIT = 5000;
+const dateTexts = new Map<string, Map<string, string | null>>();
+
 /** A stored day ("yyyy-MM-dd" or an ISO date-time) as text, the day its text names; null when it is none. */
 export function formatCellDate(value: unknown, pattern?: string): string | null {
   if (typeof value !== "string" || value.trim() === "") return null;
+  const key = pattern || "";
+  let memo = dateTexts.get(key);
+  if (!memo) dateTexts.set(key, (memo = new Map()));
+  let text = memo.get(value);
+  if (text === undefined) {
+    text = formatDay(value, pattern);
+    if (memo.size >= DATE_MEMO_LIMIT) memo.clear();
+    memo.set(value, text);
+  }
+  return text;
+}
+
+function formatDay(value: string, pattern?: string): string | null {
   // The calendar day is read from the text: midnight UTC is still the day before west of UTC.
   const text = value.trim();
   const day = /^\d{4}-\d{2}-\d{2}/.exec(text);

@@ -1,10 +1,14 @@
 "use client";
 
-import { Badge } from "@/components/ui/badge";
+import { badgeVariants } from "@/components/ui/badge";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { PAYMENT_TYPES } from "@/lib/records/kinds";
+import { cn } from "@/lib/utils";
 
 import type { TableRecord } from "../types";
+
+// The kit's badge with its classes merged once: a page of rows draws two in every row.
+let badgeClass: string | undefined;
 
 export const STATUS_OPTIONS = ["PENDING", "COMPLETED", "CANCELLED"] as const;
 
@@ -31,9 +35,9 @@ export function SelectCell<T extends TableRecord>({
   const text = value === null || value === undefined ? "" : String(value);
   if (!options || !onUpdate) {
     return (
-      <Badge variant="secondary" className="text-[10px] uppercase">
+      <span data-slot="badge" className={(badgeClass ??= cn(badgeVariants({ variant: "secondary" }), "text-[10px] uppercase"))}>
         {text.toUpperCase()}
-      </Badge>
+      </span>
     );
   }
   return (
