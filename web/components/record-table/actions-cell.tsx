@@ -1,10 +1,11 @@
 "use client";
 
-import { Ellipsis, History } from "lucide-react";
+import { History } from "lucide-react";
 import { Fragment } from "react";
 
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 
+import { RowIcon } from "./row-icon";
 import type { ActionItem } from "./types";
 import { useRecordState } from "./use-record-state";
 
@@ -18,7 +19,7 @@ export function historyTitle(record: Record<string, unknown>): string {
 }
 
 // Drawn once: an element that stays the same is passed over when its row draws again.
-const ELLIPSIS = <Ellipsis className="size-4" />;
+const ELLIPSIS = <RowIcon name="ellipsis" className="size-4" />;
 
 // The row's actions menu: "View History" and then the page's own items. The menu is built the
 // first time it is opened, so a page of rows does not mount a menu per row.

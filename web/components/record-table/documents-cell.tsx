@@ -1,6 +1,5 @@
 "use client";
 
-import { FileText, Paperclip, X } from "lucide-react";
 import { memo, useMemo } from "react";
 import { toast } from "sonner";
 
@@ -12,19 +11,20 @@ import { documentTypeLabel } from "@/lib/records/kinds";
 import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
+import { RowIcon } from "./row-icon";
 import type { RecordTableSlots, TableRecord } from "./types";
 import { useRecordState } from "./use-record-state";
 
 // Drawn once: elements that stay the same are passed over when the row draws again.
 const NO_DOCS = (
   <span className="text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs">
-    <Paperclip className="size-3" />
+    <RowIcon name="paperclip" className="size-3" />
     No docs
   </span>
 );
-const CHIP_ICON = <FileText className="size-3" />;
-const REMOVE_ICON = <X className="size-3" />;
-const ATTACH_ICON = <Paperclip className="size-3.5" />;
+const CHIP_ICON = <RowIcon name="file-text" className="size-3" />;
+const REMOVE_ICON = <RowIcon name="x" className="size-3" />;
+const ATTACH_ICON = <RowIcon name="paperclip" className="size-3.5" />;
 
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 

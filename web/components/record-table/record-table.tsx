@@ -84,6 +84,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [term, setTerm] = useState("");
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
+  // No rows until the page size is known: it is taken from the grid's box before the first paint.
   const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 10 });
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
@@ -145,7 +146,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     });
   }, [filteredCount, pagination.pageIndex, pagination.pageSize]);
 
-  const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination);
+  const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination, { rowLook: "record-table", pageSize: pagination.pageSize });
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   useSearchHighlight(bodyRef, term);
   useSidewaysWheel(containerRef);
@@ -258,7 +259,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
             })}
           </tbody>
         </table>
-        {pageRows.length === 0 && !addOpen && (
+        {pageRows.length === 0 && !addOpen && pagination.pageSize > 0 && (
           <TableEmptyState hasRecords={data.length > 0} term={term} onAdd={InlineRow ? () => setAddOpen(true) : undefined} />
         )}
       </div>

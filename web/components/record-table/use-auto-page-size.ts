@@ -1,41 +1,72 @@
 "use client";
 
-import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type Dispatch, type SetStateAction } from "react";
 
 import { resizedPagination, rowsThatFit, type PaginationState } from "@/lib/records/search";
 
+// Row heights measured before, by the name of the rows' look: every grid of one look draws its
+// rows alike, so a grid shown again knows its page size before it draws a row.
+const knownRowHeights = new Map<string, number>();
+
 /**
  * Keeps the page as long as the rows that fit the grid's box: references for the scroll box, its
- * header and its first body row. Sizes are applied at most once per animation frame.
+ * header and its first body row. The size is taken before the first paint, from the first row
+ * drawn (or, with `rowLook`, a row of that look measured before; a grid that starts with a page
+ * size of 0 and knows no row height draws one row to measure), and again whenever the box
+ * changes size, at most once per animation frame.
  */
-export function useAutoPageSize(setPagination: Dispatch<SetStateAction<PaginationState>>) {
+export function useAutoPageSize(
+  setPagination: Dispatch<SetStateAction<PaginationState>>,
+  { rowLook, pageSize }: { rowLook?: string; pageSize?: number } = {},
+) {
+  // The size shown, when the caller gives it: a measure that changes nothing sets no state, so
+  // the grid is not drawn again for it.
+  const shownSize = useRef(pageSize);
+  shownSize.current = pageSize;
   const containerRef = useRef<HTMLDivElement | null>(null);
   const headerRef = useRef<HTMLTableSectionElement | null>(null);
   const firstRowRef = useRef<HTMLTableRowElement | null>(null);
+  const rowMeasured = useRef(false);
+  const firstCommit = useRef(true);
+
+  const fit = useCallback(() => {
+    const box = containerRef.current;
+    if (!box) return;
+    const measured = firstRowRef.current?.getBoundingClientRect().height;
+    if (measured) {
+      rowMeasured.current = true;
+      if (rowLook) knownRowHeights.set(rowLook, measured);
+    }
+    const rowHeight = measured || (rowLook ? knownRowHeights.get(rowLook) : undefined);
+    const size = rowsThatFit(box.getBoundingClientRect().height, headerRef.current?.getBoundingClientRect().height, rowHeight);
+    if (rowHeight !== undefined && size === shownSize.current) return;
+    setPagination((state) => (rowHeight === undefined && state.pageSize === 0 ? { ...state, pageSize: 1 } : resizedPagination(state, size)));
+  }, [setPagination, rowLook]);
+
+  // Until a row of this grid is measured: on the first commit, and on those that drew a row.
+  useLayoutEffect(() => {
+    if (rowMeasured.current || (!firstCommit.current && !firstRowRef.current)) return;
+    firstCommit.current = false;
+    fit();
+  });
+
   useEffect(() => {
     const box = containerRef.current;
     if (!box) return;
     let frame = 0;
-    const apply = () => {
-      frame = 0;
-      const size = rowsThatFit(
-        box.getBoundingClientRect().height,
-        headerRef.current?.getBoundingClientRect().height,
-        firstRowRef.current?.getBoundingClientRect().height,
-      );
-      setPagination((state) => resizedPagination(state, size));
-    };
     const schedule = () => {
       if (frame) cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(apply);
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        fit();
+      });
     };
-    apply();
     const observer = new ResizeObserver(schedule);
     observer.observe(box);
     return () => {
       observer.disconnect();
       if (frame) cancelAnimationFrame(frame);
     };
-  }, [setPagination]);
+  }, [fit]);
   return { containerRef, headerRef, firstRowRef };
 }

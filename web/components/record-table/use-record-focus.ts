@@ -35,7 +35,8 @@ export function useRecordFocus<T extends TableRecord>(
       const position = rows.findIndex((r) => r.id === id);
       if (position !== -1) {
         setPagination((p) => {
-          const pageIndex = Math.floor(position / p.pageSize);
+          // Before the page size is known a page holds one row; sizing the page keeps that row on it.
+          const pageIndex = Math.floor(position / Math.max(1, p.pageSize));
           return pageIndex === p.pageIndex ? p : { ...p, pageIndex };
         });
       }

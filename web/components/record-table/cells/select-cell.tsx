@@ -1,14 +1,9 @@
 "use client";
 
-import { badgeVariants } from "@/components/ui/badge";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { PAYMENT_TYPES } from "@/lib/records/kinds";
-import { cn } from "@/lib/utils";
 
 import type { TableRecord } from "../types";
-
-// The kit's badge with its classes merged once: a page of rows draws two in every row.
-let badgeClass: string | undefined;
 
 export const STATUS_OPTIONS = ["PENDING", "COMPLETED", "CANCELLED"] as const;
 
@@ -35,7 +30,9 @@ export function SelectCell<T extends TableRecord>({
   const text = value === null || value === undefined ? "" : String(value);
   if (!options || !onUpdate) {
     return (
-      <span data-slot="badge" className={(badgeClass ??= cn(badgeVariants({ variant: "secondary" }), "text-[10px] uppercase"))}>
+      // The kit's secondary badge as one class (globals.css): a page of rows draws two in every
+      // row, and the kit's list of utilities costs more to style than the rest of the cell.
+      <span data-slot="badge" className="row-badge">
         {text.toUpperCase()}
       </span>
     );
