@@ -140,14 +140,16 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
           content = renderTypedCell({ context: cell.getContext(), setting, onUpdate });
           marked = isEmptyFieldMarked(columnId, setting.type, value);
         }
+        if (!isStateless(columnId, setting.type, hasOwnCell(cell), Boolean(onUpdate))) {
+          content = <Fragment key={recordId}>{content}</Fragment>;
+        }
+        // The history wrapper follows the row's record itself, like the actions and documents.
         if (CellWrapper && !NO_HISTORY.has(columnId)) {
           content = (
-            <CellWrapper key={recordId} kind={kind} recordId={recordId} columnId={columnId} disabled={historyDisabled}>
+            <CellWrapper kind={kind} recordId={recordId} columnId={columnId} disabled={historyDisabled}>
               {content}
             </CellWrapper>
           );
-        } else if (!isStateless(columnId, setting.type, hasOwnCell(cell), Boolean(onUpdate))) {
-          content = <Fragment key={recordId}>{content}</Fragment>;
         }
         const editable =
           props.onEditCell && !NO_EDIT_CLICK.has(columnId) && setting.type !== "checkbox" && !(setting.type === "select" && columnId === "paymentType");

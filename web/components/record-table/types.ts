@@ -43,7 +43,10 @@ export interface InlineRowProps<T extends TableRecord> {
   initialFocusField?: string;
 }
 
-/** Wraps a body cell, e.g. with its field history on hover. */
+/**
+ * Wraps a body cell, e.g. with its field history on hover. It stays when its row moves on to
+ * another record, so what it keeps must belong to `recordId`.
+ */
 export interface CellWrapperProps {
   kind: RecordKind;
   recordId: string;

@@ -67,8 +67,12 @@ export function applyDataChanged<T extends ListRecord>(
       if (!data || key === undefined) return list;
       const at = list.findIndex((r) => idKey(r.id) === key);
       if (at === -1) return list;
+      const merged = options.merge ? options.merge(list[at], data) : ({ ...list[at], ...data, id: list[at].id } as T);
+      // The same change heard twice (the row's own announcement and the server's echo) keeps
+      // the list, so the table draws nothing again.
+      if (sameRecord(list[at], merged)) return list;
       const next = list.slice();
-      next[at] = options.merge ? options.merge(list[at], data) : ({ ...list[at], ...data, id: list[at].id } as T);
+      next[at] = merged;
       return next;
     }
     case "delete": {
@@ -83,6 +87,22 @@ export function applyDataChanged<T extends ListRecord>(
     default:
       return list;
   }
+}
+
+// Field by field; nested values (documents) by their JSON.
+function sameRecord(a: object, b: object): boolean {
+  if (a === b) return true;
+  const ka = Object.keys(a);
+  if (ka.length !== Object.keys(b).length) return false;
+  const ra = a as Record<string, unknown>;
+  const rb = b as Record<string, unknown>;
+  for (const k of ka) {
+    const x = ra[k];
+    const y = rb[k];
+    if (x === y) continue;
+    if (!(k in rb) || x === null || y === null || typeof x !== "object" || typeof y !== "object" || JSON.stringify(x) !== JSON.stringify(y)) return false;
+  }
+  return true;
 }
 
 function without<T extends ListRecord>(list: readonly T[], keys: Set<string>): readonly T[] {

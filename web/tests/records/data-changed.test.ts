@@ -117,6 +117,16 @@ describe("merging updates", () => {
     expect(next[0]).toEqual({ id: "1", amount: 200, party: "Acme" });
   });
 
+  it("keeps the list when an update changes nothing, documents compared by content", () => {
+    const list = [{ id: 1, amount: 5, documents: [{ path: "a.pdf", type: "INVOICE" }] }];
+    const same = { type: "BankPayment", action: "update", data: { id: 1, amount: 5, documents: [{ path: "a.pdf", type: "INVOICE" }] } };
+    expect(applyDataChanged(list, "BANK_PAYMENT", same)).toBe(list);
+    const moved = { type: "BankPayment", action: "update", data: { id: 1, amount: 5, documents: [{ path: "b.pdf", type: "INVOICE" }] } };
+    expect(applyDataChanged(list, "BANK_PAYMENT", moved)[0].documents).toEqual([{ path: "b.pdf", type: "INVOICE" }]);
+    expect(applyDataChanged(list, "BANK_PAYMENT", { type: "BankPayment", action: "update", data: { id: 1, amount: 6 } })[0].amount).toBe(6);
+    expect(applyDataChanged(list, "BANK_PAYMENT", { type: "BankPayment", action: "update", data: { id: 1, ref: null } })[0]).toHaveProperty("ref", null);
+  });
+
   it("keeps the listed id's form when the update sends it as text", () => {
     const next = applyDataChanged(LIST, "BANK_PAYMENT", { type: "BankPayment", action: "update", data: { id: "2", amount: 1 } });
     expect(next[1].id).toBe(2);

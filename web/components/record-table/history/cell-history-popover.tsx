@@ -2,8 +2,12 @@
 // A table cell's history: after the cell has shown for a moment its record's log comes from the
 // page's history cache; the changes of this one field open in a popover while the pointer is
 // over the cell, with undo and redo of the record's last change.
+//
+// The cell keeps one element around its content whatever it shows (no history yet, history,
+// disabled while a row is edited) and when its row moves on to another record, so that none of
+// these changes builds the content again; the log it holds belongs to one record.
 import { History, Loader2, Redo2, Undo2 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type ReactNode, type SyntheticEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject, type SyntheticEvent } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
@@ -11,6 +15,7 @@ import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 import { entriesOfField, diffOf, entryTime } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
+import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
@@ -28,52 +33,60 @@ export interface CellHistoryPopoverProps {
   isDisabled?: boolean;
 }
 
-const keepInside = (e: SyntheticEvent) => e.stopPropagation();
-
-export function CellHistoryPopover(props: CellHistoryPopoverProps) {
-  if (props.isDisabled || HISTORY_EXCLUDED_FIELDS.has(props.field)) return <>{props.children}</>;
-  return <ActiveCellHistory {...props} />;
+interface CellLog {
+  entries: AuditLogEntry[];
+  reloading: boolean;
 }
 
-function ActiveCellHistory({ entityType, entityId, field, children }: CellHistoryPopoverProps) {
-  const [entries, setEntries] = useState<AuditLogEntry[]>([]);
-  const [reloading, setReloading] = useState(false);
-  const [open, setOpen] = useState(false);
-  const live = useRef(true);
+const NO_LOG: CellLog = { entries: [], reloading: false };
+const noLog = () => NO_LOG;
+const keepInside = (e: SyntheticEvent) => e.stopPropagation();
+
+export function CellHistoryPopover({ entityType, entityId, field, children, isDisabled }: CellHistoryPopoverProps) {
+  const active = !isDisabled && !HISTORY_EXCLUDED_FIELDS.has(field);
+  const recordKey = `${entityType}\u0000${String(entityId)}`;
+  const [log, update] = useRecordState(recordKey, noLog);
+  // A popover left open belongs to the record it was opened on.
+  const [openFor, setOpenFor] = useState<string | null>(null);
+  const open = openFor === recordKey;
+  const setOpen = useCallback((next: boolean) => setOpenFor(next ? recordKey : null), [recordKey]);
+  const anchor = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  const load = useCallback(() => {
-    pageHistoryCache.load(entityType, entityId).then(
-      (log) => {
-        if (!live.current) return;
-        const mine = entriesOfField(log, field);
-        setEntries((old) => (old.length === 0 && mine.length === 0 ? old : mine));
-        setReloading(false);
-      },
-      // The cache has reported it once for all the record's cells; the cell keeps what it showed.
-      () => {
-        if (live.current) setReloading(false);
-      },
-    );
-  }, [entityType, entityId, field]);
-
   useEffect(() => {
-    live.current = true;
+    // A disabled cell forgets what it showed: it loads again once enabled.
+    if (!active) {
+      update(noLog);
+      return;
+    }
+    let live = true;
+    const load = () =>
+      pageHistoryCache.load(entityType, entityId).then(
+        (all) => {
+          if (!live) return;
+          const mine = entriesOfField(all, field);
+          update((s) => (s.entries.length === 0 && mine.length === 0 && !s.reloading ? s : { entries: mine, reloading: false }));
+        },
+        // The cache has reported it once for all the record's cells; the cell keeps what it showed.
+        () => {
+          if (live) update((s) => (s.reloading ? { ...s, reloading: false } : s));
+        },
+      );
     const timer = setTimeout(load, HISTORY_DELAY_MS);
     const unsubscribe = pageHistoryCache.subscribe(entityType, entityId, load);
     return () => {
-      live.current = false;
+      live = false;
       clearTimeout(timer);
-      clearTimeout(closeTimer.current);
       unsubscribe();
     };
-  }, [entityType, entityId, load]);
+  }, [active, entityType, entityId, field, update]);
+
+  useEffect(() => () => clearTimeout(closeTimer.current), []);
 
   const afterChange = useCallback(() => {
-    setReloading(true);
+    update((s) => ({ ...s, reloading: true }));
     pageHistoryCache.invalidate(entityType, entityId);
-  }, [entityType, entityId]);
-  const { busy, undo, redo } = useUndoRedo(entityType, entityId, afterChange);
+  }, [entityType, entityId, update]);
 
   const enter = () => {
     clearTimeout(closeTimer.current);
@@ -85,16 +98,54 @@ function ActiveCellHistory({ entityType, entityId, field, children }: CellHistor
     closeTimer.current = setTimeout(() => setOpen(false), 100);
   };
 
-  if (entries.length === 0) return <>{children}</>;
-
+  const shown = active && log.entries.length > 0;
   return (
-    <Popover open={open} onOpenChange={setOpen}>
-      <PopoverAnchor asChild>
-        <div className="relative cursor-help pr-3.5" onMouseEnter={enter} onMouseLeave={leave} data-history-cell={field}>
-          {children}
-          <History className="text-muted-foreground absolute top-0 right-0 size-3" aria-label="Has history" data-testid="history-icon" />
-        </div>
-      </PopoverAnchor>
+    <>
+      <div
+        ref={anchor}
+        className={shown ? "relative cursor-help pr-3.5" : undefined}
+        onMouseEnter={shown ? enter : undefined}
+        onMouseLeave={shown ? leave : undefined}
+        data-history-cell={shown ? field : undefined}
+      >
+        {children}
+        {shown && <History className="text-muted-foreground absolute top-0 right-0 size-3" aria-label="Has history" data-testid="history-icon" />}
+      </div>
+      {shown && open && (
+        <HistoryPopover
+          anchor={anchor}
+          onOpenChange={setOpen}
+          enter={enter}
+          leave={leave}
+          entityType={entityType}
+          entityId={entityId}
+          field={field}
+          log={log}
+          afterChange={afterChange}
+        />
+      )}
+    </>
+  );
+}
+
+interface HistoryPopoverProps {
+  anchor: RefObject<HTMLDivElement | null>;
+  onOpenChange(open: boolean): void;
+  enter(): void;
+  leave(): void;
+  entityType: string;
+  entityId: Id;
+  field: string;
+  log: CellLog;
+  afterChange(): void;
+}
+
+// Drawn only while open: a cell that is merely shown reads none of its entries.
+function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entityId, field, log, afterChange }: HistoryPopoverProps) {
+  const { busy, undo, redo } = useUndoRedo(entityType, entityId, afterChange);
+  return (
+    <Popover open onOpenChange={onOpenChange}>
+      <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
       <PopoverContent
         portal={false}
         align="start"
@@ -122,10 +173,10 @@ function ActiveCellHistory({ entityType, entityId, field, children }: CellHistor
           </span>
         </div>
         <div className="max-h-[250px] space-y-1 overflow-y-auto">
-          {reloading ? (
+          {log.reloading ? (
             <p className="text-muted-foreground p-2 text-xs">Loading history...</p>
           ) : (
-            entries.map((entry, i) => (
+            log.entries.map((entry, i) => (
               <div key={String(entry.id ?? i)} className="border-b pb-1 last:border-b-0" data-testid="cell-history-entry">
                 <div className="text-muted-foreground text-[10px]">{entryTime(entry.createdAt, "MMM d, HH:mm")}</div>
                 <FieldChangeView field={field} change={diffOf(entry)![field]} />
