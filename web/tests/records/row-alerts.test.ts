@@ -108,3 +108,18 @@ describe("alerts kept per record", () => {
     expect(keep([record], which, "ADMIN", now)["3"]?.type).toBe(after);
   });
 });
+
+describe("reading record days", () => {
+  it.each([
+    ["a day", "2026-06-14", "past_due"],
+    ["an ISO date-time at midnight UTC", "2026-06-14T00:00:00.000Z", "past_due"],
+    ["a date-time late in the day", "2026-06-14T23:59:00", "past_due"],
+    ["today as a date-time", "2026-06-15T00:00:00.000Z", undefined],
+    ["a day that does not exist", "2026-02-30", undefined],
+    ["a month that does not exist", "2026-13-01", undefined],
+    ["text", "soon", undefined],
+    ["blank", "  ", undefined],
+  ])("%s", (_name, chequeDate, type) => {
+    expect(one({ paymentType: "CHEQUE", chequeDate })?.type).toBe(type);
+  });
+});

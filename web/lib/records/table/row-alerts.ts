@@ -22,11 +22,23 @@ export function isFlagSet(value: unknown): boolean {
   return value === "Yes" || value === "OK";
 }
 
-// Calendar dates are local days; a time part (if any) does not move the day.
+const DAY = /^(\d{4})-(\d{2})-(\d{2})/;
+
+// Calendar dates are local days; a time part (if any) does not move the day. The lists hold
+// ISO text, read here without the general parser: every record's dates are read on each load.
 function readDay(value: unknown): Date | null {
-  if (typeof value !== "string" || value.trim() === "") return null;
-  const date = parseISO(value.trim().slice(0, 10));
-  return isValid(date) ? startOfDay(date) : null;
+  if (typeof value !== "string") return null;
+  const text = value.trim();
+  if (text === "") return null;
+  const day = DAY.exec(text);
+  if (!day) {
+    const date = parseISO(text.slice(0, 10));
+    return isValid(date) ? startOfDay(date) : null;
+  }
+  const [y, m, d] = [Number(day[1]), Number(day[2]) - 1, Number(day[3])];
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(y, m, d);
+  return date.getFullYear() === y && date.getMonth() === m && date.getDate() === d ? date : null;
 }
 
 const present = (value: unknown) => readDay(value) !== null;
