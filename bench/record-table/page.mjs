@@ -41,17 +41,19 @@ const site = await serveOut();
 const browser = await launchChromium();
 const results = { navigation: { page: [], table: [] }, edit: { page: [], table: [] } };
 
-try {
-  // ---- the page ----
+// Each repetition times the page and then the bare table, so that both see the same load on
+// the machine.
+async function pageSide() {
   const context = await connectedContext(browser, server.wsUrl);
   const p = await context.newPage();
   await p.goto(`${site.url}/login`);
   await p.locator("#pin").fill("1234");
   await p.getByRole("button", { name: "Sign In" }).click();
   await p.locator('[data-slot="navbar-user"]').waitFor();
-  for (let r = 0; r < REPS; r++) {
-    await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
-    await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
+  await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
+  await p.waitForURL(/\/dashboard/);
+  return async (r) => {
+    await p.bringToFront();
     results.navigation.page.push(
       await p.evaluate(() => window.__timeUntil(() => document.querySelector('a[href="/bank-payments"]').click(), () => document.querySelector("tbody tr[data-row-id]") !== null)),
     );
@@ -77,11 +79,15 @@ try {
         [id, text],
       ),
     );
+    // Off the page before the bare table's turn, which would otherwise push its edit to this list.
     await p.waitForTimeout(300);
-  }
-  await context.close();
+    await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
+    await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
+    await p.waitForTimeout(1000);
+  };
+}
 
-  // ---- the bare record table ----
+async function bareSide() {
   const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
   server.registerHttp("GET", "/fixture/", async (_req, res, _body, url) => {
     const isJs = url.pathname.endsWith(".js");
@@ -98,8 +104,8 @@ try {
     await window.velkTable.wsClient.connect(url);
     await window.velkTable.api.login("1234");
   }, server.wsUrl);
-  for (let r = 0; r < REPS; r++) {
-    await fixture.evaluate(() => window.velkTable.unmount());
+  return async (r) => {
+    await fixture.bringToFront();
     results.navigation.table.push(
       await fixture.evaluate(async (year) => {
         let records = null;
@@ -125,6 +131,17 @@ try {
         [id, text],
       ),
     );
+    await fixture.waitForTimeout(300);
+    await fixture.evaluate(() => window.velkTable.unmount());
+  };
+}
+
+try {
+  const page = await pageSide();
+  const bare = await bareSide();
+  for (let r = 0; r < REPS; r++) {
+    await page(r);
+    await bare(r);
   }
 } finally {
   await browser.close();
@@ -132,6 +149,7 @@ try {
   await server.close();
 }
 
+if (process.env.BENCH_RAW) console.log(JSON.stringify(results));
 const fmt = (ms) => ms.toFixed(0).padStart(8);
 console.log(`payments page vs bare record table, Chromium, ${N} payments, median of ${REPS}, ms; target ratio <= ${TARGET}`);
 console.log("step                 page     bare   ratio");

@@ -1,6 +1,7 @@
 // The server side of a row's save: the required documents, the request with its narration, the
 // create or the changed fields of an update, the change announced to the page, and the field
 // memory learned. The row's state (checks, one save in flight, closing) stays with the hook.
+import { startTransition } from "react";
 import { toast } from "sonner";
 
 import type { TableRecord } from "@/components/record-table";
@@ -74,4 +75,26 @@ export async function sendRow(
   }
   rememberField(kind, values);
   return { saved, record };
+}
+
+/**
+ * Runs a save as a transition: what changes once it is sent (the row closing with `after`, the
+ * page's list taking the announced change and the server's echo of it) shows in one drawing
+ * when the save ends, not as a closed row on the old record followed by the new one.
+ */
+export function sendAsTransition<T>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    startTransition(async () => {
+      try {
+        const result = await send();
+        // The toasts draw at once from a timer of their own: they go first, as a drawing of the
+        // list under way would be started again after them.
+        await new Promise((next) => setTimeout(next, 0));
+        startTransition(() => after(result));
+        resolve(result);
+      } catch (error) {
+        reject(error);
+      }
+    });
+  });
 }

@@ -94,3 +94,34 @@ export interface RecordRowKind {
   /** A cell of the kind's own; undefined falls back to the row's cell for the column type. */
   renderCell?(columnId: string, setting: ColumnTypeSetting, api: RowCellApi): ReactNode | undefined;
 }
+
+/** The inline row's state and save procedure, as its cells use them. */
+export interface RecordRowState {
+  values: RowValues;
+  /** The values as they are now, also between renders (callbacks that run one after another). */
+  current(): RowValues;
+  isNew: boolean;
+  record?: TableRecord;
+  /** The opened record's id, or the id a new row will be created with (when the kind names one). */
+  recordId?: string | number;
+  saving: boolean;
+  /** The field's validation or uniqueness message. */
+  errorOf(field: string): string | undefined;
+  setField(field: string, value: unknown): void;
+  setDateStatus(field: string, status: MaskedDateStatus): void;
+  validateField(field: string): void;
+  /** A box was left: pad, check uniqueness, then save now or later as the field asks. */
+  leave(field: string, next: EventTarget | null): void;
+  /** A value was chosen (a select or a flag): an opened record saves and stays open. */
+  chosen(): void;
+  /** Saves (create or changed fields); resolves true when saved. */
+  save(close: boolean): Promise<boolean>;
+  /** Escape or the cancel check: closes an untouched row, else asks. */
+  requestCancel(): void;
+  /** Closes at once without saving (the cancel button, "Discard"). */
+  discard(): void;
+  unsavedOpen: boolean;
+  setUnsavedOpen(open: boolean): void;
+  /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
+  setAttachOpen(open: boolean): void;
+}

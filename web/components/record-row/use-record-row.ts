@@ -15,44 +15,16 @@ import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
 import { whereFocusWent } from "./row-focus";
-import { missingDocumentsText, sendRow, uniqueRuleOf } from "./row-save";
-import type { RecordRowKind, RowValues } from "./types";
+import { missingDocumentsText, sendAsTransition, sendRow, uniqueRuleOf } from "./row-save";
+import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useUniqueCheck } from "./use-unique-check";
+
+export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
 export const NEEDS_ATTENTION = "Some fields need attention";
 
 type Errors = Readonly<Record<string, string>>;
-
-export interface RecordRowState {
-  values: RowValues;
-  /** The values as they are now, also between renders (callbacks that run one after another). */
-  current(): RowValues;
-  isNew: boolean;
-  record?: TableRecord;
-  /** The opened record's id, or the id a new row will be created with (when the kind names one). */
-  recordId?: string | number;
-  saving: boolean;
-  /** The field's validation or uniqueness message. */
-  errorOf(field: string): string | undefined;
-  setField(field: string, value: unknown): void;
-  setDateStatus(field: string, status: MaskedDateStatus): void;
-  validateField(field: string): void;
-  /** A box was left: pad, check uniqueness, then save now or later as the field asks. */
-  leave(field: string, next: EventTarget | null): void;
-  /** A value was chosen (a select or a flag): an opened record saves and stays open. */
-  chosen(): void;
-  /** Saves (create or changed fields); resolves true when saved. */
-  save(close: boolean): Promise<boolean>;
-  /** Escape or the cancel check: closes an untouched row, else asks. */
-  requestCancel(): void;
-  /** Closes at once without saving (the cancel button, "Discard"). */
-  discard(): void;
-  unsavedOpen: boolean;
-  setUnsavedOpen(open: boolean): void;
-  /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
-  setAttachOpen(open: boolean): void;
-}
 
 const json = (v: unknown) => JSON.stringify(v);
 
@@ -183,11 +155,16 @@ export function useRecordRow(
 
     if (mounted.current) setSaving(true);
     try {
-      const { saved, record: stored } = await sendRow(kind, values, opened, { year: yearRef.current, newId });
-      if (opened) record.current = stored;
-      snapshot.current = json(saved);
-      if (valuesRef.current === values && saved !== values) setValues(saved);
-      if (!opened || close) finish("success");
+      await sendAsTransition(
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId }),
+        ({ saved, record: stored }) => {
+          if (opened) record.current = stored;
+          snapshot.current = json(saved);
+          if (valuesRef.current === values && saved !== values) setValues(saved);
+          if (mounted.current) setSaving(false);
+          if (!opened || close) finish("success");
+        },
+      );
       return true;
     } catch (error) {
       AppLogger.error("Failed to save", error);
@@ -195,9 +172,8 @@ export function useRecordRow(
       const rule = uniqueRuleOf(kind, text);
       if (rule) unique.set(rule.field, rule.message);
       else toast.error(text);
-      return false;
-    } finally {
       if (mounted.current) setSaving(false);
+      return false;
     }
   };
 

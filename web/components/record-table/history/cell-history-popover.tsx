@@ -7,7 +7,7 @@
 // disabled while a row is edited) and when its row moves on to another record, so that none of
 // these changes builds the content again; the log it holds belongs to one record.
 import { History, Loader2, Redo2, Undo2 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject, type SyntheticEvent } from "react";
+import { startTransition, useCallback, useEffect, useRef, useState, type ReactNode, type RefObject, type SyntheticEvent } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
@@ -65,7 +65,8 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
         (all) => {
           if (!live) return;
           const mine = entriesOfField(all, field);
-          update((s) => (s.entries.length === 0 && mine.length === 0 && !s.reloading ? s : { entries: mine, reloading: false }));
+          // Low priority: a log arriving while the table draws a change must not restart it.
+          startTransition(() => update((s) => (s.entries.length === 0 && mine.length === 0 && !s.reloading ? s : { entries: mine, reloading: false })));
         },
         // The cache has reported it once for all the record's cells; the cell keeps what it showed.
         () => {
