@@ -55,8 +55,25 @@ wave
 # Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
 # machine, so at most half as many run as there are cores (at least two).
 limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
-for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
-  [ -f "$cfg" ] || continue
+# Longest first, so that no long suite is left running alone at the end. The browser tests take
+# nearly all the time, so a configuration's weight is the size of the browser test files it runs:
+# those under its folder, and for web's own configuration those of test folders without one.
+weight() {
+  local dir
+  dir=$(dirname "$1")
+  if [ "$dir" = web ]; then
+    for dir in web/tests/*/; do ls "$dir"vitest.config.* >/dev/null 2>&1 || echo "$dir"; done
+  else
+    echo "$dir"
+  fi | xargs -r -I{} find {} -name '*.e2e.test.*' -print0 | du -cb --files0-from=- 2>/dev/null | tail -1 | cut -f1
+}
+configs=()
+while read -r _ cfg; do configs+=("$cfg"); done < <(
+  for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
+    [ -f "$cfg" ] && echo "$(weight "$cfg") $cfg"
+  done | sort -k1,1nr -k2,2
+)
+for cfg in "${configs[@]}"; do
   suite "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers="$1" --config "$2"' _ "$share" "${cfg#web/}"
 done
 wave

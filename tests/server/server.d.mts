@@ -55,6 +55,8 @@ export declare class TestServer {
   documentConfigs: Map<string, Map<string, { documentType: string; isRequired: boolean; namingFormat: string }>>;
   // Users with their stored permissions and PIN hashes (extensions/admin-users.mjs).
   users: Map<number, StoredUser>;
+  // Session token -> user id, made by a sign-in and resumed by "auth".
+  sessions: Map<string, number>;
   signInLimit: { perConnection: number; perServer: number; lockMs: number };
   // Tally's settings and last sync (extensions/tally.mjs).
   tally: { settings: Record<string, unknown>; sync: Record<string, unknown> };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { openWindow, signIn } from "../../nav/e2e/session";
+import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { receivedCommands, shot } from "./window";
 
@@ -16,8 +16,7 @@ const PAGE_COMMANDS = [
 
 describe("administrators only", () => {
   it.each(["/admin/users", "/admin/settings", "/admin/server"])("a USER opening %s is told so and nothing is sent", async (path) => {
-    const p = await openWindow(suite);
-    await signIn(p, suite.site.url, "Clerk", "/dashboard");
+    const p = await openSignedIn(suite, "Clerk", "/dashboard");
     const before = receivedCommands(suite).length;
     await p.goto(`${suite.site.url}${path}`);
     await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openWindow, signIn } from "../../nav/e2e/session";
+import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { openAs, receivedCommands, shot, toast } from "./window";
 
@@ -143,8 +143,7 @@ describe("reminders page", () => {
   });
 
   it("a USER is told the page is for administrators and nothing is sent", async () => {
-    const p = await openWindow(suite);
-    await signIn(p, suite.site.url, "Clerk", "/dashboard");
+    const p = await openSignedIn(suite, "Clerk", "/dashboard");
     const before = receivedCommands(suite).length;
     await p.goto(`${suite.site.url}/admin/reminders`);
     await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();

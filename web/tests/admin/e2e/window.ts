@@ -1,17 +1,16 @@
 // An administration page in a signed-in window against the suite's test server.
 import type { Page } from "playwright-core";
 
-import { openWindow, signIn, PINS } from "../../nav/e2e/session";
+import { openSignedIn, PINS } from "../../nav/e2e/session";
 import { shotsDir, type BrowserSuite } from "../../support/browser";
 
 export { toast, heading } from "../../nav/e2e/session";
 
 export const SHOTS = shotsDir("velk-admin-shots");
 
-export async function openAs(suite: BrowserSuite, who: keyof typeof PINS, path: string): Promise<Page> {
-  const p = await openWindow(suite);
-  await signIn(p, suite.site.url, who, path);
-  return p;
+// The administration pages are tested after signing in, which the navigation tests cover.
+export function openAs(suite: BrowserSuite, who: keyof typeof PINS, path: string): Promise<Page> {
+  return openSignedIn(suite, who, path);
 }
 
 /** Names of the commands the server received, in order. */

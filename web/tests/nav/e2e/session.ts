@@ -1,6 +1,9 @@
 // A signed-in window on the working pages: the shared browser suite plus sign-in helpers.
+import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
+
+import { STORAGE_KEYS } from "@/lib/constants";
 
 import { newDouble, shotsDir, type BrowserSuite, type PageOptions } from "../../support/browser";
 
@@ -8,9 +11,13 @@ export const SHOTS = shotsDir("velk-nav-shots");
 
 export const PINS = { Admin: "1234", Clerk: "5678" } as const;
 
+type WindowOptions = Pick<PageOptions, "width" | "storage">;
+
+const serverUrl = (suite: BrowserSuite) => `ws://127.0.0.1:${suite.server.port}/ws`;
+
 /** A window whose native side is connected to the suite's test server. */
-export async function openWindow(suite: BrowserSuite, options: Pick<PageOptions, "width" | "storage"> = {}): Promise<Page> {
-  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+export async function openWindow(suite: BrowserSuite, options: WindowOptions = {}): Promise<Page> {
+  const url = serverUrl(suite);
   const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
   return suite.open(double, options);
@@ -21,6 +28,23 @@ export async function signIn(page: Page, siteUrl: string, who: keyof typeof PINS
   await page.locator("#pin").fill(PINS[who]);
   await page.getByRole("button", { name: "Sign In" }).click();
   await page.locator('[data-slot="navbar-user"]', { hasText: who }).waitFor();
+}
+
+/**
+ * A window on `path` that is already signed in as `who`: the server holds a session whose token
+ * the window's storage keeps, as after an earlier sign-in, so the page resumes it on connecting.
+ * For tests of what comes after signing in; the sign-in form itself is tested through signIn.
+ */
+export async function openSignedIn(suite: BrowserSuite, who: keyof typeof PINS, path: string, options: WindowOptions = {}): Promise<Page> {
+  const user = [...suite.server.users.values()].find((u) => u.name === who);
+  if (!user) throw new Error(`no user ${who}`);
+  const token = randomBytes(24).toString("hex");
+  suite.server.sessions.set(token, user.id);
+  const session = JSON.stringify({ token, url: serverUrl(suite) });
+  const page = await openWindow(suite, { ...options, storage: { ...options.storage, [STORAGE_KEYS.SESSION]: session } });
+  await page.goto(`${suite.site.url}${path}`);
+  await page.locator('[data-slot="navbar-user"]', { hasText: who }).waitFor();
+  return page;
 }
 
 export const toast = (p: Page, text: string) => p.locator("[data-sonner-toast]", { hasText: text });

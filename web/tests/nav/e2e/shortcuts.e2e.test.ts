@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { browserSuite } from "../../support/browser";
 import {
   bindingButton,
+  openSignedIn,
   openWindow,
   pathOf,
   row,
@@ -14,11 +15,7 @@ import {
 
 const suite = browserSuite({ server: { seed: true } });
 
-async function signedIn(who: "Admin" | "Clerk", path = "/dashboard") {
-  const page = await openWindow(suite);
-  await signIn(page, suite.site.url, who, path);
-  return page;
-}
+const signedIn = (who: "Admin" | "Clerk", path = "/dashboard") => openSignedIn(suite, who, path);
 
 async function openDialog(p: Page) {
   await p.locator('[data-slot="shortcuts-button"]').click();
