@@ -153,10 +153,27 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
   );
 }
 
-// Only the first rows of a long list are drawn; the search narrows it.
+// Only the first rows of a long list are drawn; the search narrows it. A new list shows its first
+// screen at once and the rest of those rows after that frame is painted.
 const DRAWN = 300;
+const FIRST_SCREEN = 30;
+
+function useDrawnCount(shown: MatchCandidate[]) {
+  const [full, setFull] = useState<MatchCandidate[] | null>(null);
+  useEffect(() => {
+    if (shown.length <= FIRST_SCREEN) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFull(shown), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [shown]);
+  return full === shown ? DRAWN : FIRST_SCREEN;
+}
 
 function CandidateTable({ loading, shown, selected, onSelect }: { loading: boolean; shown: MatchCandidate[]; selected: MatchCandidate | null; onSelect: (c: MatchCandidate) => void }) {
+  const drawn = useDrawnCount(shown);
   if (loading)
     return (
       <p className="text-muted-foreground flex items-center py-6 text-sm">
@@ -181,7 +198,7 @@ function CandidateTable({ loading, shown, selected, onSelect }: { loading: boole
           </tr>
         </thead>
         <tbody>
-          {shown.slice(0, DRAWN).map((c) => (
+          {shown.slice(0, drawn).map((c) => (
             <tr
               key={`${c.entityType}:${c.id}`}
               data-slot="candidate"

@@ -63,6 +63,30 @@ describe("matching statement lines", () => {
     expect(await confirm.isDisabled()).toBe(true);
   });
 
+  it("a record made after the dialog was first opened is a candidate on the next opening", async () => {
+    const p = await openPage();
+    await chip(p, "Pending").click();
+    const line = () => p.locator("tbody tr[data-row-id]").filter({ hasText: "CHQ PAID" }).first().getByRole("button", { name: "Pending" });
+    const dialog = p.locator('[data-slot="manual-match"]');
+    const search = dialog.getByPlaceholder("Search party, cheque, ref, amount…");
+    await line().click();
+    await dialog.locator('[data-slot="candidate"]').first().waitFor();
+    await search.fill("Late Harbour Supplies");
+    await dialog.getByText("No entries found.").waitFor();
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    const [first, ...rest] = (await suite.server.control("records", { kind: "BANK_PAYMENT" })) as { id: number; year: number }[];
+    const id = Math.max(first.id, ...rest.map((r) => r.id)) + 1;
+    const made = { ...first, id, slNo: id, favoredTo: "Late Harbour Supplies", status: "PENDING", bankReconciled: "" };
+    await suite.server.control("records", { kind: "BANK_PAYMENT", records: [made] });
+    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "create", data: made, id });
+
+    await line().click();
+    await search.fill("Late Harbour Supplies");
+    await dialog.locator('[data-slot="candidate"]', { hasText: "Late Harbour Supplies" }).waitFor();
+  });
+
   it("confirms the automatic matches and undoes them as one batch", async () => {
     const p = await openPage();
     const done = await chipCount(p, "Done");
