@@ -1,9 +1,12 @@
 // The PDF library, loaded when a PDF is first shown, with its worker from our own store.
 type PdfJs = typeof import("pdfjs-dist");
+type PdfWorker = InstanceType<PdfJs["PDFWorker"]>;
+type PdfDocument = Awaited<ReturnType<PdfJs["getDocument"]>["promise"]>;
 
 export const PDF_WORKER_URL = "/pdf.worker.min.mjs";
 
 let library: Promise<PdfJs> | null = null;
+let worker: PdfWorker | null = null;
 
 export function loadPdfLibrary(): Promise<PdfJs> {
   library ??= import("pdfjs-dist").then((lib) => {
@@ -12,6 +15,14 @@ export function loadPdfLibrary(): Promise<PdfJs> {
   });
   library.catch(() => (library = null));
   return library;
+}
+
+// Opens a PDF on the page's one worker, which every document shares and none destroys: a worker
+// of its own per document loads and compiles the worker script again each time, which in WebKit
+// costs more than opening and drawing the document.
+export function openPdf(lib: PdfJs, bytes: Uint8Array): Promise<PdfDocument> {
+  if (!worker || worker.destroyed) worker = new lib.PDFWorker();
+  return lib.getDocument({ data: bytes, worker }).promise;
 }
 
 // The bytes of a PDF's address; an unsuccessful answer or an empty body fails.

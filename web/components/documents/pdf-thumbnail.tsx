@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { AppLogger } from "@/lib/logger";
 import { cn } from "@/lib/utils";
-import { fetchPdfBytes, loadPdfLibrary } from "./pdf-library";
+import { fetchPdfBytes, loadPdfLibrary, openPdf } from "./pdf-library";
 
 export const THUMBNAIL_CACHE_LIMIT = 120;
 
@@ -21,7 +21,7 @@ function remember(key: string, dataUrl: string) {
 async function drawFirstPage(src: string, targetWidth: number): Promise<string | null> {
   const bytes = await fetchPdfBytes(src);
   const lib = await loadPdfLibrary();
-  const doc = await lib.getDocument({ data: bytes }).promise;
+  const doc = await openPdf(lib, bytes);
   try {
     const page = await doc.getPage(1);
     const base = page.getViewport({ scale: 1 });

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { AppLogger } from "@/lib/logger";
 import { cn } from "@/lib/utils";
-import { fetchPdfBytes, loadPdfLibrary } from "./pdf-library";
+import { fetchPdfBytes, loadPdfLibrary, openPdf } from "./pdf-library";
 
 const MIN_ZOOM = 1;
 const MAX_ZOOM = 6;
@@ -35,7 +35,7 @@ export function PdfViewer({ src, className }: PdfViewerProps) {
         const bytes = await fetchPdfBytes(src);
         const lib = await loadPdfLibrary();
         if (!live) return;
-        const opened = await lib.getDocument({ data: bytes }).promise;
+        const opened = await openPdf(lib, bytes);
         doc = opened;
         if (!live) return void opened.destroy();
         const area = scroller.current;

@@ -61,6 +61,35 @@ describe("document viewer", () => {
     await s.page.screenshot({ path: `${shotsDir("velk-docs")}/viewer-pdf.png` });
   }, SLOW);
 
+  it("draws two PDFs, their thumbnails and both again on the page's one PDF worker", async () => {
+    // Every worker the page starts, by its script.
+    await s.page.evaluate(() => {
+      const started: string[] = ((window as any).__workers = []);
+      const Base = window.Worker;
+      window.Worker = class extends Base {
+        constructor(url: string | URL, options?: WorkerOptions) {
+          super(url, options);
+          started.push(new URL(String(url), location.href).pathname);
+        }
+      };
+    });
+    const one = storeFile(s.server, "one.pdf", pdfBytes(2));
+    const two = storeFile(s.server, "two.pdf", pdfBytes(3));
+    await mountViewer(s.page, { files: [one, two] });
+    const ready = (pages: number) =>
+      expect
+        .poll(async () => [await s.page.locator('[data-testid="pdf-pages"] canvas').count(), await s.page.locator('[data-pdf-thumbnail="ready"]').count()], { timeout: 30_000 })
+        .toEqual([pages, 2]);
+    await ready(2);
+    await s.page.keyboard.press("ArrowRight");
+    await ready(3);
+    await s.page.evaluate(() => (window as any).velk.update({ open: false }));
+    await s.page.getByTestId("document-viewer").waitFor({ state: "detached" });
+    await mountViewer(s.page, { files: [one, two] });
+    await ready(2);
+    expect(await s.page.evaluate(() => (window as any).__workers)).toEqual(["/pdf.worker.min.mjs"]);
+  }, SLOW);
+
   it("shows 'Preview not available' for a broken PDF, an empty one and an unknown kind", async () => {
     const broken = storeFile(s.server, "broken.pdf", Buffer.from("%PDF-1.4 not really"));
     const empty = storeFile(s.server, "empty.pdf", new Uint8Array(0));
