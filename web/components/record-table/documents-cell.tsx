@@ -3,11 +3,12 @@
 import { memo, useMemo } from "react";
 import { toast } from "sonner";
 
+import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
 import { EVENTS } from "@/lib/constants";
 import { sortAttachmentRefs, toAttachmentRefs, type AttachmentRef } from "@/lib/documents/attachment-refs";
-import { documentTypeLabel } from "@/lib/records/kinds";
+import { fileBaseName } from "@/lib/documents/paths";
 import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
@@ -22,11 +23,7 @@ const NO_DOCS = (
     No docs
   </span>
 );
-const CHIP_ICON = <RowIcon name="file-text" className="size-3" />;
-const REMOVE_ICON = <RowIcon name="x" className="size-3" />;
 const ATTACH_ICON = <RowIcon name="paperclip" className="size-3.5" />;
-
-const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 /** The documents of one record as chips: open, remove (restored when the server refuses), attach. */
 export const DocumentsCell = memo(function DocumentsCell({
@@ -88,31 +85,17 @@ export const DocumentsCell = memo(function DocumentsCell({
           {shown.map((doc) => (
             <Popover key={doc.path} open={confirmPath === doc.path} onOpenChange={(o) => !o && setConfirmPath(null)}>
               <PopoverAnchor asChild>
-                <span
-                  tabIndex={0}
-                  role="button"
-                  data-slot="attachment-chip"
-                  title={fileName(doc.path)}
-                  className="bg-secondary hover:bg-secondary/80 flex shrink-0 items-center gap-1 rounded px-1.5 py-0.5 text-[11px]"
-                  onClick={() => setViewing(doc)}
-                  onKeyDown={(e) => {
-                    if (e.key === "Delete" || e.key === "Backspace") setConfirmPath(doc.path);
-                    if (e.key === "Enter") setViewing(doc);
-                  }}
-                >
-                  {CHIP_ICON}
-                  {documentTypeLabel(doc.type)}
-                  <button
-                    type="button"
-                    aria-label="Remove attachment"
-                    className="hover:text-destructive"
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      setConfirmPath(doc.path);
+                <span data-slot="attachment-chip" data-path={doc.path} title={fileBaseName(doc.path)} className="inline-flex">
+                  <AttachmentChip
+                    file={doc.path}
+                    size="sm"
+                    as="button"
+                    onClick={() => setViewing(doc)}
+                    onDelete={() => setConfirmPath(doc.path)}
+                    onKeyDown={(e) => {
+                      if (e.key === "Delete" || e.key === "Backspace") setConfirmPath(doc.path);
                     }}
-                  >
-                    {REMOVE_ICON}
-                  </button>
+                  />
                 </span>
               </PopoverAnchor>
               <PopoverContent className="w-48 p-2 text-sm">

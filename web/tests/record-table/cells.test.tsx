@@ -7,6 +7,9 @@ const h = vi.hoisted(() => ({
     saveTablePreferences: vi.fn(() => Promise.resolve(null)),
     canUserDeleteRecord: vi.fn(() => Promise.resolve(false)),
     formatError: (e: unknown) => String(e),
+    // The chips draw icons: no address, no metadata.
+    getFileUrl: vi.fn(() => Promise.reject(new Error("offline"))),
+    getDocumentsByPaths: vi.fn(() => Promise.resolve([])),
   },
   toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }),
 }));
@@ -69,19 +72,19 @@ describe("documents cell", () => {
     { path: "a/cheque.pdf", type: "CHEQUE_COPY" },
     { path: "a/invoice.pdf", type: "INVOICE" },
   ];
-  const chips = () => screen.getAllByRole("button").filter((b) => b.dataset.slot === "attachment-chip").map((b) => b.textContent);
+  const chips = () => [...document.querySelectorAll<HTMLElement>('[data-slot="attachment-chip"]')].map((c) => c.dataset.path);
 
   it("orders chips by the kind's types and puts a document back in its place when removal fails", async () => {
     let reject!: (e: unknown) => void;
     h.api.deleteAttachment.mockImplementation(() => new Promise((_r, j) => (reject = j)));
     render(<DocumentsCell record={{ id: 9 }} documents={docs} mainType="BANK_PAYMENT" recordId="9" />);
-    expect(chips()).toEqual(["CHEQUE COPY", "INVOICE", "OTHERS"]);
-    fireEvent.click(screen.getAllByLabelText("Remove attachment")[1]);
+    expect(chips()).toEqual(["a/cheque.pdf", "a/invoice.pdf", "a/other.pdf"]);
+    fireEvent.click(screen.getAllByTitle("Remove attachment")[1]);
     fireEvent.click(await screen.findByRole("button", { name: "Remove" }));
-    expect(chips()).toEqual(["CHEQUE COPY", "OTHERS"]);
+    expect(chips()).toEqual(["a/cheque.pdf", "a/other.pdf"]);
     expect(h.api.deleteAttachment).toHaveBeenCalledWith("BANK_PAYMENT", "9", "a/invoice.pdf");
     await act(async () => reject(new Error("Disk busy")));
-    expect(chips()).toEqual(["CHEQUE COPY", "INVOICE", "OTHERS"]);
+    expect(chips()).toEqual(["a/cheque.pdf", "a/invoice.pdf", "a/other.pdf"]);
     expect(h.toast.error).toHaveBeenCalledWith("Error: Disk busy");
   });
 
@@ -89,14 +92,24 @@ describe("documents cell", () => {
     let reject!: (e: unknown) => void;
     h.api.deleteAttachment.mockImplementation(() => new Promise((_r, j) => (reject = j)));
     const { rerender } = render(<DocumentsCell record={{ id: 9 }} documents={docs} mainType="BANK_PAYMENT" recordId="9" />);
-    fireEvent.click(screen.getAllByLabelText("Remove attachment")[0]);
+    fireEvent.click(screen.getAllByTitle("Remove attachment")[0]);
     fireEvent.click(await screen.findByRole("button", { name: "Remove" }));
     const next = [{ path: "b/invoice.pdf", type: "INVOICE" }];
     rerender(<DocumentsCell record={{ id: 10 }} documents={next} mainType="BANK_PAYMENT" recordId="10" />);
-    expect(chips()).toEqual(["INVOICE"]);
+    expect(chips()).toEqual(["b/invoice.pdf"]);
     await act(async () => reject(new Error("Disk busy")));
-    expect(chips()).toEqual(["INVOICE"]);
+    expect(chips()).toEqual(["b/invoice.pdf"]);
     expect(h.toast.error).toHaveBeenCalledWith("Error: Disk busy");
+  });
+
+  it.each(["Delete", "Backspace"])("%s on a focused chip asks before removing, with Cancel focused", async (key) => {
+    render(<DocumentsCell record={{ id: 9 }} documents={docs} mainType="BANK_PAYMENT" recordId="9" />);
+    const chip = document.querySelector('[data-path="a/invoice.pdf"] button')! as HTMLElement;
+    chip.focus();
+    fireEvent.keyDown(chip, { key });
+    expect(await screen.findByText("Remove attachment?")).toBeTruthy();
+    await vi.waitFor(() => expect(document.activeElement?.textContent).toBe("Cancel"));
+    expect(h.api.deleteAttachment).not.toHaveBeenCalled();
   });
 
   it("says No docs without documents", () => {
