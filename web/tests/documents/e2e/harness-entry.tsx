@@ -8,6 +8,7 @@ import { DocumentViewer } from "@/components/documents/document-viewer";
 import { ImageEditDialog } from "@/components/documents/image-edit-dialog";
 import { loadPdfLibrary } from "@/components/documents/pdf-library";
 import { PhoneUploadPage } from "@/components/documents/phone-upload-page";
+import { setViewDensity } from "@/components/frame/view-density";
 import { Toaster } from "@/components/ui/sonner";
 import * as api from "@/lib/server-api";
 import { wsClient } from "@/lib/ws-client";
@@ -43,4 +44,4 @@ function update(props: Record<string, unknown>) {
   if (shown) mount(shown.name, { ...shown.props, ...props }, shown.callbacks);
 }
 
-Object.assign(window, { velk: { api, wsClient, mount, update, calls, loadPdfLibrary } });
+Object.assign(window, { velk: { api, wsClient, mount, update, calls, loadPdfLibrary, setViewDensity } });
