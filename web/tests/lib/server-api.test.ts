@@ -121,6 +121,22 @@ describe('files', () => {
   });
 
   it.each([
+    ['blanks and a hash', 'scan #1 (copy).pdf'],
+    ['quotes, CR and LF', 'a "b"\r\nc.png'],
+    ['slashes and dots', '../x/..\\y.pdf'],
+    ['a control character', 'bell\u0007.jpg'],
+    ['letters beyond ASCII', 'فاتورة-é.pdf'],
+  ])('keeps a name with %s as given over HTTP, and every byte', async (_name, fileName) => {
+    // Bytes that read like the form's own lines.
+    const data = new TextEncoder().encode('\r\n--\r\n------VelkFormBoundary--\r\n\u0000');
+    const path = await api.uploadFile(fileName, data);
+    const stored = session.server.files.get(path)!;
+    expect(stored.originalName).toBe(fileName);
+    expect([...stored.data]).toEqual([...data]);
+    expect(session.server.received({ command: 'upload_file' })).toEqual([]);
+  });
+
+  it.each([
     ['a 404', { status: 404, body: '{}' }],
     ['a body that is not JSON', { status: 200, body: 'OK' }],
     ['a JSON null', { status: 200, body: 'null' }],
