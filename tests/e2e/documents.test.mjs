@@ -1,13 +1,14 @@
 // The real window: the PDF library's worker comes from our own store as a JavaScript module
-// and starts in WebKit, so PDFs can be drawn; and a file dragged from the desktop onto a tile of
-// the attach dialog, opened from a record's inline row, is read, uploaded and attached.
+// and starts in WebKit, so a stored PDF opened from the record table is drawn off the page's own
+// thread; and a file dragged from the desktop onto a tile of the attach dialog, opened from a
+// record's inline row, is read, uploaded and attached.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { ORIGIN, dragFiles, followLink, screenPointOf, signIn, useProgram } from "./harness.mjs";
+import { ORIGIN, dragFiles, followLink, saveShot, screenPointOf, signIn, useProgram } from "./harness.mjs";
 
 const year = new Date().getFullYear();
 // A 1 × 1 PNG.
@@ -101,4 +102,38 @@ test("a file dropped on a tile of a payment row's attach dialog is uploaded and 
     20000,
   );
   assert.ok(!(await bodyText()).includes("Hover over a document tile"));
+});
+
+test("a stored PDF opened from its chip in the payments table is drawn by a worker from our store", { skip, timeout: 120000 }, async () => {
+  if (!(await session.execute(`return document.querySelector('[data-slot="navbar-user"]') !== null`))) await signIn(session);
+  await followLink(session, "/bank-payments", '[data-slot="bank-payments"] tbody tr[data-row-id]');
+  // The first row gets a stored PDF of the demonstration; the page reads it when it opens again.
+  const id = await session.execute(`return document.querySelector('[data-slot="bank-payments"] tbody tr[data-row-id]').dataset.rowId`);
+  const list = await server.control("records", { kind: "BANK_PAYMENT", year });
+  const pdf = list.flatMap((r) => r.documents ?? []).find((d) => d.path.endsWith(".pdf"));
+  const rec = list.find((r) => String(r.id) === id);
+  await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...rec, documents: [...rec.documents, pdf] }] });
+  await followLink(session, "/dashboard", "main h1");
+  await session.waitFor(async () => (await session.text("main h1")) === "Dashboard", "the dashboard", 30000);
+  const chip = `[data-slot="bank-payments"] tr[data-row-id="${id}"] td[data-column-id="docs"] [data-slot="attachment-chip"][data-path="${pdf.path}"] button`;
+  await followLink(session, "/bank-payments", chip);
+  await session.execute("document.querySelector(arguments[0]).click()", [chip]);
+  const drawn = await session.waitFor(
+    () =>
+      session.execute(`
+        const canvas = document.querySelector('[data-testid="pdf-pages"] canvas[data-page="1"]');
+        if (!canvas) return null;
+        const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+        let ink = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] < 128 && data[i + 3] > 0) ink++;
+        return { width: canvas.width, ink };
+      `),
+    "the PDF's first page",
+    60000,
+  );
+  assert.ok(drawn.width > 300 && drawn.ink > 100, JSON.stringify(drawn));
+  // A worker did the work: pdf.js's only other way runs the worker's script on the page's own
+  // thread, which leaves its handler on the page's global object.
+  assert.equal(await session.execute("return typeof globalThis.pdfjsWorker"), "undefined");
+  await saveShot(session, "documents-pdf-viewer.png");
 });
