@@ -2,20 +2,16 @@
 import { getServerHttpBaseUrl } from '../ws-client';
 import { send } from './send';
 
-// One "file" field as a browser's form writes it, built in one buffer: a FormData needs the
-// bytes copied into a Blob first, which in WebKit takes longer than sending them.
-export function multipartFile(fileName: string, data: Uint8Array): { body: Uint8Array; contentType: string } {
+// One "file" field as a browser's form writes it, as one Blob of the form's own parts: WebKit
+// handles a FormData's file once more on sending, and Chromium sends a Blob many times faster
+// than the same bytes given as an array.
+export function multipartFile(fileName: string, data: Uint8Array): { body: Blob; contentType: string } {
   const random = crypto.getRandomValues(new Uint8Array(12));
   const boundary = `----VelkFormBoundary${Array.from(random, (b) => b.toString(16).padStart(2, '0')).join('')}`;
   // Browsers write '"', CR and LF of a file name as %22, %0D and %0A.
   const name = fileName.replace(/"/g, '%22').replace(/\r/g, '%0D').replace(/\n/g, '%0A');
-  const encoder = new TextEncoder();
-  const head = encoder.encode(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\nContent-Type: application/octet-stream\r\n\r\n`);
-  const tail = encoder.encode(`\r\n--${boundary}--\r\n`);
-  const body = new Uint8Array(head.length + data.length + tail.length);
-  body.set(head);
-  body.set(data, head.length);
-  body.set(tail, head.length + data.length);
+  const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\nContent-Type: application/octet-stream\r\n\r\n`;
+  const body = new Blob([head, data as BlobPart, `\r\n--${boundary}--\r\n`]);
   return { body, contentType: `multipart/form-data; boundary=${boundary}` };
 }
 
@@ -27,7 +23,7 @@ export async function uploadFile(fileName: string, bytes: Uint8Array | ArrayLike
   if (base !== null) {
     try {
       const { body: form, contentType } = multipartFile(fileName, data);
-      const res = await fetch(`${base}/api/upload`, { method: 'POST', headers: { 'Content-Type': contentType }, body: form as BlobPart });
+      const res = await fetch(`${base}/api/upload`, { method: 'POST', headers: { 'Content-Type': contentType }, body: form });
       if (res.ok) {
         const body = (await res.json()) as { filePath?: unknown } | null;
         if (body !== null && typeof body === 'object' && typeof body.filePath === 'string') return body.filePath;
