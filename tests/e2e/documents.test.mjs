@@ -20,6 +20,44 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 
 const bodyText = () => session.execute("return document.body.innerText");
 
+// The row opens on its REF cell; its paperclip opens the attach dialog.
+async function openAttachDialog(id) {
+  await session.execute(`document.querySelector('tr[data-row-id="${id}"] td[data-column-id="ref"]').click()`);
+  const upload = 'tr[data-slot="inline-row"] [data-slot="row-documents"] button[title="Upload attachments (Desktop/Mobile)"]';
+  await session.find(upload, 20000);
+  await session.execute(`document.querySelector(arguments[0]).click()`, [upload]);
+  await session.find('[data-testid="doc-tile"]', 20000);
+  // The tiles settle (the record's own pages are added, drops are listened to) before a drop is aimed.
+  await new Promise((r) => setTimeout(r, 2000));
+}
+
+// Drags a file from the desktop onto a tile, at the fractions [x, y] of its width and height,
+// and waits for its new page. WebKit's rectangles leave the density's zoom out; the window shows them zoomed.
+async function dropOnTile(type, at) {
+  const tileCss = `[data-testid="doc-tile"][data-doc-type="${type}"]`;
+  const pagesOnTile = () => session.execute(`return document.querySelectorAll(arguments[0] + ' [data-testid="tile-page"]').length`, [tileCss]);
+  const pagesBefore = await pagesOnTile();
+  const rect = await session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     const zoom = Number(document.documentElement.style.zoom || 1);
+     return { x: (r.left + r.width * arguments[1][0]) * zoom, y: (r.top + r.height * arguments[1][1]) * zoom };`,
+    [tileCss, at],
+  );
+  const file = path.join(dir, "voucher scan.png");
+  writeFileSync(file, PNG);
+  // What the window reported, for the message when the drop does not land.
+  await session.execute(
+    `window.__drops = []; ["velk://drag-enter", "velk://drag-drop", "velk://drag-leave"].forEach((n) => window.__VELK__.listen(n, (e) => window.__drops.push([e.event, e.payload])))`,
+  );
+  await dragFiles(display.display, [file], screenPointOf(display.display, "VELK App", rect.x, rect.y));
+  try {
+    await session.waitFor(async () => (await pagesOnTile()) > pagesBefore, `the dropped page on the ${type} tile`, 20000);
+  } catch (err) {
+    err.message += `\naimed at ${JSON.stringify(rect)}; window events: ${JSON.stringify(await session.execute("return window.__drops"))}\npage text: ${await bodyText()}`;
+    throw err;
+  }
+}
+
 test("the PDF worker is served as text/javascript and starts as a module worker", { skip }, async () => {
   await session.navigate(`${ORIGIN}/login`);
   await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "/login");
@@ -53,35 +91,8 @@ test("a file dropped on a tile of a payment row's attach dialog is uploaded and 
   const docsBefore = rec.documents.length;
   const filesBefore = new Set((await server.control("files")).map((f) => f.name));
 
-  // The row opens on its REF cell; its paperclip opens the dialog.
-  await session.execute(`document.querySelector('tr[data-row-id="${id}"] td[data-column-id="ref"]').click()`);
-  const upload = 'tr[data-slot="inline-row"] [data-slot="row-documents"] button[title="Upload attachments (Desktop/Mobile)"]';
-  await session.find(upload, 20000);
-  await session.execute(`document.querySelector(arguments[0]).click()`, [upload]);
-  const tileCss = '[data-testid="doc-tile"][data-doc-type="PAYMENT_VOUCHER"]';
-  await session.find(tileCss, 20000);
-  // The tiles settle (the record's own pages are added, drops are listened to) before the drop is aimed.
-  await new Promise((r) => setTimeout(r, 2000));
-  const pagesOnTile = () => session.execute(`return document.querySelectorAll(arguments[0] + ' [data-testid="tile-page"]').length`, [tileCss]);
-  const pagesBefore = await pagesOnTile();
-  const rect = await session.execute(
-    `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-    [tileCss],
-  );
-
-  const file = path.join(dir, "voucher scan.png");
-  writeFileSync(file, PNG);
-  // What the window reported, for the message when the drop does not land.
-  await session.execute(
-    `window.__drops = []; ["velk://drag-enter", "velk://drag-drop", "velk://drag-leave"].forEach((n) => window.__VELK__.listen(n, (e) => window.__drops.push([e.event, e.payload])))`,
-  );
-  await dragFiles(display.display, [file], screenPointOf(display.display, "VELK App", rect.x, rect.y));
-  try {
-    await session.waitFor(async () => (await pagesOnTile()) > pagesBefore, "the dropped page on the PAYMENT VOUCHER tile", 20000);
-  } catch (err) {
-    err.message += `\naimed at ${JSON.stringify(rect)}; window events: ${JSON.stringify(await session.execute("return window.__drops"))}\npage text: ${await bodyText()}`;
-    throw err;
-  }
+  await openAttachDialog(id);
+  await dropOnTile("PAYMENT_VOUCHER", [0.5, 0.5]);
   await session.clickButton("Upload");
 
   // Stored under a generated name, named after the record, and attached to it.
@@ -136,4 +147,32 @@ test("a stored PDF opened from its chip in the payments table is drawn by a work
   // thread, which leaves its handler on the page's global object.
   assert.equal(await session.execute("return typeof globalThis.pdfjsWorker"), "undefined");
   await saveShot(session, "documents-pdf-viewer.png");
+});
+
+test("at the comfortable density a file dropped near a tile's right edge lands on that tile", { skip, timeout: 180000 }, async () => {
+  if (!(await session.execute(`return document.querySelector('[data-slot="navbar-user"]') !== null`))) await signIn(session);
+  // Buttons pressed in the page: zoomed in, some lie below the window's edge, where the driver does not click.
+  const press = async (label) => {
+    await session.findButton(label, 20000);
+    await session.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).click()", [label]);
+  };
+  const density = async (label) => {
+    await followLink(session, "/admin/settings", "main h1");
+    await press(label);
+    await session.waitFor(async () => (await bodyText()).includes(`View set to ${label}`), `the ${label} density`);
+  };
+  await density("Comfortable");
+  try {
+    await followLink(session, "/bank-payments", '[data-slot="bank-payments"] tbody tr[data-row-id]');
+    const id = await session.execute(`return document.querySelector('[data-slot="bank-payments"] tbody tr[data-row-id]').dataset.rowId`);
+    await openAttachDialog(id);
+    // Near the right edge of the last tile, the furthest right: a position read at the wrong
+    // scale falls beyond it.
+    const last = await session.execute(`return [...document.querySelectorAll('[data-testid="doc-tile"]')].at(-1).dataset.docType`);
+    await dropOnTile(last, [0.92, 0.15]);
+    await press("Upload");
+    await session.waitFor(async () => (await session.execute(`return document.querySelector('[data-testid="attach-dialog"]') === null`)) === true, "the dialog closed", 30000);
+  } finally {
+    await density("Normal");
+  }
 });

@@ -4,6 +4,7 @@
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { clientRectScale } from "@/components/frame/view-density";
 import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
 import { AppLogger } from "@/lib/logger";
 import { formatError, readFileBytes } from "@/lib/server-api";
@@ -28,10 +29,15 @@ export function useTileDrop(enabled: boolean, addFiles: (type: string, files: Fi
   const frame = useRef<number | null>(null);
   const reading = useRef(false);
 
+  // The window reports window pixels; at a density other than the default they differ from the
+  // tiles' rectangles in engines whose rectangles leave the zoom out.
   const tileAt = (pos: DropPosition): string | null => {
+    const scale = clientRectScale();
+    const x = pos.x / scale;
+    const y = pos.y / scale;
     for (const [type, el] of tileEls.current) {
       const r = el.getBoundingClientRect();
-      if (pos.x >= r.left && pos.x <= r.right && pos.y >= r.top && pos.y <= r.bottom) return type;
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return type;
     }
     return null;
   };

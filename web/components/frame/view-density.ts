@@ -96,6 +96,18 @@ function documentScale(): number {
   return 1;
 }
 
+// Window pixels per unit of getBoundingClientRect. Chromium's rectangles include the density's
+// zoom, WebKit's leave it out: a fixed box as wide as the view tells which.
+export function clientRectScale(): number {
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:0;visibility:hidden;pointer-events:none";
+  document.documentElement.appendChild(probe);
+  const width = probe.getBoundingClientRect().width;
+  probe.remove();
+  const scale = window.innerWidth / width;
+  return positiveFinite(scale) ? scale : 1;
+}
+
 // Runs as the body's first element, before the first paint, so the page never jumps in size.
 export const VIEW_DENSITY_SCRIPT = `(function(){try{var r=document.documentElement;var d=null;try{d=localStorage.getItem(${JSON.stringify(
   STORAGE_KEYS.VIEW_DENSITY,
