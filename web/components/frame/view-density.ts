@@ -97,14 +97,11 @@ function documentScale(): number {
 }
 
 // Window pixels per unit of getBoundingClientRect. Chromium's rectangles include the density's
-// zoom, WebKit's leave it out: a fixed box as wide as the view tells which.
+// zoom, WebKit's leave it out: the root's rectangle beside its layout width tells which.
 export function clientRectScale(): number {
-  const probe = document.createElement("div");
-  probe.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:0;visibility:hidden;pointer-events:none";
-  document.documentElement.appendChild(probe);
-  const width = probe.getBoundingClientRect().width;
-  probe.remove();
-  const scale = window.innerWidth / width;
+  const root = document.documentElement;
+  const zoom = Number(root.style.getPropertyValue("zoom")) || 1;
+  const scale = zoom / (root.getBoundingClientRect().width / root.offsetWidth);
   return positiveFinite(scale) ? scale : 1;
 }
 
