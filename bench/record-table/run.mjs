@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
 
+import { pageCaller } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
 
@@ -51,27 +52,7 @@ async function webkitEngine(code) {
   const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
   await session.execute(inject, [code]);
   await session.execute(inject, [MEASURE]);
-  // A WebDriver call ends after 30 s, and a step on 50,000 rows in the real window can take
-  // longer: each call starts its work in the page and returns at once, then short calls collect
-  // the answer once it is there.
-  const call = async (body, args) => {
-    const token = await session.execute(
-      `const token = (window.__benchCalls = (window.__benchCalls ?? 0) + 1);
-       const results = (window.__benchResults ??= {});
-       Promise.resolve().then(() => ${body}).then((v) => (results[token] = { v }), (e) => (results[token] = { e: String(e) }));
-       return token;`,
-      args,
-    );
-    for (let wait = 20; ; wait = Math.min(wait * 2, 500)) {
-      await new Promise((r) => setTimeout(r, wait));
-      const r = await session.execute(
-        `const results = window.__benchResults; const r = results[arguments[0]]; delete results[arguments[0]]; return r ?? null;`,
-        [token],
-      );
-      if (r?.e) throw new Error(r.e);
-      if (r) return r.v;
-    }
-  };
+  const call = pageCaller(session);
   await call("window.__bench.start()", []);
   return {
     name: "WebKitGTK",

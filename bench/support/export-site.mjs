@@ -15,7 +15,7 @@ export function requireExport() {
   }
 }
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".txt": "text/plain" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".json": "application/json", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".txt": "text/plain" };
 /** Serves the export in `dir` (web/out unless another build, say an earlier one kept for comparison). */
 export function serveOut(dir = OUT) {
   const server = createServer((req, res) => {
