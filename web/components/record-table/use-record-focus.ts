@@ -28,23 +28,38 @@ export function useRecordFocus<T extends TableRecord>(
   const dataRef = useRef(data);
   dataRef.current = data;
 
-  const focusRecord = useCallback(
-    (id: string): boolean => {
-      if (!dataRef.current.some((r) => String(r.id) === id)) return false;
+  const turnToPageOf = useCallback(
+    (id: string) => {
       const rows = tableRef.current.getPrePaginationRowModel().rows;
       const position = rows.findIndex((r) => r.id === id);
-      if (position !== -1) {
-        setPagination((p) => {
-          // Before the page size is known a page holds one row; sizing the page keeps that row on it.
-          const pageIndex = Math.floor(position / Math.max(1, p.pageSize));
-          return pageIndex === p.pageIndex ? p : { ...p, pageIndex };
-        });
-      }
-      setFocus({ id, at: Date.now() });
-      return true;
+      if (position === -1) return;
+      setPagination((p) => {
+        // Before the page size is known a page holds one row; sizing the page keeps that row on it.
+        const pageIndex = Math.floor(position / Math.max(1, p.pageSize));
+        return pageIndex === p.pageIndex ? p : { ...p, pageIndex };
+      });
     },
     [setPagination],
   );
+
+  const focusRecord = useCallback(
+    (id: string): boolean => {
+      if (!dataRef.current.some((r) => String(r.id) === id)) return false;
+      turnToPageOf(id);
+      setFocus({ id, at: Date.now() });
+      return true;
+    },
+    [turnToPageOf],
+  );
+
+  // A page resized while the record flashes (rows measured again once drawn) keeps it on its page:
+  // resizing keeps the page's first row, which need not be the record's.
+  const focusRef = useRef(focus);
+  focusRef.current = focus;
+  const pageSize = table.getState().pagination.pageSize;
+  useEffect(() => {
+    if (focusRef.current) turnToPageOf(focusRef.current.id);
+  }, [pageSize, turnToPageOf]);
 
   // The pending request is tried at start and whenever the records change.
   useEffect(() => {
