@@ -5,7 +5,7 @@ import { send } from './send';
 // One "file" field as a browser's form writes it, as one Blob of the form's own parts: WebKit
 // handles a FormData's file once more on sending, and Chromium sends a Blob many times faster
 // than the same bytes given as an array.
-export function multipartFile(fileName: string, data: Uint8Array): { body: Blob; contentType: string } {
+function multipartFile(fileName: string, data: Uint8Array): { body: Blob; contentType: string } {
   const random = crypto.getRandomValues(new Uint8Array(12));
   const boundary = `----VelkFormBoundary${Array.from(random, (b) => b.toString(16).padStart(2, '0')).join('')}`;
   // Browsers write '"', CR and LF of a file name as %22, %0D and %0A.
