@@ -9,24 +9,18 @@ import { DEFAULT_WIDTHS } from "@/lib/reconciliation/layout";
 import { amountValue, formatAmountCell } from "@/lib/reconciliation/matching";
 import { kindCode, statusOf, statusStyles, type PreviewIndex } from "@/lib/reconciliation/status";
 import type { ReconciliationRow, RowStatus } from "@/lib/reconciliation/types";
+import { memoByText } from "@/lib/text-memo";
 import { cn } from "@/lib/utils";
 
 export const SEARCH_TYPES = { date: "date", valueDate: "date", recoDate: "date", debit: "number", credit: "number", balance: "number" } as const;
 export const RIGHT_ALIGNED = new Set(["debit", "credit", "balance"]);
 
 // Sorting compares dates n·log n times over a few hundred distinct days: each text is read once.
-const times = new Map<string, number>();
-const time = (v: unknown) => {
-  if (typeof v !== "string") return 0;
-  let t = times.get(v);
-  if (t === undefined) {
-    t = Date.parse(v);
-    if (Number.isNaN(t)) t = 0;
-    if (times.size > 50_000) times.clear();
-    times.set(v, t);
-  }
-  return t;
-};
+const timeOf = memoByText((v) => {
+  const t = Date.parse(v);
+  return Number.isNaN(t) ? 0 : t;
+});
+const time = (v: unknown) => (typeof v === "string" ? timeOf(v) : 0);
 
 export function StatusBadge({ status, onClick }: { status: RowStatus; onClick?: () => void }) {
   const s = statusStyles[status];

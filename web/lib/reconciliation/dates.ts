@@ -4,6 +4,7 @@
 import { format } from "date-fns";
 
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
+import { memoByText } from "@/lib/text-memo";
 
 const DAY_MS = 86_400_000;
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -24,18 +25,11 @@ function readDay(value: unknown): string {
 }
 
 // A year's lines carry a few hundred distinct date texts: each is read once, not once per pass.
-const days = new Map<string, string>();
+const dayOf = memoByText(readDay);
 
 /** The UTC calendar day of the instant as "yyyy-MM-dd"; empty when unreadable. */
 export function isoDay(value: unknown): string {
-  if (typeof value !== "string") return "";
-  let day = days.get(value);
-  if (day === undefined) {
-    day = readDay(value);
-    if (days.size > 50_000) days.clear();
-    days.set(value, day);
-  }
-  return day;
+  return typeof value === "string" ? dayOf(value) : "";
 }
 
 // A local date on the given calendar day, for date-fns formatting.

@@ -2,6 +2,7 @@
 import { format as formatDate, isValid, parseISO } from "date-fns";
 
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
+import { memoByText } from "@/lib/text-memo";
 
 export function readCellNumber(value: unknown): number | null {
   if (typeof value === "number") return Number.isFinite(value) ? value : null;
@@ -29,22 +30,15 @@ export function formatCellNumber(n: number, format?: string): string {
 
 // Dates repeat down a column and formatting one is dear: texts are kept per pattern and value,
 // and a memo that grows past its limit starts over.
-const DATE_MEMO_LIMIT = 5000;
-const dateTexts = new Map<string, Map<string, string | null>>();
+const dateTexts = new Map<string, (value: string) => string | null>();
 
 /** A stored day ("yyyy-MM-dd" or an ISO date-time) as text, the day its text names; null when it is none. */
 export function formatCellDate(value: unknown, pattern?: string): string | null {
   if (typeof value !== "string" || value.trim() === "") return null;
   const key = pattern || "";
-  let memo = dateTexts.get(key);
-  if (!memo) dateTexts.set(key, (memo = new Map()));
-  let text = memo.get(value);
-  if (text === undefined) {
-    text = formatDay(value, pattern);
-    if (memo.size >= DATE_MEMO_LIMIT) memo.clear();
-    memo.set(value, text);
-  }
-  return text;
+  let format = dateTexts.get(key);
+  if (!format) dateTexts.set(key, (format = memoByText((v) => formatDay(v, pattern), 5000)));
+  return format(value);
 }
 
 function formatDay(value: string, pattern?: string): string | null {
