@@ -10,9 +10,10 @@ import type { CellWrapperProps, RecordHistoryProps, RecordTableSlots, SettingsBu
 import { CellHistoryPopover, RecordHistoryDialog } from "@/components/record-table/history";
 import { PageSettingsDialog } from "@/components/record-table/settings";
 
-function HistoryCell({ kind, recordId, columnId, disabled, children }: CellWrapperProps) {
+// Off while the table edits a row: the popover reads that from the table itself.
+function HistoryCell({ kind, recordId, columnId, children }: CellWrapperProps) {
   return (
-    <CellHistoryPopover entityType={kind} entityId={recordId} field={columnId} isDisabled={disabled}>
+    <CellHistoryPopover entityType={kind} entityId={recordId} field={columnId}>
       {children}
     </CellHistoryPopover>
   );

@@ -54,7 +54,6 @@ export interface RecordTableRowProps<T extends TableRecord> {
   documentConfigs?: DocumentConfig[];
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
   kind: RecordKind;
-  historyDisabled: boolean;
   onEditCell?: (recordId: string, columnId: string) => void;
   onHistory: (record: T) => void;
   customActions?: (record: T) => ActionItem[];
@@ -84,7 +83,7 @@ function isStateless(columnId: string, type: string, ownCell: boolean, editable:
 }
 
 function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T>) {
-  const { row, record, selected, pending, focused, alert, columnTypes, documentConfigs, onUpdate, kind, historyDisabled, slots } = props;
+  const { row, record, selected, pending, focused, alert, columnTypes, documentConfigs, onUpdate, kind, slots } = props;
   const recordId = String(record.id);
   const CellWrapper = slots?.CellWrapper;
 
@@ -146,7 +145,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
         // The history wrapper follows the row's record itself, like the actions and documents.
         if (CellWrapper && !NO_HISTORY.has(columnId)) {
           content = (
-            <CellWrapper kind={kind} recordId={recordId} columnId={columnId} disabled={historyDisabled}>
+            <CellWrapper kind={kind} recordId={recordId} columnId={columnId}>
               {content}
             </CellWrapper>
           );

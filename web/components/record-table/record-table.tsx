@@ -20,6 +20,7 @@ import { BatchDeleteBar } from "./batch-delete";
 import { FilterFacets } from "./column-filter-popover";
 import { historyTitle } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
+import { createEditStore, EditStoreContext, useEditState, useEditStore } from "./edit-state";
 import { RecordTableRow } from "./record-table-row";
 import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
@@ -42,6 +43,8 @@ const NO_PENDING: ReadonlySet<string> = new Set();
  * layout, paging) and saves the column layout per table.
  */
 export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
+  // The rows and cells read the edit from the store: opening or closing one draws no other row.
+  const [edit] = useState(createEditStore);
   const error = tableInputError(props.entityType, props.tableId);
   if (error) {
     return (
@@ -50,7 +53,11 @@ export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
       </div>
     );
   }
-  return <RecordTableView {...props} />;
+  return (
+    <EditStoreContext.Provider value={edit}>
+      <RecordTableView {...props} />
+    </EditStoreContext.Provider>
+  );
 }
 
 function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
@@ -86,8 +93,9 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
   // No rows until the page size is known: it is taken from the grid's box before the first paint.
   const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 10 });
-  const [addOpen, setAddOpen] = useState(false);
-  const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
+  const edit = useEditStore()!;
+  const addOpen = useEditState(edit, (s) => s!.addOpen);
+  const editing = useEditState(edit, (s) => s!.editing);
   const [historyFor, setHistoryFor] = useState<T | null>(null);
 
   const globalFilterFn = useMemo(() => buildGlobalFilter(searchTypes(columnTypes, props.columns)), [columnTypes, props.columns]);
@@ -155,10 +163,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const alertPointer = useRowAlertTooltip();
 
   const InlineRow = props.inlineAddRow;
-  const onEditCell = useCallback((id: string, field: string) => setEditing({ id, field }), []);
+  const onEditCell = useCallback((id: string, field: string) => edit.set({ editing: { id, field } }), [edit]);
+  const setAddOpen = useCallback((open: boolean) => edit.set({ addOpen: open }), [edit]);
+  const endEditing = useCallback(() => edit.set({ editing: null }), [edit]);
   const onHistory = useCallback((record: T) => setHistoryFor(record), []);
   const selectedIds = Object.keys(rowSelection).filter((id) => rowSelection[id]);
-  const historyDisabled = addOpen || editing !== null;
   const pageRows = table.getRowModel().rows;
   const visibleColumns = table.getVisibleLeafColumns();
   const inlineCommon = {
@@ -222,8 +231,8 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                     rowIndex={data.indexOf(record)}
                     initialData={record}
                     initialFocusField={editing.field}
-                    onSuccess={() => setEditing(null)}
-                    onCancel={() => setEditing(null)}
+                    onSuccess={endEditing}
+                    onCancel={endEditing}
                   />
                 );
               }
@@ -247,7 +256,6 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                   documentConfigs={props.initialDocumentConfigs}
                   onUpdate={props.onUpdate}
                   kind={entityType}
-                  historyDisabled={historyDisabled}
                   onEditCell={InlineRow ? onEditCell : undefined}
                   onHistory={onHistory}
                   customActions={props.customActions}

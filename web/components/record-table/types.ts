@@ -45,14 +45,14 @@ export interface InlineRowProps<T extends TableRecord> {
 
 /**
  * Wraps a body cell, e.g. with its field history on hover. It stays when its row moves on to
- * another record, so what it keeps must belong to `recordId`.
+ * another record, so what it keeps must belong to `recordId`. Whether a row is being edited is
+ * not passed down: a wrapper that needs it asks the table's edit store, so an edit draws no
+ * other row again.
  */
 export interface CellWrapperProps {
   kind: RecordKind;
   recordId: string;
   columnId: string;
-  /** True while a row is being edited or the add row is open. */
-  disabled: boolean;
   children: ReactNode;
 }
 

@@ -19,7 +19,7 @@ vi.mock("@/components/frame/ws-provider", () => ({ useWs: () => ({ status: { con
 
 import { CheckboxCell } from "@/components/record-table/cells/checkbox-cell";
 import { DocumentsCell } from "@/components/record-table/documents-cell";
-import { RecordTable, type RecordColumnDef, type TableRecord } from "@/components/record-table";
+import { RecordTable, type InlineRowProps, type RecordColumnDef, type TableRecord } from "@/components/record-table";
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -142,6 +142,33 @@ describe("drawing rows again", () => {
     rerender(table([data[0], { ...data[1], party: "Changed" }, data[2]]));
     expect(drawn).toEqual(["2"]);
     expect(screen.getByText("Changed")).toBeTruthy();
+  });
+
+  it("opens and closes a row's edit without drawing the other rows again", () => {
+    const drawn: string[] = [];
+    const columns: RecordColumnDef<TableRecord>[] = [
+      { accessorKey: "party", header: "PARTY", cell: (c) => (drawn.push(String(c.row.original.id)), String(c.getValue())) },
+    ];
+    const data = [1, 2, 3].map((id) => ({ id, party: `P${id}` }));
+    function EditRow({ initialData, onCancel }: InlineRowProps<TableRecord>) {
+      return (
+        <tr data-slot="inline-row">
+          <td>
+            <button type="button" onClick={onCancel}>
+              Close {String(initialData?.id)}
+            </button>
+          </td>
+        </tr>
+      );
+    }
+    render(<RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" allowedColumns={["party"]} inlineAddRow={EditRow} />);
+    drawn.length = 0;
+    fireEvent.click(screen.getByText("P2"));
+    expect(screen.getByText("Close 2")).toBeTruthy();
+    expect(drawn).toEqual([]);
+    fireEvent.click(screen.getByText("Close 2"));
+    expect(drawn).toEqual(["2"]);
+    expect(screen.getByText("P2")).toBeTruthy();
   });
 });
 

@@ -5,9 +5,20 @@
 //
 // The cell keeps one element around its content whatever it shows (no history yet, history,
 // disabled while a row is edited) and when its row moves on to another record, so that none of
-// these changes builds the content again; the log it holds belongs to one record.
+// these changes builds the content again; the log it holds belongs to one record. In a table,
+// the history is also off while the table edits a row: only a cell that shows an icon draws
+// again for that, and a load asked for meanwhile waits until the edit ends.
 import { History, Loader2, Redo2, Undo2 } from "lucide-react";
-import { startTransition, useCallback, useEffect, useRef, useState, type ReactNode, type RefObject, type SyntheticEvent } from "react";
+import {
+  startTransition,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type ReactNode,
+  type RefObject,
+  type SyntheticEvent,
+} from "react";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
@@ -15,6 +26,7 @@ import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 import { entriesOfField, diffOf, entryTime } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
+import { historiesOff, useEditState, useEditStore, type EditState } from "../edit-state";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
 import { pageHistoryCache } from "./page-history-cache";
@@ -41,6 +53,7 @@ interface CellLog {
 const NO_LOG: CellLog = { entries: [], reloading: false };
 const noLog = () => NO_LOG;
 const keepInside = (e: SyntheticEvent) => e.stopPropagation();
+const tableEditing = (state: EditState | null) => state !== null && historiesOff(state);
 
 export function CellHistoryPopover({ entityType, entityId, field, children, isDisabled }: CellHistoryPopoverProps) {
   const active = !isDisabled && !HISTORY_EXCLUDED_FIELDS.has(field);
@@ -50,6 +63,9 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
   const [openFor, setOpenFor] = useState<string | null>(null);
   const open = openFor === recordKey;
   const setOpen = useCallback((next: boolean) => setOpenFor(next ? recordKey : null), [recordKey]);
+  const table = useEditStore();
+  const hasLog = log.entries.length > 0;
+  const hiddenByEdit = useEditState(table, (state) => hasLog && tableEditing(state));
   const anchor = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -60,8 +76,14 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
       return;
     }
     let live = true;
-    const load = () =>
-      pageHistoryCache.load(entityType, entityId).then(
+    // A load asked for while the table edits a row, run once the edit ends.
+    let held = false;
+    const load = () => {
+      if (tableEditing(table?.get() ?? null)) {
+        held = true;
+        return;
+      }
+      void pageHistoryCache.load(entityType, entityId).then(
         (all) => {
           if (!live) return;
           const mine = entriesOfField(all, field);
@@ -73,14 +95,22 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
           if (live) update((s) => (s.reloading ? { ...s, reloading: false } : s));
         },
       );
-    const timer = setTimeout(load, HISTORY_DELAY_MS);
+    };
+    let timer = setTimeout(load, HISTORY_DELAY_MS);
     const unsubscribe = pageHistoryCache.subscribe(entityType, entityId, load);
+    const unwatch = table?.subscribe(() => {
+      if (!held || tableEditing(table.get())) return;
+      held = false;
+      clearTimeout(timer);
+      timer = setTimeout(load, HISTORY_DELAY_MS);
+    });
     return () => {
       live = false;
       clearTimeout(timer);
       unsubscribe();
+      unwatch?.();
     };
-  }, [active, entityType, entityId, field, update]);
+  }, [active, entityType, entityId, field, update, table]);
 
   useEffect(() => () => clearTimeout(closeTimer.current), []);
 
@@ -99,7 +129,7 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
     closeTimer.current = setTimeout(() => setOpen(false), 100);
   };
 
-  const shown = active && log.entries.length > 0;
+  const shown = active && hasLog && !hiddenByEdit;
   return (
     <>
       <div
