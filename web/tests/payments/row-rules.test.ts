@@ -53,6 +53,14 @@ describe("a listed payment", () => {
     [{ id: 1, pvDate: "2026-05-01" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
     [{ id: 1, pvDate: "not a day" }, { pvDate: null }],
     [{ id: 1, chequeDate: null }, { chequeDate: null }],
+    [{ id: 1, pvDate: "2024-02-29T23:59:59.999Z" }, { pvDate: "2024-02-29T23:59:59.999Z" }],
+    [{ id: 1, pvDate: "2026-05-01T10:00:00+04:00" }, { pvDate: "2026-05-01T06:00:00.000Z" }],
+    [{ id: 1, pvDate: " 2026-05-01T10:00:00.000Z " }, { pvDate: "2026-05-01T10:00:00.000Z" }],
+    // Days past the month's end roll over as the parser rolls them; months past 12 are unread.
+    [{ id: 1, pvDate: "2026-02-29T00:00:00.000Z" }, { pvDate: "2026-03-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-04-31T00:00:00.000Z" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-13-01T00:00:00.000Z" }, { pvDate: null }],
+    [{ id: 1, createdAt: "2026-01-01T24:00:00.000Z" }, { createdAt: "2026-01-02T00:00:00.000Z" }],
   ])("%o reads as %o", (record, expected) => {
     expect(normaliseListedRecord(record as Record<string, unknown>, DATES)).toMatchObject(expected);
   });

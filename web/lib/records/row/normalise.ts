@@ -2,8 +2,23 @@
 // stamps ISO date-time text (null when absent or unreadable).
 import { dayToIsoDateTime } from "./changes";
 
+// Text as toISOString writes it, naming a real instant, is what the parser would give back: the
+// lists' dates mostly arrive so, and reading every date of a year's records takes a good part of
+// a page's load. Anything else (a roll-over such as 30 February included) goes to the parser.
+const CANONICAL = /^(\d{4})-(\d{2})-(\d{2})T([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3}Z$/;
+const DAYS_IN_MONTH = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+function isCanonical(text: string): boolean {
+  const m = CANONICAL.exec(text);
+  if (!m) return false;
+  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  if (month < 1 || month > 12 || day < 1 || day > DAYS_IN_MONTH[month - 1]) return false;
+  return month !== 2 || day < 29 || (year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0));
+}
+
 function isoDateTime(value: unknown): string | null {
   if (typeof value !== "string" || value.trim() === "") return null;
+  if (isCanonical(value)) return value;
   const text = value.trim();
   // A bare calendar day is that day's midnight; no zone may move it.
   const day = dayToIsoDateTime(text);
