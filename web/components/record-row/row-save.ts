@@ -78,23 +78,17 @@ export async function sendRow(
 }
 
 /**
- * Runs a save as a transition: what changes once it is sent (the row closing with `after`, the
- * page's list taking the announced change and the server's echo of it) shows in one drawing
- * when the save ends, not as a closed row on the old record followed by the new one.
+ * Sends a save, then ends it as a transition: the row closing with `after` draws together with
+ * the page's list taking the announced change, not as a closed row on the old record followed by
+ * the new one. The send itself is no transition: a transition pending over the whole round trip
+ * would hold back every other one, so the server's echo, which usually comes before the answer,
+ * could not be drawn while the answer is awaited.
  */
-export function sendAsTransition<T>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    startTransition(async () => {
-      try {
-        const result = await send();
-        // The toasts draw at once from a timer of their own: they go first, as a drawing of the
-        // list under way would be started again after them.
-        await new Promise((next) => setTimeout(next, 0));
-        startTransition(() => after(result));
-        resolve(result);
-      } catch (error) {
-        reject(error);
-      }
-    });
-  });
+export async function sendAsTransition<T>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
+  const result = await send();
+  // The toasts draw at once from a timer of their own: they go first, as a drawing of the list
+  // under way would be started again after them.
+  await new Promise((next) => setTimeout(next, 0));
+  startTransition(() => after(result));
+  return result;
 }
