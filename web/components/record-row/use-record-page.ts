@@ -14,6 +14,7 @@ import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
 
 import { readableError } from "./errors";
+import { useListState } from "./use-list-state";
 
 type Rec = { id: string | number } & Record<string, unknown>;
 
@@ -63,7 +64,7 @@ export interface RecordPageState<T extends Rec> {
 const sameId = (a: unknown, b: unknown) => String(a) === String(b);
 
 export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: number): RecordPageState<T> {
-  const [records, setRecords] = useState<readonly T[]>([]);
+  const [records, setRecords, currentRecords] = useListState<T>();
   const [loading, setLoading] = useState(true);
   const [loadedYear, setLoadedYear] = useState<number | null>(null);
   const [user, setUser] = useState<User | null>(null);
@@ -72,8 +73,6 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const [documentConfigs, setDocumentConfigs] = useState<DocumentConfig[]>([]);
   const [preferences, setPreferences] = useState<TablePreferencesInput | undefined>();
   const [preferencesUnavailable, setPreferencesUnavailable] = useState(false);
-  const recordsRef = useRef(records);
-  recordsRef.current = records;
   const kindRef = useRef(kind);
   kindRef.current = kind;
 
@@ -98,7 +97,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       // An answer for a year the user has left is dropped.
       if (!current) return;
       if (list.status === "fulfilled" && Array.isArray(list.value)) {
-        setRecords(list.value.map((r) => k.normalise(r as Record<string, unknown>)));
+        const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>));
+        setRecords(() => loaded);
         setLoadedYear(year);
       }
       if (required.status === "fulfilled" && required.value && Object.keys(required.value).length > 0) setRequiredFields(required.value);
@@ -149,7 +149,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
 
   const onUpdate = useCallback(async (id: string, changes: Record<string, unknown>) => {
     const k = kindRef.current;
-    const before = recordsRef.current.find((r) => sameId(r.id, id));
+    const before = currentRecords().find((r) => sameId(r.id, id));
     if (!before) return;
     setRecords((list) => list.map((r) => (sameId(r.id, id) ? ({ ...r, ...changes } as T) : r)));
     try {
@@ -179,7 +179,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const onBatchDelete = useCallback(async (ids: string[]) => {
     const k = kindRef.current;
     const keys = new Set(ids.map(String));
-    const removed = recordsRef.current.filter((r) => keys.has(String(r.id)));
+    const removed = currentRecords().filter((r) => keys.has(String(r.id)));
     AppLogger.info(`${k.tag} Batch delete of ${ids.length} records`);
     setRecords((list) => list.filter((r) => !keys.has(String(r.id))));
     try {

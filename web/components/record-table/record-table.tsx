@@ -10,7 +10,7 @@ import {
   type RowSelectionState,
   type SortingState,
 } from "@tanstack/react-table";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
 import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, prepareSearchTexts, tableInputError } from "@/lib/records/table";
@@ -18,9 +18,9 @@ import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
 import { FilterFacets } from "./column-filter-popover";
+import { createHistoriesOff, HistoriesOffContext, useTableHistories } from "./histories-off";
 import { historyTitle } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
-import { createEditStore, EditStoreContext, useEditState, useEditStore } from "./edit-state";
 import { RecordTableRow } from "./record-table-row";
 import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
@@ -43,8 +43,8 @@ const NO_PENDING: ReadonlySet<string> = new Set();
  * layout, paging) and saves the column layout per table.
  */
 export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
-  // The rows and cells read the edit from the store: opening or closing one draws no other row.
-  const [edit] = useState(createEditStore);
+  // The cells learn from it whether their histories are off: no row is drawn again for that.
+  const [histories] = useState(createHistoriesOff);
   const error = tableInputError(props.entityType, props.tableId);
   if (error) {
     return (
@@ -54,9 +54,9 @@ export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
     );
   }
   return (
-    <EditStoreContext.Provider value={edit}>
+    <HistoriesOffContext.Provider value={histories}>
       <RecordTableView {...props} />
-    </EditStoreContext.Provider>
+    </HistoriesOffContext.Provider>
   );
 }
 
@@ -93,9 +93,8 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
   // No rows until the page size is known: it is taken from the grid's box before the first paint.
   const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 10 });
-  const edit = useEditStore()!;
-  const addOpen = useEditState(edit, (s) => s!.addOpen);
-  const editing = useEditState(edit, (s) => s!.editing);
+  const [addOpen, setAddOpen] = useState(false);
+  const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);
 
   const globalFilterFn = useMemo(() => buildGlobalFilter(searchTypes(columnTypes, props.columns)), [columnTypes, props.columns]);
@@ -163,9 +162,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const alertPointer = useRowAlertTooltip();
 
   const InlineRow = props.inlineAddRow;
-  const onEditCell = useCallback((id: string, field: string) => edit.set({ editing: { id, field } }), [edit]);
-  const setAddOpen = useCallback((open: boolean) => edit.set({ addOpen: open }), [edit]);
-  const endEditing = useCallback(() => edit.set({ editing: null }), [edit]);
+  const onEditCell = useCallback((id: string, field: string) => setEditing({ id, field }), []);
+  const endEditing = useCallback(() => setEditing(null), []);
+  // Told to the cells in the commit that opens or closes the row, before it is painted.
+  const histories = useTableHistories()!;
+  useLayoutEffect(() => histories.set(addOpen || editing !== null), [histories, addOpen, editing]);
   const onHistory = useCallback((record: T) => setHistoryFor(record), []);
   const selectedIds = Object.keys(rowSelection).filter((id) => rowSelection[id]);
   const pageRows = table.getRowModel().rows;

@@ -45,9 +45,9 @@ export interface InlineRowProps<T extends TableRecord> {
 
 /**
  * Wraps a body cell, e.g. with its field history on hover. It stays when its row moves on to
- * another record, so what it keeps must belong to `recordId`. Whether a row is being edited is
- * not passed down: a wrapper that needs it asks the table's edit store, so an edit draws no
- * other row again.
+ * another record, so what it keeps must belong to `recordId`. Whether the histories are off (a
+ * row is being edited) is not passed down: a wrapper that needs it asks the table's store
+ * (`histories-off`), so an edit draws no other row again.
  */
 export interface CellWrapperProps {
   kind: RecordKind;

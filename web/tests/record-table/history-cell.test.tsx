@@ -11,7 +11,7 @@ const h = vi.hoisted(() => ({
 vi.mock("@/lib/server-api", () => h.api);
 vi.mock("sonner", () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }) }));
 
-import { createEditStore, EditStoreContext } from "@/components/record-table/edit-state";
+import { createHistoriesOff, HistoriesOffContext } from "@/components/record-table/histories-off";
 import { CellHistoryPopover, HISTORY_DELAY_MS } from "@/components/record-table/history/cell-history-popover";
 
 const change = (id: string, field: string) => ({ id, action: "UPDATE", diff: { [field]: { old: 1, new: 2 } }, createdAt: "2026-01-05T10:00:00" });
@@ -65,28 +65,25 @@ describe("a cell's history", () => {
 
   it("is off while its table edits a row: the icon hides, a cell shown meanwhile fetches only once the edit ends", async () => {
     h.logs = { "5": [change("a5", "amount")], "6": [change("a6", "amount")] };
-    const table = createEditStore();
-    const cells = (ids: string[]) => <EditStoreContext.Provider value={table}>{ids.map((id) => <Cell key={id} id={id} />)}</EditStoreContext.Provider>;
+    const table = createHistoriesOff();
+    const cells = (ids: string[]) => <HistoriesOffContext.Provider value={table}>{ids.map((id) => <Cell key={id} id={id} />)}</HistoriesOffContext.Provider>;
     const fetched = () => h.api.getAuditLogs.mock.calls.map((c) => String(c[1]));
     const view = render(cells(["5"]));
     await settle();
     expect(icons()).toBe(1);
 
-    act(() => table.set({ editing: { id: "5", field: "amount" } }));
+    act(() => table.set(true));
     expect(icons()).toBe(0);
     view.rerender(cells(["5", "6"]));
     await settle();
     expect(icons()).toBe(0);
     expect(fetched()).not.toContain("6");
 
-    act(() => table.set({ editing: null }));
+    act(() => table.set(false));
     expect(icons()).toBe(1);
     await settle();
     expect(icons()).toBe(2);
     expect(fetched()).toContain("6");
-
-    act(() => table.set({ addOpen: true }));
-    expect(icons()).toBe(0);
   });
 
   it("an answer for the record the row has left changes nothing", async () => {

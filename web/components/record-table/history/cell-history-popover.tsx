@@ -26,7 +26,7 @@ import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 import { entriesOfField, diffOf, entryTime } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
-import { historiesOff, useEditState, useEditStore, type EditState } from "../edit-state";
+import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
 import { pageHistoryCache } from "./page-history-cache";
@@ -53,7 +53,6 @@ interface CellLog {
 const NO_LOG: CellLog = { entries: [], reloading: false };
 const noLog = () => NO_LOG;
 const keepInside = (e: SyntheticEvent) => e.stopPropagation();
-const tableEditing = (state: EditState | null) => state !== null && historiesOff(state);
 
 export function CellHistoryPopover({ entityType, entityId, field, children, isDisabled }: CellHistoryPopoverProps) {
   const active = !isDisabled && !HISTORY_EXCLUDED_FIELDS.has(field);
@@ -63,9 +62,9 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
   const [openFor, setOpenFor] = useState<string | null>(null);
   const open = openFor === recordKey;
   const setOpen = useCallback((next: boolean) => setOpenFor(next ? recordKey : null), [recordKey]);
-  const table = useEditStore();
+  const table = useTableHistories();
   const hasLog = log.entries.length > 0;
-  const hiddenByEdit = useEditState(table, (state) => hasLog && tableEditing(state));
+  const hiddenByEdit = useHistoriesOff(table, hasLog);
   const anchor = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -79,7 +78,7 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
     // A load asked for while the table edits a row, run once the edit ends.
     let held = false;
     const load = () => {
-      if (tableEditing(table?.get() ?? null)) {
+      if (table?.get()) {
         held = true;
         return;
       }
@@ -99,7 +98,7 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
     let timer = setTimeout(load, HISTORY_DELAY_MS);
     const unsubscribe = pageHistoryCache.subscribe(entityType, entityId, load);
     const unwatch = table?.subscribe(() => {
-      if (!held || tableEditing(table.get())) return;
+      if (!held || table.get()) return;
       held = false;
       clearTimeout(timer);
       timer = setTimeout(load, HISTORY_DELAY_MS);
