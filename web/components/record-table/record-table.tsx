@@ -1,7 +1,6 @@
 "use client";
 
 import {
-  getCoreRowModel,
   getFacetedRowModel,
   getPaginationRowModel,
   getSortedRowModel,
@@ -13,7 +12,7 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
-import { getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, prepareSearchTexts, tableInputError } from "@/lib/records/table";
+import { getRecordCoreRowModel, getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, prepareSearchTexts, tableInputError } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
@@ -124,7 +123,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
           for (let i = 0; i < rows.length; i++) yield column.accessorFn!(rows[i], i);
         })(),
       ),
-    getCoreRowModel: getCoreRowModel(),
+    getCoreRowModel: getRecordCoreRowModel(),
     getFilteredRowModel: getRecordFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
@@ -137,6 +136,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   // A selection keeps only ids that are still in the data.
   useEffect(() => {
     setRowSelection((sel) => {
+      if (Object.keys(sel).length === 0) return sel;
       const ids = new Set(data.map((r) => String(r.id)));
       const kept = Object.keys(sel).filter((id) => sel[id] && ids.has(id));
       return kept.length === Object.keys(sel).length ? sel : Object.fromEntries(kept.map((id) => [id, true]));

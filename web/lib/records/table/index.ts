@@ -5,3 +5,4 @@ export * from "./row-alerts";
 export * from "./empty-mark";
 export * from "./table-input";
 export * from "./filtered-row-model";
+export * from "./core-row-model";

@@ -1,0 +1,64 @@
+import { createColumnHelper, createTable, getCoreRowModel, type Row, type Table } from "@tanstack/react-table";
+import { describe, expect, it } from "vitest";
+
+import { getRecordCoreRowModel } from "@/lib/records/table";
+
+// The record table's core rows beside TanStack's own model after a change of the list: the same
+// rows, and a row kept only for a record that is still the same object at the same place.
+type Payment = { id: string; party: string; amount: number };
+
+const helper = createColumnHelper<Payment>();
+const COLUMNS = [helper.accessor("party", {}), helper.accessor("amount", {})];
+
+function grid(model: "record" | "tanstack", data: Payment[]) {
+  const table: Table<Payment> = createTable<Payment>({
+    columns: COLUMNS,
+    data,
+    state: {},
+    onStateChange: () => {},
+    renderFallbackValue: null,
+    getRowId: (row) => row.id,
+    getCoreRowModel: model === "record" ? getRecordCoreRowModel() : getCoreRowModel(),
+  });
+  return {
+    rows: () => table.getCoreRowModel().rows,
+    set(next: Partial<{ data: Payment[]; columns: typeof COLUMNS }>) {
+      table.setOptions((o) => ({ ...o, ...next }));
+    },
+  };
+}
+
+const shown = (rows: Row<Payment>[]) => rows.map((r) => ({ id: r.id, index: r.index, party: r.getValue("party"), byId: r.original }));
+const start = () => ["1", "2", "3", "4"].map((id) => ({ id, party: `P${id}`, amount: Number(id) }));
+
+describe("the record table's core rows", () => {
+  it.each([
+    ["one record changed keeps the other rows", (d: Payment[]) => d.map((r) => (r.id === "2" ? { ...r, party: "Changed" } : r)), [0, 2, 3]],
+    ["a record added at the end keeps every row", (d: Payment[]) => [...d, { id: "5", party: "P5", amount: 5 }], [0, 1, 2, 3]],
+    ["a record removed keeps the rows before it; those after have moved", (d: Payment[]) => d.filter((r) => r.id !== "2"), [0]],
+    ["the same records reordered keep no row", (d: Payment[]) => [...d].reverse(), []],
+    ["the list given anew with the same records keeps every row", (d: Payment[]) => [...d], [0, 1, 2, 3]],
+  ])("%s", (_name, change, keptAt) => {
+    const data = start();
+    const ours = grid("record", data);
+    const theirs = grid("tanstack", data);
+    const before = ours.rows();
+    before.forEach((r) => r.getValue("party"));
+    const next = change(data);
+    ours.set({ data: next });
+    theirs.set({ data: next });
+    expect(shown(ours.rows())).toEqual(shown(theirs.rows()));
+    const kept = ours.rows().flatMap((r, i) => (before.includes(r) ? [i] : []));
+    expect(kept).toEqual(keptAt);
+  });
+
+  it("builds every row afresh for new columns", () => {
+    const data = start();
+    const ours = grid("record", data);
+    const before = ours.rows();
+    ours.set({ columns: [...COLUMNS] });
+    ours.set({ data: [...data] });
+    expect(ours.rows().some((r) => before.includes(r))).toBe(false);
+    expect(shown(ours.rows())).toEqual(shown(before));
+  });
+});
