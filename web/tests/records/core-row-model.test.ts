@@ -22,7 +22,7 @@ function grid(model: "record" | "tanstack", data: Payment[]) {
   });
   return {
     rows: () => table.getCoreRowModel().rows,
-    set(next: Partial<{ data: Payment[]; columns: typeof COLUMNS }>) {
+    set(next: Partial<{ data: Payment[]; columns: typeof COLUMNS; state: { columnOrder: string[] } }>) {
       table.setOptions((o) => ({ ...o, ...next }));
     },
   };
@@ -52,13 +52,17 @@ describe("the record table's core rows", () => {
     expect(kept).toEqual(keptAt);
   });
 
-  it("builds every row afresh for new columns", () => {
+  it("builds every row afresh for new column definitions, and keeps them when the columns only move", () => {
     const data = start();
     const ours = grid("record", data);
-    const before = ours.rows();
+    const first = ours.rows();
+    ours.set({ state: { columnOrder: ["amount", "party"] } });
+    ours.set({ data: [...data] });
+    const moved = ours.rows();
+    expect(moved.every((r, i) => r === first[i])).toBe(true);
     ours.set({ columns: [...COLUMNS] });
     ours.set({ data: [...data] });
-    expect(ours.rows().some((r) => before.includes(r))).toBe(false);
-    expect(shown(ours.rows())).toEqual(shown(before));
+    expect(ours.rows().some((r) => first.includes(r))).toBe(false);
+    expect(shown(ours.rows())).toEqual(shown(first));
   });
 });

@@ -9,8 +9,8 @@ interface Built<T extends RowData> {
 /**
  * TanStack's core row model, but a record that is still the same object at the same place keeps
  * its row (with the values the row has read): a change to one record of a long list builds one
- * row, not one for every record. New columns build every row afresh, as do rows with sub-rows,
- * which go to TanStack's model.
+ * row, not one for every record. New column definitions build every row afresh (moving columns
+ * does not); rows with sub-rows go to TanStack's model.
  */
 export function getRecordCoreRowModel<T extends RowData>(): (table: Table<T>) => () => RowModel<T> {
   return (table) => {
@@ -23,7 +23,8 @@ export function getRecordCoreRowModel<T extends RowData>(): (table: Table<T>) =>
           built = null;
           return nested();
         }
-        const columns = table.getAllLeafColumns();
+        // The definitions, not their order: a row's values are read by its columns' accessors.
+        const columns = table.getAllFlatColumns();
         const before = built !== null && built.columns === columns ? built : null;
         const rows: Row<T>[] = new Array(data.length);
         const rowsById: Record<string, Row<T>> = {};
