@@ -33,6 +33,8 @@ export interface BuildOptions<T extends TableRecord> {
  * The table's columns: the page's (limited to the allowed ones), a documents column when the page
  * has none (always last of the data columns), the selection column when offered and the actions.
  */
+const documentsOf = (r: TableRecord) => r.documents;
+
 export function buildTableColumns<T extends TableRecord>(pageColumns: RecordColumnDef<T>[], options: BuildOptions<T>): RecordColumnDef<T>[] {
   const allowed = options.allowedColumns ? new Set([...options.allowedColumns, "select", "docs"]) : undefined;
   const data = pageColumns
@@ -45,7 +47,8 @@ export function buildTableColumns<T extends TableRecord>(pageColumns: RecordColu
       header: "Docs",
       minSize: 200,
       maxSize: 300,
-      accessorFn: (r: T) => (options.getDocuments ? options.getDocuments(r) : r.documents),
+      // One function while the page's stays the same: the rows' values stay valid with it.
+      accessorFn: options.getDocuments ?? documentsOf,
       enableGlobalFilter: false,
       enableSorting: false,
       meta: { type: "docs" },

@@ -52,17 +52,19 @@ describe("the record table's core rows", () => {
     expect(kept).toEqual(keptAt);
   });
 
-  it("builds every row afresh for new column definitions, and keeps them when the columns only move", () => {
+  it.each([
+    ["moved", { state: { columnOrder: ["amount", "party"] } }, true],
+    ["built again from the same keys", { columns: [helper.accessor("party", {}), helper.accessor("amount", {})] }, true],
+    ["joined by one without values", { columns: [helper.display({ id: "select" }), ...COLUMNS] }, true],
+    ["reading a value otherwise", { columns: [helper.accessor((r) => r.party.toUpperCase(), { id: "party" }), COLUMNS[1]] }, false],
+  ])("keeps the rows when the columns are %s: %s", (_name, change, kept) => {
     const data = start();
     const ours = grid("record", data);
     const first = ours.rows();
-    ours.set({ state: { columnOrder: ["amount", "party"] } });
+    first.forEach((r) => r.getValue("party"));
+    ours.set(change as never);
     ours.set({ data: [...data] });
-    const moved = ours.rows();
-    expect(moved.every((r, i) => r === first[i])).toBe(true);
-    ours.set({ columns: [...COLUMNS] });
-    ours.set({ data: [...data] });
-    expect(ours.rows().some((r) => first.includes(r))).toBe(false);
-    expect(shown(ours.rows())).toEqual(shown(first));
+    expect(ours.rows().map((r, i) => r === first[i])).toEqual(first.map(() => kept));
+    expect(ours.rows().map((r) => r.getValue("party"))).toEqual(kept ? ["P1", "P2", "P3", "P4"] : ["P1", "P2", "P3", "P4"].map((p) => p.toUpperCase()));
   });
 });
