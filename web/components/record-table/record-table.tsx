@@ -12,7 +12,15 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
-import { getRecordCoreRowModel, getRecordFilteredRowModel, initialColumnOrder, initialColumnSizing, prepareSearchTexts, tableInputError } from "@/lib/records/table";
+import {
+  alphanumericSort,
+  getRecordCoreRowModel,
+  getRecordFilteredRowModel,
+  initialColumnOrder,
+  initialColumnSizing,
+  prepareSearchTexts,
+  tableInputError,
+} from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
@@ -35,6 +43,8 @@ import { useSearchHighlight } from "./use-search-highlight";
 import { useSidewaysWheel } from "./use-sideways-wheel";
 
 const NO_PENDING: ReadonlySet<string> = new Set();
+// The record pages sort most columns so; each value is split once, not at every comparison.
+const SORTING_FNS = { alphanumeric: alphanumericSort };
 
 /**
  * The grid of a record page. It shows the records it is given and reports changes through the
@@ -115,6 +125,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     enableRowSelection: withSelection,
     autoResetPageIndex: false,
     globalFilterFn,
+    sortingFns: SORTING_FNS,
     getColumnCanGlobalFilter: (column) =>
       isColumnSearchable(
         { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },

@@ -6,3 +6,4 @@ export * from "./empty-mark";
 export * from "./table-input";
 export * from "./filtered-row-model";
 export * from "./core-row-model";
+export * from "./alphanumeric-sort";
