@@ -1,6 +1,8 @@
 // Which bookkeeping step a payment or receipt waits for, one alert per record, for administrators.
 import { isValid, parseISO, startOfDay } from "date-fns";
 
+import { memoByText } from "@/lib/text-memo";
+
 export type RowAlertType = "pdc_entry" | "bank_entry" | "reconciliation" | "past_due";
 export type RowAlertSeverity = "warning" | "info";
 
@@ -25,11 +27,16 @@ export function isFlagSet(value: unknown): boolean {
 const DAY = /^(\d{4})-(\d{2})-(\d{2})/;
 
 // Calendar dates are local days; a time part (if any) does not move the day. The lists hold
-// ISO text, read here without the general parser: every record's dates are read on each load.
+// ISO text, read here without the general parser and once per distinct text: every record's
+// dates are read on each load, and a year's records share a few hundred days. The days read are
+// shared, so nothing here may change one.
 function readDay(value: unknown): Date | null {
   if (typeof value !== "string") return null;
   const text = value.trim();
-  if (text === "") return null;
+  return text === "" ? null : readDayText(text);
+}
+
+const readDayText = memoByText((text: string): Date | null => {
   const day = DAY.exec(text);
   if (!day) {
     const date = parseISO(text.slice(0, 10));
@@ -39,7 +46,7 @@ function readDay(value: unknown): Date | null {
   const date = new Date(2000, 0, 1);
   date.setFullYear(y, m, d);
   return date.getFullYear() === y && date.getMonth() === m && date.getDate() === d ? date : null;
-}
+});
 
 const present = (value: unknown) => readDay(value) !== null;
 
