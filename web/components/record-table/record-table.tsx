@@ -25,9 +25,9 @@ import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
 import { FilterFacets } from "./column-filter-popover";
-import { createHistoriesOff, HistoriesOffContext, useTableHistories } from "./histories-off";
 import { historyTitle } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
+import { createHistoriesOff, HistoriesOffContext, useTableHistories } from "./histories-off";
 import { RecordTableRow } from "./record-table-row";
 import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
