@@ -14,19 +14,22 @@ export { isStatementFileName, type ParsedStatement } from "./statement";
 export { checkZip, MAX_UNZIPPED_BYTES, type ZipEntry } from "./zip-check";
 
 // The sheet's cells as rows of values (errors and stubs as empty), its missing rows as holes;
-// each row is made when the parser asks for it, so the sheet is never copied whole.
+// each row is made when the parser asks for it, so the sheet is never copied whole. Rows and
+// cells stop where the sheet's data stops: a damaged file can declare a range of millions of
+// empty cells, and walking it would keep the parse going for minutes.
 function sheetRows(sheet: XLSX.WorkSheet): SheetRows {
   const ref = sheet["!ref"];
   if (!ref) return [];
   const range = XLSX.utils.decode_range(ref);
   const dense = (sheet as { "!data"?: Array<Array<XLSX.CellObject | undefined> | undefined> })["!data"] ?? [];
   return {
-    length: range.e.r - range.s.r + 1,
+    length: Math.max(0, Math.min(range.e.r + 1, dense.length) - range.s.r),
     at(index: number): Cell[] | undefined {
       const src = dense[range.s.r + index];
       if (index < 0 || !src) return undefined;
       const row: Cell[] = [];
-      for (let c = range.s.c; c <= range.e.c; c++) {
+      const last = Math.min(range.e.c, src.length - 1);
+      for (let c = range.s.c; c <= last; c++) {
         const cell = src[c];
         const v = cell?.v;
         row.push(v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell));

@@ -112,6 +112,18 @@ describe("bad input", () => {
     expect(a, a.message).toMatchObject({ ok: true, lines: 3 });
   }, 90_000);
 
+  // A damaged dimensions record (the sheet's declared range) is taken by the reader as it is.
+  it("reads an .xls whose sheet declares 65,535 columns within seconds", async () => {
+    const bytes = sampleStatement("biff8", generatedLines(1000));
+    const view = new DataView(bytes.buffer);
+    // DIMENSIONS (0x0200, 14 bytes): first row, row after the last, first column, column after the last.
+    const at = bytes.findIndex((_, i) => i >= 512 && i + 16 <= bytes.length && view.getUint32(i, true) === 0x000e0200 && view.getUint16(i + 14, true) === HEADER.length);
+    expect(at).toBeGreaterThan(0);
+    view.setUint16(at + 14, 0xffff, true);
+    const a = await parse(bytes, "wide.xls");
+    expect(a, a.message).toMatchObject({ ok: true, lines: 1000 });
+  });
+
   it("refuses a zip that says it unpacks to gigabytes before inflating it", async () => {
     const bytes = sampleStatement("xlsx");
     const view = new DataView(bytes.buffer);
