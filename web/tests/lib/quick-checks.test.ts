@@ -10,7 +10,8 @@ const link = { id: 'l1', statementId: 's1', entityType: 'BANK_PAYMENT', entityId
 const proposal = { statementId: 's1', entityType: 'BANK_RECEIPT', entityId: '9', matchType: 'AUTO_TRANSFER' };
 const preview = { auto: [proposal], conflicts: [], pending: [{ statementId: 's2' }], ignorable: [{ statementId: 's3', ignoreCategory: 'CASH_DEPOSIT' }] };
 
-const cases: [string, 'get_bank_statements' | 'preview_reconciliation' | 'get_bank_payments', unknown][] = [
+type Command = 'get_bank_statements' | 'preview_reconciliation' | 'get_bank_payments' | 'preview_bank_statement_import' | 'import_bank_statement';
+const cases: [string, Command, unknown][] = [
   ['rows with and without links', 'get_bank_statements', [{ statement: line, link }, { statement: { id: 7 }, link: null }, { statement: line }]],
   ['no rows', 'get_bank_statements', []],
   ['not a list', 'get_bank_statements', { rows: [] }],
@@ -33,6 +34,18 @@ const cases: [string, 'get_bank_statements' | 'preview_reconciliation' | 'get_ba
   ['a document that is a number', 'get_bank_payments', [{ id: 1, documents: [7] }]],
   ['a document without its path', 'get_bank_payments', [{ id: 1, documents: [{ type: 'INVOICE' }] }]],
   ['documents that are an object', 'get_bank_payments', [{ id: 1, documents: {} }]],
+  ['a duplicate check', 'preview_bank_statement_import', { duplicates: [0, 4], newCount: 3, duplicateCount: 2 }],
+  ['a duplicate check without counts', 'preview_bank_statement_import', { duplicates: [], newCount: null }],
+  ['a duplicate index given as text', 'preview_bank_statement_import', { duplicates: ['1'], newCount: 1, duplicateCount: 1 }],
+  ['a duplicate index that is not a number', 'preview_bank_statement_import', { duplicates: [NaN], newCount: 1, duplicateCount: 1 }],
+  ['a count that is infinite', 'preview_bank_statement_import', { duplicates: [], newCount: Infinity, duplicateCount: 0 }],
+  ['a duplicate check without its list', 'preview_bank_statement_import', { newCount: 1, duplicateCount: 0 }],
+  ['an import with its stored lines', 'import_bank_statement', { added: [line, { id: 8, importBatchId: null }], skipped: 2 }],
+  ['an import that stored nothing', 'import_bank_statement', { added: [], skipped: null }],
+  ['an import whose skipped is text', 'import_bank_statement', { added: [line], skipped: '2' }],
+  ['an import whose line has no id', 'import_bank_statement', { added: [{ ...line, id: undefined }], skipped: 0 }],
+  ['an import whose lines are an object', 'import_bank_statement', { added: { 0: line }, skipped: 0 }],
+  ['an import answer that is a list', 'import_bank_statement', [line]],
 ];
 
 describe('the plain checks of long answers', () => {
