@@ -57,10 +57,9 @@ function sampler(match) {
 }
 
 // ---- Node (the floor) ----
-for (const f of files) {
-  const out = JSON.parse(execFileSync(process.execPath, ["--expose-gc", path.join(HERE, "floor.mjs"), parser, f.file]).toString());
-  f.node = out;
-}
+// Run for each file just before the window reads it, so a machine whose load changes weighs on
+// both alike.
+const floor = (f) => JSON.parse(execFileSync(process.execPath, ["--expose-gc", path.join(HERE, "floor.mjs"), parser, f.file]).toString());
 
 // ---- Chromium: the worker bundle in a bare page ----
 if (!WINDOW_ONLY) await chromiumRuns();
@@ -130,6 +129,7 @@ try {
   await session.clickButton("Sign In");
   await session.waitFor(async () => new URL(await session.url()).pathname === "/dashboard", "dashboard", 20000);
   for (const f of files) {
+    f.node = floor(f);
     // A fresh page for each file, so one file's import does not weigh on the next.
     await session.navigate(`${ORIGIN}/bank-reconciliation`);
     // The button takes clicks once the page has settled.
@@ -171,6 +171,8 @@ try {
   rmSync(dir, { recursive: true, force: true });
 }
 
+// A file the window never reached still gets its floor.
+for (const f of files) f.node ??= floor(f);
 const mib = (b) => (b / 1048576).toFixed(0);
 const rate = (x) => (x.lines / x.ms) * 1000;
 const rows = [["file (unzipped)", "where", "lines/s", "x Node", "stall ms", "peak MiB", "x unzipped"]];
