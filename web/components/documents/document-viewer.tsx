@@ -140,7 +140,7 @@ function ViewerBody({
     }
     setReplacing(true);
     try {
-      const newPath = await uploadFile(name, new Uint8Array(await file.arrayBuffer()));
+      const newPath = await uploadFile(name, file);
       if (!newPath) {
         toast.error("Failed to upload edited file");
         return;

@@ -44,7 +44,7 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
             pageIndex: i + 1,
             pageTotal: pages.length,
           });
-          path = await uploadFile(name, new Uint8Array(await page.file.arrayBuffer()));
+          path = await uploadFile(name, page.file);
           if (!path) continue;
           onStored(type, page.key, path);
         } catch (err) {

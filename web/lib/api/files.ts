@@ -4,8 +4,9 @@ import { send } from './send';
 
 // One "file" field as a browser's form writes it, as one Blob of the form's own parts: WebKit
 // handles a FormData's file once more on sending, and Chromium sends a Blob many times faster
-// than the same bytes given as an array.
-function multipartFile(fileName: string, data: Uint8Array): { body: Blob; contentType: string } {
+// than the same bytes given as an array. A picked file goes in as itself, so the browser reads it
+// from disk as it sends instead of from a copy in the page.
+function multipartFile(fileName: string, data: Blob | Uint8Array): { body: Blob; contentType: string } {
   const random = crypto.getRandomValues(new Uint8Array(12));
   const boundary = `----VelkFormBoundary${Array.from(random, (b) => b.toString(16).padStart(2, '0')).join('')}`;
   // Browsers write '"', CR and LF of a file name as %22, %0D and %0A.
@@ -15,10 +16,11 @@ function multipartFile(fileName: string, data: Uint8Array): { body: Blob; conten
   return { body, contentType: `multipart/form-data; boundary=${boundary}` };
 }
 
-// Posts the file to "/api/upload"; any failure there (no address, no answer, a status outside
-// 2xx, an answer that is not JSON or holds no text filePath) sends it by "upload_file".
-export async function uploadFile(fileName: string, bytes: Uint8Array | ArrayLike<number>): Promise<string> {
-  const data = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+// Posts the file (a picked file or its bytes) to "/api/upload"; any failure there (no address, no
+// answer, a status outside 2xx, an answer that is not JSON or holds no text filePath) sends it by
+// "upload_file".
+export async function uploadFile(fileName: string, bytes: Blob | Uint8Array | ArrayLike<number>): Promise<string> {
+  const data = bytes instanceof Blob || bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
   const base = getServerHttpBaseUrl();
   if (base !== null) {
     try {
@@ -32,5 +34,6 @@ export async function uploadFile(fileName: string, bytes: Uint8Array | ArrayLike
       // the fall-back below carries the file
     }
   }
-  return send('upload_file', { fileName, fileData: Array.from(data) });
+  const fileData = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
+  return send('upload_file', { fileName, fileData: Array.from(fileData) });
 }

@@ -120,6 +120,13 @@ describe('files', () => {
     expect(session.server.received({ command: 'upload_file' })).toEqual([]);
   });
 
+  it('uploads a picked file over HTTP with every byte', async () => {
+    const file = new File([new Uint8Array([0, 13, 10, 45, 45, 255])], 'pick.pdf');
+    const path = await api.uploadFile('scan.pdf', file);
+    expect([...session.server.files.get(path)!.data]).toEqual([0, 13, 10, 45, 45, 255]);
+    expect(session.server.received({ command: 'upload_file' })).toEqual([]);
+  });
+
   it.each([
     ['blanks and a hash', 'scan #1 (copy).pdf'],
     ['quotes, CR and LF', 'a "b"\r\nc.png'],
@@ -149,6 +156,13 @@ describe('files', () => {
     expect(path).toMatch(/\.txt$/);
     expect([...session.server.files.get(path)!.data]).toEqual([104, 105]);
     expect(session.server.received({ command: 'upload_file' }).at(-1)!.params).toMatchObject({ fileName: 'a.txt', fileData: [104, 105] });
+  });
+
+  it('falls back to "upload_file" with the bytes of a picked file', async () => {
+    session.server.uploadMode = { status: 500, body: '{}' };
+    const path = await api.uploadFile('scan.pdf', new File([new Uint8Array([0, 255, 7])], 'pick.pdf'));
+    expect([...session.server.files.get(path)!.data]).toEqual([0, 255, 7]);
+    expect(session.server.received({ command: 'upload_file' }).at(-1)!.params).toMatchObject({ fileName: 'scan.pdf', fileData: [0, 255, 7] });
   });
 
   it('getFileUrl with a known base encodes each segment and makes no native call', async () => {

@@ -14,10 +14,13 @@ if (typeof window !== 'undefined') {
   (globalThis as unknown as { WebSocket: unknown }).WebSocket = BrowserLikeWebSocket;
 }
 
-// jsdom's FormData and Blob cannot travel through Node's fetch; take Node's own classes back,
-// reached through a Response since jsdom hides the globals.
+// jsdom's FormData, Blob and File cannot travel through Node's fetch; take Node's own classes
+// back, reached through a Response since jsdom hides the globals.
 if (typeof window !== 'undefined') {
-  const g = globalThis as unknown as { FormData: unknown; Blob: unknown };
-  g.FormData = (await new Response(new URLSearchParams('a=1')).formData()).constructor;
+  const g = globalThis as unknown as { FormData: unknown; Blob: unknown; File: unknown };
+  const form = await new Response(new URLSearchParams('a=1')).formData();
+  g.FormData = form.constructor;
   g.Blob = (await new Response('x').blob()).constructor;
+  form.set('f', new (g.Blob as typeof Blob)([]), 'f');
+  g.File = (form.get('f') as object).constructor;
 }
