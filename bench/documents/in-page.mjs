@@ -15,9 +15,18 @@ async function closeViewer() {
   window.velk.update({ open: false });
   await until(() => !q('[data-testid="document-viewer"]'), "the viewer to close");
 }
+// Where the benchmark picks the file it uploads, as the user picks one in the attach dialog.
+if (!q("#bench-pick")) document.body.appendChild(Object.assign(document.createElement("input"), { type: "file", id: "bench-pick" }));
 window.__docs = {
-  // A file of size bytes (one in every 4 KiB set, as the benchmark's curl sends) through uploadFile.
-  async upload(size) {
+  // The picked file through uploadFile, as the pages send the files the user picks.
+  async upload() {
+    const file = q("#bench-pick").files[0];
+    const t0 = performance.now();
+    const path = await window.velk.api.uploadFile("big.pdf", file);
+    return { ms: performance.now() - t0, path, size: file.size };
+  },
+  // A file's bytes already in the page (size bytes, one in every 4 KiB set, as the picked file).
+  async uploadBytes(size) {
     const bytes = new Uint8Array(size);
     for (let i = 0; i < size; i += 4096) bytes[i] = i & 0xff;
     const t0 = performance.now();
@@ -36,7 +45,47 @@ window.__docs = {
       return n >= pages && column && getComputedStyle(column).visibility === "visible";
     }, "the PDF's pages");
     const all = performance.now() - t0;
+    const width = q('[data-testid="pdf-pages"] canvas').width;
     await closeViewer();
+    return { first, all, width };
+  },
+  // pdf.js by itself doing what the viewer does, with none of our screens: on the next frame the
+  // file fetched and opened on one shared worker, then every page drawn in turn at the viewer's
+  // canvas width and put into a hidden column over the page; timed as the viewer is.
+  async pdfBare(url, pages, width) {
+    const box = Object.assign(document.createElement("div"), { style: "position:fixed;inset:4vh 2vw;overflow:auto;z-index:60;background:#fff" });
+    const column = Object.assign(document.createElement("div"), { style: "visibility:hidden" });
+    box.appendChild(column);
+    document.body.appendChild(box);
+    const t0 = performance.now();
+    const drawing = (async () => {
+      await frame();
+      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const pdfjs = await window.velk.loadPdfLibrary();
+      window.__bareWorker ??= new pdfjs.PDFWorker();
+      const doc = await pdfjs.getDocument({ data: bytes, worker: window.__bareWorker }).promise;
+      for (let n = 1; n <= doc.numPages; n++) {
+        const page = await doc.getPage(n);
+        const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
+        const canvas = document.createElement("canvas");
+        canvas.width = Math.floor(viewport.width);
+        canvas.height = Math.floor(viewport.height);
+        canvas.style.width = "100%";
+        await page.render({ canvas, viewport }).promise;
+        column.appendChild(canvas);
+      }
+      column.style.visibility = "visible";
+      return doc;
+    })();
+    let first = 0;
+    await until(() => {
+      const n = column.querySelectorAll("canvas").length;
+      if (n >= 1 && !first) first = performance.now() - t0;
+      return n >= pages && column.style.visibility === "visible";
+    }, "the bare pages");
+    const all = performance.now() - t0;
+    await (await drawing).destroy();
+    box.remove();
     return { first, all };
   },
   // The viewer on one picture: shown and decoded.

@@ -1,11 +1,14 @@
 #!/usr/bin/env node
 // Documents in the real window (WebKitGTK through WebDriver, pages from our own scheme) and in
 // Chromium, each against a test server, with the document screens of the test harness:
-//  - a 20 MB upload through the pages' uploadFile (HTTP multipart to /api/upload) beside curl
-//    posting the same bytes to the same endpoint (target: at least 0.8× curl's rate);
-//  - a 20-page PDF in the viewer: its first page drawn and every page shown, beside pdf.js alone
-//    drawing page 1 in the same page (target: the real window's first page within 1.5× of
-//    Chromium's);
+//  - a 20 MB file picked from disk (through a file input, as the user picks one) sent by the
+//    pages' uploadFile (HTTP multipart to /api/upload) beside curl posting the same file to the
+//    same endpoint (target: at least 0.8× curl's rate); and, for information, the same bytes
+//    sent from the page's memory;
+//  - a 20-page PDF in the viewer: its first page drawn and every page shown (target: the real
+//    window's first page within 1.5× of Chromium's), beside pdf.js alone doing the viewer's work
+//    with none of our screens (bare: the engine's own figure) and pdf.js alone drawing page 1 on
+//    a worker of its own;
 //  - a 12-megapixel JPEG in the viewer until shown, and the viewer's strip until the thumbnails
 //    of a PDF and a JPEG are shown.
 // Run: node bench/documents/run.mjs [--rounds 3] [--engines webkit,chromium]
@@ -46,7 +49,8 @@ async function chromiumEngine(browser) {
   await prepare(server);
   const { context, page } = await openHarness(browser, server);
   await page.evaluate(IN_PAGE);
-  return { name: "Chromium", server, run: (expr) => page.evaluate(expr), close: async () => (await context.close(), await server.close()) };
+  const pick = (file) => page.setInputFiles("#bench-pick", file);
+  return { name: "Chromium", server, run: (expr) => page.evaluate(expr), pick, close: async () => (await context.close(), await server.close()) };
 }
 
 async function webkitEngine() {
@@ -72,7 +76,8 @@ async function webkitEngine() {
       [`${server.url}/harness/harness.js`, `127.0.0.1:${server.port}`],
     );
     await session.execute(`${IN_PAGE}; return true;`);
-    return { name: "WebKitGTK", server, run: (expr) => call(expr), close: () => app.stop() };
+    const pick = (file) => session.pickFile("#bench-pick", file);
+    return { name: "WebKitGTK", server, run: (expr) => call(expr), pick, close: () => app.stop() };
   } catch (error) {
     await app.stop();
     throw error;
@@ -81,27 +86,35 @@ async function webkitEngine() {
 
 async function measure(engine, jpeg, dir) {
   const { server, run } = engine;
-  const got = { upload: [], curl: [], first: [], all: [], alone: [], image: [], strip: [] };
+  const got = { upload: [], curl: [], bytes: [], first: [], all: [], bareFirst: [], bareAll: [], alone: [], image: [], strip: [] };
   const bigPath = path.join(dir, "big.pdf");
   writeFileSync(bigPath, bulkBytes(UPLOAD));
+  await engine.pick(bigPath);
   const pdf = pdfBytes(PAGES);
   const fallbacks = () => server.received({ command: "upload_file" }).length;
   for (let r = 0; r < ROUNDS; r++) {
     stage(`${engine.name} round ${r + 1}: upload`);
-    const up = await run(`window.__docs.upload(${UPLOAD})`);
-    if (!up.path) throw new Error("the upload answered no path");
+    const up = await run(`window.__docs.upload()`);
+    if (server.files.get(up.path)?.size !== UPLOAD) throw new Error(`the upload of ${up.size} bytes stored ${up.path}`);
     got.upload.push(up.ms);
     const t0 = performance.now();
     // Asynchronous: the server runs in this process.
     await promisify(execFile)("curl", ["-s", "-o", "/dev/null", "-F", `file=@${bigPath}`, `${server.url}/api/upload`]);
     got.curl.push(performance.now() - t0);
+    const fromBytes = await run(`window.__docs.uploadBytes(${UPLOAD})`);
+    if (!fromBytes.path) throw new Error("the upload from bytes answered no path");
+    got.bytes.push(fromBytes.ms);
 
     // Fresh names each round: nothing comes from a cache.
     stage(`${engine.name} round ${r + 1}: viewer`);
     const pdfPath = server.storeFile(`twenty-${r}.pdf`, pdf);
-    const { first, all } = await run(`window.__docs.pdf(${JSON.stringify(pdfPath)}, ${PAGES})`);
+    const { first, all, width } = await run(`window.__docs.pdf(${JSON.stringify(pdfPath)}, ${PAGES})`);
     got.first.push(first);
     got.all.push(all);
+    const bareUrl = `${server.url}/attachments/${server.storeFile(`bare-${r}.pdf`, pdf)}`;
+    const bare = await run(`window.__docs.pdfBare(${JSON.stringify(bareUrl)}, ${PAGES}, ${width})`);
+    got.bareFirst.push(bare.first);
+    got.bareAll.push(bare.all);
     got.alone.push(await run(`window.__docs.pdfAlone(${JSON.stringify(`${server.url}/attachments/${server.storeFile(`alone-${r}.pdf`, pdf)}`)})`));
     got.image.push(await run(`window.__docs.image(${JSON.stringify(server.storeFile(`photo-${r}.jpg`, jpeg))})`));
     const stripPdf = server.storeFile(`strip-${r}.pdf`, pdf);
@@ -141,8 +154,11 @@ const cols = [
   ["upload MB/s", (r) => rate(r.upload)],
   ["curl MB/s", (r) => rate(r.curl)],
   ["vs curl", (r) => `${(r.curl / r.upload).toFixed(2)}x`],
+  ["bytes MB/s", (r) => rate(r.bytes)],
   ["PDF 1st page", (r) => ms(r.first)],
   ["PDF all shown", (r) => ms(r.all)],
+  ["bare 1st page", (r) => ms(r.bareFirst)],
+  ["bare all shown", (r) => ms(r.bareAll)],
   ["pdf.js alone p1", (r) => ms(r.alone)],
   ["JPEG shown", (r) => ms(r.image)],
   ["thumbnails", (r) => ms(r.strip)],
@@ -158,5 +174,7 @@ const [wk, cr] = ["WebKitGTK", "Chromium"].map((n) => results.find((r) => r.name
 if (wk && cr) {
   const ratio = wk.first / cr.first;
   console.log(`real window's first PDF page: ${ratio.toFixed(2)}x Chromium's (target <= 1.50)${ratio > 1.5 ? "  MISSED" : ""}`);
+  const bare = wk.bareFirst / cr.bareFirst;
+  console.log(`pdf.js alone drawing as the viewer does (bare), real window / Chromium: first page ${bare.toFixed(2)}x, all pages ${(wk.bareAll / cr.bareAll).toFixed(2)}x`);
   console.log(`real window / Chromium: all pages ${(wk.all / cr.all).toFixed(2)}x, JPEG ${(wk.image / cr.image).toFixed(2)}x, thumbnails ${(wk.strip / cr.strip).toFixed(2)}x`);
 }

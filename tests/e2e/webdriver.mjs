@@ -110,6 +110,11 @@ export class Session {
     await request("POST", `${this.base}/element/${id}/clear`, {});
     return request("POST", `${this.base}/element/${id}/value`, { text });
   }
+  /** A file input given a file from disk, as when the user picks it. */
+  async pickFile(css, filePath) {
+    const id = await this.find(css);
+    return request("POST", `${this.base}/element/${id}/value`, { text: filePath });
+  }
   async clickButton(text) {
     const id = await this.findButton(text);
     return request("POST", `${this.base}/element/${id}/click`, {});
