@@ -17,12 +17,24 @@ export function loadPdfLibrary(): Promise<PdfJs> {
   return library;
 }
 
-// Opens a PDF on the page's one worker, which every document shares and none destroys: a worker
-// of its own per document loads and compiles the worker script again each time, which in WebKit
-// costs more than opening and drawing the document.
-export function openPdf(lib: PdfJs, bytes: Uint8Array): Promise<PdfDocument> {
+// The page's one worker, which every document shares and none destroys: a worker of its own per
+// document loads and compiles the worker script again each time, which in WebKit costs more than
+// opening and drawing the document.
+function sharedWorker(lib: PdfJs): PdfWorker {
   if (!worker || worker.destroyed) worker = new lib.PDFWorker();
-  return lib.getDocument({ data: bytes, worker }).promise;
+  return worker;
+}
+
+// The library with the shared worker started, to ask for before fetching a PDF: the library and
+// the worker's script load while the file comes. A failure is the caller's to see when it awaits.
+export function preparePdfLibrary(): Promise<PdfJs> {
+  const ready = loadPdfLibrary().then((lib) => (sharedWorker(lib), lib));
+  ready.catch(() => undefined);
+  return ready;
+}
+
+export function openPdf(lib: PdfJs, bytes: Uint8Array): Promise<PdfDocument> {
+  return lib.getDocument({ data: bytes, worker: sharedWorker(lib) }).promise;
 }
 
 // The bytes of a PDF's address; an unsuccessful answer or an empty body fails.

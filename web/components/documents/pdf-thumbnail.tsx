@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { AppLogger } from "@/lib/logger";
 import { cn } from "@/lib/utils";
-import { fetchPdfBytes, loadPdfLibrary, openPdf } from "./pdf-library";
+import { fetchPdfBytes, openPdf, preparePdfLibrary } from "./pdf-library";
 
 export const THUMBNAIL_CACHE_LIMIT = 120;
 
@@ -19,8 +19,9 @@ function remember(key: string, dataUrl: string) {
 }
 
 async function drawFirstPage(src: string, targetWidth: number): Promise<string | null> {
+  const library = preparePdfLibrary();
   const bytes = await fetchPdfBytes(src);
-  const lib = await loadPdfLibrary();
+  const lib = await library;
   const doc = await openPdf(lib, bytes);
   try {
     const page = await doc.getPage(1);

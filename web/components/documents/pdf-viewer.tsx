@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { AppLogger } from "@/lib/logger";
 import { cn } from "@/lib/utils";
-import { fetchPdfBytes, loadPdfLibrary, openPdf } from "./pdf-library";
+import { fetchPdfBytes, openPdf, preparePdfLibrary } from "./pdf-library";
 
 const MIN_ZOOM = 1;
 const MAX_ZOOM = 6;
@@ -32,8 +32,9 @@ export function PdfViewer({ src, className }: PdfViewerProps) {
     let doc: { destroy: () => Promise<void> } | null = null;
     const frame = requestAnimationFrame(async () => {
       try {
+        const library = preparePdfLibrary();
         const bytes = await fetchPdfBytes(src);
-        const lib = await loadPdfLibrary();
+        const lib = await library;
         if (!live) return;
         const opened = await openPdf(lib, bytes);
         doc = opened;
