@@ -174,13 +174,15 @@ function ViewerBody({
   const title = fileBaseName(stripQuery(path));
   const downloadName = useMemo(() => title, [title]);
 
+  // The box clips nothing (its parts scroll by themselves): in WebKit a rounded box that clips its
+  // content makes every frame slower, and pdf.js draws a page a little each frame.
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent
         showCloseButton={false}
         onPointerDownOutside={(e) => e.preventDefault()}
         onInteractOutside={(e) => e.preventDefault()}
-        className="flex h-[92vh] w-[96vw] max-w-none flex-col gap-0 p-0 sm:max-w-none"
+        className="flex h-[92vh] w-[96vw] max-w-none flex-col gap-0 overflow-visible p-0 sm:max-w-none"
         data-testid="document-viewer"
       >
         <div className="flex items-center gap-2 border-b px-4 py-2">
@@ -214,7 +216,7 @@ function ViewerBody({
             <X /> Close
           </Button>
         </div>
-        <div className="relative min-h-0 flex-1 bg-muted/40">
+        <div className="relative min-h-0 flex-1 bg-muted/40 last:rounded-b-lg">
           <Suspense fallback={<div className="flex h-full items-center justify-center text-sm text-muted-foreground">Loading preview...</div>}>
           {kind === "image" && address && !failed[index] ? (
             <ImageZoomViewer key={`img-${index}-${address}`} src={address} alt={title} onError={() => setFailed((f) => ({ ...f, [index]: true }))} />
