@@ -1,7 +1,7 @@
 "use client";
 
 import type { Column } from "@tanstack/react-table";
-import { Filter, X } from "lucide-react";
+import { X } from "lucide-react";
 import { createContext, useContext, useMemo, useState } from "react";
 
 import { Button } from "@/components/ui/button";
@@ -19,6 +19,9 @@ import {
 import { cn } from "@/lib/utils";
 
 import { LazyTrigger } from "./lazy-trigger";
+import { RowIcon } from "./row-icon";
+
+const FUNNEL = <RowIcon name="funnel" className="size-3" />;
 
 /**
  * The rows the filter lists count, given by the grid above its headers: a list that is open
@@ -36,7 +39,7 @@ export function ColumnFilterPopover<T>({ column }: { column: Column<T, unknown> 
   );
   return (
     <LazyTrigger label={`Filter ${column.id}`} slot="column-filter-button" className={className} render={(open, setOpen) => <FilterPopover column={column} open={open} setOpen={setOpen} className={className} />}>
-      <Filter className="size-3" />
+      {FUNNEL}
     </LazyTrigger>
   );
 }
@@ -57,7 +60,7 @@ function FilterPopover<T>({ column, open, setOpen, className }: { column: Column
         onClick={(e) => e.stopPropagation()}
         className={className}
       >
-        <Filter className="size-3" />
+        {FUNNEL}
         {values.length > 0 && <span className="text-[10px] font-semibold">{values.length}</span>}
       </PopoverTrigger>
       <PopoverContent align="start" className="w-60 p-2" onClick={(e) => e.stopPropagation()}>

@@ -3,7 +3,6 @@
 import type React from "react";
 
 import type { Column } from "@tanstack/react-table";
-import { Calendar, Hash, List, Paperclip, SquareCheck, Type } from "lucide-react";
 
 import {
   DropdownMenu,
@@ -20,8 +19,9 @@ import { DATE_FORMATS } from "@/lib/format";
 import type { ColumnType, ColumnTypeSetting } from "@/lib/records/search";
 
 import { LazyTrigger } from "./lazy-trigger";
+import { RowIcon, type RowIconName } from "./row-icon";
 
-const ICONS: Record<string, typeof Type> = { number: Hash, select: List, date: Calendar, checkbox: SquareCheck, docs: Paperclip };
+const ICONS: Record<string, RowIconName> = { number: "hash", select: "list", date: "calendar", checkbox: "square-check", docs: "paperclip" };
 
 export const NUMBER_FORMAT_ITEMS = [
   ["Just Numbers (1234)", "raw"],
@@ -40,7 +40,7 @@ export function ColumnTypeMenu<T>({
   type: ColumnType;
   onType: (setting: ColumnTypeSetting) => void;
 }) {
-  const Icon = ICONS[type] ?? Type;
+  const icon = <RowIcon name={ICONS[type] ?? "type"} className="size-3.5" />;
   const triggerClass = "text-muted-foreground hover:text-foreground shrink-0 rounded p-0.5";
   const label = `Column settings ${column.id}`;
   return (
@@ -49,10 +49,10 @@ export function ColumnTypeMenu<T>({
       slot="column-type-button"
       className={triggerClass}
       render={(open, setOpen) => (
-        <TypeMenu column={column} open={open} setOpen={setOpen} onType={onType} label={label} className={triggerClass} icon={<Icon className="size-3.5" />} />
+        <TypeMenu column={column} open={open} setOpen={setOpen} onType={onType} label={label} className={triggerClass} icon={icon} />
       )}
     >
-      <Icon className="size-3.5" />
+      {icon}
     </LazyTrigger>
   );
 }

@@ -12,18 +12,18 @@ import { fileBaseName } from "@/lib/documents/paths";
 import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
-import { RowIcon } from "./row-icon";
 import type { RecordTableSlots, TableRecord } from "./types";
 import { useRecordState } from "./use-record-state";
 
-// Drawn once: elements that stay the same are passed over when the row draws again.
+// Drawn once: elements that stay the same are passed over when the row draws again. The icons
+// are drawn by the elements that hold them (globals.css).
 const NO_DOCS = (
-  <span className="text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs">
-    <RowIcon name="paperclip" className="size-3" />
+  <span className="row-glyph row-icon-paperclip text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs [--glyph-size:calc(var(--spacing)*3)]">
     No docs
   </span>
 );
-const ATTACH_ICON = <RowIcon name="paperclip" className="size-3.5" />;
+const ATTACH_CLASS =
+  "row-glyph row-icon-paperclip text-muted-foreground hover:text-foreground relative shrink-0 p-0.5 [--glyph-size:calc(var(--spacing)*3.5)]";
 
 /** The documents of one record as chips: open, remove (restored when the server refuses), attach. */
 export const DocumentsCell = memo(function DocumentsCell({
@@ -116,11 +116,10 @@ export const DocumentsCell = memo(function DocumentsCell({
       <button
         type="button"
         aria-label="Upload attachments"
-        className="text-muted-foreground hover:text-foreground relative shrink-0 p-0.5"
+        className={ATTACH_CLASS}
         onClick={() => setAttaching(true)}
         disabled={!AttachDialog}
       >
-        {ATTACH_ICON}
         {shown.length > 0 && (
           <span className="bg-primary text-primary-foreground absolute -top-1 -right-1 rounded-full px-1 text-[9px] leading-tight">{shown.length}</span>
         )}

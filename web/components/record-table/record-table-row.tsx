@@ -1,14 +1,14 @@
 "use client";
 
-import type { Cell, ColumnSizingState, Row } from "@tanstack/react-table";
+import type { Column, Row } from "@tanstack/react-table";
 import { Fragment, memo, type PointerEvent, type Ref } from "react";
 
-import type { ColumnTypeConfig } from "@/lib/records/search";
+import type { ColumnTypeConfig, ColumnTypeSetting } from "@/lib/records/search";
 import { isDocsCellMarked, isEmptyFieldMarked, type RowAlert } from "@/lib/records/table";
 import type { DocumentConfig, RecordKind } from "@/lib/server-api";
 
 import { ActionsCell } from "./actions-cell";
-import { renderTypedCell } from "./cells/typed-cell";
+import { drawTypedCell } from "./cells/typed-cell";
 import { effectiveSetting } from "./columns";
 import { DocumentsCell } from "./documents-cell";
 import type { ActionItem, RecordTableSlots, TableRecord } from "./types";
@@ -23,7 +23,9 @@ const STATELESS_TYPES = new Set(["text", "number", "date", "checkbox"]);
 // by cell is a good part of drawing a page of rows.
 const ROW_CLASS = "hover:bg-muted/40 data-[state=selected]:bg-muted border-b";
 const CELL_CLASS = "overflow-hidden px-1.5 py-1 text-xs whitespace-nowrap";
-const CELL_CLASS_EMPTY = `${CELL_CLASS} cell-empty`;
+const LOOK_CLASS = { number: " text-right tabular-nums", date: " tabular-nums" } as const;
+const SELECT_BOX_CLASS = "accent-primary mx-auto block size-4 cursor-pointer";
+const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
 
 function rowClass(pending: boolean, severity: RowAlert["severity"] | undefined, focused: boolean): string {
   let c = ROW_CLASS;
@@ -46,11 +48,11 @@ export interface RecordTableRowProps<T extends TableRecord> {
   pending: boolean;
   focused: boolean;
   alert?: RowAlert;
-  columnTypes: ColumnTypeConfig;
-  columnSizing: ColumnSizingState;
-  columnOrder: readonly string[];
-  /** The table's columns: a new set draws the row again. */
-  columns: readonly unknown[];
+  /** How each visible column is drawn: a new plan draws the row again. */
+  plan: ColumnPlan;
+  /** The actions menu: open or closed once built for this row's record, else undefined. */
+  menu: boolean | undefined;
+  onMenu: (recordId: string, open: boolean) => void;
   documentConfigs?: DocumentConfig[];
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
   kind: RecordKind;
@@ -67,11 +69,17 @@ function cellUnder(e: PointerEvent): HTMLElement | null {
   return (e.target as HTMLElement | null)?.closest?.("td") ?? null;
 }
 
-// Every column def has a cell drawing; the grid's default one only shows the value as text.
-function hasOwnCell<T extends TableRecord>(cell: Cell<T, unknown>): boolean {
-  const own = cell.column.columnDef.cell;
-  return own !== undefined && own !== cell.getContext().table._getDefaultColumnDef().cell;
+/** What every row draws in one column, worked out once for the table's columns and types. */
+export interface ColumnDrawing {
+  setting: ColumnTypeSetting;
+  /** Kept by a row element that moves on to another record: its text alone changes. */
+  stateless: boolean;
+  /** Wrapped by the page's cell wrapper (the field's history). */
+  wrapped: boolean;
+  /** A click on the cell opens the row for editing (when the page edits rows). */
+  editClick: boolean;
 }
+export type ColumnPlan = ReadonlyMap<string, ColumnDrawing>;
 
 // Selection boxes, the page's own cell drawings and in-place selects may hold state, so they
 // belong to one record. The actions menu and the documents cell drop their state themselves
@@ -82,8 +90,32 @@ function isStateless(columnId: string, type: string, ownCell: boolean, editable:
   return STATELESS_TYPES.has(type) || (type === "select" && !editable);
 }
 
+/** The drawing of each visible column, from its type setting and whether the page saves changes. */
+export function planColumns<T extends TableRecord>(
+  columns: readonly Column<T, unknown>[],
+  defaultCell: unknown,
+  types: ColumnTypeConfig,
+  editable: boolean,
+): ColumnPlan {
+  const plan = new Map<string, ColumnDrawing>();
+  for (const column of columns) {
+    const id = column.id;
+    const setting = effectiveSetting(types, id, column.columnDef.meta);
+    // Every column def has a cell drawing; the grid's default one only shows the value as text.
+    const own = column.columnDef.cell;
+    const ownCell = own !== undefined && own !== defaultCell;
+    plan.set(id, {
+      setting,
+      stateless: isStateless(id, setting.type, ownCell, editable),
+      wrapped: !NO_HISTORY.has(id),
+      editClick: !NO_EDIT_CLICK.has(id) && setting.type !== "checkbox" && !(setting.type === "select" && id === "paymentType"),
+    });
+  }
+  return plan;
+}
+
 function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T>) {
-  const { row, record, selected, pending, focused, alert, columnTypes, documentConfigs, onUpdate, kind, slots } = props;
+  const { row, record, selected, pending, focused, alert, plan, documentConfigs, onUpdate, kind, slots } = props;
   const recordId = String(record.id);
   const CellWrapper = slots?.CellWrapper;
 
@@ -113,45 +145,51 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
     >
       {row.getVisibleCells().map((cell) => {
         const columnId = cell.column.id;
-        const meta = cell.column.columnDef.meta;
-        const setting = effectiveSetting(columnTypes, columnId, meta);
+        const drawing = plan.get(columnId)!;
         const value = cell.getValue();
         let content;
+        let cellClass = CELL_CLASS;
         let marked = false;
         if (columnId === "select") {
           content = (
-            <span className="flex justify-center" onClick={(e) => e.stopPropagation()}>
-              <input
-                type="checkbox"
-                aria-label="Select row"
-                className="accent-primary size-4 cursor-pointer"
-                checked={selected}
-                onChange={(e) => row.toggleSelected(e.target.checked)}
-              />
-            </span>
+            <input
+              type="checkbox"
+              aria-label="Select row"
+              className={SELECT_BOX_CLASS}
+              checked={selected}
+              onClick={stop}
+              onChange={(e) => row.toggleSelected(e.target.checked)}
+            />
           );
         } else if (columnId === "actions") {
-          content = <ActionsCell recordId={recordId} onHistory={() => props.onHistory(record)} items={() => props.customActions?.(record) ?? []} />;
+          content = (
+            <ActionsCell
+              recordId={recordId}
+              menu={props.menu}
+              onMenu={props.onMenu}
+              onHistory={() => props.onHistory(record)}
+              items={() => props.customActions?.(record) ?? []}
+            />
+          );
         } else if (columnId === "docs") {
           content = <DocumentsCell record={record} documents={value} mainType={kind} recordId={recordId} slots={slots} />;
           marked = isDocsCellMarked(value, record.paymentType, documentConfigs);
         } else {
-          content = renderTypedCell({ context: cell.getContext(), setting, onUpdate });
-          marked = isEmptyFieldMarked(columnId, setting.type, value);
+          const drawn = drawTypedCell({ context: cell.getContext(), setting: drawing.setting, onUpdate });
+          content = drawn.content;
+          if (drawn.look) cellClass += LOOK_CLASS[drawn.look];
+          marked = isEmptyFieldMarked(columnId, drawing.setting.type, value);
         }
-        if (!isStateless(columnId, setting.type, hasOwnCell(cell), Boolean(onUpdate))) {
-          content = <Fragment key={recordId}>{content}</Fragment>;
-        }
+        if (!drawing.stateless) content = <Fragment key={recordId}>{content}</Fragment>;
         // The history wrapper follows the row's record itself, like the actions and documents.
-        if (CellWrapper && !NO_HISTORY.has(columnId)) {
+        if (CellWrapper && drawing.wrapped) {
           content = (
             <CellWrapper kind={kind} recordId={recordId} columnId={columnId}>
               {content}
             </CellWrapper>
           );
         }
-        const editable =
-          props.onEditCell && !NO_EDIT_CLICK.has(columnId) && setting.type !== "checkbox" && !(setting.type === "select" && columnId === "paymentType");
+        const editable = props.onEditCell && drawing.editClick;
         // No width of its own: the fixed table layout takes the widths from the header, and an
         // inline style on every cell makes each one dearer to style.
         return (
@@ -159,7 +197,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
             key={columnId}
             data-column-id={columnId}
             title={marked ? "Field is empty" : undefined}
-            className={marked ? CELL_CLASS_EMPTY : CELL_CLASS}
+            className={marked ? `${cellClass} cell-empty` : cellClass}
             onClick={editable ? () => props.onEditCell?.(recordId, columnId) : undefined}
           >
             {content}

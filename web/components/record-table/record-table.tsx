@@ -25,10 +25,10 @@ import { cn } from "@/lib/utils";
 
 import { BatchDeleteBar } from "./batch-delete";
 import { FilterFacets } from "./column-filter-popover";
-import { historyTitle } from "./actions-cell";
+import { historyTitle, type ActionsMenu } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
 import { createHistoriesOff, HistoriesOffContext, useTableHistories } from "./histories-off";
-import { RecordTableRow } from "./record-table-row";
+import { planColumns, RecordTableRow } from "./record-table-row";
 import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
 import { TableToolbar } from "./table-toolbar";
@@ -101,10 +101,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
   // No rows until the page size is known: it is taken from the grid's box before the first paint.
-  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 10 });
+  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 0 });
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);
+  const [menu, setMenu] = useState<ActionsMenu>(null);
 
   const globalFilterFn = useMemo(() => buildGlobalFilter(searchTypes(columnTypes, props.columns)), [columnTypes, props.columns]);
   const dataRef = useRef(data);
@@ -179,9 +180,16 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const histories = useTableHistories()!;
   useLayoutEffect(() => histories.set(addOpen || editing !== null), [histories, addOpen, editing]);
   const onHistory = useCallback((record: T) => setHistoryFor(record), []);
+  const onMenu = useCallback(
+    (recordId: string, open: boolean) => setMenu((m) => (m?.recordId === recordId && m.open === open ? m : { recordId, open })),
+    [],
+  );
   const selectedIds = Object.keys(rowSelection).filter((id) => rowSelection[id]);
   const pageRows = table.getRowModel().rows;
   const visibleColumns = table.getVisibleLeafColumns();
+  const defaultCell = table._getDefaultColumnDef().cell;
+  const editable = Boolean(props.onUpdate);
+  const plan = useMemo(() => planColumns(visibleColumns, defaultCell, columnTypes, editable), [visibleColumns, defaultCell, columnTypes, editable]);
   const inlineCommon = {
     columns: visibleColumns,
     columnTypes,
@@ -261,10 +269,9 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                   pending={pendingIds.has(id)}
                   focused={focusedId === id}
                   alert={props.rowAlerts?.[id]}
-                  columnTypes={columnTypes}
-                  columnSizing={columnSizing}
-                  columnOrder={columnOrder}
-                  columns={columns}
+                  plan={plan}
+                  menu={menu?.recordId === id ? menu.open : undefined}
+                  onMenu={onMenu}
                   documentConfigs={props.initialDocumentConfigs}
                   onUpdate={props.onUpdate}
                   kind={entityType}

@@ -3,7 +3,7 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { flexRender, type Header } from "@tanstack/react-table";
-import { ArrowDown, ArrowUp, GripVertical } from "lucide-react";
+import { ArrowDown, ArrowUp } from "lucide-react";
 import type { CSSProperties } from "react";
 
 import { isFixedColumn } from "@/lib/records/table";
@@ -12,8 +12,10 @@ import { cn } from "@/lib/utils";
 
 import { ColumnFilterPopover } from "./column-filter-popover";
 import { ColumnTypeMenu } from "./column-type-menu";
+import { RowIcon } from "./row-icon";
 
 const NO_FILTER = new Set(["select", "docs", "actions", "expand"]);
+const GRIP = <RowIcon name="grip-vertical" className="size-3.5" />;
 
 // A data column's header: grip to drag it, the type menu, the label that sorts, the filter and
 // the resize handle. Without `onType` the header has no type menu.
@@ -57,7 +59,7 @@ export function SortableColumnHeader<T>({
             {...attributes}
             {...listeners}
           >
-            <GripVertical className="size-3.5" />
+            {GRIP}
           </button>
         )}
         {type && onType && <ColumnTypeMenu column={column} type={type} onType={onType} />}

@@ -3,11 +3,12 @@
 import type { ColumnMeta } from "@tanstack/react-table";
 import { toast } from "sonner";
 
-import { cn } from "@/lib/utils";
-
 import type { TableRecord } from "../types";
 
 export const RECONCILE_REFUSED = "Cannot check Bank Reconciled if Realized Date is empty";
+
+// No conflicting utilities: joined as text, not merged per cell.
+const BOX_CLASS = "accent-primary mx-auto block size-4 cursor-pointer disabled:cursor-default";
 
 const isTicked = (v: unknown) => v === "Yes" || v === true;
 
@@ -34,23 +35,24 @@ export function CheckboxCell<T extends TableRecord>({
 }) {
   const realized = record.realizedDate ?? record.realizationDate;
   const blocked = columnId === "bankReconciled" && (realized === null || realized === undefined || realized === "");
+  // A native box as the cell's one element, centred as a block: a row of kit checkboxes measures
+  // styles once per cell as it mounts.
   return (
-    <span className="flex justify-center" onClick={(e) => e.stopPropagation()} data-tally-flag={meta?.tallyFlag}>
-      {/* A native box: a row of kit checkboxes measures styles once per cell as it mounts. */}
-      <input
-        type="checkbox"
-        aria-label={columnId}
-        checked={isTicked(value)}
-        disabled={!onUpdate}
-        className={cn("accent-primary size-4 cursor-pointer disabled:cursor-default", blocked && "opacity-40")}
-        onChange={(e) => {
-          if (blocked) {
-            toast.error(RECONCILE_REFUSED);
-            return;
-          }
-          void onUpdate?.(String(record.id), checkboxChanges(columnId, e.target.checked)).catch(() => {});
-        }}
-      />
-    </span>
+    <input
+      type="checkbox"
+      aria-label={columnId}
+      data-tally-flag={meta?.tallyFlag}
+      checked={isTicked(value)}
+      disabled={!onUpdate}
+      className={blocked ? `${BOX_CLASS} opacity-40` : BOX_CLASS}
+      onClick={(e) => e.stopPropagation()}
+      onChange={(e) => {
+        if (blocked) {
+          toast.error(RECONCILE_REFUSED);
+          return;
+        }
+        void onUpdate?.(String(record.id), checkboxChanges(columnId, e.target.checked)).catch(() => {});
+      }}
+    />
   );
 }

@@ -13,6 +13,23 @@ function optionsOf(columnId: string): readonly string[] | undefined {
   return undefined;
 }
 
+/** Whether the column's values change in place (given a saver); else they show as badges. */
+export const isSelectEditable = (columnId: string) => optionsOf(columnId) !== undefined;
+
+/**
+ * A select value that does not change in place: the kit's secondary badge as one class
+ * (globals.css), as a page of rows draws two in every row and the kit's list of utilities costs
+ * more to style than the rest of the cell.
+ */
+export function selectBadge(value: unknown) {
+  const text = value === null || value === undefined ? "" : String(value);
+  return (
+    <span data-slot="badge" className="row-badge">
+      {text.toUpperCase()}
+    </span>
+  );
+}
+
 // Payment type and status change in place when the page saves cell changes; other select
 // columns, and those without a saver, show a badge. The shown value is always the record's.
 export function SelectCell<T extends TableRecord>({
@@ -28,15 +45,7 @@ export function SelectCell<T extends TableRecord>({
 }) {
   const options = optionsOf(columnId);
   const text = value === null || value === undefined ? "" : String(value);
-  if (!options || !onUpdate) {
-    return (
-      // The kit's secondary badge as one class (globals.css): a page of rows draws two in every
-      // row, and the kit's list of utilities costs more to style than the rest of the cell.
-      <span data-slot="badge" className="row-badge">
-        {text.toUpperCase()}
-      </span>
-    );
-  }
+  if (!options || !onUpdate) return selectBadge(value);
   return (
     <span onClick={(e) => e.stopPropagation()}>
       <Select value={text} onValueChange={(next) => void onUpdate(String(record.id), { [columnId]: next }).catch(() => {})}>

@@ -1,4 +1,4 @@
-// renderTypedCell: one value drawn by the column's effective type; each kind in its own file.
+// drawTypedCell: one value drawn by the column's effective type; each kind in its own file.
 import type { CellContext } from "@tanstack/react-table";
 import { flexRender } from "@tanstack/react-table";
 import type { ReactNode } from "react";
@@ -7,16 +7,25 @@ import { TallyFlagCell } from "@/components/tally/tally-flag-cell";
 import type { ColumnTypeSetting } from "@/lib/records/search";
 
 import type { TableRecord } from "../types";
+import { formatCellDate } from "./cell-values";
 import { CheckboxCell } from "./checkbox-cell";
-import { DateCell } from "./date-cell";
-import { NumberCell } from "./number-cell";
-import { SelectCell } from "./select-cell";
+import { numberCellText } from "./number-cell";
+import { isSelectEditable, selectBadge, SelectCell } from "./select-cell";
 import { TextCell } from "./text-cell";
 
 export interface TypedCellInput<T extends TableRecord> {
   context: CellContext<T, unknown>;
   setting: ColumnTypeSetting;
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+}
+
+/**
+ * What a cell shows, and the look its table cell takes for it: numbers and dates are bare text
+ * in the cell, aligned by the cell itself, as one element fewer in every cell of a page.
+ */
+export interface CellDrawing {
+  content: ReactNode;
+  look?: "number" | "date";
 }
 
 const isEmpty = (v: unknown) => v === null || v === undefined || v === "";
@@ -28,27 +37,35 @@ export function ownCell<T extends TableRecord>(context: CellContext<T, unknown>)
   return <TextCell value={context.getValue()} />;
 }
 
-export function renderTypedCell<T extends TableRecord>({ context, setting, onUpdate }: TypedCellInput<T>): ReactNode {
+export function drawTypedCell<T extends TableRecord>({ context, setting, onUpdate }: TypedCellInput<T>): CellDrawing {
   const value = context.getValue();
   const columnId = context.column.id;
   const record = context.row.original;
   if (setting.type === "checkbox") {
     const meta = context.column.columnDef.meta;
     const box = <CheckboxCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} meta={meta} />;
-    if (!meta?.tallyFlag) return box;
-    return (
-      <TallyFlagCell entityType={meta.tallyEntity ?? "BANK_PAYMENT"} entityId={record.id} flagKind={meta.tallyFlag} value={value} row={record} fallback={box} />
-    );
+    if (!meta?.tallyFlag) return { content: box };
+    return {
+      content: (
+        <TallyFlagCell entityType={meta.tallyEntity ?? "BANK_PAYMENT"} entityId={record.id} flagKind={meta.tallyFlag} value={value} row={record} fallback={box} />
+      ),
+    };
   }
-  if (isEmpty(value)) return ownCell(context);
+  if (isEmpty(value)) return { content: ownCell(context) };
   switch (setting.type) {
-    case "number":
-      return <NumberCell value={value} columnId={columnId} format={setting.format} fallback={() => ownCell(context)} />;
-    case "date":
-      return <DateCell value={value} format={setting.format} fallback={() => ownCell(context)} />;
+    case "number": {
+      const text = numberCellText(value, columnId, setting.format);
+      return text === null ? { content: ownCell(context) } : { content: text, look: "number" };
+    }
+    case "date": {
+      const text = formatCellDate(value, setting.format);
+      return text === null ? { content: ownCell(context) } : { content: text, look: "date" };
+    }
     case "select":
-      return <SelectCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} />;
+      // A badge is drawn in place, without a component of its own per cell.
+      if (!onUpdate || !isSelectEditable(columnId)) return { content: selectBadge(value) };
+      return { content: <SelectCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} /> };
     default:
-      return ownCell(context);
+      return { content: ownCell(context) };
   }
 }
