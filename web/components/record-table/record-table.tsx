@@ -145,7 +145,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   // The search texts are built while the window is idle, not on the first keystroke.
   useEffect(() => prepareSearchTexts(table), [table, data, columns, globalFilterFn]);
 
-  // A selection keeps only ids that are still in the data.
+  // A selection keeps only ids that are still in the data; an empty one has none to check.
   useEffect(() => {
     setRowSelection((sel) => {
       if (Object.keys(sel).length === 0) return sel;
