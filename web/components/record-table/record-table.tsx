@@ -100,8 +100,10 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [term, setTerm] = useState("");
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
-  // No rows until the page size is known: it is taken from the grid's box before the first paint.
-  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 0 });
+  // One row until the page size is known: it is taken from the grid's box and that row before the
+  // first paint, so the layout read in between lays out one row, not a page of them. (A body
+  // drawn empty first leaves WebKit's first row without its share of the collapsed border.)
+  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 1 });
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);

@@ -11,9 +11,9 @@ const knownRowHeights = new Map<string, number>();
 /**
  * Keeps the page as long as the rows that fit the grid's box: references for the scroll box, its
  * header and its first body row. The size is taken before the first paint, from the first row
- * drawn (or, with `rowLook`, a row of that look measured before, its own first row being measured
- * in the next frame; a grid that starts with a page size of 0 and knows no row height draws one
- * row to measure), and again whenever the box changes size, at most once per animation frame.
+ * drawn (or, with `rowLook`, a row of that look measured before; a grid that starts with a page
+ * size of 0 and knows no row height draws one row to measure), and again whenever the box
+ * changes size, at most once per animation frame.
  */
 export function useAutoPageSize(
   setPagination: Dispatch<SetStateAction<PaginationState>>,
@@ -28,9 +28,6 @@ export function useAutoPageSize(
   const firstRowRef = useRef<HTMLTableRowElement | null>(null);
   const rowMeasured = useRef(false);
   const firstCommit = useRef(true);
-  // Sized from a row height measured before: the rows are drawn without a layout read in between,
-  // and the first one is measured once the box has been laid out anyway (the observer below).
-  const sizedFromKnown = useRef(false);
 
   const fit = useCallback(() => {
     const box = containerRef.current;
@@ -48,8 +45,7 @@ export function useAutoPageSize(
 
   // Until a row of this grid is measured: on the first commit, and on those that drew a row.
   useLayoutEffect(() => {
-    if (rowMeasured.current || (!firstCommit.current && (!firstRowRef.current || sizedFromKnown.current))) return;
-    if (firstCommit.current && !firstRowRef.current && rowLook && knownRowHeights.has(rowLook)) sizedFromKnown.current = true;
+    if (rowMeasured.current || (!firstCommit.current && !firstRowRef.current)) return;
     firstCommit.current = false;
     fit();
   });
