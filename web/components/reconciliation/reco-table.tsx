@@ -32,9 +32,10 @@ export function RecoTable({ table, items, layout, search, hidden, containerRef, 
   const columns = table.getVisibleLeafColumns();
   const width = columns.reduce((s, c) => s + c.getSize(), 0);
   return (
-    // Hidden as a box of no height rather than not drawn: WebKit may not report the size of a box
-    // that comes back from display:none, and the page size follows this box.
-    <div ref={containerRef} data-slot="reco-table" aria-hidden={hidden || undefined} className={cn("min-h-0 flex-1 overflow-auto rounded-md border", hidden && "invisible h-0 flex-none border-0")}>
+    // Hidden by visibility, keeping its size, rather than not drawn: WebKit may not report the size
+    // of a box that comes back from display:none, and the page size follows this box, so the rows
+    // first shown already fill it.
+    <div ref={containerRef} data-slot="reco-table" aria-hidden={hidden || undefined} className={cn("min-h-0 flex-1 overflow-auto rounded-md border", hidden && "invisible")}>
       <table className="text-sm" style={{ width: `max(100%, ${width}px)`, tableLayout: "fixed" }}>
         <thead ref={headerRef} className="sticky top-0 z-10">
           <DndContext sensors={layout.sensors} collisionDetection={closestCenter} onDragEnd={layout.onDragEnd}>

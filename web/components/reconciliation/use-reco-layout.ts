@@ -3,7 +3,7 @@
 // second after the last change. Nothing is saved before the read, nor over preferences that
 // could not be read.
 import type { ColumnSizingState } from "@tanstack/react-table";
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 
 import { useColumnLayout } from "@/components/record-table/use-column-layout";
 import { usePreferenceSave } from "@/components/record-table/use-preference-save";
@@ -19,7 +19,9 @@ export function useRecoLayout() {
   const [read, setRead] = useState<"pending" | "read" | "failed">("pending");
   // What the read gave: saving starts with the first change after it.
   const [baseline, setBaseline] = useState<{ order: unknown; sizing: unknown } | null>(null);
-  useEffect(() => {
+  // Asked for as the page commits, before its lines: the server answers in turn, and this answer
+  // is short.
+  useLayoutEffect(() => {
     let live = true;
     ServerApi.getTablePreferences(RECO_TABLE_ID)
       .then((stored) => {

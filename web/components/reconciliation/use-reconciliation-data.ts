@@ -1,7 +1,7 @@
 "use client";
 // The year's statement lines with their links, the imports and the server's preview: loaded in
 // parallel on opening and per year, kept current by the server's pushes.
-import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { EVENTS } from "@/lib/constants";
@@ -39,7 +39,8 @@ export function useReconciliationData(year: number) {
     }
   }, []);
 
-  useEffect(() => {
+  // Asked for as the page commits, not after its first paint.
+  useLayoutEffect(() => {
     const tag = ++loadTag.current;
     const ptag = ++previewTag.current;
     setLoading(true);
