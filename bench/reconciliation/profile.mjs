@@ -1,6 +1,8 @@
 // Where the reconciliation page's time goes in Chromium: a CPU profile (CDP) of one step at one
 // size, summed by function (self time), and the wall time of server answers seen on the socket.
 // Usage: node bench/reconciliation/profile.mjs [--lines 20000] [--step open|month|search|manual] [--top 30]
+// PROFILE_OUT=<file> keeps the CPU profile; TRACE_OUT=<file> the trace with the socket frames, to
+// lay the main thread's tasks beside the answers.
 import { connectedContext, OUT, requireExport, serveOut } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
@@ -68,6 +70,7 @@ try {
   const ms = await p.evaluate(`window.__reco.${STEP}(0)`);
   const { profile } = await cdp.send("Profiler.stop");
   const trace = JSON.parse((await browser.stopTracing()).toString());
+  if (process.env.TRACE_OUT) (await import("node:fs")).writeFileSync(process.env.TRACE_OUT, JSON.stringify({ trace, frames }));
   summarizeTrace(trace.traceEvents ?? trace);
   console.log(`${STEP} at ${N} lines: ${ms.toFixed(0)} ms`);
   for (const f of frames) {

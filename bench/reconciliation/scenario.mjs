@@ -1,6 +1,8 @@
 // The reconciliation benchmark's data and in-page steps, shared by the timing run and the profiler:
 // n statement lines over a year against as many records, and the steps as in-page functions.
 export const YEAR = new Date().getFullYear();
+// The years the page works in, whose records manual matching asks for.
+export const WORKING_YEARS = Array.from({ length: YEAR - 2023 }, (_, k) => 2024 + k);
 
 const PARTIES = ["ACME SUPPLIES", "CITY POWER", "ETISALAT", "AL FUTTAIM TRADING", "NORTHWIND TRADERS", "EMAAR PROPERTIES"];
 // Spread over the twelve months in order, 28 days each.
@@ -78,8 +80,12 @@ window.__reco = {
     await until(() => footer() !== typed);
     return ms;
   },
+  // An open line paid in (its candidates are the receipts and the deposits of the working years).
   async manual() {
-    const badge = [...document.querySelectorAll('[data-slot="status-badge"]')].find((b) => b.textContent !== "Done");
+    const badge = [...document.querySelectorAll('[data-slot="reco-table"] tbody tr')]
+      .filter((tr) => tr.textContent.includes("TRANSFER FROM"))
+      .map((tr) => tr.querySelector('[data-slot="status-badge"]'))
+      .find((b) => b && b.textContent !== "Done");
     if (!badge) throw new Error("no open line on the page: " + footer() + " / " + document.querySelectorAll('[data-slot="status-badge"]').length);
     const ms = await window.__timeUntil(() => badge.click(), () => q('[data-slot="manual-match"] [data-slot="candidate"]') !== null);
     document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
