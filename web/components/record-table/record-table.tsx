@@ -27,7 +27,7 @@ import { BatchDeleteBar } from "./batch-delete";
 import { FilterFacets } from "./column-filter-popover";
 import { historyTitle, type ActionsMenu } from "./actions-cell";
 import { buildTableColumns, columnIdOf, initialColumnTypes, searchTypes } from "./columns";
-import { createHistoriesOff, HistoriesOffContext, useTableHistories } from "./histories-off";
+import { createHistoriesOff, HistoriesOffContext } from "./histories-off";
 import { planColumns, RecordTableRow } from "./record-table-row";
 import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
@@ -52,8 +52,6 @@ const SORTING_FNS = { alphanumeric: alphanumericSort };
  * layout, paging) and saves the column layout per table.
  */
 export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
-  // The cells learn from it whether their histories are off: no row is drawn again for that.
-  const [histories] = useState(createHistoriesOff);
   const error = tableInputError(props.entityType, props.tableId);
   if (error) {
     return (
@@ -62,11 +60,7 @@ export function RecordTable<T extends TableRecord>(props: RecordTableProps<T>) {
       </div>
     );
   }
-  return (
-    <HistoriesOffContext.Provider value={histories}>
-      <RecordTableView {...props} />
-    </HistoriesOffContext.Provider>
-  );
+  return <RecordTableView {...props} />;
 }
 
 function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
@@ -178,8 +172,9 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const InlineRow = props.inlineAddRow;
   const onEditCell = useCallback((id: string, field: string) => setEditing({ id, field }), []);
   const endEditing = useCallback(() => setEditing(null), []);
-  // Told to the cells in the commit that opens or closes the row, before it is painted.
-  const histories = useTableHistories()!;
+  // The cells learn from it whether their histories are off, so no row is drawn again for that;
+  // told in the commit that opens or closes the row, before it is painted.
+  const [histories] = useState(createHistoriesOff);
   useLayoutEffect(() => histories.set(addOpen || editing !== null), [histories, addOpen, editing]);
   const onHistory = useCallback((record: T) => setHistoryFor(record), []);
   const onMenu = useCallback(
@@ -201,106 +196,108 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   };
 
   return (
-    <div className={cn("flex h-full min-h-0 flex-col gap-2", props.className)} data-slot="record-table" data-table-id={tableId}>
-      <TableToolbar
-        table={table}
-        term={term}
-        onTerm={setTerm}
-        matchCount={filteredCount}
-        totalCount={data.length}
-        selectedCount={selectedIds.length}
-        tableId={tableId}
-        data={data}
-        onAdd={InlineRow ? () => setAddOpen(true) : undefined}
-        SettingsButton={slots?.SettingsButton}
-      />
-      {withSelection && <BatchDeleteBar selectedIds={selectedIds} onClear={() => setRowSelection({})} onBatchDelete={props.onBatchDelete} />}
-      <div
-        ref={containerRef}
-        className="min-h-0 flex-1 overflow-auto rounded-md border"
-        data-slot="record-table-box"
-        data-page-size={pagination.pageSize}
-      >
-        <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
-          <FilterFacets.Provider value={table.getFilteredRowModel()}>
-            <TableHeader<T>
-              headerGroups={table.getHeaderGroups()}
-              columnOrder={columnOrder}
-              columnTypes={columnTypes}
-              onType={layout.setColumnType}
-              sensors={layout.sensors}
-              onDragEnd={layout.onDragEnd}
-              headerRef={headerRef}
-              sorting={sorting}
-              columnSizing={columnSizing}
-              resizing={table.getState().columnSizingInfo.isResizingColumn}
-              columnFilters={columnFilters}
-              pageSelection={!withSelection ? "" : table.getIsAllPageRowsSelected() ? "all" : table.getIsSomePageRowsSelected() ? "some" : "none"}
-            />
-          </FilterFacets.Provider>
-          <tbody ref={bodyRef}>
-            {InlineRow && addOpen && (
-              <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />
-            )}
-            {pageRows.map((row, i) => {
-              const record = row.original;
-              const id = row.id;
-              if (InlineRow && editing?.id === id) {
+    <HistoriesOffContext.Provider value={histories}>
+      <div className={cn("flex h-full min-h-0 flex-col gap-2", props.className)} data-slot="record-table" data-table-id={tableId}>
+        <TableToolbar
+          table={table}
+          term={term}
+          onTerm={setTerm}
+          matchCount={filteredCount}
+          totalCount={data.length}
+          selectedCount={selectedIds.length}
+          tableId={tableId}
+          data={data}
+          onAdd={InlineRow ? () => setAddOpen(true) : undefined}
+          SettingsButton={slots?.SettingsButton}
+        />
+        {withSelection && <BatchDeleteBar selectedIds={selectedIds} onClear={() => setRowSelection({})} onBatchDelete={props.onBatchDelete} />}
+        <div
+          ref={containerRef}
+          className="min-h-0 flex-1 overflow-auto rounded-md border"
+          data-slot="record-table-box"
+          data-page-size={pagination.pageSize}
+        >
+          <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
+            <FilterFacets.Provider value={table.getFilteredRowModel()}>
+              <TableHeader<T>
+                headerGroups={table.getHeaderGroups()}
+                columnOrder={columnOrder}
+                columnTypes={columnTypes}
+                onType={layout.setColumnType}
+                sensors={layout.sensors}
+                onDragEnd={layout.onDragEnd}
+                headerRef={headerRef}
+                sorting={sorting}
+                columnSizing={columnSizing}
+                resizing={table.getState().columnSizingInfo.isResizingColumn}
+                columnFilters={columnFilters}
+                pageSelection={!withSelection ? "" : table.getIsAllPageRowsSelected() ? "all" : table.getIsSomePageRowsSelected() ? "some" : "none"}
+              />
+            </FilterFacets.Provider>
+            <tbody ref={bodyRef}>
+              {InlineRow && addOpen && (
+                <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />
+              )}
+              {pageRows.map((row, i) => {
+                const record = row.original;
+                const id = row.id;
+                if (InlineRow && editing?.id === id) {
+                  return (
+                    <InlineRow
+                      key={id}
+                      {...inlineCommon}
+                      rowIndex={data.indexOf(record)}
+                      initialData={record}
+                      initialFocusField={editing.field}
+                      onSuccess={endEditing}
+                      onCancel={endEditing}
+                    />
+                  );
+                }
+                // Rows are keyed by their place on the page: turning a page, sorting or searching
+                // then rewrites the text of the rows already drawn instead of building new ones.
+                // The cells that hold state are keyed by their record inside the row.
                 return (
-                  <InlineRow
-                    key={id}
-                    {...inlineCommon}
-                    rowIndex={data.indexOf(record)}
-                    initialData={record}
-                    initialFocusField={editing.field}
-                    onSuccess={endEditing}
-                    onCancel={endEditing}
+                  <RecordTableRow<T>
+                    key={`\u0000${i}`}
+                    rowRef={i === 0 ? firstRowRef : undefined}
+                    row={row}
+                    record={record}
+                    selected={Boolean(rowSelection[id])}
+                    pending={pendingIds.has(id)}
+                    focused={focusedId === id}
+                    alert={props.rowAlerts?.[id]}
+                    plan={plan}
+                    menu={menu?.recordId === id ? menu.open : undefined}
+                    onMenu={onMenu}
+                    documentConfigs={props.initialDocumentConfigs}
+                    onUpdate={props.onUpdate}
+                    kind={entityType}
+                    onEditCell={InlineRow ? onEditCell : undefined}
+                    onHistory={onHistory}
+                    customActions={props.customActions}
+                    getDocuments={props.getDocuments}
+                    alertPointer={alertPointer}
+                    slots={slots}
                   />
                 );
-              }
-              // Rows are keyed by their place on the page: turning a page, sorting or searching
-              // then rewrites the text of the rows already drawn instead of building new ones.
-              // The cells that hold state are keyed by their record inside the row.
-              return (
-                <RecordTableRow<T>
-                  key={`\u0000${i}`}
-                  rowRef={i === 0 ? firstRowRef : undefined}
-                  row={row}
-                  record={record}
-                  selected={Boolean(rowSelection[id])}
-                  pending={pendingIds.has(id)}
-                  focused={focusedId === id}
-                  alert={props.rowAlerts?.[id]}
-                  plan={plan}
-                  menu={menu?.recordId === id ? menu.open : undefined}
-                  onMenu={onMenu}
-                  documentConfigs={props.initialDocumentConfigs}
-                  onUpdate={props.onUpdate}
-                  kind={entityType}
-                  onEditCell={InlineRow ? onEditCell : undefined}
-                  onHistory={onHistory}
-                  customActions={props.customActions}
-                  getDocuments={props.getDocuments}
-                  alertPointer={alertPointer}
-                  slots={slots}
-                />
-              );
-            })}
-          </tbody>
-        </table>
-        {pageRows.length === 0 && !addOpen && pagination.pageSize > 0 && (
-          <TableEmptyState hasRecords={data.length > 0} term={term} onAdd={InlineRow ? () => setAddOpen(true) : undefined} />
+              })}
+            </tbody>
+          </table>
+          {pageRows.length === 0 && !addOpen && pagination.pageSize > 0 && (
+            <TableEmptyState hasRecords={data.length > 0} term={term} onAdd={InlineRow ? () => setAddOpen(true) : undefined} />
+          )}
+        </div>
+        {slots?.RecordHistory && historyFor && (
+          <slots.RecordHistory
+            open
+            onOpenChange={(open) => !open && setHistoryFor(null)}
+            kind={entityType}
+            recordId={String(historyFor.id)}
+            title={historyTitle(historyFor)}
+          />
         )}
       </div>
-      {slots?.RecordHistory && historyFor && (
-        <slots.RecordHistory
-          open
-          onOpenChange={(open) => !open && setHistoryFor(null)}
-          kind={entityType}
-          recordId={String(historyFor.id)}
-          title={historyTitle(historyFor)}
-        />
-      )}
-    </div>
+    </HistoriesOffContext.Provider>
   );
 }
