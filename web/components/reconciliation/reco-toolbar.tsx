@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 
 import { TableSearchBox } from "@/components/record-table";
 import { Button } from "@/components/ui/button";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { ListSelect } from "@/components/ui/list-select";
 import { monthLabel } from "@/lib/reconciliation/dates";
 import { ROW_STATUSES, statusStyles } from "@/lib/reconciliation/status";
 import type { RowStatus } from "@/lib/reconciliation/types";
@@ -42,19 +42,15 @@ export function RecoToolbar(p: RecoToolbarProps) {
         <RefreshCw /> Refresh
       </Button>
       {p.fileButtons}
-      <Select value={p.month} onValueChange={p.onMonth}>
-        <SelectTrigger size="sm" className="w-[140px]" aria-label="Month">
-          <SelectValue placeholder="Month" />
-        </SelectTrigger>
-        <SelectContent>
-          <SelectItem value="all">All months</SelectItem>
-          {p.months.map((m) => (
-            <SelectItem key={m} value={m}>
-              {monthLabel(m)}
-            </SelectItem>
-          ))}
-        </SelectContent>
-      </Select>
+      <ListSelect
+        size="sm"
+        className="w-[140px]"
+        aria-label="Month"
+        placeholder="Month"
+        value={p.month}
+        onValueChange={p.onMonth}
+        options={[{ value: "all", label: "All months" }, ...p.months.map((m) => ({ value: m, label: monthLabel(m) }))]}
+      />
       <TableSearchBox value={p.search} onChange={p.onSearch} matchCount={p.matchCount} totalCount={p.monthCount} placeholder="Search lines…" />
       {ROW_STATUSES.map((s) => {
         const { label, className } = statusStyles[s];
