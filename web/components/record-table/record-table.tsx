@@ -3,7 +3,6 @@
 import {
   getFacetedRowModel,
   getPaginationRowModel,
-  getSortedRowModel,
   useReactTable,
   type ColumnFiltersState,
   type RowSelectionState,
@@ -16,6 +15,7 @@ import {
   alphanumericSort,
   getRecordCoreRowModel,
   getRecordFilteredRowModel,
+  getRecordSortedRowModel,
   initialColumnOrder,
   initialColumnSizing,
   prepareSearchTexts,
@@ -133,7 +133,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
       ),
     getCoreRowModel: getRecordCoreRowModel(),
     getFilteredRowModel: getRecordFilteredRowModel(),
-    getSortedRowModel: getSortedRowModel(),
+    getSortedRowModel: getRecordSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
     getFacetedRowModel: getFacetedRowModel(),
   });

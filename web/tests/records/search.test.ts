@@ -12,10 +12,15 @@ import {
 
 const row = (values: Record<string, unknown>) => ({ getValue: (id: string) => values[id] });
 
-// Whether the table search finds `term` in one cell of column "c" under the given setting.
+// Whether the table search finds `term` in one cell of column "c" under the given setting; the
+// whole-table search over that one column must say the same.
 function finds(value: unknown, setting: ColumnTypeConfig[string], term: string): boolean {
   const config: ColumnTypeConfig = setting === undefined ? {} : { c: setting };
-  return buildGlobalFilter(config)(row({ c: value }), "c", term);
+  const filter = buildGlobalFilter(config);
+  const found = filter(row({ c: value }), "c", term);
+  const needle = filter.resolveFilterValue(term);
+  expect(needle === "" || filter.recordSearch(["c"]).matches(row({ c: value }), needle)).toBe(found);
+  return found;
 }
 
 describe("table search over dates", () => {
@@ -62,6 +67,9 @@ describe("table search over amounts", () => {
     ["a text that is no number stays searchable as text", "number", "n/a", "n/a", true],
     ["blanks are no number: no 0.00 to find", "number", "  ", "0.00", false],
     ["a column without a type searches the plain text only", undefined, 1234567.5, "1,234,567.50", false],
+    ["a huge number is found by its exponent", "number", 1e21, "1e+21", true],
+    ["a term with another letter finds no number", "number", 1234, "1234x", false],
+    ["a number held as text with a letter stays searchable as text", "number", "12b", "12b", true],
   ] as const)("%s", (_name, setting, value, term, found) => {
     expect(finds(value, setting, term)).toBe(found);
   });
@@ -111,6 +119,23 @@ describe("table search over flags, lists and other values", () => {
 
   it("variants are listed once each, empty ones dropped", () => {
     expect(searchText(["a", "", "a", null, "b"])).toBe(`a${VARIANT_SEPARATOR}b`);
+  });
+});
+
+describe("the whole-table search over a record", () => {
+  const record = { party: "Falcon Logistics", amount: 1234.5, date: "2026-01-15", ref: "INV-12" };
+  const config: ColumnTypeConfig = { amount: "number", date: "date" };
+  it.each([
+    ["a word", "logistics", true],
+    ["an amount's grouped form", "1,234.50", true],
+    ["digits in a text column", "12", true],
+    ["a date's other form", "15/01", true],
+    ["a term across two cells", "logistics1234", false],
+    ["a term across two cells the other way round", "inv-121234", false],
+    ["a word no cell holds", "acme", false],
+  ])("%s", (_name, needle, found) => {
+    const search = buildGlobalFilter(config).recordSearch(["party", "amount", "date", "ref"]);
+    expect(search.matches({ getValue: (id) => record[id as keyof typeof record], original: record }, needle)).toBe(found);
   });
 });
 

@@ -1,5 +1,6 @@
 import { columnSetting, type ColumnTypeConfig } from "./column-types";
-import { searchText, type SearchTextOptions } from "./search-text";
+import { recordSearch, type RecordSearch } from "./record-search";
+import { readNumber, searchText, VARIANT_SEPARATOR, type SearchTextOptions } from "./search-text";
 
 /** What the grid's global filter reads of a row (a TanStack row has it, and its record). */
 export interface SearchableRow {
@@ -15,6 +16,8 @@ export interface GlobalFilter {
   resolveFilterValue(term: unknown): string;
   /** A cell's lowered searchable text, built once and kept with its record. */
   cellText(row: SearchableRow, columnId: string): string;
+  /** The search over the given columns (in any order) that a whole-table search uses. */
+  recordSearch(columnIds: readonly string[]): RecordSearch;
 }
 
 // Past this many distinct values per column the value memo starts over, so a column of unique
@@ -65,13 +68,22 @@ export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options:
     if (text === undefined) texts[slot] = text = textOf(row.getValue(columnId), columnId);
     return text;
   };
+  // The last set of columns searched keeps its texts; another set starts them over.
+  let last: { key: string; search: RecordSearch } | null = null;
+  const isFigure = (value: unknown, columnId: string) => columnSetting(config, columnId)?.type === "number" && readNumber(value) !== null;
+  const recordSearchOf = (columnIds: readonly string[]): RecordSearch => {
+    const ids = [...columnIds].sort();
+    const key = ids.join(VARIANT_SEPARATOR);
+    if (last?.key !== key) last = { key, search: recordSearch(ids, textOf, isFigure) };
+    return last.search;
+  };
   const filter = (row: SearchableRow, columnId: string, term: unknown): boolean => {
     const needle = searchNeedle(term);
     if (needle === "") return true;
     const text = cellText(row, columnId);
     return text !== "" && text.includes(needle);
   };
-  return Object.assign(filter, { resolveFilterValue: searchNeedle, cellText });
+  return Object.assign(filter, { resolveFilterValue: searchNeedle, cellText, recordSearch: recordSearchOf });
 }
 
 /** What decides whether a column takes part in the search. */

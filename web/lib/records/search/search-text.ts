@@ -35,7 +35,7 @@ function readDate(value: unknown): Date | null {
 }
 
 // Only real numbers: Number("") and Number("  ") are 0, which no cell shows.
-function readNumber(value: unknown): number | null {
+export function readNumber(value: unknown): number | null {
   if (typeof value === "number") return Number.isFinite(value) ? value : null;
   if (typeof value !== "string" || value.trim() === "") return null;
   const n = Number(value.trim());
@@ -101,13 +101,28 @@ function variantsOf(value: unknown, setting: ColumnTypeSetting | undefined, opti
   return [String(value)];
 }
 
+/** Joins texts with the separator, leaving out empty ones and repeats. */
+function joinVariants(variants: readonly string[]): string {
+  let out = "";
+  for (let i = 0; i < variants.length; i++) {
+    const v = variants[i];
+    if (v === "") continue;
+    let repeat = false;
+    for (let j = 0; j < i && !repeat; j++) repeat = variants[j] === v;
+    if (!repeat) out = out === "" ? v : out + VARIANT_SEPARATOR + v;
+  }
+  return out;
+}
+
 /** The text of a cell that the table search looks in: every form in which the value is shown. */
 export function searchText(value: unknown, setting?: ColumnTypeSetting, options: SearchTextOptions = {}): string {
-  // Most cells are one text: no set or join for them.
+  // Most cells are one text: no list or join for them.
   if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value;
+  // A number is two texts at most, and a long list has one in every record: joined as they are.
+  if (setting?.type === "number" && (typeof value === "number" || typeof value === "string") && value !== "") {
+    const [plain, shown] = numberVariants(value, setting, options);
+    return shown === undefined || shown === plain ? plain : plain + VARIANT_SEPARATOR + shown;
+  }
   const variants = variantsOf(value, setting, options);
-  if (variants.length === 1) return variants[0];
-  const seen = new Set<string>();
-  for (const variant of variants) if (variant !== "") seen.add(variant);
-  return [...seen].join(VARIANT_SEPARATOR);
+  return variants.length === 1 ? variants[0] : joinVariants(variants);
 }

@@ -15,15 +15,18 @@ interface LastSearch<T extends RowData> {
 const searchedColumns = <T extends RowData>(columns: Column<T, unknown>[]) => columns.filter((c) => c.getCanGlobalFilter() && c.accessorFn);
 
 // The search reads each record's values straight from the columns: a row's own value cache
-// would keep a copy of every searched value of every row.
-function searchProbe<T extends RowData>(table: Table<T>) {
+// would keep a copy of every searched value of every row. The columns' readers are looked up once,
+// not once per cell.
+function searchProbe<T extends RowData>(columns: Column<T, unknown>[]) {
+  const readers = new Map(columns.map((c) => [c.id, c.accessorFn!]));
   const probe = {
     original: undefined as T | undefined,
     index: 0,
-    getValue: (id: string) => table.getColumn(id)?.accessorFn?.(probe.original as T, probe.index),
+    getValue: (id: string) => readers.get(id)?.(probe.original as T, probe.index),
     at(row: Row<T>) {
       probe.original = row.original;
       probe.index = row.index;
+      return probe;
     },
   };
   return probe;
@@ -31,45 +34,28 @@ function searchProbe<T extends RowData>(table: Table<T>) {
 
 const SLICE_MS = 10;
 
-// The records whose texts are built, per filter and set of searched columns: a change to one
-// record starts the building again, and it passes the others over with one look each.
-const built = new WeakMap<object, { columns: string; records: WeakSet<object> }>();
-
-function builtRecords(filter: object, columns: string[]): WeakSet<object> {
-  const key = columns.join("\u0000");
-  let entry = built.get(filter);
-  if (!entry || entry.columns !== key) built.set(filter, (entry = { columns: key, records: new WeakSet() }));
-  return entry.records;
-}
-
 /**
  * Builds the search texts of every row a slice at a time while the window is idle, so that the
  * first search after the rows show finds them ready. Returns what stops it.
  */
 export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => void {
   const filter = table.getGlobalFilterFn() as Partial<GlobalFilter> | undefined;
-  const cellText = filter?.cellText;
-  if (!cellText) return () => {};
+  if (!filter?.recordSearch) return () => {};
   const rows = table.getPreFilteredRowModel().rows;
-  const columns = searchedColumns(table.getAllLeafColumns()).map((c) => c.id);
-  const probe = searchProbe(table);
-  const done = builtRecords(filter, columns);
+  const columns = searchedColumns(table.getAllLeafColumns());
+  const search = filter.recordSearch(columns.map((c) => c.id));
+  const probe = searchProbe(columns);
+  // The words of every row first, which most searches look in; then the numbers' texts.
   let next = 0;
+  let figures = false;
   // A message comes back at once, where a chain of timeouts waits some milliseconds each.
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     const end = performance.now() + SLICE_MS;
     while (next < rows.length && performance.now() < end) {
       const stop = Math.min(rows.length, next + 100);
-      for (; next < stop; next++) {
-        const record = rows[next].original;
-        if (typeof record === "object" && record !== null) {
-          if (done.has(record)) continue;
-          done.add(record);
-        }
-        probe.at(rows[next]);
-        for (const id of columns) cellText(probe, id);
-      }
+      for (; next < stop; next++) search.prepare(probe.at(rows[next]), figures);
+      if (next === rows.length && !figures) [next, figures] = [0, true];
     }
     if (next < rows.length) channel.port2.postMessage(null);
     else channel.port1.close();
@@ -92,11 +78,10 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
       () => [table.getPreFilteredRowModel(), table.getState().columnFilters, table.getState().globalFilter, table.getGlobalFilterFn(), table.getAllLeafColumns()],
       (rowModel, columnFilters, globalFilter, filterFn, leafColumns) => {
         const filter = filterFn as Partial<GlobalFilter> | undefined;
-        if (rowModel.flatRows.length !== rowModel.rows.length || !filter?.cellText || !filter.resolveFilterValue) {
+        if (rowModel.flatRows.length !== rowModel.rows.length || !filter?.recordSearch || !filter.resolveFilterValue) {
           last = null;
           return nested();
         }
-        const cellText = filter.cellText;
         const needle = filter.resolveFilterValue(globalFilter);
         const columnFilterList = (columnFilters ?? [])
           .map((f) => {
@@ -115,7 +100,8 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
         }
 
         const searched = needle === "" ? [] : searchedColumns(leafColumns);
-        const probe = searchProbe(table);
+        const probe = searchProbe(searched);
+        const search = searched.length > 0 ? filter.recordSearch(searched.map((c) => c.id)) : null;
         const narrowing =
           last !== null &&
           last.rowModel === rowModel &&
@@ -138,13 +124,8 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
             tags[f.id] = ok;
             passes &&= ok;
           }
-          if (searched.length > 0) {
-            let hit = false;
-            probe.at(row);
-            for (let i = 0; i < searched.length && !hit; i++) {
-              const text = cellText(probe, searched[i].id);
-              hit = text !== "" && text.includes(needle);
-            }
+          if (search !== null) {
+            const hit = search.matches(probe.at(row), needle);
             tags.__global__ = hit;
             if (hit) found.push(row);
             passes &&= hit;

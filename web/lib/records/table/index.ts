@@ -7,3 +7,4 @@ export * from "./table-input";
 export * from "./filtered-row-model";
 export * from "./core-row-model";
 export * from "./alphanumeric-sort";
+export * from "./sorted-row-model";
