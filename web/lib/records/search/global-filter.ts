@@ -1,4 +1,4 @@
-import { columnSetting, type ColumnTypeConfig } from "./column-types";
+import { columnSetting, type ColumnTypeConfig, type ColumnTypeSetting } from "./column-types";
 import { recordSearch, type RecordSearch } from "./record-search";
 import { readNumber, searchText, VARIANT_SEPARATOR, type SearchTextOptions } from "./search-text";
 
@@ -40,19 +40,25 @@ export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options:
   const slots = new Map<string, number>();
   const byRecord = new WeakMap<object, (string | undefined)[]>();
   const byValue = new Map<string, Map<unknown, string>>();
+  const settings = new Map<string, ColumnTypeSetting | undefined>();
+  const settingOf = (columnId: string) => {
+    if (!settings.has(columnId)) settings.set(columnId, columnSetting(config, columnId));
+    return settings.get(columnId);
+  };
+  // A cell's searchable text as it is shown, not yet lowered.
   const textOf = (value: unknown, columnId: string): string => {
     if (value === null || value === undefined || value === "") return "";
-    const setting = columnSetting(config, columnId);
-    if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value.toLowerCase();
+    const setting = settingOf(columnId);
+    if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value;
     // Numbers are mostly unique down a column (amounts, serial numbers): looking one up costs as
     // much as formatting it.
     const repeats = setting?.type === "date" && (typeof value === "string" || typeof value === "number");
-    if (!repeats) return searchText(value, setting, options).toLowerCase();
+    if (!repeats) return searchText(value, setting, options);
     let memo = byValue.get(columnId);
     if (!memo) byValue.set(columnId, (memo = new Map()));
     let text = memo.get(value);
     if (text === undefined) {
-      text = searchText(value, setting, options).toLowerCase();
+      text = searchText(value, setting, options);
       if (memo.size >= VALUE_MEMO_LIMIT) memo.clear();
       memo.set(value, text);
     }
@@ -65,12 +71,12 @@ export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options:
     let texts = byRecord.get(key);
     if (!texts) byRecord.set(key, (texts = []));
     let text = texts[slot];
-    if (text === undefined) texts[slot] = text = textOf(row.getValue(columnId), columnId);
+    if (text === undefined) texts[slot] = text = textOf(row.getValue(columnId), columnId).toLowerCase();
     return text;
   };
   // The last set of columns searched keeps its texts; another set starts them over.
   let last: { key: string; search: RecordSearch } | null = null;
-  const isFigure = (value: unknown, columnId: string) => columnSetting(config, columnId)?.type === "number" && readNumber(value) !== null;
+  const isFigure = (value: unknown, columnId: string) => settingOf(columnId)?.type === "number" && readNumber(value) !== null;
   const recordSearchOf = (columnIds: readonly string[]): RecordSearch => {
     const ids = [...columnIds].sort();
     const key = ids.join(VARIANT_SEPARATOR);

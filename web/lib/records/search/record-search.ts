@@ -26,13 +26,14 @@ interface Texts {
 const NOT_IN_FIGURES = /(?!e)\p{L}/u;
 
 /**
- * A search over the given columns: each row's lowered cell texts joined into one text (kept
+ * A search over the given columns: each row's cell texts joined into one text (kept
  * apart, as a cell's variants are), built once and kept with its record, so that a search looks
  * once per row. Number cells are kept in a text of their own, built at the first needle that
  * could be in one.
  */
 export function recordSearch(
   columnIds: readonly string[],
+  /** A cell's searchable text, in any case. */
   textOf: (value: unknown, columnId: string) => string,
   isFigure: (value: unknown, columnId: string) => boolean,
 ): RecordSearch {
@@ -45,7 +46,8 @@ export function recordSearch(
       const cell = textOf(value, id);
       if (cell !== "") text = text === "" ? cell : text + VARIANT_SEPARATOR + cell;
     }
-    return text;
+    // Lowered once for the record, not cell by cell.
+    return text.toLowerCase();
   };
   const textsOf = (row: SearchRow, figures: boolean): Texts => {
     const key = typeof row.original === "object" && row.original !== null ? row.original : row;
