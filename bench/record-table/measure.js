@@ -23,12 +23,16 @@ window.__bench = (() => {
   const firstRowId = () => q("tbody tr[data-row-id]")?.getAttribute("data-row-id") ?? null;
   const textOf = (s) => q(s)?.textContent ?? null;
   async function timed(action, cond) {
+    // The marks let a trace find the timed span (bench/record-table/cpu.mjs).
+    performance.mark("bench-step-start");
     const start = performance.now();
     action();
     await waitFor(cond);
     document.body.getBoundingClientRect();
     void document.body.offsetHeight;
-    return performance.now() - start;
+    const ms = performance.now() - start;
+    performance.mark("bench-step-end");
+    return ms;
   }
   function type(text) {
     const input = q('input[aria-label="Search table"]');
