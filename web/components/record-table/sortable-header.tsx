@@ -1,10 +1,8 @@
 "use client";
 
-import { useSortable } from "@dnd-kit/sortable";
-import { CSS } from "@dnd-kit/utilities";
 import { flexRender, type Header } from "@tanstack/react-table";
 import { ArrowDown, ArrowUp } from "lucide-react";
-import type { CSSProperties } from "react";
+import { useRef, type CSSProperties } from "react";
 
 import { isFixedColumn } from "@/lib/records/table";
 import type { ColumnType, ColumnTypeSetting } from "@/lib/records/search";
@@ -13,51 +11,59 @@ import { cn } from "@/lib/utils";
 import { ColumnFilterPopover } from "./column-filter-popover";
 import { ColumnTypeMenu } from "./column-type-menu";
 import { RowIcon } from "./row-icon";
+import { SortableBinder, useSortableBinding } from "./sortable-binding";
 
 const NO_FILTER = new Set(["select", "docs", "actions", "expand"]);
 const GRIP = <RowIcon name="grip-vertical" className="size-3.5" />;
 
+// The grip as its sortable describes it, until the sortable is bound.
+const GRIP_ATTRIBUTES = { role: "button", tabIndex: 0, "aria-disabled": false, "aria-roledescription": "sortable" };
+
 // A data column's header: grip to drag it, the type menu, the label that sorts, the filter and
-// the resize handle. Without `onType` the header has no type menu.
+// the resize handle. Without `onType` the header has no type menu. Its sortable (inside the
+// table's drag context) is bound only once `armed`: until then the grip waits for it.
 export function SortableColumnHeader<T>({
   header,
   type,
   onType,
+  armed = true,
 }: {
   header: Header<T, unknown>;
   type?: ColumnType;
   onType?: (setting: ColumnTypeSetting) => void;
+  armed?: boolean;
 }) {
   const column = header.column;
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, isDragging } = useSortable({
-    id: column.id,
-    disabled: isFixedColumn(column.id),
-  });
+  const cell = useRef<HTMLTableCellElement>(null);
+  const grip = useRef<HTMLButtonElement>(null);
+  const [binding, onBinding] = useSortableBinding();
+  const isDragging = binding?.isDragging ?? false;
   const style: CSSProperties = {
     width: header.getSize(),
     minWidth: column.columnDef.minSize ?? 50,
-    transform: CSS.Translate.toString(transform),
+    transform: binding?.transform,
     position: "relative",
     zIndex: isDragging ? 2 : undefined,
   };
   const sorted = column.getIsSorted();
   return (
     <th
-      ref={setNodeRef}
+      ref={cell}
       style={style}
       data-column-id={column.id}
       className={cn("group/header bg-muted/60 h-9 border-b px-1.5 text-left align-middle text-xs font-semibold", isDragging && "opacity-80")}
     >
+      {armed && <SortableBinder id={column.id} disabled={isFixedColumn(column.id)} cell={cell} grip={grip} onBinding={onBinding} />}
       <div className="flex items-center gap-1">
         {!isFixedColumn(column.id) && (
           <button
             type="button"
-            ref={setActivatorNodeRef}
+            ref={grip}
             aria-label={`Move column ${column.id}`}
             data-slot="column-grip"
             className="text-muted-foreground cursor-grab touch-none"
-            {...attributes}
-            {...listeners}
+            {...(binding?.attributes ?? GRIP_ATTRIBUTES)}
+            {...binding?.listeners}
           >
             {GRIP}
           </button>

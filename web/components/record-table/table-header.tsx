@@ -3,7 +3,8 @@
 import { closestCenter, DndContext, type DragEndEvent, type SensorDescriptor, type SensorOptions } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import type { ColumnSizingState, Header, HeaderGroup, SortingState } from "@tanstack/react-table";
-import { memo, type ReactNode, type Ref } from "react";
+import { memo, useEffect, useState, type ReactNode, type Ref } from "react";
+import { flushSync } from "react-dom";
 
 import type { ColumnType, ColumnTypeConfig, ColumnTypeSetting } from "@/lib/records/search";
 
@@ -40,16 +41,36 @@ interface ColumnHeaderProps<T> {
   size: number;
   resizing: boolean;
   filter: unknown;
+  armed: boolean;
 }
 
-const ColumnHeader = memo(function ColumnHeader<T>({ header, type, onType }: ColumnHeaderProps<T>) {
-  return <SortableColumnHeader header={header} type={type} onType={(setting) => onType(header.column.id, setting)} />;
+const ColumnHeader = memo(function ColumnHeader<T>({ header, type, onType, armed }: ColumnHeaderProps<T>) {
+  return <SortableColumnHeader header={header} type={type} onType={(setting) => onType(header.column.id, setting)} armed={armed} />;
 }) as <T>(props: ColumnHeaderProps<T> & { key?: string }) => ReactNode;
+
+// A sortable per header is a good part of drawing the grid: they are set up once the rows show and
+// the window is idle, or at once when the pointer comes over the headers or focus enters them,
+// before a press or key there can start a drag.
+function useArmed() {
+  const [armed, setArmed] = useState(false);
+  useEffect(() => {
+    if (armed) return;
+    const arm = () => setArmed(true);
+    if (typeof requestIdleCallback === "function") {
+      const id = requestIdleCallback(arm, { timeout: 1000 });
+      return () => cancelIdleCallback(id);
+    }
+    const id = setTimeout(arm, 200);
+    return () => clearTimeout(id);
+  }, [armed]);
+  return [armed, armed ? undefined : () => flushSync(() => setArmed(true))] as const;
+}
 
 function TableHeaderInner<T>(props: TableHeaderProps<T>) {
   const { headerGroups, columnOrder, columnTypes, onType } = props;
+  const [armed, arm] = useArmed();
   return (
-    <thead ref={props.headerRef} className="bg-background sticky top-0 z-[1]">
+    <thead ref={props.headerRef} className="bg-background sticky top-0 z-[1]" onPointerEnter={arm} onFocus={arm}>
       <DndContext sensors={props.sensors} collisionDetection={closestCenter} onDragEnd={props.onDragEnd}>
         <SortableContext items={columnOrder as string[]} strategy={horizontalListSortingStrategy}>
           {headerGroups.map((group) => (
@@ -67,6 +88,7 @@ function TableHeaderInner<T>(props: TableHeaderProps<T>) {
                     size={header.getSize()}
                     resizing={header.column.getIsResizing()}
                     filter={header.column.getFilterValue()}
+                    armed={armed}
                   />
                 ),
               )}

@@ -58,6 +58,23 @@ describe("record table in Chromium against the test server", () => {
     await p.screenshot({ path: join(SHOTS, "table-after-move.png") });
   });
 
+  it("moves a column from the keyboard: space on its grip, an arrow, space again", async () => {
+    admin();
+    const p = await openFixture(suite, { records: payments(30) });
+    const before = await headerIds(p);
+    const grip = header(p, "party").locator('[data-slot="column-grip"]');
+    await grip.focus();
+    await p.keyboard.press("Space");
+    await p.keyboard.press("ArrowLeft");
+    await p.keyboard.press("Space");
+    const at = before.indexOf("party");
+    const moved = [...before.slice(0, at - 1), "party", before[at - 1], ...before.slice(at + 1)];
+    await expect.poll(() => headerIds(p)).toEqual(moved);
+    await expect.poll(() => saves().at(-1)?.params.request, { timeout: 5000 }).toMatchObject({ settings: { columnOrder: moved } });
+    // The grip keeps the focus through the move.
+    expect(await p.evaluate(() => document.activeElement?.getAttribute("data-slot"))).toBe("column-grip");
+  });
+
   it("turns to the page of a record asked for, flashes it, and keeps the flash through an update", async () => {
     admin();
     const p = await openFixture(suite, {
