@@ -3,24 +3,37 @@ import { describe, expect, it } from "vitest";
 
 import { alphanumericSort, getRecordSortedRowModel } from "@/lib/records/table";
 
-// The record table's sorted rows beside TanStack's own model, over the same rows and sorts.
-type Payment = { id: string; party?: string; amount?: number; pvNo: string; ref?: string };
+// The record table's sorted rows beside TanStack's own model, over the same rows and sorts. More
+// than ten rows: TanStack picks a column's order from the rows after the first ten.
+type Payment = { id: string; party?: string; amount?: number; pvNo: string; ref?: string; when?: Date; code: string; mixed?: unknown; early: string };
 
-const data: Payment[] = [
-  { id: "1", party: "Falcon", amount: 1500, pvNo: "PV-10", ref: "b" },
-  { id: "2", party: "Acme", amount: 40, pvNo: "PV-9" },
-  { id: "3", party: "falcon", amount: 1500, pvNo: "PV-100", ref: "a" },
-  { id: "4", amount: undefined, pvNo: "PV-2", ref: "c" },
-  { id: "5", party: "City", amount: 15.01, pvNo: "pv-2" },
-  { id: "6", party: "Acme", amount: 40, pvNo: "PV-1" },
-];
+const PARTIES = ["Falcon", "acme", "falcon", undefined, "City", "Acme", "Älpha", "zeta"];
+const data: Payment[] = Array.from({ length: 16 }, (_, i) => ({
+  id: String(i + 1),
+  party: PARTIES[(i * 3) % PARTIES.length],
+  amount: i % 5 === 3 ? undefined : [1500, 40, 15.01, 40, 7][i % 5] * (1 + (i % 3)),
+  pvNo: ["PV-10", "PV-9", "pv-100", "PV-2", "PV-1", "PV-02"][i % 6],
+  ref: i % 4 === 0 ? undefined : ["b", "a", "c"][i % 3],
+  when: i % 7 === 0 ? undefined : new Date(2026, i % 4, 1 + (i % 3)),
+  code: ["x", "Y", "y", "X"][i % 4],
+  mixed: [3, "3", null, "b", 10, undefined, NaN][i % 7],
+  // Numbered texts in the first ten rows only: TanStack orders them as plain text.
+  early: i < 10 ? ["a9", "a10", "a2"][i % 3] : "b",
+}));
 
 const helper = createColumnHelper<Payment>();
 const columns = [
   helper.accessor("party", { sortUndefined: "last" }),
-  helper.accessor("amount", { sortUndefined: 1 }),
-  helper.accessor("pvNo", { sortingFn: "alphanumeric" }),
+  helper.accessor("amount", {}),
+  helper.accessor("pvNo", {}),
   helper.accessor("ref", { invertSorting: true, sortUndefined: -1 }),
+  helper.accessor("when", {}),
+  helper.accessor("code", { sortingFn: "textCaseSensitive" }),
+  helper.accessor((r) => r.pvNo, { id: "pvAlnum", sortingFn: "alphanumeric" }),
+  helper.accessor("mixed", { sortingFn: "text", sortUndefined: false }),
+  helper.accessor((r) => r.party?.length, { id: "own", sortingFn: (a, b) => Number(a.original.id) % 3 - Number(b.original.id) % 3 }),
+  helper.accessor("early", {}),
+  helper.display({ id: "display" }),
 ];
 
 function sortedIds(model: "record" | "tanstack", sorting: SortingState): string[] {
@@ -50,12 +63,20 @@ describe("the record table's sorted rows", () => {
     ["no sort keeps the data's order", []],
     ["texts, ties in the data's order", [{ id: "party", desc: false }]],
     ["texts descending, missing values still last", [{ id: "party", desc: true }]],
-    ["numbers with a missing value sorted as the larger", [{ id: "amount", desc: false }]],
+    ["numbers with missing values sorted as the larger", [{ id: "amount", desc: false }]],
     ["numbers descending", [{ id: "amount", desc: true }]],
-    ["texts with numbers by the numbers' values", [{ id: "pvNo", desc: false }]],
+    ["texts with numbers, in the order TanStack picks for them", [{ id: "pvNo", desc: false }]],
+    ["the record table's alphanumeric order", [{ id: "pvAlnum", desc: true }]],
     ["an inverted column, missing values first", [{ id: "ref", desc: false }]],
+    ["dates", [{ id: "when", desc: true }]],
+    ["texts by case", [{ id: "code", desc: false }]],
+    ["mixed values as text", [{ id: "mixed", desc: false }]],
+    ["a column's own order", [{ id: "own", desc: false }]],
+    ["numbered texts only in the first ten rows", [{ id: "early", desc: false }]],
     ["two sorts: ties of the first ordered by the second", [{ id: "amount", desc: true }, { id: "pvNo", desc: false }]],
+    ["three sorts", [{ id: "code", desc: true }, { id: "own", desc: false }, { id: "when", desc: false }]],
     ["a sort of a column that does not exist is passed over", [{ id: "nothing", desc: false }, { id: "party", desc: false }]],
+    ["a column without values does not sort", [{ id: "display", desc: false }, { id: "ref", desc: true }]],
   ])("%s, as TanStack sorts", (_name, sorting) => {
     expect(sortedIds("record", sorting)).toEqual(sortedIds("tanstack", sorting));
   });

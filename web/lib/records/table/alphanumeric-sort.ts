@@ -36,5 +36,8 @@ export function compareAlphanumericParts(a: readonly Part[], b: readonly Part[])
   return a.length - b.length;
 }
 
+/** A value's parts as the alphanumeric order compares them, case left out. */
+export const alphanumericKey = (value: unknown): readonly Part[] => partsOf(textOf(value).toLowerCase());
+
 export const alphanumericSort: SortingFn<RowData> = <T extends RowData>(a: Row<T>, b: Row<T>, columnId: string) =>
-  compareAlphanumericParts(partsOf(textOf(a.getValue(columnId)).toLowerCase()), partsOf(textOf(b.getValue(columnId)).toLowerCase()));
+  compareAlphanumericParts(alphanumericKey(a.getValue(columnId)), alphanumericKey(b.getValue(columnId)));
