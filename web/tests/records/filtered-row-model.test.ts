@@ -12,6 +12,8 @@ import { describe, expect, it } from "vitest";
 import { buildGlobalFilter, columnValueFilter, type ColumnTypeConfig } from "@/lib/records/search";
 import { getRecordFilteredRowModel } from "@/lib/records/table";
 
+import { EMPTY_GRID_STATE } from "./grid-state";
+
 // The record table's filtered rows beside TanStack's own model, over the same rows, search and
 // column filters: the same rows, and the same facets for the column filter lists.
 type Payment = { id: string; party: string; date: string; amount: number; status: string };
@@ -33,14 +35,8 @@ const columns = [
 ];
 
 function grid(model: "record" | "tanstack", config: ColumnTypeConfig = { date: "date", amount: "number" }) {
-  const state = {
-    globalFilter: "",
-    columnFilters: [] as ColumnFiltersState,
-    columnPinning: {}, columnVisibility: {}, columnOrder: [], sorting: [], rowSelection: {}, expanded: {}, grouping: [], columnSizing: {},
-    columnSizingInfo: { startOffset: null, startSize: null, deltaOffset: null, deltaPercentage: null, isResizingColumn: false as const, columnSizingStart: [] },
-    rowPinning: { top: [], bottom: [] },
-    pagination: { pageIndex: 0, pageSize: 10 },
-  };
+  const state = { ...EMPTY_GRID_STATE, columnFilters: [] as ColumnFiltersState };
+
   const table: Table<Payment> = createTable<Payment>({
     columns,
     data,

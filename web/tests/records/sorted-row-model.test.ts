@@ -3,6 +3,8 @@ import { describe, expect, it } from "vitest";
 
 import { alphanumericSort, getRecordSortedRowModel } from "@/lib/records/table";
 
+import { EMPTY_GRID_STATE } from "./grid-state";
+
 // The record table's sorted rows beside TanStack's own model, over the same rows and sorts. More
 // than ten rows: TanStack picks a column's order from the rows after the first ten.
 type Payment = { id: string; party?: string; amount?: number; pvNo: string; ref?: string; when?: Date; code: string; mixed?: unknown; early: string };
@@ -37,13 +39,8 @@ const columns = [
 ];
 
 function sortedIds(model: "record" | "tanstack", sorting: SortingState): string[] {
-  const state = {
-    sorting,
-    columnPinning: {}, columnVisibility: {}, columnOrder: [], globalFilter: "", columnFilters: [], rowSelection: {}, expanded: {}, grouping: [], columnSizing: {},
-    columnSizingInfo: { startOffset: null, startSize: null, deltaOffset: null, deltaPercentage: null, isResizingColumn: false as const, columnSizingStart: [] },
-    rowPinning: { top: [], bottom: [] },
-    pagination: { pageIndex: 0, pageSize: 10 },
-  };
+  const state = { ...EMPTY_GRID_STATE, sorting };
+
   const table: Table<Payment> = createTable<Payment>({
     columns,
     data,
