@@ -9,7 +9,15 @@ import { droppedFileName, onDragDropEvent } from "@/lib/drag-drop";
 import { AppLogger } from "@/lib/logger";
 import { formatError, readFileBytes } from "@/lib/server-api";
 import { unsupportedFileMessage } from "@/lib/statements/display";
-import { MAX_STATEMENT_BYTES, parseStatementFile, tooLargeMessage, type ParseJob, type ReadStatement } from "@/lib/statements/parse-client";
+import {
+  MAX_STATEMENT_BYTES,
+  parseStatementFile,
+  prepareStatementParser,
+  releaseStatementParser,
+  tooLargeMessage,
+  type ParseJob,
+  type ReadStatement,
+} from "@/lib/statements/parse-client";
 import { isStatementFileName } from "@/lib/statements/statement";
 
 export interface StatementFile {
@@ -53,7 +61,12 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
   }, []);
 
   useEffect(() => {
-    if (!open) reset();
+    if (!open) {
+      reset();
+      return;
+    }
+    prepareStatementParser();
+    return releaseStatementParser;
   }, [open, reset]);
 
   const startParse = useCallback((data: Uint8Array, name: string) => {

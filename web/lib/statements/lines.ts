@@ -10,7 +10,27 @@ export interface WrittenLines {
   ends: Uint32Array;
 }
 
+// Written as one text at once, then cut at the line starts: every line is a flat object with the
+// same first member, so `},{"<first>":` only stands between two lines (inside a text a quote is
+// written escaped, and the quote that ends a text is followed by a comma or a brace). Lines of
+// another shape are written one by one.
 export function writeLines(rows: readonly StatementLineInput[]): WrittenLines {
+  const text = JSON.stringify(rows);
+  const ends = new Uint32Array(rows.length);
+  const first = rows.length > 0 ? Object.keys(rows[0])[0] : undefined;
+  if (first === undefined) return rows.length === 0 ? { text, ends } : writeEach(rows);
+  const start = `},{${JSON.stringify(first)}:`;
+  let at = 0;
+  for (let i = 0; i < rows.length - 1; i++) {
+    at = text.indexOf(start, at);
+    if (at < 0) return writeEach(rows);
+    ends[i] = ++at;
+  }
+  ends[rows.length - 1] = text.length - 1;
+  return text.indexOf(start, at) < 0 ? { text, ends } : writeEach(rows);
+}
+
+function writeEach(rows: readonly StatementLineInput[]): WrittenLines {
   const parts: string[] = new Array(rows.length);
   const ends = new Uint32Array(rows.length);
   let at = 1;

@@ -1,5 +1,6 @@
-// Starts one parse worker per file and ends it with the answer, so a workbook's memory goes
-// with it; a parse that runs too long or a worker that dies is an error, never a hang.
+// One parse worker per file, ended with the answer, so a workbook's memory goes with it; a parse
+// that runs too long or a worker that dies is an error, never a hang. The dialog starts the
+// first file's worker as it opens, so the reader's code is loaded before a file comes.
 import { StatementLines } from "./lines";
 import type { ParseReply } from "./parse.worker";
 import type { StatementSummary } from "./statement";
@@ -23,6 +24,46 @@ export function tooLargeMessage(name: string, size: number): string {
   return `File too large: ${name} (${Math.ceil(size / 1048576)} MiB; at most ${MAX_STATEMENT_BYTES / 1048576} MiB)`;
 }
 
+interface Spare {
+  worker: Worker;
+  failed: boolean;
+}
+let spare: Spare | null = null;
+
+function startWorker(): Worker {
+  return new Worker(new URL("./parse.worker.ts", import.meta.url), { type: "module", name: "statement-parser" });
+}
+
+/** Starts the worker the next file is parsed in (nothing when one waits already). */
+export function prepareStatementParser(): void {
+  if (spare !== null || typeof Worker === "undefined") return;
+  try {
+    const s: Spare = { worker: startWorker(), failed: false };
+    // A worker that failed to load is not used; the file gets a new one.
+    s.worker.onerror = (e) => {
+      e.preventDefault();
+      s.failed = true;
+    };
+    spare = s;
+  } catch {
+    spare = null;
+  }
+}
+
+/** Ends the waiting worker, if any. */
+export function releaseStatementParser(): void {
+  spare?.worker.terminate();
+  spare = null;
+}
+
+function takeWorker(): Worker {
+  const s = spare;
+  spare = null;
+  if (s && !s.failed) return s.worker;
+  s?.worker.terminate();
+  return startWorker();
+}
+
 export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs = PARSE_TIME_LIMIT_MS): ParseJob {
   let worker: Worker | null = null;
   let settle: ((e: Error) => void) | null = null;
@@ -37,7 +78,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
       return;
     }
     try {
-      worker = new Worker(new URL("./parse.worker.ts", import.meta.url), { type: "module", name: "statement-parser" });
+      worker = takeWorker();
     } catch (err) {
       reject(err instanceof Error ? err : new Error(String(err)));
       return;

@@ -113,13 +113,24 @@ export function parseStatementRows(rows: SheetRows, fileName: string): ParsedSta
   if (col.date < 0 || col.valueDate < 0 || col.description < 0) throw new Error(STATEMENT_ERRORS.missingColumns);
   const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
 
+  // A statement's dates repeat from line to line: each cell value is read and written once.
+  const days = new Map<Cell, string | null>();
+  const day = (c: Cell): string | null => {
+    let iso = days.get(c);
+    if (iso === undefined) {
+      iso = readStatementDate(c)?.toISOString() ?? null;
+      if (typeof c === "number" || typeof c === "string") days.set(c, iso);
+    }
+    return iso;
+  };
+
   const lines: StatementLineInput[] = [];
   for (let i = headerAt + 1; i < rows.length; i++) {
     const row = rows.at(i);
     if (isBlankRow(row)) break;
     const r = row!;
-    const date = readStatementDate(at(r, col.date));
-    const valueDate = readStatementDate(at(r, col.valueDate));
+    const date = day(at(r, col.date));
+    const valueDate = day(at(r, col.valueDate));
     if (!date || !valueDate) continue;
     const debit = col.debit < 0 ? null : readStatementAmount(at(r, col.debit));
     const credit = col.credit < 0 ? null : readStatementAmount(at(r, col.credit));
@@ -129,8 +140,8 @@ export function parseStatementRows(rows: SheetRows, fileName: string): ParsedSta
     if (description === "") continue;
     const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
     lines.push({
-      date: date.toISOString(),
-      valueDate: valueDate.toISOString(),
+      date,
+      valueDate,
       txnType,
       description,
       chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),

@@ -56,7 +56,7 @@ describe("statement lines as text", () => {
   it.each<[string, ReturnType<typeof line>[]]>([
     ["no lines", []],
     ["one line", [line(0, "ONE")]],
-    ["commas, brackets, quotes and non-ASCII in the texts", [line(0, 'A, "B" [C]'), line(1, "café ☕ 𝄞"), line(2, "},{")]],
+    ["commas, brackets, quotes and non-ASCII in the texts", [line(0, 'A, "B" [C]'), line(1, "café ☕ 𝄞"), line(2, "},{"), line(3, '"},{"date":"2025-01-01"}')]],
     ["many lines", Array.from({ length: 300 }, (_, i) => line(i, `LINE ${i}`))],
   ])("%s: the whole text as JSON writes it, and each line read back by index", (_, rows) => {
     const written = writeLines(rows);
