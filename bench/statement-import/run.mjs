@@ -38,12 +38,13 @@ for (const f of files) {
   f.unzipped = checkZip(f.bytes)?.unzipped ?? f.bytes.length;
 }
 
-// Peak resident memory of the processes whose command line matches, sampled every 20 ms.
+// Peak resident memory of the processes whose command line (and environment) matches, sampled
+// every 20 ms.
 function rssOf(match) {
   let total = 0;
   for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
-      if (!match(readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
+      if (!match(readFileSync(`/proc/${pid}/cmdline`, "utf8"), () => readFileSync(`/proc/${pid}/environ`, "latin1"))) continue;
       total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
     } catch {}
   }
@@ -136,7 +137,9 @@ try {
     await session.waitFor(() => session.clickButton("Import statement").then(() => true, () => false), "the import button", 30000);
     await session.find('[data-testid="statement-file-input"]');
     await session.execute(PHASE_WATCH);
-    const stop = sampler((c) => c.includes("WebKitWebProcess"));
+    // Only this program's web processes, known by its home: others may run on the machine.
+    const home = `\0HOME=${app.home.home}\0`;
+    const stop = sampler((c, env) => c.includes("WebKitWebProcess") && `\0${env()}`.includes(home));
     await dragFiles(app.display.display, [f.file]);
     // A step that fails (or never ends) ends the file's run with what the page said.
     const phase = async (name, ms) => {
