@@ -6,8 +6,8 @@
 export const MAX_UNZIPPED_BYTES = 512 * 1024 * 1024;
 
 // A zip that can be walked safely: every entry of the central directory has its local header
-// where it says, with the same name, a known method and its data inside the file (the data is
-// taken from where the local header puts it, as the spreadsheet reader would). Answers the
+// where it says, with the same name, a known method and its data inside the file (the data
+// starts where the local header puts it). Answers the
 // uncompressed size the directory declares and where each entry's data lies, or null when the
 // bytes are no zip.
 export interface ZipEntry {
@@ -65,10 +65,9 @@ export function checkZip(bytes: Uint8Array): { unzipped: number; entries: ZipEnt
     const data = local + 30 + localName + localExtra;
     if (localName !== nameLen || view.getUint16(local + 8, true) !== method || data + csize > cdStart) throw damaged(`entry ${n + 1} disagrees with its local header`);
     for (let k = 0; k < nameLen; k++) if (bytes[local + 30 + k] !== name[k]) throw damaged(`entry ${n + 1} has another name in its local header`);
-    // The reader takes the compressed size from the local header.
-    const localSize = view.getUint32(local + 18, true);
-    if (data + localSize > cdStart) throw damaged(`entry ${n + 1} runs past its data`);
-    entries.push({ name: new TextDecoder().decode(name), path: latin1(name), method, data, size: localSize, unzipped });
+    // The sizes come from the directory: a zip written as a stream leaves them out of the local
+    // header (flag bit 3) and puts them in a descriptor after the data.
+    entries.push({ name: new TextDecoder().decode(name), path: latin1(name), method, data, size: csize, unzipped });
     p += 46 + nameLen + extraLen + commentLen;
   }
   return { unzipped: total, entries };

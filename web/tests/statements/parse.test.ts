@@ -214,6 +214,53 @@ function localHeaders(bytes: Uint8Array): number[] {
   return out;
 }
 
+// The same zip as a streaming writer lays it out: flag bit 3, no sizes or checksum in the local
+// headers, a data descriptor after each entry's data.
+function streamed(bytes: Uint8Array): Uint8Array {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let end = bytes.length - 22;
+  while (v.getUint32(end, true) !== 0x06054b50) end--;
+  const count = v.getUint16(end + 10, true);
+  const locals: number[] = [];
+  const centrals: number[] = [];
+  let p = v.getUint32(end + 16, true);
+  const out: number[] = [];
+  const u16 = (x: number) => out.push(x & 0xff, (x >> 8) & 0xff);
+  const u32 = (x: number) => (u16(x & 0xffff), u16(x >>> 16));
+  const copy = (from: number, to: number) => out.push(...bytes.subarray(from, to));
+  for (let n = 0; n < count; n++, p += 46 + v.getUint16(p + 28, true) + v.getUint16(p + 30, true) + v.getUint16(p + 32, true)) {
+    centrals.push(p);
+    locals.push(out.length);
+    const local = v.getUint32(p + 42, true);
+    const nameLen = v.getUint16(p + 28, true);
+    const data = local + 30 + nameLen + v.getUint16(local + 28, true);
+    u32(0x04034b50);
+    u16(20);
+    u16(v.getUint16(p + 8, true) | 8);
+    copy(p + 10, p + 16);
+    u32(0), u32(0), u32(0);
+    u16(nameLen), u16(0);
+    copy(p + 46, p + 46 + nameLen);
+    copy(data, data + v.getUint32(p + 20, true));
+    u32(0x08074b50);
+    copy(p + 16, p + 28);
+  }
+  const cd = out.length;
+  centrals.forEach((c, n) => {
+    const nameLen = v.getUint16(c + 28, true);
+    copy(c, c + 8);
+    u16(v.getUint16(c + 8, true) | 8);
+    copy(c + 10, c + 30);
+    u16(0), u16(0);
+    copy(c + 34, c + 42);
+    u32(locals[n]);
+    copy(c + 46, c + 46 + nameLen);
+  });
+  const cdSize = out.length - cd;
+  u32(0x06054b50), u16(0), u16(0), u16(count), u16(count), u32(cdSize), u32(cd), u16(0);
+  return Uint8Array.from(out);
+}
+
 describe("damaged zips are refused before the reader walks them", () => {
   it.each<[string, (b: Uint8Array, at: number) => void, RegExp]>([
     ["a local extra field length pointing into the data", (b, at) => (b[at + 28] = 204), /cannot be unpacked/],
@@ -248,6 +295,13 @@ describe("parseBankStatement (workbook bytes)", () => {
   it("reads date-formatted cells as the day they show, not the local midnight", async () => {
     const s = await parseBankStatement(toBytes([...PREAMBLE, HEADER, [dateCell(2025, 1, 31), dateCell(2025, 1, 31), "DR", "EOM", null, 1, null, null, null]]), "f.xlsx");
     expect(s.rows[0].date).toBe("2025-01-31T00:00:00.000Z");
+  });
+
+  it("reads a zip written as a stream, its sizes only in the directory", async () => {
+    const plain = await parseBankStatement(sampleStatement("xlsx"), "f.xlsx");
+    const bytes = streamed(sampleStatement("xlsx"));
+    expect(new DataView(bytes.buffer).getUint32(18, true)).toBe(0);
+    await expect(parseBankStatement(bytes, "f.xlsx")).resolves.toEqual(plain);
   });
 
   it("reads the first sheet only", async () => {
