@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 DEBS=(cmake ninja-build g++ pkg-config make
-  libgtk-3-dev libwebkit2gtk-4.1-dev libboost1.81-dev libssl-dev libcurl4-openssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libboost1.81-dev libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libfmt-dev libspdlog-dev libbrotli-dev libicu-dev libgtest-dev libgmock-dev
   xvfb xauth openbox x11-utils wmctrl xdotool webkit2gtk-driver chromium dbus dbus-x11 openssl ca-certificates
   fonts-dejavu-core fonts-liberation xclip)

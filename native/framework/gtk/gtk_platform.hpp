@@ -55,4 +55,8 @@ class GtkPlatform final : public Platform {
 // The window "main" with its web view, our scheme, the bridge and file drops (gtk_window.cpp).
 void create_window(GtkPlatform* rt);
 
+// Rasterises on the CPU when GL is a software rasteriser, or as the environment says
+// (gtk_rendering.cpp).
+void apply_raster_choice(WebKitSettings* settings);
+
 }  // namespace velk::fw::gtk
