@@ -3,87 +3,45 @@
 // read and table; the bare table: the list read and the table mounted), and a cell edit to the
 // server's acknowledgement (the page: the inline row's save until the row shows the stored value;
 // the bare table, whose fixture has no inline row: the update call and the DATA_CHANGED merge). Needs web/out (`npx next build`).
-// Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5]
-import { connectedContext, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
+// Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5] [--before <export dir>]
+// --before also times the page of an earlier export (a copy of web/out) in the same rounds.
+import path from "node:path";
+
+import { arg, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { payments, paymentsSide, YEAR } from "./payments-page.mjs";
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const N = Number(arg("records", "10000"));
 const REPS = Number(arg("reps", "5"));
-const YEAR = new Date().getFullYear();
+const BEFORE = arg("before", null);
 const TARGET = 1.3;
 
 requireExport();
-
-const PARTIES = ["Acme Supplies", "City Power", "Etisalat", "Al Futtaim Trading LLC", "Tata Steel Ltd"];
-function payments(n) {
-  return Array.from({ length: n }, (_, i) => {
-    const id = i + 1;
-    const day = `${YEAR}-${String((i % 12) + 1).padStart(2, "0")}-${String((i % 28) + 1).padStart(2, "0")}T00:00:00.000Z`;
-    return {
-      id, year: YEAR, slNo: id, pvNo: String(10000 + id), paymentType: ["CHEQUE", "TT", "CASH"][i % 3], pvDate: day,
-      chequeNo: String(100000 + id), chequeDate: day, ref: `INV-${id}`, favoredTo: PARTIES[i % PARTIES.length],
-      description: `Invoice ${id}`, amount: 100 + id * 10.5, status: "PENDING", pdcEntry: "", bankEntry: "", bankReconciled: "",
-      documents: [], createdAt: day, updatedAt: day,
-    };
-  });
-}
 
 const server = await startTestServer({ host: "127.0.0.1", port: 0 });
 await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
 await server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
 const site = await serveOut();
+const beforeSite = BEFORE ? await serveOut(path.resolve(BEFORE)) : null;
 const browser = await launchChromium();
-const results = { navigation: { page: [], table: [] }, edit: { page: [], table: [] } };
+const results = { navigation: { page: [], table: [], before: [] }, edit: { page: [], table: [], before: [] } };
 
 // Each repetition times the page and then the bare table, so that both see the same load on
 // the machine.
-async function pageSide() {
-  const context = await connectedContext(browser, server.wsUrl);
-  const p = await context.newPage();
-  await p.goto(`${site.url}/login`);
-  await p.locator("#pin").fill("1234");
-  await p.getByRole("button", { name: "Sign In" }).click();
-  await p.locator('[data-slot="navbar-user"]').waitFor();
-  await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
-  await p.waitForURL(/\/dashboard/);
+async function pageSide(from, key) {
+  const side = await paymentsSide(browser, server, from);
   return async (r) => {
-    await p.bringToFront();
-    results.navigation.page.push(
-      await p.evaluate(() => window.__timeUntil(() => document.querySelector('a[href="/bank-payments"]').click(), () => document.querySelector("tbody tr[data-row-id]") !== null)),
-    );
-    await p.waitForTimeout(300);
-    const id = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
-    await p.locator(`tr[data-row-id="${id}"] td[data-column-id="ref"]`).click();
-    await p.locator('tr[data-slot="inline-row"] [data-field="ref"]').waitFor();
-    // The pointer leaves the table: a cell under it would open its history, whose text joins the cell's.
-    await p.mouse.move(0, 0);
-    const text = `EDIT-${r}`;
-    results.edit.page.push(
-      await p.evaluate(
-        ([id, text]) => {
-          const input = document.querySelector('tr[data-slot="inline-row"] [data-field="ref"]');
-          return window.__timeUntil(
-            () => {
-              window.__typeInto(input, text);
-              input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-            },
-            () => !document.querySelector('tr[data-slot="inline-row"]') && document.querySelector(`tr[data-row-id="${id}"] td[data-column-id="ref"]`)?.textContent === text,
-          );
-        },
-        [id, text],
-      ),
-    );
+    await side.p.bringToFront();
+    results.navigation[key].push(await side.navigate());
+    await side.p.waitForTimeout(300);
+    await side.openRef();
+    results.edit[key].push(await side.edit(`${key === "page" ? "EDIT" : "PREV"}-${r}`));
     // Off the page before the bare table's turn, which would otherwise push its edit to this list.
-    await p.waitForTimeout(300);
-    await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
-    await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
-    await p.waitForTimeout(1000);
+    await side.p.waitForTimeout(300);
+    await side.leave();
+    await side.p.waitForTimeout(1000);
   };
 }
 
@@ -137,25 +95,32 @@ async function bareSide() {
 }
 
 try {
-  const page = await pageSide();
+  const page = await pageSide(site, "page");
+  const before = beforeSite ? await pageSide(beforeSite, "before") : null;
   const bare = await bareSide();
+  // The two exports of the page take turns at going first: the one that follows the other's
+  // round is measured slower.
   for (let r = 0; r < REPS; r++) {
-    await page(r);
+    const [first, last] = r % 2 === 1 && before ? [before, page] : [page, before];
+    await first(r);
     await bare(r);
+    if (last) await last(r);
   }
 } finally {
   await browser.close();
   site.close();
+  beforeSite?.close();
   await server.close();
 }
 
 if (process.env.BENCH_RAW) console.log(JSON.stringify(results));
 const fmt = (ms) => ms.toFixed(0).padStart(8);
 console.log(`payments page vs bare record table, Chromium, ${N} payments, median of ${REPS}, ms; target ratio <= ${TARGET}`);
-console.log("step                 page     bare   ratio");
+console.log(`step                 page     bare   ratio${BEFORE ? "   before   ratio" : ""}`);
 for (const [step, label] of [["navigation", "navigation→rows"], ["edit", "cell edit→ack"]]) {
   const page = median(results[step].page);
   const bare = median(results[step].table);
   const ratio = page / bare;
-  console.log(`${label.padEnd(16)} ${fmt(page)} ${fmt(bare)}   ${ratio.toFixed(2)}x${ratio > TARGET ? "  (over target)" : ""}`);
+  const before = BEFORE ? `${fmt(median(results[step].before))}   ${(median(results[step].before) / bare).toFixed(2)}x` : "";
+  console.log(`${label.padEnd(16)} ${fmt(page)} ${fmt(bare)}   ${ratio.toFixed(2)}x ${before}${ratio > TARGET ? "  (over target)" : ""}`);
 }

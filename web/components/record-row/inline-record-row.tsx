@@ -2,7 +2,7 @@
 // The inline add/edit row of a record page, for the kind it is given: one cell per visible
 // column, the row's keys (Enter saves and closes, Escape asks, Tab stops on an empty required
 // field), and the unsaved-changes question.
-import { useEffect, useRef, type ComponentType, type KeyboardEvent } from "react";
+import { memo, useEffect, useRef, type ComponentType, type KeyboardEvent, type ReactNode } from "react";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
@@ -87,20 +87,27 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
         const setting = effectiveSetting(props.columnTypes, id, column.columnDef.meta);
         const hintEmpty = !row.isNew && (!kind.hintExceptions?.includes(id) || required.has(id));
         const box = { kind, row, field: id, hintEmpty };
-        let content: React.ReactNode;
+        // What the row's own boxes show: they are drawn again only when it changes.
+        const shown = [row.values[id], row.errorOf(id), hintEmpty, setting.type, setting.format];
+        let content: ReactNode;
         if (id === "expand" || id === "select") content = null;
-        else if (id === "actions") content = <RowActions row={row} />;
+        else if (id === "actions") content = <Same deps={NOTHING}>{<RowActions row={row} />}</Same>;
         else if (id === "docs") content = <RowDocuments row={row} kind={kind.kind} entityName={kind.entityName} />;
         else {
           content = kind.renderCell?.(id, setting, api);
           if (content === undefined) {
             const select = kind.selects.find((s) => s.field === id);
-            if (id === "slNo") content = <span className="block px-1 text-right text-xs tabular-nums">{props.rowIndex + 1}</span>;
-            else if (select) content = <SelectBox row={row} field={id} options={select.options} rowRef={rowRef} />;
-            else if (kind.flags.includes(id) || setting.type === "checkbox") content = <FlagBox kind={kind} row={row} field={id} />;
-            else if (kind.dateFields.includes(id) || setting.type === "date") content = <DateBox {...box} format={setting.format} onComplete={focusNext} />;
+            if (id === "slNo") {
+              shown.push(props.rowIndex);
+              content = <span className="block px-1 text-right text-xs tabular-nums">{props.rowIndex + 1}</span>;
+            } else if (select) content = <SelectBox row={row} field={id} options={select.options} rowRef={rowRef} />;
+            else if (kind.flags.includes(id) || setting.type === "checkbox") {
+              shown.push(kind.flagRefusal?.(row.values, id, true) ?? null);
+              content = <FlagBox kind={kind} row={row} field={id} />;
+            } else if (kind.dateFields.includes(id) || setting.type === "date") content = <DateBox {...box} format={setting.format} onComplete={focusNext} />;
             else if (setting.type === "number" && typeof row.values[id] === "number") content = <NumberBox {...box} />;
             else content = <TextBox {...box} align={setting.type === "number" ? "right" : undefined} />;
+            content = <Same deps={shown}>{content}</Same>;
           }
         }
         return (
@@ -121,6 +128,18 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
     </tr>
   );
 }
+
+const NOTHING: readonly unknown[] = [];
+
+// A cell of the row drawn again only when what it shows (`deps`) changed: the row draws again on
+// every keystroke, and most of its cells show nothing of that. The boxes' handlers may then be a
+// drawing old, which holds: the row's callbacks read its state through refs.
+const Same = memo(
+  function Same({ children }: { deps: readonly unknown[]; children: ReactNode }) {
+    return children;
+  },
+  (a, b) => a.deps.length === b.deps.length && a.deps.every((d, i) => Object.is(d, b.deps[i])),
+);
 
 const isEmpty = (v: unknown) => v === null || v === undefined || (typeof v === "string" && v.trim() === "") || v === 0;
 

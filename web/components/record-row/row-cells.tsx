@@ -125,7 +125,7 @@ export function FlagBox({ kind, row, field }: Omit<BoxProps, "hintEmpty">) {
         className={cn(faded && "opacity-50")}
         onCheckedChange={(next) => {
           const on = next === true;
-          const refusal = kind.flagRefusal?.(row.values, field, on);
+          const refusal = kind.flagRefusal?.(row.current(), field, on);
           if (refusal) {
             toast.error(refusal);
             return;

@@ -2,7 +2,6 @@
 // create or the changed fields of an update, the change announced to the page, and the field
 // memory learned. The row's state (checks, one save in flight, closing) stays with the hook.
 import { startTransition } from "react";
-import { toast } from "sonner";
 
 import type { TableRecord } from "@/components/record-table";
 import { missingRequiredDocuments } from "@/lib/documents";
@@ -43,6 +42,8 @@ export interface SentRow {
   saved: RowValues;
   /** The opened record as the server now holds it. */
   record?: TableRecord;
+  /** What the user is told of a stored change ("Saved", "Created"); null when nothing was sent. */
+  told: string | null;
 }
 
 /** Creates the record, or sends an opened record's changed fields; throws what the server refused. */
@@ -56,25 +57,26 @@ export async function sendRow(
   if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
   const saved = kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
   let record = opened;
+  let told: string | null = null;
   if (opened) {
     const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
     if (Object.keys(changes).length === 0) {
       dispatchChange({ type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } });
     } else {
       const answer = await kind.update(opened.id, changes);
-      toast.success("Saved");
+      told = "Saved";
       AppLogger.info(`Updated ${kind.noun}`, changes);
       record = { ...opened, ...(answer ?? {}) } as TableRecord;
       dispatchChange({ type: kind.entityName, action: "update", data: answer ?? record });
     }
   } else {
     const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
-    toast.success("Created");
+    told = "Created";
     AppLogger.info(`Created ${kind.noun}`);
     dispatchChange({ type: kind.entityName, action: "create", data: answer });
   }
   rememberField(kind, values);
-  return { saved, record };
+  return { saved, record, told };
 }
 
 /**
@@ -86,9 +88,6 @@ export async function sendRow(
  */
 export async function sendAsTransition<T>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
   const result = await send();
-  // The toasts draw at once from a timer of their own: they go first, as a drawing of the list
-  // under way would be started again after them.
-  await new Promise((next) => setTimeout(next, 0));
   startTransition(() => after(result));
   return result;
 }

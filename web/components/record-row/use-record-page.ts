@@ -3,7 +3,7 @@
 // fields, page and document configurations, table preferences; an answer for a year or load the
 // user has left is dropped), DATA_CHANGED events, optimistic cell updates and deletes put back
 // with the server's message when refused, and the Tally provider's row updates.
-import { startTransition, useCallback, useEffect, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
@@ -63,6 +63,9 @@ export interface RecordPageState<T extends Rec> {
 
 const sameId = (a: unknown, b: unknown) => String(a) === String(b);
 
+const askSettings = (k: { kind: RecordKind; tableId: string }) =>
+  Promise.allSettled([ServerApi.getRequiredFields(k.kind), ServerApi.getPageConfig(k.tableId), ServerApi.getDocumentConfigs(k.kind), ServerApi.getTablePreferences(k.tableId)] as const);
+
 export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: number): RecordPageState<T> {
   const [records, setRecords, currentRecords] = useListState<T>();
   const [loading, setLoading] = useState(true);
@@ -76,24 +79,27 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const kindRef = useRef(kind);
   kindRef.current = kind;
 
-  useEffect(() => {
+  // The short answers (the user, the page's settings) are asked for as the page commits, ahead of
+  // the parts inside it, whose effects run before the page's; the list last. The server answers
+  // in turn, so no short answer waits behind the list, and the table is drawn once, with the
+  // user's columns and the page's settings, when the list arrives.
+  useLayoutEffect(() => {
     ServerApi.getCurrentUser().then(
       (u) => setUser(u ?? null),
       (error) => AppLogger.error("Failed to load user:", error),
     );
   }, []);
+  const settings = useRef<ReturnType<typeof askSettings> | null>(null);
+  useLayoutEffect(() => {
+    settings.current = askSettings(kindRef.current);
+  }, [year]);
 
   useEffect(() => {
     let current = true;
     const k = kindRef.current;
     setLoading(true);
-    Promise.allSettled([
-      k.load(year),
-      ServerApi.getRequiredFields(k.kind),
-      ServerApi.getPageConfig(k.tableId),
-      ServerApi.getDocumentConfigs(k.kind),
-      ServerApi.getTablePreferences(k.tableId),
-    ]).then(([list, required, config, docs, prefs]) => {
+    const answers = Promise.all([Promise.allSettled([k.load(year)]), settings.current!]);
+    answers.then(([[list], [required, config, docs, prefs]]) => {
       // An answer for a year the user has left is dropped.
       if (!current) return;
       if (list.status === "fulfilled" && Array.isArray(list.value)) {

@@ -17,6 +17,7 @@ import { readableError } from "./errors";
 import { whereFocusWent } from "./row-focus";
 import { missingDocumentsText, sendAsTransition, sendRow, uniqueRuleOf } from "./row-save";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
+import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
 export type { RecordRowState } from "./types";
@@ -61,6 +62,7 @@ export function useRecordRow(
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const attachOpen = useRef(false);
+  const tell = useToldAfterCommit(mounted);
 
   // A record whose stored narration is what its values build is still the row's own auto-fill.
   if (autoFilled.current === null && kind.buildNarration && !isNew) {
@@ -157,9 +159,10 @@ export function useRecordRow(
     try {
       await sendAsTransition(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId }),
-        ({ saved, record: stored }) => {
+        ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;
           snapshot.current = json(saved);
+          tell(text);
           if (valuesRef.current === values && saved !== values) setValues(saved);
           if (mounted.current) setSaving(false);
           if (!opened || close) finish("success");

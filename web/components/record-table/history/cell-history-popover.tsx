@@ -50,6 +50,20 @@ interface CellLog {
   reloading: boolean;
 }
 
+// Loads held while the table edited a row, run together a moment after the edit ends: one timer
+// for all the cells, not one each set while the table draws the row closing.
+const heldLoads = new Set<() => void>();
+let heldTimer: ReturnType<typeof setTimeout> | null = null;
+function loadSoon(load: () => void) {
+  heldLoads.add(load);
+  heldTimer ??= setTimeout(() => {
+    heldTimer = null;
+    const loads = [...heldLoads];
+    heldLoads.clear();
+    for (const l of loads) l();
+  }, HISTORY_DELAY_MS);
+}
+
 const NO_LOG: CellLog = { entries: [], reloading: false };
 const noLog = () => NO_LOG;
 const keepInside = (e: SyntheticEvent) => e.stopPropagation();
@@ -95,17 +109,17 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
         },
       );
     };
-    let timer = setTimeout(load, HISTORY_DELAY_MS);
+    const timer = setTimeout(load, HISTORY_DELAY_MS);
     const unsubscribe = pageHistoryCache.subscribe(entityType, entityId, load);
     const unwatch = table?.subscribe(() => {
       if (!held || table.get()) return;
       held = false;
-      clearTimeout(timer);
-      timer = setTimeout(load, HISTORY_DELAY_MS);
+      loadSoon(load);
     });
     return () => {
       live = false;
       clearTimeout(timer);
+      heldLoads.delete(load);
       unsubscribe();
       unwatch?.();
     };

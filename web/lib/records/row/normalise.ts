@@ -5,13 +5,22 @@ import { dayToIsoDateTime } from "./changes";
 // Text as toISOString writes it, naming a real instant, is what the parser would give back: the
 // lists' dates mostly arrive so, and reading every date of a year's records takes a good part of
 // a page's load. Anything else (a roll-over such as 30 February included) goes to the parser.
-const CANONICAL = /^(\d{4})-(\d{2})-(\d{2})T([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3}Z$/;
+const CANONICAL = /^\d{4}-\d{2}-\d{2}T(?:[01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3}Z$/;
 const DAYS_IN_MONTH = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
 
+// The number the digits from `start` to `end` write (the pattern has checked they are digits).
+function digitsAt(text: string, start: number, end: number): number {
+  let n = 0;
+  for (let i = start; i < end; i++) n = n * 10 + text.charCodeAt(i) - 48;
+  return n;
+}
+
 function isCanonical(text: string): boolean {
-  const m = CANONICAL.exec(text);
-  if (!m) return false;
-  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  // Tested without captures, the parts read in place: this runs for every date of a year's list.
+  if (!CANONICAL.test(text)) return false;
+  const year = digitsAt(text, 0, 4);
+  const month = digitsAt(text, 5, 7);
+  const day = digitsAt(text, 8, 10);
   if (month < 1 || month > 12 || day < 1 || day > DAYS_IN_MONTH[month - 1]) return false;
   return month !== 2 || day < 29 || (year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0));
 }

@@ -192,6 +192,34 @@ describe("the bank payments page", () => {
     await inlineRow(p).waitFor({ state: "detached" });
   });
 
+  it("lets BANK RECO be checked in the row once REALIZED DATE has a day", async () => {
+    const p = await openPayments();
+    const top = topPayment();
+    await suite.server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, realizedDate: null, bankEntry: "", bankReconciled: "", status: "PENDING" }] });
+    await p.reload();
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    await cell(p, top.id, "ref").click();
+    const reco = box(p, "bankReconciled");
+    const faded = async () => ((await reco.getAttribute("class")) ?? "").split(" ").includes("opacity-50");
+    await expect.poll(faded).toBe(true);
+    await reco.click();
+    await toast(p, "Cannot check Bank Reconciled if Realized Date is empty").waitFor();
+    expect(await reco.getAttribute("aria-checked")).toBe("false");
+
+    // The other boxes of the row follow what is typed in one of them.
+    await box(p, "realizedDate").fill(`0706${YY}`);
+    await expect.poll(faded).toBe(false);
+    await reco.click();
+    await expect.poll(() => reco.getAttribute("aria-checked")).toBe("true");
+    await expect.poll(() => box(p, "status").textContent()).toBe("COMPLETED");
+    await expect
+      .poll(() => stored().find((r) => r.id === top.id))
+      .toMatchObject({ bankReconciled: "Yes", status: "COMPLETED", realizedDate: `${YEAR}-06-07T00:00:00.000Z` });
+    // The row saves and stays open: the save is still told.
+    await expect.poll(() => toast(p, "Saved").count()).toBeGreaterThan(0);
+    expect(await inlineRow(p).count()).toBe(1);
+  });
+
   it("opens a record's days as stored and empties REALIZED DATE as null", async () => {
     const p = await openPayments();
     const top = topPayment();

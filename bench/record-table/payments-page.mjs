@@ -1,0 +1,67 @@
+// The payments page side of the page benchmark, shared by the timing run and the profiler: the
+// year's payments, a signed-in page on the dashboard, and its steps, each answering its time in ms.
+import { connectedContext } from "../support/export-site.mjs";
+
+export const YEAR = new Date().getFullYear();
+
+const PARTIES = ["Acme Supplies", "City Power", "Etisalat", "Al Futtaim Trading LLC", "Tata Steel Ltd"];
+export function payments(n) {
+  return Array.from({ length: n }, (_, i) => {
+    const id = i + 1;
+    const day = `${YEAR}-${String((i % 12) + 1).padStart(2, "0")}-${String((i % 28) + 1).padStart(2, "0")}T00:00:00.000Z`;
+    return {
+      id, year: YEAR, slNo: id, pvNo: String(10000 + id), paymentType: ["CHEQUE", "TT", "CASH"][i % 3], pvDate: day,
+      chequeNo: String(100000 + id), chequeDate: day, ref: `INV-${id}`, favoredTo: PARTIES[i % PARTIES.length],
+      description: `Invoice ${id}`, amount: 100 + id * 10.5, status: "PENDING", pdcEntry: "", bankEntry: "", bankReconciled: "",
+      documents: [], createdAt: day, updatedAt: day,
+    };
+  });
+}
+
+/** A signed-in payments page on the dashboard, with its steps. */
+export async function paymentsSide(browser, server, site) {
+  const context = await connectedContext(browser, server.wsUrl);
+  const p = await context.newPage();
+  await p.goto(`${site.url}/login`);
+  await p.locator("#pin").fill("1234");
+  await p.getByRole("button", { name: "Sign In" }).click();
+  await p.locator('[data-slot="navbar-user"]').waitFor();
+  await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
+  await p.waitForURL(/\/dashboard/);
+  let id = null;
+  return {
+    context,
+    p,
+    // From the dashboard's link to the first rows shown (the page: its loads, layout read and table).
+    navigate: () =>
+      p.evaluate(() => window.__timeUntil(() => document.querySelector('a[href="/bank-payments"]').click(), () => document.querySelector("tbody tr[data-row-id]") !== null)),
+    // The first row's Ref opened in the inline row, untimed.
+    async openRef() {
+      id = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
+      await p.locator(`tr[data-row-id="${id}"] td[data-column-id="ref"]`).click();
+      await p.locator('tr[data-slot="inline-row"] [data-field="ref"]').waitFor();
+      // The pointer leaves the table: a cell under it would open its history, whose text joins the cell's.
+      await p.mouse.move(0, 0);
+    },
+    // A new Ref (`text`) typed and Enter pressed, until the row has closed on the stored value.
+    edit: (text) =>
+      p.evaluate(
+        ([id, text]) => {
+          const input = document.querySelector('tr[data-slot="inline-row"] [data-field="ref"]');
+          return window.__timeUntil(
+            () => {
+              window.__typeInto(input, text);
+              input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+            },
+            () => !document.querySelector('tr[data-slot="inline-row"]') && document.querySelector(`tr[data-row-id="${id}"] td[data-column-id="ref"]`)?.textContent === text,
+          );
+        },
+        [id, text],
+      ),
+    // Back to the dashboard, the table gone.
+    async leave() {
+      await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
+      await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
+    },
+  };
+}
