@@ -44,9 +44,14 @@ export interface SentRow {
   record?: TableRecord;
   /** What the user is told of a stored change ("Saved", "Created"); null when nothing was sent. */
   told: string | null;
+  /** The change to announce to the page (DATA_CHANGED), in the drawing that ends the save. */
+  change: Record<string, unknown>;
 }
 
-/** Creates the record, or sends an opened record's changed fields; throws what the server refused. */
+/**
+ * Creates the record, or sends an opened record's changed fields; throws what the server refused.
+ * The change is answered, not announced: the caller announces it as it ends the save.
+ */
 export async function sendRow(
   kind: RecordRowKind,
   values: RowValues,
@@ -58,36 +63,40 @@ export async function sendRow(
   const saved = kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
   let record = opened;
   let told: string | null = null;
+  let change: Record<string, unknown>;
   if (opened) {
     const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
     if (Object.keys(changes).length === 0) {
-      dispatchChange({ type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } });
+      change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {
       const answer = await kind.update(opened.id, changes);
       told = "Saved";
       AppLogger.info(`Updated ${kind.noun}`, changes);
       record = { ...opened, ...(answer ?? {}) } as TableRecord;
-      dispatchChange({ type: kind.entityName, action: "update", data: answer ?? record });
+      change = { type: kind.entityName, action: "update", data: answer ?? record };
     }
   } else {
     const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
     told = "Created";
     AppLogger.info(`Created ${kind.noun}`);
-    dispatchChange({ type: kind.entityName, action: "create", data: answer });
+    change = { type: kind.entityName, action: "create", data: answer };
   }
   rememberField(kind, values);
-  return { saved, record, told };
+  return { saved, record, told, change };
 }
 
 /**
- * Sends a save, then ends it as a transition: the row closing with `after` draws together with
- * the page's list taking the announced change, not as a closed row on the old record followed by
- * the new one. The send itself is no transition: a transition pending over the whole round trip
- * would hold back every other one, so the server's echo, which usually comes before the answer,
- * could not be drawn while the answer is awaited.
+ * Sends a save, then ends it as one transition: the change announced first, so that the page's
+ * list takes it in the same drawing as the row closing with `after`, not as a closed row on the
+ * old record followed by the new one. The send itself is no transition: a transition pending over
+ * the whole round trip would hold back every other one, so the server's echo, which usually comes
+ * before the answer, could not be drawn while the answer is awaited.
  */
-export async function sendAsTransition<T>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
+export async function sendAsTransition<T extends { change: Record<string, unknown> }>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
   const result = await send();
-  startTransition(() => after(result));
+  startTransition(() => {
+    dispatchChange(result.change);
+    after(result);
+  });
   return result;
 }

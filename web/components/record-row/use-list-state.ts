@@ -12,8 +12,10 @@ export function useListState<T>(): [readonly T[], (change: ListChange<T>) => voi
   const newest = useRef(list);
   const change = useCallback((fn: ListChange<T>) => {
     const next = fn(newest.current);
-    if (next === newest.current) return;
     newest.current = next;
+    // Set even when the newest list is already so: the change that made it may still wait in
+    // another drawing (a transition of its own), and this change's drawing must show it too.
+    // React drops a set that changes nothing when no drawing waits.
     setList(next);
   }, []);
   const current = useCallback(() => newest.current, []);

@@ -135,7 +135,10 @@ export function useRecordRow(
 
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
-    await unique.settled();
+    // With no check out, the save goes on in the event that asked for it: the row shows it is
+    // saving in the drawing that shows what was typed, not in one more after it.
+    const checks = unique.settled();
+    if (checks) await checks;
     cancelDelayed();
     if (Object.keys({ ...errorsRef.current, ...unique.errorsRef.current }).length > 0) {
       toast.error(NEEDS_ATTENTION);

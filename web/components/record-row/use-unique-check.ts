@@ -64,8 +64,8 @@ export function useUniqueCheck(
     errors,
     errorsRef,
     check,
-    /** Waits for the checks still out. */
-    settled: () => (pending.current.size > 0 ? Promise.allSettled([...pending.current.values()]) : Promise.resolve([])),
+    /** The checks still out, to wait for; null when none is. */
+    settled: () => (pending.current.size > 0 ? Promise.allSettled([...pending.current.values()]) : null),
     /** A changed value is no longer known to be taken. */
     clear: (field: string) => setErrors((prev) => without(prev, field)),
     /** The server refused a save for a taken value. */

@@ -21,17 +21,19 @@ export function createSaveQueue(task: SaveTask): SaveQueue {
   let running: Promise<boolean> | null = null;
   let waiting: { request: SaveRequest; done: Promise<boolean>; resolve: (ok: boolean) => void } | null = null;
 
+  // The save is in flight before its task starts: a task that runs on without waiting (nothing
+  // to wait for before it sends) may trigger again, and that trigger must wait for it.
   const start = (request: SaveRequest): Promise<boolean> => {
-    const run = (async () => {
+    let settle!: (ok: boolean) => void;
+    const done = new Promise<boolean>((resolve) => (settle = resolve));
+    running = done;
+    void (async () => {
       let ok = false;
       try {
         ok = await task(request);
       } catch {
         ok = false;
       }
-      return ok;
-    })();
-    running = run.then((ok) => {
       running = null;
       const next = waiting;
       waiting = null;
@@ -39,9 +41,9 @@ export function createSaveQueue(task: SaveTask): SaveQueue {
         if (ok) start(next.request).then(next.resolve);
         else next.resolve(false);
       }
-      return ok;
-    });
-    return running;
+      settle(ok);
+    })();
+    return done;
   };
 
   return {
