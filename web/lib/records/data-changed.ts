@@ -36,6 +36,10 @@ export function isChangeOfKind(kind: RecordKind, detail: unknown): detail is Dat
 const idKey = (id: unknown): string | undefined =>
   (typeof id === "string" && id !== "") || (typeof id === "number" && Number.isFinite(id)) ? String(id) : undefined;
 
+// Ids of one type compare as they are; only a text against a number is written out, so a list
+// of numbered records is searched without writing each id as text.
+const isId = (listed: unknown, id: unknown, key: string) => listed === id || (typeof listed !== typeof id && idKey(listed) === key);
+
 export interface ListRecord {
   id?: Id | null;
 }
@@ -59,13 +63,14 @@ export function applyDataChanged<T extends ListRecord>(
   switch (detail.action) {
     case "create": {
       const key = idKey(data?.id);
-      if (!data || key === undefined || list.some((r) => idKey(r.id) === key)) return list;
+      if (!data || key === undefined || list.some((r) => isId(r.id, data.id, key))) return list;
       return [...list, data as unknown as T];
     }
     case "update": {
-      const key = idKey(data?.id ?? detail.id);
+      const id = data?.id ?? detail.id;
+      const key = idKey(id);
       if (!data || key === undefined) return list;
-      const at = list.findIndex((r) => idKey(r.id) === key);
+      const at = list.findIndex((r) => isId(r.id, id, key));
       if (at === -1) return list;
       const merged = options.merge ? options.merge(list[at], data) : ({ ...list[at], ...data, id: list[at].id } as T);
       // The same change heard twice (the row's own announcement and the server's echo) keeps
