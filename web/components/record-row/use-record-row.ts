@@ -215,6 +215,8 @@ export function useRecordRow(
   }, [queue]);
 
   const leave = (field: string, next: EventTarget | null) => {
+    // A closed row's boxes lose focus as they leave the page: nothing is left to check or save.
+    if (closed.current) return;
     const current = valuesRef.current[field];
     const cleaned = kind.left ? kind.left(field, current) : current;
     if (cleaned !== current) setField(field, cleaned);
