@@ -7,8 +7,9 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
 import { AppLogger } from "@/lib/logger";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
@@ -113,8 +114,8 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
 
   const title = row ? `Match manually · ${formatDisplayDate(row.statement.valueDate)} · ${stmtAmount === null ? "" : stmtAmount.toFixed(2)}` : "Match manually";
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent data-slot="manual-match" className="flex max-h-[85vh] flex-col sm:max-w-3xl">
+    <OverlaidDialog open={open} onOpenChange={onOpenChange}>
+      <OverlaidDialogContent data-slot="manual-match" className="flex max-h-[85vh] flex-col sm:max-w-3xl">
         <DialogHeader>
           <DialogTitle>{title}</DialogTitle>
           <DialogDescription>
@@ -148,8 +149,8 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
             Confirm match
           </Button>
         </DialogFooter>
-      </DialogContent>
-    </Dialog>
+      </OverlaidDialogContent>
+    </OverlaidDialog>
   );
 }
 

@@ -87,6 +87,35 @@ describe("matching statement lines", () => {
     await dialog.locator('[data-slot="candidate"]', { hasText: "Late Harbour Supplies" }).waitFor();
   });
 
+  it("manual matching is modal: focus kept inside, the page hidden and out of reach, Escape closes and focus goes back", async () => {
+    const p = await openPage();
+    await chip(p, "Pending").click();
+    const opener = p.locator("tbody tr[data-row-id]").first().getByRole("button", { name: "Pending" });
+    const link = await p.locator('[data-slot="sidebar-entry"]').first().boundingBox();
+    const url = p.url();
+    await opener.click();
+    const dialog = p.getByRole("dialog", { name: /^Match manually · / });
+    await dialog.locator('[data-slot="candidate"]').first().waitFor();
+    const inside = () => p.evaluate(() => !!document.activeElement?.closest('[data-slot="manual-match"]'));
+    expect(await inside()).toBe(true);
+    for (let i = 0; i < 8; i++) {
+      await p.keyboard.press(i % 3 ? "Tab" : "Shift+Tab");
+      expect(await inside()).toBe(true);
+    }
+    expect(await p.getByRole("button", { name: "Pending" }).count()).toBe(0);
+    await p.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await p.getByRole("button", { name: "Pending" }).count()).toBeGreaterThan(0);
+
+    // A press outside the dialog closes it and reaches nothing on the page.
+    await opener.click();
+    await dialog.locator('[data-slot="candidate"]').first().waitFor();
+    await p.mouse.click(link!.x + link!.width / 2, link!.y + link!.height / 2);
+    await dialog.waitFor({ state: "detached" });
+    expect(p.url()).toBe(url);
+  });
+
   it("confirms the automatic matches and undoes them as one batch", async () => {
     const p = await openPage();
     const done = await chipCount(p, "Done");
