@@ -33,7 +33,7 @@ import { TableEmptyState } from "./table-empty-state";
 import { TableHeader } from "./table-header";
 import { TableToolbar } from "./table-toolbar";
 import type { RecordTableProps, TableRecord } from "./types";
-import { useAutoPageSize } from "./use-auto-page-size";
+import { firstPageSize, useAutoPageSize } from "./use-auto-page-size";
 import { useColumnLayout } from "./use-column-layout";
 import { useDeletePermission } from "./use-delete-permission";
 import { usePreferenceSave } from "./use-preference-save";
@@ -45,6 +45,7 @@ import { useSidewaysWheel } from "./use-sideways-wheel";
 const NO_PENDING: ReadonlySet<string> = new Set();
 // The record pages sort most columns so; each value is split once, not at every comparison.
 const SORTING_FNS = { alphanumeric: alphanumericSort };
+const ROW_LOOK = "record-table";
 
 /**
  * The grid of a record page. It shows the records it is given and reports changes through the
@@ -94,10 +95,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [term, setTerm] = useState("");
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
-  // One row until the page size is known: it is taken from the grid's box and that row before the
-  // first paint, so the layout read in between lays out one row, not a page of them. (A body
-  // drawn empty first leaves WebKit's first row without its share of the collapsed border.)
-  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 1 });
+  // The page fitted here before, else one row until the page size is known: it is taken from the
+  // grid's box and that row before the first paint, so the layout read in between lays out one
+  // row, not a page of them. (A body drawn empty first leaves WebKit's first row without its
+  // share of the collapsed border.)
+  const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(ROW_LOOK, tableId) }));
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);
@@ -161,7 +163,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     });
   }, [filteredCount, pagination.pageIndex, pagination.pageSize]);
 
-  const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination, { rowLook: "record-table", pageSize: pagination.pageSize });
+  const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination, { rowLook: ROW_LOOK, place: tableId, pageSize: pagination.pageSize });
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   useSearchHighlight(bodyRef, term);
   useSidewaysWheel(containerRef);

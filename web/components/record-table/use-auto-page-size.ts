@@ -7,6 +7,19 @@ import { resizedPagination, rowsThatFit, type PaginationState } from "@/lib/reco
 // Row heights measured before, by the name of the rows' look: every grid of one look draws its
 // rows alike, so a grid shown again knows its page size before it draws a row.
 const knownRowHeights = new Map<string, number>();
+// Page sizes fitted before, by look, place and window size: a grid shown again in the same box
+// draws its page at once, and the measure before the first paint only confirms it.
+const knownPageSizes = new Map<string, number>();
+const placeKey = (rowLook: string, place: string) =>
+  `${rowLook}\u0000${place}\u0000${typeof window === "undefined" ? "" : `${window.innerWidth}x${window.innerHeight}`}`;
+
+/**
+ * The page size a grid of this look at this place starts with: the one last fitted there in a
+ * window of this size, or one row to measure.
+ */
+export function firstPageSize(rowLook: string, place = ""): number {
+  return knownPageSizes.get(placeKey(rowLook, place)) ?? 1;
+}
 
 /**
  * Keeps the page as long as the rows that fit the grid's box: references for the scroll box, its
@@ -17,7 +30,7 @@ const knownRowHeights = new Map<string, number>();
  */
 export function useAutoPageSize(
   setPagination: Dispatch<SetStateAction<PaginationState>>,
-  { rowLook, pageSize }: { rowLook?: string; pageSize?: number } = {},
+  { rowLook, place = "", pageSize }: { rowLook?: string; place?: string; pageSize?: number } = {},
 ) {
   // The size shown, when the caller gives it: a measure that changes nothing sets no state, so
   // the grid is not drawn again for it.
@@ -39,9 +52,10 @@ export function useAutoPageSize(
     }
     const rowHeight = measured || (rowLook ? knownRowHeights.get(rowLook) : undefined);
     const size = rowsThatFit(box.getBoundingClientRect().height, headerRef.current?.getBoundingClientRect().height, rowHeight);
+    if (rowLook && rowHeight !== undefined) knownPageSizes.set(placeKey(rowLook, place), size);
     if (rowHeight !== undefined && size === shownSize.current) return;
     setPagination((state) => (rowHeight === undefined && state.pageSize === 0 ? { ...state, pageSize: 1 } : resizedPagination(state, size)));
-  }, [setPagination, rowLook]);
+  }, [setPagination, rowLook, place]);
 
   // Until a row of this grid is measured: on the first commit, and on those that drew a row.
   useLayoutEffect(() => {
