@@ -68,3 +68,30 @@ describe("the record table's core rows", () => {
     expect(ours.rows().map((r) => r.getValue("party"))).toEqual(kept ? ["P1", "P2", "P3", "P4"] : ["P1", "P2", "P3", "P4"].map((p) => p.toUpperCase()));
   });
 });
+
+describe("a record table row built on first use", () => {
+  const table = () =>
+    createTable<Payment>({
+      columns: COLUMNS,
+      data: start(),
+      state: { rowSelection: {} },
+      onStateChange: () => {},
+      renderFallbackValue: null,
+      getRowId: (row) => row.id,
+      getCoreRowModel: getRecordCoreRowModel(),
+    });
+
+  it("keeps a verdict written before its parts were built, and reads and selects as TanStack's row", () => {
+    const rows = table().getCoreRowModel().rows;
+    const row = rows[1];
+    row.columnFilters = { party: true };
+    expect([row.id, row.index, row.original.party]).toEqual(["2", 1, "P2"]);
+    expect(row.getValue("amount")).toBe(2);
+    expect(row.getAllCells().map((c) => c.getValue())).toEqual(["P2", 2]);
+    expect(row.columnFilters).toEqual({ party: true });
+    expect(row.getIsSelected()).toBe(false);
+    row.columnFiltersMeta.party = { kept: 1 };
+    expect(row.columnFiltersMeta).toEqual({ party: { kept: 1 } });
+    expect(rows[0].getValue("party")).toBe("P1");
+  });
+});
