@@ -75,6 +75,35 @@ describe("record table in Chromium against the test server", () => {
     expect(await p.evaluate(() => document.activeElement?.getAttribute("data-slot"))).toBe("column-grip");
   });
 
+  it("fits a box that shrank since its page was last fitted there before the rows show", async () => {
+    admin();
+    const p = await openFixture(suite, { records: payments(80) });
+    const size = Number(await p.locator('[data-slot="record-table-box"]').getAttribute("data-page-size"));
+    expect(size).toBeGreaterThan(4);
+    // Mounted again with the host `less` px lower: the page size and the rows drawn in the first
+    // frame that has rows (the measure before the paint has corrected the page by then).
+    const remount = (less: number) =>
+      p.evaluate(async (less) => {
+        const t = (window as any).velkTable;
+        const records = await t.api.getBankPayments(new Date().getFullYear());
+        t.unmount();
+        const style = document.getElementById("host-height") ?? document.head.appendChild(Object.assign(document.createElement("style"), { id: "host-height" }));
+        style.textContent = `#velk-table-root > div { height: calc(100vh - ${less}px) !important; }`;
+        t.mount({ records });
+        while (!document.querySelector("tbody tr[data-row-id]")) await new Promise((r) => requestAnimationFrame(r));
+        const box = document.querySelector('[data-slot="record-table-box"]') as HTMLElement;
+        const rows = [...document.querySelectorAll("tbody tr[data-row-id]")];
+        return { pageSize: Number(box.dataset.pageSize), drawn: rows.length, overflow: rows.at(-1)!.getBoundingClientRect().bottom - box.getBoundingClientRect().bottom };
+      }, less);
+
+    const again = await remount(0);
+    expect([again.pageSize, again.drawn]).toEqual([size, size]);
+    const smaller = await remount(4 * 34);
+    expect(smaller.pageSize).toBeLessThan(size);
+    expect(smaller.drawn).toBe(smaller.pageSize);
+    expect(smaller.overflow).toBeLessThanOrEqual(0);
+  });
+
   it("turns to the page of a record asked for, flashes it, and keeps the flash through an update", async () => {
     admin();
     const p = await openFixture(suite, {
