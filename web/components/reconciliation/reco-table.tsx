@@ -79,11 +79,12 @@ export function RecoTable({ table, items, layout, search, hidden, containerRef, 
 }
 
 /** The pager and the note under the table. */
-export function RecoFooter({ table, matching, monthCount, pageCount, year, search, gapMode }: { table: Table<ReconciliationRow>; matching: number; monthCount: number; pageCount: number; year: number; search: string; gapMode: boolean }) {
+export function RecoFooter(p: { table: Table<ReconciliationRow>; matching: number; monthCount: number; pageCount: number; year: number; search: string; gapMode: boolean; hidden: boolean }) {
+  const { table, matching, monthCount, pageCount, year, search, gapMode, hidden } = p;
   return (
     <>
-      <TablePagination table={table} />
-      <p className="text-muted-foreground text-xs">
+      <TablePagination table={table} className={cn(hidden && "invisible")} />
+      <p className={cn("text-muted-foreground text-xs", hidden && "invisible")}>
         {search.trim()
           ? `Showing ${matching} of ${monthCount} lines · year ${year} · clear search to see date gaps.`
           : `Showing ${pageCount} of ${monthCount} lines · year ${year} · click a status pill: Done opens the matched entry, anything else opens manual matching.${gapMode ? " · gap rows mark days missing between imports only." : " · date gaps hidden while sorted/filtered."}`}

@@ -33,7 +33,8 @@ export interface RecoToolbarProps {
 
 export function RecoToolbar(p: RecoToolbarProps) {
   return (
-    <div className={cn("flex flex-wrap items-center gap-2", p.hidden && "hidden")}>
+    // Hidden by visibility, keeping its place, so the table below has its final size while loading.
+    <div className={cn("flex flex-wrap items-center gap-2", p.hidden && "invisible")}>
       {p.importButton}
       <Button variant="outline" size="sm" onClick={p.onAutoMatch}>
         <Wand2 /> Auto-match preview

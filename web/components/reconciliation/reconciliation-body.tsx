@@ -42,8 +42,8 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
     refreshActivity();
   };
 
-  // While loading the table's box stays mounted (hidden), so the page size follows it from the
-  // first render on.
+  // While loading the toolbar, the table's box and the footer stay mounted (invisible), so the page
+  // size follows the box as it will be shown from the first render on.
   const empty = view.monthRows.length === 0;
   return (
     <>
@@ -91,8 +91,17 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
         headerRef={view.headerRef}
         firstRowRef={view.firstRowRef}
       />
-      {!loading && view.matching > 0 && (
-        <RecoFooter table={view.table} matching={view.matching} monthCount={view.monthRows.length} pageCount={view.pageRows.length} year={year} search={view.search} gapMode={view.gapMode} />
+      {(loading || view.matching > 0) && (
+        <RecoFooter
+          table={view.table}
+          matching={view.matching}
+          monthCount={view.monthRows.length}
+          pageCount={view.pageRows.length}
+          year={year}
+          search={view.search}
+          gapMode={view.gapMode}
+          hidden={loading}
+        />
       )}
       <RowDialogHost handle={matched}>{(row, onOpenChange) => <MatchedEntryPanel row={row} open={row !== null} onOpenChange={onOpenChange} />}</RowDialogHost>
       <RowDialogHost handle={manual}>

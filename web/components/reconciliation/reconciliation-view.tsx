@@ -3,6 +3,7 @@
 // match them. Data, layout, table view and toolbar live in their own modules.
 import { useEffect, useState } from "react";
 
+import { cn } from "@/lib/utils";
 import { useYear } from "@/lib/year";
 
 import { ReconciliationBody } from "./reconciliation-body";
@@ -18,13 +19,14 @@ export function ReconciliationView() {
   const [drawn, setDrawn] = useState(false);
   useEffect(() => setDrawn(true), []);
 
-  // While loading (lines or the table's preferences) only the title shows.
+  // While loading (lines or the table's preferences) only the title shows; the rest is laid out
+  // but invisible, so showing it moves nothing and the table's page size is already the final one.
   const loading = data.loading || !layout.prefsLoaded;
   return (
     <div className="flex h-full min-h-0 flex-col gap-3 p-6">
       <div>
         <h1 className="text-2xl font-semibold">Bank Reconciliation</h1>
-        {!loading && <p className="text-muted-foreground text-sm">CBD statement lines matched against payments, receipts and deposits.</p>}
+        <p className={cn("text-muted-foreground text-sm", loading && "invisible")}>CBD statement lines matched against payments, receipts and deposits.</p>
       </div>
       {drawn && <ReconciliationBody year={year} data={data} layout={layout} loading={loading} />}
     </div>
