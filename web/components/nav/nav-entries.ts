@@ -11,11 +11,15 @@ import {
   type LucideIcon,
 } from "lucide-react";
 
+import { askReconciliationEarly } from "@/components/reconciliation/early-answers";
+
 export interface NavEntry {
   title: string;
   href: string;
   icon: LucideIcon;
   shortcut: string;
+  /** Called as the link is followed, before the route changes: the page's requests can start. */
+  prepare?: () => void;
 }
 
 export interface NavSection {
@@ -30,7 +34,7 @@ export const NAV_SECTIONS: readonly NavSection[] = [
       { title: "Bank Daily Deposits", href: "/bank-daily-deposits", icon: LayoutDashboard, shortcut: "nav.deposits" },
       { title: "Bank Payments", href: "/bank-payments", icon: Banknote, shortcut: "nav.payments" },
       { title: "Bank Receipt", href: "/bank-receipts", icon: ArrowDownToLine, shortcut: "nav.receipts" },
-      { title: "Bank Reconciliation", href: "/bank-reconciliation", icon: ArrowLeftRight, shortcut: "nav.reconciliation" },
+      { title: "Bank Reconciliation", href: "/bank-reconciliation", icon: ArrowLeftRight, shortcut: "nav.reconciliation", prepare: askReconciliationEarly },
     ],
   },
   {

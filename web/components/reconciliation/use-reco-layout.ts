@@ -11,6 +11,8 @@ import { AppLogger } from "@/lib/logger";
 import { COLUMN_IDS, DEFAULT_WIDTHS, readRecoLayout, RECO_TABLE_ID } from "@/lib/reconciliation/layout";
 import * as ServerApi from "@/lib/server-api";
 
+import { takeEarlyPrefs } from "./early-answers";
+
 const logSaveFailure = (err: unknown) => AppLogger.error("[Reco] Prefs save failed:", err);
 
 export function useRecoLayout() {
@@ -19,11 +21,11 @@ export function useRecoLayout() {
   const [read, setRead] = useState<"pending" | "read" | "failed">("pending");
   // What the read gave: saving starts with the first change after it.
   const [baseline, setBaseline] = useState<{ order: unknown; sizing: unknown } | null>(null);
-  // Asked for as the page commits, before its lines: the server answers in turn, and this answer
-  // is short.
+  // Asked for as the page commits (or as its link was followed), before its lines: the server
+  // answers in turn, and this answer is short.
   useLayoutEffect(() => {
     let live = true;
-    ServerApi.getTablePreferences(RECO_TABLE_ID)
+    (takeEarlyPrefs() ?? ServerApi.getTablePreferences(RECO_TABLE_ID))
       .then((stored) => {
         if (!live) return;
         const got = readRecoLayout(stored);

@@ -10,6 +10,8 @@ import { applyDataChanged } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
 
+import { takeEarlyData } from "./early-answers";
+
 export function useReconciliationData(year: number) {
   const [rows, setRows] = useState<ReconciliationRow[]>([]);
   const [imports, setImports] = useState<StatementImport[]>([]);
@@ -39,22 +41,24 @@ export function useReconciliationData(year: number) {
     }
   }, []);
 
-  // Asked for as the page commits, not after its first paint.
+  // Asked for as the page commits, not after its first paint; on opening, taken as asked for when
+  // the page's link was followed.
   useLayoutEffect(() => {
     const tag = ++loadTag.current;
     const ptag = ++previewTag.current;
     setLoading(true);
+    const early = takeEarlyData(year);
     // The lines are taken as soon as they come (the view stays hidden while loading), so the table
     // is built while the preview, the slower answer, is still on its way.
-    const lines = ServerApi.getBankStatements(year).then((r) => {
+    const lines = (early?.lines ?? ServerApi.getBankStatements(year)).then((r) => {
       if (tag === loadTag.current) {
         stateRef.current = { ...stateRef.current, rows: r };
         setRows(r);
       }
       return r;
     });
-    const imps = ServerApi.getStatementImports().catch((err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
-    const prev = ServerApi.previewReconciliation().catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
+    const imps = (early?.imports ?? ServerApi.getStatementImports()).catch((err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
+    const prev = (early?.preview ?? ServerApi.previewReconciliation()).catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
     Promise.all([lines, imps, prev])
       .then(([, i, p]) => {
         if (tag !== loadTag.current) return;
