@@ -41,4 +41,20 @@ describe("reconciliation page", () => {
     expect(await p.getByText(`— Jan ${year} —`).count()).toBe(0);
     await p.screenshot({ path: join(SHOTS, "january.png") });
   });
+
+  it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", async () => {
+    const p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
+    await p.locator("main h1", { hasText: "Dashboard" }).waitFor();
+    const OPENING = ["get_table_preferences", "get_bank_statements", "get_statement_imports", "preview_reconciliation"];
+    const asked = () => suite.server.receivedLog.filter((e) => OPENING.includes(String(e.command))).map((e) => `${e.command} ${JSON.stringify(e.params.year ?? null)}`);
+    suite.server.receivedLog = [];
+    const link = p.locator('[data-slot="sidebar"] a[href="/bank-reconciliation"]');
+    await link.click();
+    await p.getByText(/^Showing \d+ of \d+ lines/).waitFor();
+    expect(asked()).toEqual(["get_table_preferences null", `get_bank_statements ${year}`, "get_statement_imports null", "preview_reconciliation null"]);
+    await link.click();
+    await p.waitForTimeout(500);
+    expect(asked()).toHaveLength(4);
+  });
 });
