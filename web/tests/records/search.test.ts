@@ -19,7 +19,10 @@ function finds(value: unknown, setting: ColumnTypeConfig[string], term: string):
   const filter = buildGlobalFilter(config);
   const found = filter(row({ c: value }), "c", term);
   const needle = filter.resolveFilterValue(term);
-  expect(needle === "" || filter.recordSearch(["c"]).matches(row({ c: value }), needle)).toBe(found);
+  const search = filter.recordSearch(["c"]);
+  expect(needle === "" || search.matches(row({ c: value }), needle)).toBe(found);
+  const one = row({ c: value });
+  expect(needle === "" || search.find({ list: [one], at: () => one }, needle)[0] === 1).toBe(found);
   return found;
 }
 

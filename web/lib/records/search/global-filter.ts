@@ -1,5 +1,5 @@
 import { columnSetting, type ColumnTypeConfig, type ColumnTypeSetting } from "./column-types";
-import { recordSearch, type RecordSearch } from "./record-search";
+import { recordSearch, type RecordSearch, type SearchColumn } from "./record-search";
 import { readNumber, searchText, VARIANT_SEPARATOR, type SearchTextOptions } from "./search-text";
 
 /** What the grid's global filter reads of a row (a TanStack row has it, and its record). */
@@ -24,6 +24,31 @@ export interface GlobalFilter {
 // values cannot hold memory without bound.
 const VALUE_MEMO_LIMIT = 20000;
 
+/** A column's cell texts for the search, under the column's setting. */
+function searchColumn(setting: ColumnTypeSetting | undefined, options: SearchTextOptions): SearchColumn {
+  const plain = setting === undefined || setting.type === "text" || setting.type === "select";
+  // A date's texts are dear to build and repeat a lot down a column, so they are kept per value.
+  // Numbers are mostly unique down a column (amounts, serial numbers): looking one up costs as
+  // much as formatting it.
+  const memo = setting?.type === "date" ? new Map<unknown, string>() : null;
+  const figures = setting?.type === "number";
+  return {
+    text(value) {
+      if (value === null || value === undefined || value === "") return "";
+      if (plain && typeof value === "string") return value;
+      if (memo === null || (typeof value !== "string" && typeof value !== "number")) return searchText(value, setting, options);
+      let text = memo.get(value);
+      if (text === undefined) {
+        text = searchText(value, setting, options);
+        if (memo.size >= VALUE_MEMO_LIMIT) memo.clear();
+        memo.set(value, text);
+      }
+      return text;
+    },
+    isFigure: (value) => figures && readNumber(value) !== null,
+  };
+}
+
 /** The lowered form of a search term; the blank term is "". */
 export function searchNeedle(term: unknown): string {
   return String(term ?? "").trim().toLowerCase();
@@ -35,35 +60,18 @@ export function searchNeedle(term: unknown): string {
  */
 export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options: SearchTextOptions = {}): GlobalFilter {
   // Each cell's lowered searchable text is built once per filter and kept with its record, so
-  // later keystrokes, and rows rebuilt around unchanged records, reuse it. A date's texts are
-  // dear to build and repeat a lot down a column, so they are also kept per value.
+  // later keystrokes, and rows rebuilt around unchanged records, reuse it.
   const slots = new Map<string, number>();
   const byRecord = new WeakMap<object, (string | undefined)[]>();
-  const byValue = new Map<string, Map<unknown, string>>();
-  const settings = new Map<string, ColumnTypeSetting | undefined>();
-  const settingOf = (columnId: string) => {
-    if (!settings.has(columnId)) settings.set(columnId, columnSetting(config, columnId));
-    return settings.get(columnId);
+  // Each column's reading of its cells, with its setting looked up once rather than per cell.
+  const columns = new Map<string, SearchColumn>();
+  const columnOf = (columnId: string): SearchColumn => {
+    let column = columns.get(columnId);
+    if (!column) columns.set(columnId, (column = searchColumn(columnSetting(config, columnId), options)));
+    return column;
   };
   // A cell's searchable text as it is shown, not yet lowered.
-  const textOf = (value: unknown, columnId: string): string => {
-    if (value === null || value === undefined || value === "") return "";
-    const setting = settingOf(columnId);
-    if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value;
-    // Numbers are mostly unique down a column (amounts, serial numbers): looking one up costs as
-    // much as formatting it.
-    const repeats = setting?.type === "date" && (typeof value === "string" || typeof value === "number");
-    if (!repeats) return searchText(value, setting, options);
-    let memo = byValue.get(columnId);
-    if (!memo) byValue.set(columnId, (memo = new Map()));
-    let text = memo.get(value);
-    if (text === undefined) {
-      text = searchText(value, setting, options);
-      if (memo.size >= VALUE_MEMO_LIMIT) memo.clear();
-      memo.set(value, text);
-    }
-    return text;
-  };
+  const textOf = (value: unknown, columnId: string): string => columnOf(columnId).text(value);
   const cellText = (row: SearchableRow, columnId: string): string => {
     const key = typeof row.original === "object" && row.original !== null ? row.original : row;
     let slot = slots.get(columnId);
@@ -76,11 +84,10 @@ export function buildGlobalFilter(config: ColumnTypeConfig | undefined, options:
   };
   // The last set of columns searched keeps its texts; another set starts them over.
   let last: { key: string; search: RecordSearch } | null = null;
-  const isFigure = (value: unknown, columnId: string) => settingOf(columnId)?.type === "number" && readNumber(value) !== null;
   const recordSearchOf = (columnIds: readonly string[]): RecordSearch => {
     const ids = [...columnIds].sort();
     const key = ids.join(VARIANT_SEPARATOR);
-    if (last?.key !== key) last = { key, search: recordSearch(ids, textOf, isFigure) };
+    if (last?.key !== key) last = { key, search: recordSearch(ids, columnOf) };
     return last.search;
   };
   const filter = (row: SearchableRow, columnId: string, term: unknown): boolean => {

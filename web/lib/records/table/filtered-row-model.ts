@@ -1,6 +1,6 @@
 import { getFilteredRowModel, getMemoOptions, memo, type Column, type Row, type RowData, type RowModel, type Table } from "@tanstack/react-table";
 
-import type { GlobalFilter } from "@/lib/records/search";
+import type { GlobalFilter, SearchRows } from "@/lib/records/search";
 
 interface LastSearch<T extends RowData> {
   rowModel: RowModel<T>;
@@ -8,8 +8,8 @@ interface LastSearch<T extends RowData> {
   filter: unknown;
   columns: Column<T, unknown>[];
   needle: string;
-  /** The rows that held the needle, whatever the column filters said of them. */
-  found: Row<T>[];
+  /** The places of the rows that held the needle, whatever the column filters said of them. */
+  found: number[];
 }
 
 const searchedColumns = <T extends RowData>(columns: Column<T, unknown>[]) => columns.filter((c) => c.getCanGlobalFilter() && c.accessorFn);
@@ -17,22 +17,32 @@ const searchedColumns = <T extends RowData>(columns: Column<T, unknown>[]) => co
 // The search reads each record's values straight from the columns: a row's own value cache
 // would keep a copy of every searched value of every row. The columns' readers are looked up once,
 // not once per cell.
-function searchProbe<T extends RowData>(columns: Column<T, unknown>[]) {
+function searchRows<T extends RowData>(rows: Row<T>[], columns: Column<T, unknown>[]): SearchRows {
   const readers = new Map(columns.map((c) => [c.id, c.accessorFn!]));
   const probe = {
     original: undefined as T | undefined,
     index: 0,
     getValue: (id: string) => readers.get(id)?.(probe.original as T, probe.index),
-    at(row: Row<T>) {
-      probe.original = row.original;
-      probe.index = row.index;
+  };
+  return {
+    list: rows,
+    at(i) {
+      probe.original = rows[i].original;
+      probe.index = rows[i].index;
       return probe;
     },
+    column(id) {
+      const read = readers.get(id);
+      return (i) => read?.(rows[i].original, rows[i].index);
+    },
   };
-  return probe;
 }
 
 const SLICE_MS = 10;
+
+// A row's verdicts when the table search is the only filter, shared by every row.
+const HIT: Record<string, boolean> = Object.freeze({ __global__: true });
+const MISS: Record<string, boolean> = Object.freeze({ __global__: false });
 
 /**
  * Builds the search texts of every row a slice at a time while the window is idle, so that the
@@ -41,23 +51,16 @@ const SLICE_MS = 10;
 export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => void {
   const filter = table.getGlobalFilterFn() as Partial<GlobalFilter> | undefined;
   if (!filter?.recordSearch) return () => {};
-  const rows = table.getPreFilteredRowModel().rows;
   const columns = searchedColumns(table.getAllLeafColumns());
   const search = filter.recordSearch(columns.map((c) => c.id));
-  const probe = searchProbe(columns);
-  // The words of every row first, which most searches look in; then the numbers' texts.
-  let next = 0;
-  let figures = false;
+  const rows = searchRows(table.getPreFilteredRowModel().rows, columns);
   // A message comes back at once, where a chain of timeouts waits some milliseconds each.
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     const end = performance.now() + SLICE_MS;
-    while (next < rows.length && performance.now() < end) {
-      const stop = Math.min(rows.length, next + 100);
-      for (; next < stop; next++) search.prepare(probe.at(rows[next]), figures);
-      if (next === rows.length && !figures) [next, figures] = [0, true];
-    }
-    if (next < rows.length) channel.port2.postMessage(null);
+    let more = true;
+    while (more && performance.now() < end) more = search.prepareNext(rows);
+    if (more) channel.port2.postMessage(null);
     else channel.port1.close();
   };
   channel.port2.postMessage(null);
@@ -66,8 +69,8 @@ export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => vo
 
 /**
  * The grid's filtered rows, as TanStack's own model gives them (each row tagged with each filter's
- * verdict, which the column facets read), but with the table search done row by row on the
- * texts the global filter keeps per record, and a longer term looked for only among the rows
+ * verdict, which the column facets read), but with the table search done on the texts the
+ * global filter keeps for blocks of rows, and a longer term looked for only among the rows
  * that held the shorter one. Rows with sub-rows go to TanStack's model.
  */
 export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>) => () => RowModel<T> {
@@ -100,8 +103,8 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
         }
 
         const searched = needle === "" ? [] : searchedColumns(leafColumns);
-        const probe = searchProbe(searched);
         const search = searched.length > 0 ? filter.recordSearch(searched.map((c) => c.id)) : null;
+        const hits = search !== null ? search.find(searchRows(rowModel.rows, searched), needle) : null;
         const narrowing =
           last !== null &&
           last.rowModel === rowModel &&
@@ -112,23 +115,34 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
           needle.includes(last.needle);
         // The rows outside the candidates failed a shorter term, so they fail this one too and
         // keep their tags.
-        const candidates = narrowing ? last!.found : rowModel.rows;
-        const found: Row<T>[] = [];
+        const candidates = narrowing ? last!.found : null;
+        const found: number[] = [];
         const rows: Row<T>[] = [];
         const rowsById: Record<string, Row<T>> = {};
-        for (const row of candidates) {
-          const tags: Record<string, boolean> = {};
+        const count = candidates !== null ? candidates.length : rowModel.rows.length;
+        for (let c = 0; c < count; c++) {
+          const place = candidates !== null ? candidates[c] : c;
+          const row = rowModel.rows[place];
           let passes = true;
-          for (const f of columnFilterList) {
-            const ok = Boolean(f.fn(row, f.id, f.value, (meta) => (row.columnFiltersMeta[f.id] = meta)));
-            tags[f.id] = ok;
-            passes &&= ok;
-          }
-          if (search !== null) {
-            const hit = search.matches(probe.at(row), needle);
-            tags.__global__ = hit;
-            if (hit) found.push(row);
-            passes &&= hit;
+          let tags: Record<string, boolean>;
+          if (columnFilterList.length === 0 && hits !== null) {
+            // The search alone: every row shares one of two verdicts rather than a new one each.
+            passes = hits[place] === 1;
+            tags = passes ? HIT : MISS;
+            if (passes) found.push(place);
+          } else {
+            tags = {};
+            for (const f of columnFilterList) {
+              const ok = Boolean(f.fn(row, f.id, f.value, (meta) => (row.columnFiltersMeta[f.id] = meta)));
+              tags[f.id] = ok;
+              passes &&= ok;
+            }
+            if (hits !== null) {
+              const hit = hits[place] === 1;
+              tags.__global__ = hit;
+              if (hit) found.push(place);
+              passes &&= hit;
+            }
           }
           row.columnFilters = tags;
           if (passes) {
