@@ -32,7 +32,7 @@ export function payments(n: number): Record<string, unknown>[] {
   });
 }
 
-export async function openFixture(suite: BrowserSuite, opts: { records: Record<string, unknown>[]; pin?: string; enableRowSelection?: boolean; beforeMount?: (p: Page) => Promise<void> }) {
+export async function openFixture(suite: BrowserSuite, opts: { records: Record<string, unknown>[]; pin?: string; enableRowSelection?: boolean; saves?: boolean; beforeMount?: (p: Page) => Promise<void> }) {
   const server: TestServer = suite.server;
   const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
   server.registerHttp("GET", "/fixture/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
@@ -55,7 +55,11 @@ export async function openFixture(suite: BrowserSuite, opts: { records: Record<s
   );
   await opts.beforeMount?.(p);
   const records = await p.evaluate(async (year) => (window as any).velkTable.api.getBankPayments(year), YEAR);
-  await p.evaluate(({ records, enableRowSelection }) => (window as any).velkTable.mount({ records, enableRowSelection }), { records, enableRowSelection: opts.enableRowSelection });
+  await p.evaluate(({ records, enableRowSelection, saves }) => (window as any).velkTable.mount({ records, enableRowSelection, saves }), {
+    records,
+    enableRowSelection: opts.enableRowSelection,
+    saves: opts.saves,
+  });
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
 }
