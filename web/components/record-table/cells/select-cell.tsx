@@ -1,9 +1,12 @@
 "use client";
 
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { PAYMENT_TYPES } from "@/lib/records/kinds";
 
 import type { TableRecord } from "../types";
+import { CELL_TRIGGER_CLASS, CELL_TRIGGER_SIZE, ClosedSelectTrigger } from "./closed-select-trigger";
 
 export const STATUS_OPTIONS = ["PENDING", "COMPLETED", "CANCELLED"] as const;
 
@@ -30,6 +33,8 @@ export function selectBadge(value: unknown) {
   );
 }
 
+type Saver = (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+
 // Payment type and status change in place when the page saves cell changes; other select
 // columns, and those without a saver, show a badge. The shown value is always the record's.
 export function SelectCell<T extends TableRecord>({
@@ -41,25 +46,92 @@ export function SelectCell<T extends TableRecord>({
   record: T;
   columnId: string;
   value: unknown;
-  onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+  onUpdate?: Saver;
 }) {
   const options = optionsOf(columnId);
-  const text = value === null || value === undefined ? "" : String(value);
   if (!options || !onUpdate) return selectBadge(value);
+  const text = value === null || value === undefined ? "" : String(value);
+  return <EditableSelect id={String(record.id)} columnId={columnId} text={text} options={options} onUpdate={onUpdate} />;
+}
+
+// Keys the closed trigger acts on: those that open the list, and typed letters (it selects the
+// option they lead to).
+const OPEN_KEYS = [" ", "Enter", "ArrowUp", "ArrowDown"];
+const actsOn = (e: KeyboardEvent) => OPEN_KEYS.includes(e.key) || (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey);
+
+interface Reached {
+  focus: boolean;
+  key: KeyboardEventInit | null;
+  press: boolean;
+}
+
+// The Select is drawn once the user reaches the cell: the pointer entering it, so the press that
+// follows lands on the real trigger; or focus, a key or a press on the lookalike, which moves focus
+// to the real trigger and does the key or press again there once the Select knows its options
+// (its closed typeahead looks them up), so nothing typed is lost. It then stays.
+function EditableSelect({ id, columnId, text, options, onUpdate }: { id: string; columnId: string; text: string; options: readonly string[]; onUpdate: Saver }) {
+  const [live, setLive] = useState(false);
+  const box = useRef<HTMLSpanElement>(null);
+  const reached = useRef<Reached | null>(null);
+  const trigger = () => box.current?.querySelector<HTMLElement>('[data-slot="select-trigger"]') ?? null;
+  const reach = (how: Partial<Reached>) => {
+    reached.current = { focus: false, key: null, press: false, ...reached.current, ...how };
+    setLive(true);
+  };
+  useLayoutEffect(() => {
+    if (live && reached.current?.focus) trigger()?.focus();
+  }, [live]);
+  const replay = () => {
+    const how = reached.current;
+    reached.current = null;
+    const target = trigger();
+    if (!how || !target) return;
+    if (how.key) target.dispatchEvent(new window.KeyboardEvent("keydown", { ...how.key, bubbles: true, cancelable: true }));
+    if (how.press) target.click();
+  };
+  // Radix shows only the text of an option it has.
+  const shown = options.includes(text) ? text : "";
   return (
-    <span onClick={(e) => e.stopPropagation()}>
-      <Select value={text} onValueChange={(next) => void onUpdate(String(record.id), { [columnId]: next }).catch(() => {})}>
-        <SelectTrigger size="sm" className="h-7 text-xs" aria-label={columnId}>
-          <SelectValue />
-        </SelectTrigger>
-        <SelectContent>
-          {options.map((o) => (
-            <SelectItem key={o} value={o}>
-              {o}
-            </SelectItem>
-          ))}
-        </SelectContent>
-      </Select>
+    <span ref={box} onClick={(e) => e.stopPropagation()} onPointerEnter={live ? undefined : () => setLive(true)}>
+      {live ? (
+        <Select value={text} onValueChange={(next) => void onUpdate(id, { [columnId]: next }).catch(() => {})}>
+          <SelectTrigger size={CELL_TRIGGER_SIZE} className={CELL_TRIGGER_CLASS} aria-label={columnId}>
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            {/* Named up front, so the closed typeahead finds them from their first commit. */}
+            {options.map((o) => (
+              <SelectItem key={o} value={o} textValue={o}>
+                {o}
+              </SelectItem>
+            ))}
+            <OnOptionsKnown run={replay} />
+          </SelectContent>
+        </Select>
+      ) : (
+        <ClosedSelectTrigger
+          text={shown}
+          label={columnId}
+          onFocus={() => reach({ focus: true })}
+          onKeyDown={(e) => {
+            if (!actsOn(e)) return;
+            e.preventDefault();
+            const { key, code, shiftKey, ctrlKey, altKey, metaKey } = e;
+            reach({ focus: true, key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
+          }}
+          onPointerDown={(e) => {
+            if (e.button !== 0) return;
+            e.preventDefault();
+            reach({ press: true });
+          }}
+        />
+      )}
     </span>
   );
+}
+
+// Placed after the options, its effect runs once they have joined the Select's list.
+function OnOptionsKnown({ run }: { run: () => void }) {
+  useEffect(run, [run]);
+  return null;
 }

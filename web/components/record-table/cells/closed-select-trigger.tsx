@@ -1,0 +1,50 @@
+"use client";
+// The kit Select's trigger as it draws when closed, without the Select behind it: a page of rows
+// shows two in every row, and the Select costs extra commits for each (a hidden native select
+// drawn and taken away again) before anyone reaches it.
+import { ChevronDownIcon } from "lucide-react";
+import type { FocusEventHandler, KeyboardEventHandler, PointerEventHandler } from "react";
+
+import { selectTriggerClassName } from "@/components/ui/select";
+import { cn } from "@/lib/utils";
+
+export const CELL_TRIGGER_SIZE = "sm";
+export const CELL_TRIGGER_CLASS = "h-7 text-xs";
+
+export function ClosedSelectTrigger({
+  text,
+  label,
+  onFocus,
+  onKeyDown,
+  onPointerDown,
+}: {
+  text: string;
+  label: string;
+  onFocus: FocusEventHandler;
+  onKeyDown: KeyboardEventHandler;
+  onPointerDown: PointerEventHandler;
+}) {
+  return (
+    <button
+      type="button"
+      role="combobox"
+      aria-expanded="false"
+      aria-autocomplete="none"
+      dir="ltr"
+      data-state="closed"
+      data-placeholder={text === "" ? "" : undefined}
+      data-slot="select-trigger"
+      data-size={CELL_TRIGGER_SIZE}
+      className={cn(selectTriggerClassName, CELL_TRIGGER_CLASS)}
+      aria-label={label}
+      onFocus={onFocus}
+      onKeyDown={onKeyDown}
+      onPointerDown={onPointerDown}
+    >
+      <span data-slot="select-value" style={{ pointerEvents: "none" }}>
+        {text}
+      </span>
+      <ChevronDownIcon aria-hidden="true" className="size-4 opacity-50" />
+    </button>
+  );
+}
