@@ -3,7 +3,7 @@
 // shows two in every row, and the Select costs extra commits for each (a hidden native select
 // drawn and taken away again) before anyone reaches it.
 import { ChevronDownIcon } from "lucide-react";
-import type { FocusEventHandler, KeyboardEventHandler, PointerEventHandler } from "react";
+import { useCallback, useRef, type FocusEventHandler, type KeyboardEventHandler } from "react";
 
 import { selectTriggerClassName } from "@/components/ui/select";
 import { cn } from "@/lib/utils";
@@ -16,14 +16,25 @@ export function ClosedSelectTrigger({
   label,
   onFocus,
   onKeyDown,
-  onPointerDown,
+  onPress,
 }: {
   text: string;
   label: string;
   onFocus: FocusEventHandler;
   onKeyDown: KeyboardEventHandler;
-  onPointerDown: PointerEventHandler;
+  onPress: () => void;
 }) {
+  // A listener of the node's own, kept after it leaves the page: a press the browser aims at it
+  // just after the pointer's arrival replaced it reaches no React handler.
+  const pressed = useRef(onPress);
+  pressed.current = onPress;
+  const listen = useCallback((node: HTMLButtonElement | null) => {
+    node?.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      pressed.current();
+    });
+  }, []);
   return (
     <button
       type="button"
@@ -39,7 +50,7 @@ export function ClosedSelectTrigger({
       aria-label={label}
       onFocus={onFocus}
       onKeyDown={onKeyDown}
-      onPointerDown={onPointerDown}
+      ref={listen}
     >
       <span data-slot="select-value" style={{ pointerEvents: "none" }}>
         {text}

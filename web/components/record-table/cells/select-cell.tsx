@@ -1,6 +1,6 @@
 "use client";
 
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { PAYMENT_TYPES } from "@/lib/records/kinds";
@@ -62,20 +62,25 @@ const actsOn = (e: KeyboardEvent) => OPEN_KEYS.includes(e.key) || (e.key.length 
 interface Reached {
   focus: boolean;
   key: KeyboardEventInit | null;
-  press: boolean;
 }
 
 // The Select is drawn once the user reaches the cell: the pointer entering it, so the press that
-// follows lands on the real trigger; or focus, a key or a press on the lookalike, which moves focus
-// to the real trigger and does the key or press again there once the Select knows its options
-// (its closed typeahead looks them up), so nothing typed is lost. It then stays.
+// follows lands on the real trigger; a press on the lookalike (also one the browser still aims at
+// it just after it was replaced), which opens the list; or focus or a key on the lookalike, which
+// moves focus to the real trigger and gives it the key once the Select knows its options (its
+// closed typeahead looks them up), so nothing typed is lost. It then stays.
 function EditableSelect({ id, columnId, text, options, onUpdate }: { id: string; columnId: string; text: string; options: readonly string[]; onUpdate: Saver }) {
   const [live, setLive] = useState(false);
+  const [open, setOpen] = useState(false);
+  const press = useCallback(() => {
+    setLive(true);
+    setOpen(true);
+  }, []);
   const box = useRef<HTMLSpanElement>(null);
   const reached = useRef<Reached | null>(null);
   const trigger = () => box.current?.querySelector<HTMLElement>('[data-slot="select-trigger"]') ?? null;
   const reach = (how: Partial<Reached>) => {
-    reached.current = { focus: false, key: null, press: false, ...reached.current, ...how };
+    reached.current = { focus: false, key: null, ...reached.current, ...how };
     setLive(true);
   };
   useLayoutEffect(() => {
@@ -87,14 +92,13 @@ function EditableSelect({ id, columnId, text, options, onUpdate }: { id: string;
     const target = trigger();
     if (!how || !target) return;
     if (how.key) target.dispatchEvent(new window.KeyboardEvent("keydown", { ...how.key, bubbles: true, cancelable: true }));
-    if (how.press) target.click();
   };
   // Radix shows only the text of an option it has.
   const shown = options.includes(text) ? text : "";
   return (
     <span ref={box} onClick={(e) => e.stopPropagation()} onPointerEnter={live ? undefined : () => setLive(true)}>
       {live ? (
-        <Select value={text} onValueChange={(next) => void onUpdate(id, { [columnId]: next }).catch(() => {})}>
+        <Select open={open} onOpenChange={setOpen} value={text} onValueChange={(next) => void onUpdate(id, { [columnId]: next }).catch(() => {})}>
           <SelectTrigger size={CELL_TRIGGER_SIZE} className={CELL_TRIGGER_CLASS} aria-label={columnId}>
             <SelectValue />
           </SelectTrigger>
@@ -119,11 +123,7 @@ function EditableSelect({ id, columnId, text, options, onUpdate }: { id: string;
             const { key, code, shiftKey, ctrlKey, altKey, metaKey } = e;
             reach({ focus: true, key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
           }}
-          onPointerDown={(e) => {
-            if (e.button !== 0) return;
-            e.preventDefault();
-            reach({ press: true });
-          }}
+          onPress={press}
         />
       )}
     </span>
