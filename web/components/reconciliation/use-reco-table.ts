@@ -12,7 +12,7 @@ import {
 } from "@tanstack/react-table";
 import { useEffect, useMemo, useState } from "react";
 
-import { useAutoPageSize } from "@/components/record-table";
+import { firstPageSize, useAutoPageSize } from "@/components/record-table";
 import { buildGlobalFilter, clampPageIndex, type ColumnFilterValue, type PaginationState } from "@/lib/records/search";
 import { linePeriods, missingDays, monthKey, withDeclaredPeriods } from "@/lib/reconciliation/dates";
 import { interleave } from "@/lib/reconciliation/gaps";
@@ -21,6 +21,8 @@ import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "
 
 import { recoColumns, SEARCH_TYPES, type RowActions } from "./reco-columns";
 import type { useRecoLayout } from "./use-reco-layout";
+
+const RECO_LOOK = "reconciliation";
 
 const globalFilter = buildGlobalFilter(SEARCH_TYPES);
 
@@ -35,7 +37,9 @@ export function useRecoTable(
   const [sorting, setSorting] = useState<SortingState>([{ id: "valueDate", desc: true }]);
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [search, setSearch] = useState("");
-  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: 25 });
+  // Shown again in a window of the same size, the page starts at the size fitted before, so the
+  // lines are drawn once rather than drawn, measured and cut.
+  const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(RECO_LOOK, "", 25) }));
 
   const previewIndex = useMemo(() => indexPreview(preview), [preview]);
   // One pass gives every row's month; the month's rows and the choices come from it.
@@ -81,7 +85,7 @@ export function useRecoTable(
     const clamped = clampPageIndex(pagination.pageIndex, matching, pagination.pageSize);
     if (clamped !== pagination.pageIndex) setPagination((p) => ({ ...p, pageIndex: clamped }));
   }, [matching, pagination.pageIndex, pagination.pageSize]);
-  const autoSize = useAutoPageSize(setPagination);
+  const autoSize = useAutoPageSize(setPagination, { rowLook: RECO_LOOK, pageSize: pagination.pageSize });
 
   const statusFilter = (columnFilters.find((f) => f.id === "status")?.value as ColumnFilterValue | undefined)?.values ?? [];
   const toggleChip = (label: string) => {

@@ -14,7 +14,7 @@ export type {
   TableRecord,
 } from "./types";
 export { useDeletePermission } from "./use-delete-permission";
-export { useAutoPageSize } from "./use-auto-page-size";
+export { firstPageSize, useAutoPageSize } from "./use-auto-page-size";
 export { useRowAlerts } from "./use-row-alerts";
 export { DocumentsCell } from "./documents-cell";
 export { TableSearchBox } from "./table-search-box";

@@ -15,10 +15,10 @@ const placeKey = (rowLook: string, place: string) =>
 
 /**
  * The page size a grid of this look at this place starts with: the one last fitted there in a
- * window of this size, or one row to measure.
+ * window of this size, or `unknown` (one row to measure).
  */
-export function firstPageSize(rowLook: string, place = ""): number {
-  return knownPageSizes.get(placeKey(rowLook, place)) ?? 1;
+export function firstPageSize(rowLook: string, place = "", unknown = 1): number {
+  return knownPageSizes.get(placeKey(rowLook, place)) ?? unknown;
 }
 
 /**
