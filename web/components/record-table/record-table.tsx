@@ -95,11 +95,12 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [term, setTerm] = useState("");
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
-  // The page fitted here before, else one row until the page size is known: it is taken from the
-  // grid's box and that row before the first paint, so the layout read in between lays out one
-  // row, not a page of them. (A body drawn empty first leaves WebKit's first row without its
-  // share of the collapsed border.)
-  const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(ROW_LOOK, tableId) }));
+  // The page fitted here before, else two rows until the page size is known: it is taken from the
+  // grid's box and those rows before the first paint, so the layout read in between lays out two
+  // rows, not a page of them. Two, as the first row, sharing its top border with the header, is
+  // shorter than the rest. (A body drawn empty first leaves WebKit's first row without its share
+  // of the collapsed border.)
+  const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(ROW_LOOK, tableId, 2) }));
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);

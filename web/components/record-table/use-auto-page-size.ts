@@ -13,6 +13,15 @@ const knownPageSizes = new Map<string, number>();
 const placeKey = (rowLook: string, place: string) =>
   `${rowLook}\u0000${place}\u0000${typeof window === "undefined" ? "" : `${window.innerWidth}x${window.innerHeight}`}`;
 
+// A row's share of the page: the first row under the header is a pixel shorter than the rest,
+// its top border being the header's, so the row after it is measured too when it is drawn.
+function rowPitch(first: HTMLTableRowElement | null): number | undefined {
+  if (!first) return undefined;
+  const height = first.getBoundingClientRect().height;
+  const next = first.nextElementSibling;
+  return next instanceof HTMLTableRowElement && next.hasAttribute("data-row-id") ? Math.max(height, next.getBoundingClientRect().height) : height;
+}
+
 /**
  * The page size a grid of this look at this place starts with: the one last fitted there in a
  * window of this size, or `unknown` (one row to measure).
@@ -45,7 +54,7 @@ export function useAutoPageSize(
   const fit = useCallback(() => {
     const box = containerRef.current;
     if (!box) return;
-    const measured = firstRowRef.current?.getBoundingClientRect().height;
+    const measured = rowPitch(firstRowRef.current);
     if (measured) {
       rowMeasured.current = true;
       if (rowLook) knownRowHeights.set(rowLook, measured);
