@@ -30,4 +30,26 @@ describe("the payments page", () => {
     await p.locator('[data-sonner-toast]').first().waitFor({ state: "detached", timeout: 15_000 }).catch(() => {});
     await p.screenshot({ path: join(SHOTS, "payments-page.png") });
   });
+
+  it("fits its page into the box at every window height, though the first row is shorter", async () => {
+    // The first row shares its top border with the header, so it is a pixel shorter than the
+    // rows after it; a page sized from it alone runs past the box at some heights.
+    const p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/bank-payments");
+    const box = p.locator('[data-slot="record-table-box"]');
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    const misfits: string[] = [];
+    for (let height = 700; height <= 741; height += 1) {
+      await p.setViewportSize({ width: 1280, height });
+      const fit = await box.evaluate(async (el) => {
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const rows = [...el.querySelectorAll("tbody tr[data-row-id]")];
+        const last = rows.at(-1)!.getBoundingClientRect().bottom;
+        const room = el.getBoundingClientRect().bottom;
+        return { size: Number((el as HTMLElement).dataset.pageSize), drawn: rows.length, over: last - room };
+      });
+      if (fit.over > 0.5 || fit.drawn !== fit.size) misfits.push(`${height}px: ${fit.drawn} rows, ${fit.over.toFixed(1)}px over`);
+    }
+    expect(misfits).toEqual([]);
+  });
 });
