@@ -141,8 +141,10 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     getFacetedRowModel: getFacetedRowModel(),
   });
 
-  // The search texts are built while the window is idle, not on the first keystroke.
-  useEffect(() => prepareSearchTexts(table), [table, data, columns, globalFilterFn]);
+  // The search texts are built while the window is idle, not on the first keystroke; nor while a
+  // row is open, whose save would otherwise wait behind them (a search meanwhile builds its own).
+  const rowOpen = addOpen || editing !== null;
+  useEffect(() => (rowOpen ? undefined : prepareSearchTexts(table)), [table, data, columns, globalFilterFn, rowOpen]);
 
   // A selection keeps only ids that are still in the data; an empty one has none to check.
   useEffect(() => {
