@@ -1,8 +1,6 @@
 // The server side of a row's save: the required documents, the request with its narration, the
 // create or the changed fields of an update, the change announced to the page, and the field
 // memory learned. The row's state (checks, one save in flight, closing) stays with the hook.
-import { startTransition } from "react";
-
 import type { TableRecord } from "@/components/record-table";
 import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
@@ -12,6 +10,7 @@ import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";
 
 import { dispatchChange } from "./row-focus";
+import { asSaveEnd, holdEchoes } from "./save-echoes";
 import type { RecordRowKind, RowValues, UniqueRule } from "./types";
 
 /** "Missing required documents: …" when the row lacks documents the page requires, else null. */
@@ -46,6 +45,8 @@ export interface SentRow {
   told: string | null;
   /** The change to announce to the page (DATA_CHANGED), in the drawing that ends the save. */
   change: Record<string, unknown>;
+  /** Lets the server's echoes of the update through to the page, held until the save ends. */
+  release?: () => void;
 }
 
 /**
@@ -64,12 +65,20 @@ export async function sendRow(
   let record = opened;
   let told: string | null = null;
   let change: Record<string, unknown>;
+  let release: (() => void) | undefined;
   if (opened) {
     const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {
-      const answer = await kind.update(opened.id, changes);
+      release = holdEchoes(kind.entityName, opened.id);
+      let answer: unknown;
+      try {
+        answer = await kind.update(opened.id, changes);
+      } catch (error) {
+        release();
+        throw error;
+      }
       told = "Saved";
       AppLogger.info(`Updated ${kind.noun}`, changes);
       record = { ...opened, ...(answer ?? {}) } as TableRecord;
@@ -82,19 +91,19 @@ export async function sendRow(
     change = { type: kind.entityName, action: "create", data: answer };
   }
   rememberField(kind, values);
-  return { saved, record, told, change };
+  return { saved, record, told, change, release };
 }
 
 /**
- * Sends a save, then ends it as one transition: the change announced first, so that the page's
- * list takes it in the same drawing as the row closing with `after`, not as a closed row on the
- * old record followed by the new one. The send itself is no transition: a transition pending over
- * the whole round trip would hold back every other one, so the server's echo, which usually comes
- * before the answer, could not be drawn while the answer is awaited.
+ * Sends a save, then ends it at once: the server's echoes held meanwhile and the change announced
+ * first, so that the page's list takes them in the same drawing as the row closing with `after`,
+ * not as a closed row on the old record followed by the new one. The send itself draws nothing
+ * more: the server's echo of another record, say, is drawn while the answer is awaited.
  */
-export async function sendAsTransition<T extends { change: Record<string, unknown> }>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
+export async function sendAndEnd<T extends { change: Record<string, unknown>; release?: () => void }>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
   const result = await send();
-  startTransition(() => {
+  asSaveEnd(() => {
+    result.release?.();
     dispatchChange(result.change);
     after(result);
   });

@@ -14,6 +14,7 @@ import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
 
 import { readableError } from "./errors";
+import { holdEcho, isSaveEnding } from "./save-echoes";
 import { useListState } from "./use-list-state";
 
 type Rec = { id: string | number } & Record<string, unknown>;
@@ -139,15 +140,19 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
         AppLogger.debug(`${k.tag} Ignoring event - type mismatch:`, detail?.type);
         return;
       }
+      // The echo of a row's own update waits for the row's answer, to be drawn with the row closing.
+      if (holdEcho(detail, () => onChange(e))) return;
       AppLogger.debug(`${k.tag} Processing event:`, detail.action, detail.id ?? detail.data?.id);
       const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
-      startTransition(() =>
+      const apply = () =>
         setRecords((list) =>
           applyDataChanged(list, k.kind, { ...detail, data }, {
             merge: (listed, next) => ({ ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) }),
           }),
-        ),
-      );
+        );
+      // Others' changes draw at low priority; a row's save ending draws with the row closing.
+      if (isSaveEnding()) apply();
+      else startTransition(apply);
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

@@ -15,7 +15,7 @@ import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
 import { whereFocusWent } from "./row-focus";
-import { missingDocumentsText, sendAsTransition, sendRow, uniqueRuleOf } from "./row-save";
+import { missingDocumentsText, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
@@ -160,7 +160,7 @@ export function useRecordRow(
 
     if (mounted.current) setSaving(true);
     try {
-      await sendAsTransition(
+      await sendAndEnd(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId }),
         ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;

@@ -1,0 +1,49 @@
+// The server's echoes of a row's own update, held by the page's list until the row's save ends,
+// and the end of a save: the list and the closing row then change in one drawing, at once, rather
+// than the echo drawn first and the closed row in a low-priority drawing after it (each of which
+// lets the browser's other work in ahead of it).
+import { CLIENT_ID } from "@/lib/server-api";
+
+type Take = () => void;
+
+// Updates whose answers are awaited, by record: what to do with each echo heard meanwhile.
+const updatesOut = new Map<string, Take[]>();
+let ending = false;
+
+const keyOf = (type: unknown, id: unknown) => `${String(type)}\u0000${String(id)}`;
+
+/** Holds the echoes of an update of record `id` until the answered release (each at most once). */
+export function holdEchoes(type: string, id: unknown): () => void {
+  const key = keyOf(type, id);
+  const held: Take[] = [];
+  updatesOut.set(key, held);
+  return () => {
+    if (updatesOut.get(key) === held) updatesOut.delete(key);
+    for (const take of held.splice(0)) take();
+  };
+}
+
+/**
+ * When `detail` is the echo of an update a row still awaits the answer of, keeps `take` for the
+ * end of the save and answers true.
+ */
+export function holdEcho(detail: { type?: unknown; action?: unknown; client_id?: unknown; id?: unknown; data?: { id?: unknown } }, take: Take): boolean {
+  if (detail.client_id !== CLIENT_ID || detail.action !== "update") return false;
+  const held = updatesOut.get(keyOf(detail.type, detail.data?.id ?? detail.id));
+  if (!held) return false;
+  held.push(take);
+  return true;
+}
+
+/** Whether a save is ending: what it announces is drawn at once, with the row closing. */
+export const isSaveEnding = () => ending;
+
+/** Runs `end` as a save's end (see isSaveEnding). */
+export function asSaveEnd(end: () => void) {
+  ending = true;
+  try {
+    end();
+  } finally {
+    ending = false;
+  }
+}
