@@ -1,7 +1,7 @@
 import { createColumnHelper, createTable, getCoreRowModel, getSortedRowModel, type SortingState, type Table } from "@tanstack/react-table";
 import { describe, expect, it } from "vitest";
 
-import { alphanumericSort, getRecordSortedRowModel } from "@/lib/records/table";
+import { alphanumericSort, getRecordCoreRowModel, getRecordSortedRowModel } from "@/lib/records/table";
 
 import { EMPTY_GRID_STATE } from "./grid-state";
 
@@ -76,5 +76,56 @@ describe("the record table's sorted rows", () => {
     ["a column without values does not sort", [{ id: "display", desc: false }, { id: "ref", desc: true }]],
   ])("%s, as TanStack sorts", (_name, sorting) => {
     expect(sortedIds("record", sorting)).toEqual(sortedIds("tanstack", sorting));
+  });
+});
+
+// A table kept over changes of its data, as a page keeps one while its records change.
+function liveTable(rows: Payment[], sorting: SortingState) {
+  const state = { ...EMPTY_GRID_STATE, sorting };
+  const options = {
+    columns,
+    data: rows,
+    state,
+    onStateChange: () => {},
+    renderFallbackValue: null,
+    getRowId: (row: Payment) => row.id,
+    sortingFns: { alphanumeric: alphanumericSort },
+    getCoreRowModel: getRecordCoreRowModel<Payment>(),
+    getSortedRowModel: getRecordSortedRowModel<Payment>(),
+  };
+  const table = createTable<Payment>(options);
+  return {
+    ids: () => table.getSortedRowModel().rows.map((r) => r.id),
+    setData: (next: Payment[]) => table.setOptions((o) => ({ ...o, data: next })),
+  };
+}
+
+const replaced = (at: number, fields: Partial<Payment>) => data.map((r, i) => (i === at ? { ...r, ...fields } : r));
+
+describe("the sorted rows after a record changes in place", () => {
+  it.each<[string, SortingState, Partial<Payment>]>([
+    ["a field no sort reads", [{ id: "pvAlnum", desc: true }], { ref: "zz" }],
+    ["the sorted value, to one that sorts alike", [{ id: "party", desc: false }], { party: "CITY" }],
+    ["the sorted value, to one that moves the row", [{ id: "pvAlnum", desc: true }], { pvNo: "PV-1000" }],
+    ["the sorted value, to none", [{ id: "party", desc: false }], { party: undefined }],
+    ["the second sort's value, moving the row among its ties", [{ id: "amount", desc: true }, { id: "pvNo", desc: false }], { pvNo: "PV-0" }],
+    ["a column's own order, which has no keys", [{ id: "own", desc: false }], { id: "3", party: "a" }],
+  ])("%s, as TanStack sorts the new records", (_name, sorting, fields) => {
+    const table = liveTable(data, sorting);
+    table.ids();
+    const next = replaced(4, fields);
+    table.setData(next);
+    const tanstack = createTable<Payment>({
+      columns,
+      data: next,
+      state: { ...EMPTY_GRID_STATE, sorting },
+      onStateChange: () => {},
+      renderFallbackValue: null,
+      getRowId: (row) => row.id,
+      sortingFns: { alphanumeric: alphanumericSort },
+      getCoreRowModel: getCoreRowModel(),
+      getSortedRowModel: getSortedRowModel(),
+    });
+    expect(table.ids()).toEqual(tanstack.getSortedRowModel().rows.map((r) => r.id));
   });
 });
