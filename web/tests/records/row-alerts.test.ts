@@ -100,6 +100,18 @@ describe("alerts kept per record", () => {
   });
 
   it.each([
+    ["a field no alert reads", { ...b, ref: "INV-9" }, true],
+    ["a field that ends its alert", { ...b, realizedDate: "2026-06-14" }, false],
+    ["another record in its place", { ...b, id: 5 }, false],
+  ])("answers the same alerts after a change to %s only while they hold", (_name, changed, same) => {
+    const keep = rowAlertsKeeper();
+    const first = keep([a, b], "payments", "ADMIN", NOW);
+    const second = keep([a, changed], "payments", "ADMIN", NOW);
+    expect(second === first).toBe(same);
+    expect(second).toEqual(computeRowAlerts([a, changed], "payments", "ADMIN", NOW));
+  });
+
+  it.each([
     ["the next day", { id: 3, paymentType: "CHEQUE", chequeDate: "2026-06-16" }, "payments", new Date(2026, 5, 17, 0, 5), undefined, "past_due"],
     ["the receipts' rules", { id: 3, bankEntry: "Yes" }, "receipts", NOW, "reconciliation", undefined],
   ])("reads every record again on %s", (_name, record, which, now, before, after) => {

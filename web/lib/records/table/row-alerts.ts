@@ -97,30 +97,64 @@ export function computeRowAlerts(records: readonly AlertRecord[], which: string,
   return rowAlertsKeeper()(records, which, role, now);
 }
 
+// Past this many records changed in place, the alerts are gathered again rather than checked.
+const FEW_CHANGED = 64;
+
+const sameAlert = (a: RowAlert | null | undefined, b: RowAlert | null | undefined) =>
+  a === b || (!!a && !!b && a.type === b.type && a.message === b.message && a.severity === b.severity && a.recordId === b.recordId && a.table === b.table);
+
 /**
  * computeRowAlerts that keeps each record's alert while the record object, the list kind and the
  * day stay the same: a change to one record reads that record alone, and the other rows get the
- * very alerts they had.
+ * very alerts they had. A change to a few records in place that alters none of their alerts
+ * answers the alerts it answered before.
  */
 export function rowAlertsKeeper(): typeof computeRowAlerts {
   let kept = new WeakMap<object, RowAlert | null>();
   let keptFor = "";
+  let last: { records: readonly AlertRecord[]; out: RowAlerts } | null = null;
+  const alertOf = (r: AlertRecord, payments: boolean, today: Date) => {
+    let alert = kept.get(r);
+    if (alert === undefined) kept.set(r, (alert = rowAlertOf(r, payments, today)));
+    return alert;
+  };
+  // The alerts before still hold when the records changed in place keep their ids and alerts.
+  const stillHold = (records: readonly AlertRecord[], payments: boolean, today: Date) => {
+    if (!last || last.records.length !== records.length) return false;
+    let changed = 0;
+    for (let i = 0; i < records.length; i++) {
+      const was = last.records[i];
+      const now = records[i];
+      if (was === now) continue;
+      if (++changed > FEW_CHANGED || was.id !== now.id || was.id === null || was.id === undefined) return false;
+      if (!sameAlert(kept.get(was), alertOf(now, payments, today))) return false;
+    }
+    return true;
+  };
   return (records, which, role, now = new Date()) => {
-    const out: RowAlerts = {};
-    if (role !== "ADMIN") return out;
+    if (role !== "ADMIN") {
+      last = null;
+      return {};
+    }
     const today = startOfDay(now);
     const payments = which === "payments";
     const key = `${payments}|${today.getTime()}`;
     if (key !== keptFor) {
       kept = new WeakMap();
       keptFor = key;
+      last = null;
     }
+    if (stillHold(records, payments, today)) {
+      last = { records, out: last!.out };
+      return last.out;
+    }
+    const out: RowAlerts = {};
     for (const r of records) {
       if (r.id === null || r.id === undefined) continue;
-      let alert = kept.get(r);
-      if (alert === undefined) kept.set(r, (alert = rowAlertOf(r, payments, today)));
+      const alert = alertOf(r, payments, today);
       if (alert) out[alert.recordId] = alert;
     }
+    last = { records, out };
     return out;
   };
 }
