@@ -1,6 +1,6 @@
 import { getFilteredRowModel, getMemoOptions, memo, type Column, type Row, type RowData, type RowModel, type Table } from "@tanstack/react-table";
 
-import type { GlobalFilter, SearchRows } from "@/lib/records/search";
+import type { GlobalFilter, RecordSearch, SearchRows } from "@/lib/records/search";
 
 interface LastSearch<T extends RowData> {
   rowModel: RowModel<T>;
@@ -51,13 +51,19 @@ const MISS: Record<string, boolean> = Object.freeze({ __global__: false });
 export function prepareSearchTexts<T extends RowData>(table: Table<T>): () => void {
   const filter = table.getGlobalFilterFn() as Partial<GlobalFilter> | undefined;
   if (!filter?.recordSearch) return () => {};
-  const columns = searchedColumns(table.getAllLeafColumns());
-  const search = filter.recordSearch(columns.map((c) => c.id));
-  const rows = searchRows(table.getPreFilteredRowModel().rows, columns);
+  const recordSearch = filter.recordSearch;
+  // The columns searched are found in the first slice too (which reads values down the rows),
+  // not as the table commits.
+  let prepared: { search: RecordSearch; rows: SearchRows } | null = null;
+  const prepare = () => {
+    const columns = searchedColumns(table.getAllLeafColumns());
+    return { search: recordSearch(columns.map((c) => c.id)), rows: searchRows(table.getPreFilteredRowModel().rows, columns) };
+  };
   // A message comes back at once, where a chain of timeouts waits some milliseconds each.
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     const end = performance.now() + SLICE_MS;
+    const { search, rows } = (prepared ??= prepare());
     let more = true;
     while (more && performance.now() < end) more = search.prepareNext(rows);
     if (more) channel.port2.postMessage(null);
