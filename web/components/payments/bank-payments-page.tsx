@@ -1,6 +1,8 @@
 "use client";
 // The bank payments of the working year: the record table with the payments row, deletes, Tally
 // posting and the page's header.
+import { useMemo } from "react";
+
 import { DocumentsButton } from "@/components/documents/documents-button";
 import { AutoAddButton } from "@/components/reconciliation/auto-add/auto-add-button";
 import { inlineRowOf, RecordPageView, useRecordPage, type RecordPageKind } from "@/components/record-row";
@@ -33,11 +35,15 @@ const PaymentInlineRow = inlineRowOf<PaymentRow>(PAYMENT_ROW_KIND);
 export function BankPaymentsPage() {
   const { year } = useYear();
   const page = useRecordPage(PAYMENTS_PAGE_KIND, year);
-  const actions = (
-    <>
-      <AutoAddButton entityType="BANK_PAYMENT" year={year} />
-      <DocumentsButton entityType="BANK_PAYMENT" />
-    </>
+  // The header's buttons (and their closed dialogs) are not drawn again with every change of the list.
+  const actions = useMemo(
+    () => (
+      <>
+        <AutoAddButton entityType="BANK_PAYMENT" year={year} />
+        <DocumentsButton entityType="BANK_PAYMENT" />
+      </>
+    ),
+    [year],
   );
   return (
     <RecordPageView
