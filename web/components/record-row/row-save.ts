@@ -71,7 +71,7 @@ export async function sendRow(
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {
-      release = holdEchoes(kind.entityName, opened.id);
+      release = holdEchoes(kind.kind, opened.id);
       let answer: unknown;
       try {
         answer = await kind.update(opened.id, changes);

@@ -2,7 +2,8 @@
 // and the end of a save: the list and the closing row then change in one drawing, at once, rather
 // than the echo drawn first and the closed row in a low-priority drawing after it (each of which
 // lets the browser's other work in ahead of it).
-import { CLIENT_ID } from "@/lib/server-api";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
+import { CLIENT_ID, type RecordKind } from "@/lib/server-api";
 
 type Take = () => void;
 
@@ -10,11 +11,11 @@ type Take = () => void;
 const updatesOut = new Map<string, Take[]>();
 let ending = false;
 
-const keyOf = (type: unknown, id: unknown) => `${String(type)}\u0000${String(id)}`;
+const keyOf = (kind: RecordKind, id: unknown) => `${kind}\u0000${String(id)}`;
 
-/** Holds the echoes of an update of record `id` until the answered release (each at most once). */
-export function holdEchoes(type: string, id: unknown): () => void {
-  const key = keyOf(type, id);
+/** Holds the echoes of an update of record `id` of `kind` until the answered release (each at most once). */
+export function holdEchoes(kind: RecordKind, id: unknown): () => void {
+  const key = keyOf(kind, id);
   const held: Take[] = [];
   updatesOut.set(key, held);
   return () => {
@@ -24,12 +25,12 @@ export function holdEchoes(type: string, id: unknown): () => void {
 }
 
 /**
- * When `detail` is the echo of an update a row still awaits the answer of, keeps `take` for the
- * end of the save and answers true.
+ * When `detail` (a change of `kind`) is the echo of an update a row still awaits the answer of,
+ * keeps `take` for the end of the save and answers true.
  */
-export function holdEcho(detail: { type?: unknown; action?: unknown; client_id?: unknown; id?: unknown; data?: { id?: unknown } }, take: Take): boolean {
+export function holdEcho(kind: RecordKind, detail: DataChangedDetail, take: Take): boolean {
   if (detail.client_id !== CLIENT_ID || detail.action !== "update") return false;
-  const held = updatesOut.get(keyOf(detail.type, detail.data?.id ?? detail.id));
+  const held = updatesOut.get(keyOf(kind, detail.data?.id ?? detail.id));
   if (!held) return false;
   held.push(take);
   return true;

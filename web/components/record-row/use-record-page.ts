@@ -141,7 +141,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
         return;
       }
       // The echo of a row's own update waits for the row's answer, to be drawn with the row closing.
-      if (holdEcho(detail, () => onChange(e))) return;
+      if (holdEcho(k.kind, detail, () => onChange(e))) return;
       AppLogger.debug(`${k.tag} Processing event:`, detail.action, detail.id ?? detail.data?.id);
       const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
       const apply = () =>
