@@ -46,6 +46,8 @@ function searchColumn(setting: ColumnTypeSetting | undefined, options: SearchTex
       return text;
     },
     isFigure: (value) => figures && readNumber(value) !== null,
+    plain,
+    holdsFigures: figures,
   };
 }
 

@@ -18,12 +18,16 @@ export interface SearchRows {
   column?(columnId: string): (i: number) => unknown;
 }
 
-/** How the search reads one column's cells. */
+/** How the search reads one column's cells; an empty cell (null, undefined or "") has no text. */
 export interface SearchColumn {
   /** The cell's searchable text, in any case. */
   text(value: unknown): string;
   /** Whether the cell is a number, kept apart from the words. */
   isFigure(value: unknown): boolean;
+  /** A text cell is its own searchable text, and never a number. */
+  readonly plain?: boolean;
+  /** False when no cell of the column is a number. */
+  readonly holdsFigures?: boolean;
 }
 
 /** A whole-table search over a set of columns. */
@@ -58,20 +62,33 @@ interface Block {
  */
 export function recordSearch(columnIds: readonly string[], columnOf: (columnId: string) => SearchColumn): RecordSearch {
   const columns = columnIds.map(columnOf);
-  // Row i's cells (its words, or its numbers) appended to `text`, each cell read by `read`.
-  const append = (read: (c: number) => unknown, figures: boolean, text: string): string => {
+  const plain = columns.map((c) => c.plain === true);
+  // The numbers' pass reads only the columns that can hold one.
+  const figureColumns = columns.flatMap((c, k) => (c.holdsFigures === false ? [] : [k]));
+  const allColumns = columns.map((_, k) => k);
+  // Row i's cells (its words, or its numbers) appended to `text`, cell c read by `read(c, i)`.
+  const append = (read: (c: number, i: number) => unknown, i: number, figures: boolean, text: string): string => {
+    const which = figures ? figureColumns : allColumns;
     let first = true;
-    for (let c = 0; c < columns.length; c++) {
-      const value = read(c);
-      if (columns[c].isFigure(value) !== figures) continue;
-      const cell = columns[c].text(value);
-      if (cell === "") continue;
+    for (let k = 0; k < which.length; k++) {
+      const c = which[k];
+      const value = read(c, i);
+      if (value === null || value === undefined || value === "") continue;
+      let cell: string;
+      if (plain[c] && typeof value === "string") {
+        if (figures) continue;
+        cell = value;
+      } else {
+        if (columns[c].isFigure(value) !== figures) continue;
+        cell = columns[c].text(value);
+        if (cell === "") continue;
+      }
       text = first ? text + cell : text + VARIANT_SEPARATOR + cell;
       first = false;
     }
     return text;
   };
-  const textOfRow = (row: SearchRow, figures: boolean) => append((c) => row.getValue(columnIds[c]), figures, "").toLowerCase();
+  const textOfRow = (row: SearchRow, figures: boolean) => append((c) => row.getValue(columnIds[c]), 0, figures, "").toLowerCase();
 
   let blocks: (Block | undefined)[] = [];
   let synced: readonly unknown[] | null = null;
@@ -107,9 +124,8 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
     if (block[key]) return block[key];
     // Each column's reader is looked up once for the block, not once per cell.
     const readers = rows.column ? columnIds.map((id) => rows.column!(id)) : null;
-    let i = from;
-    const read = readers ? (c: number) => readers[c](i) : (c: number) => rows.at(i).getValue(columnIds[c]);
-    return (block[key] = blockText(from, to, (row, text) => ((i = row), append(read, figures, text))));
+    const read = readers ? (c: number, i: number) => readers[c](i) : (c: number, i: number) => rows.at(i).getValue(columnIds[c]);
+    return (block[key] = blockText(from, to, (i, text) => append(read, i, figures, text)));
   };
   const blockCount = (rows: SearchRows) => Math.ceil(rows.list.length / BLOCK_ROWS);
 

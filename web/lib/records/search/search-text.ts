@@ -1,24 +1,21 @@
 import { format as formatDate, formatISO, isValid, parseISO } from "date-fns";
 
 import type { ColumnTypeSetting } from "./column-types";
+import { numberText, type NumberText } from "./number-text";
 
 /** Joins a cell's variants, so that no term can match across two of them. */
 export const VARIANT_SEPARATOR = "\u0000";
 
 const EXTRA_DATE_FORMATS = ["dd/MM/yy", "dd/MM/yyyy", "yyyy/MM/dd"];
 
-const groupedTwoDecimals = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+const groupedTwoDecimals = numberText("en-AE", 2, 2);
 
 // Building a number format is far dearer than using one: keep one per locale and shape.
-const formats = new Map<string, Intl.NumberFormat>();
-function numberFormat(locale: string | undefined, twoDecimals: boolean): Intl.NumberFormat {
-  const key = `${locale ?? ""}|${twoDecimals}`;
-  let f = formats.get(key);
-  if (!f) {
-    f = new Intl.NumberFormat(locale, twoDecimals ? { minimumFractionDigits: 2, maximumFractionDigits: 2 } : undefined);
-    formats.set(key, f);
-  }
-  return f;
+const formats = new Map<string | undefined, [NumberText, NumberText]>();
+function numberFormat(locale: string | undefined, twoDecimals: boolean): NumberText {
+  let pair = formats.get(locale);
+  if (!pair) formats.set(locale, (pair = [numberText(locale), numberText(locale, 2, 2)]));
+  return pair[twoDecimals ? 1 : 0];
 }
 
 export interface SearchTextOptions {
@@ -71,13 +68,13 @@ function numberVariants(value: unknown, setting: ColumnTypeSetting, options: Sea
       shown = n.toFixed(2);
       break;
     case "separator":
-      shown = numberFormat(options.locale, false).format(n);
+      shown = numberFormat(options.locale, false)(n);
       break;
     case "decimal-separator":
-      shown = numberFormat(options.locale, true).format(n);
+      shown = numberFormat(options.locale, true)(n);
       break;
     default:
-      shown = groupedTwoDecimals.format(n);
+      shown = groupedTwoDecimals(n);
   }
   return [String(n), shown];
 }
