@@ -41,6 +41,31 @@ describe("the table search over a list of rows", () => {
     expect(hitsOf(search.find(rowsOf(records), needle))).toEqual(alone(records, needle));
   });
 
+  // Columns whose values repeat down the rows are searched by their distinct values.
+  const cycle = (n: number, values: Values[], at: Record<number, Values> = {}) => Array.from({ length: n }, (_, i) => at[i] ?? values[i % values.length]);
+  it.each([
+    ["a repeated word", cycle(3000, [{ party: "Falcon" }, { party: "Acme" }, { party: "Gulf" }]), "falcon"],
+    ["a repeated text longer when lowered", cycle(3000, [{ party: "İSTANBUL" }, { party: "Falcon İ" }, { party: "istanbul" }]), "i̇stanbul"],
+    ["a repeated final sigma", cycle(3000, [{ party: "ΟΔΟΣ", ref: "Α" }, { party: "ΟΔΟΣΑ" }]), "οδος"],
+    ["a repeated date's other form", cycle(3000, [{ date: "2026-01-15" }, { date: "2026-02-15" }, { date: "" }]), "15/01"],
+    ["a value first seen past the first block", cycle(5000, [{ party: "Acme" }, { party: "Gulf" }], { 4500: { party: "Falcon" } }), "falcon"],
+    ["a term running from a repeated cell into the next", cycle(3000, [{ party: "ab", ref: "cd" }, { party: "ab" }, { ref: "cd" }]), "b\u0000c"],
+    ["a repeated column beside a text", cycle(3000, [{ party: "Acme", ref: "Falcon 1" }, { party: "Falcon" }]), "falcon"],
+  ])("%s: the rows each row alone says", (_name, records: Values[], needle) => {
+    const search = buildGlobalFilter(CONFIG).recordSearch(COLUMNS);
+    expect(hitsOf(search.find(rowsOf(records), needle))).toEqual(alone(records, needle));
+  });
+
+  it("a repeated column that stops repeating is still searched in every row", () => {
+    const search = buildGlobalFilter(CONFIG).recordSearch(COLUMNS);
+    const repeated = cycle(3000, [{ party: "Acme" }, { party: "Gulf" }]);
+    expect(hitsOf(search.find(rowsOf(repeated), "falcon"))).toEqual([]);
+    const unique = Array.from({ length: 6000 }, (_, i) => ({ party: `Party ${i}` }));
+    expect(hitsOf(search.find(rowsOf(unique), "party 4999"))).toEqual([4999]);
+    const few = unique.slice(0, 10).map((r, i) => (i === 3 ? { party: "Falcon" } : r));
+    expect(hitsOf(search.find(rowsOf(few), "falcon"))).toEqual([3]);
+  });
+
   it("a record replaced in its place is searched by its new values, the others by theirs", () => {
     const search = buildGlobalFilter(CONFIG).recordSearch(COLUMNS);
     const before = many(3000, { 10: { party: "Falcon" }, 2500: { party: "Old Falcon" } });

@@ -1,6 +1,6 @@
 import { columnSetting, type ColumnTypeConfig, type ColumnTypeSetting } from "./column-types";
 import { recordSearch, type RecordSearch, type SearchColumn } from "./record-search";
-import { readNumber, searchText, VARIANT_SEPARATOR, type SearchTextOptions } from "./search-text";
+import { numberShown, readNumber, searchText, VARIANT_SEPARATOR, type SearchTextOptions } from "./search-text";
 
 /** What the grid's global filter reads of a row (a TanStack row has it, and its record). */
 export interface SearchableRow {
@@ -32,10 +32,17 @@ function searchColumn(setting: ColumnTypeSetting | undefined, options: SearchTex
   // much as formatting it.
   const memo = setting?.type === "date" ? new Map<unknown, string>() : null;
   const figures = setting?.type === "number";
+  const shown = figures ? numberShown(setting, options) : null;
   return {
     text(value) {
       if (value === null || value === undefined || value === "") return "";
       if (plain && typeof value === "string") return value;
+      // A number's two texts, as searchText joins them, with the column's format chosen once.
+      if (shown !== null && typeof value === "number" && Number.isFinite(value)) {
+        const text = String(value);
+        const other = shown(value);
+        return other === text ? text : text + VARIANT_SEPARATOR + other;
+      }
       if (memo === null || (typeof value !== "string" && typeof value !== "number")) return searchText(value, setting, options);
       let text = memo.get(value);
       if (text === undefined) {

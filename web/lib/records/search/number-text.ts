@@ -32,8 +32,12 @@ function grouped(digits: string, group: string | null): string {
 // Intl rounds the shortest text that reads back as the number (String's), half away from zero:
 // 1.005 shows as 1.01, where toFixed reads the binary value just below and shows 1.00.
 function byHand(n: number, shape: Shape): string | null {
-  const text = String(n < 0 ? -n : n);
-  if (text.includes("e")) return null;
+  // A negative number stays signed when it rounds to zero, as -0 does.
+  const negative = n < 0 || (n === 0 && 1 / n < 0);
+  const abs = negative ? -n : n;
+  // String writes these with an exponent.
+  if (abs >= 1e21 || (abs < 1e-6 && abs !== 0)) return null;
+  const text = String(abs);
   const dot = text.indexOf(".");
   let whole = dot === -1 ? text : text.slice(0, dot);
   let fraction = dot === -1 ? "" : text.slice(dot + 1);
@@ -46,12 +50,15 @@ function byHand(n: number, shape: Shape): string | null {
       fraction = next.slice(next.length - fraction.length);
     }
   }
-  let end = fraction.length;
-  while (end > shape.minFraction && fraction.charCodeAt(end - 1) === 48) end--; // "0"
-  fraction = end < fraction.length ? fraction.slice(0, end) : fraction.padEnd(shape.minFraction, "0");
-  // A negative number stays signed when it rounds to zero, as -0 does.
-  const sign = n < 0 || Object.is(n, -0) ? shape.minus : "";
-  return sign + grouped(whole, shape.group) + (fraction === "" ? "" : shape.decimal + fraction);
+  if (fraction.length < shape.minFraction) fraction = fraction.padEnd(shape.minFraction, "0");
+  else {
+    let end = fraction.length;
+    while (end > shape.minFraction && fraction.charCodeAt(end - 1) === 48) end--; // "0"
+    if (end < fraction.length) fraction = fraction.slice(0, end);
+  }
+  const digits = whole.length > 3 ? grouped(whole, shape.group) : whole;
+  const shown = fraction === "" ? digits : digits + shape.decimal + fraction;
+  return negative ? shape.minus + shown : shown;
 }
 
 // Numbers whose forms show the locale's habits: a lone group (some locales group only from five

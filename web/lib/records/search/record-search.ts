@@ -1,4 +1,5 @@
 import { VARIANT_SEPARATOR } from "./search-text";
+import { cellCodes, repeats, type CellCodes } from "./cell-codes";
 import { blockText, markHits, type BlockText } from "./text-blocks";
 
 /** What a whole-table search reads of a row. */
@@ -50,25 +51,36 @@ const BLOCK_ROWS = 2048;
 interface Block {
   /** What each row showed when the texts were built. */
   records: unknown[];
+  /** The rows' words, but for the columns searched by code. */
   words?: BlockText;
+  /** Per column searched by code, each row's code; built with the words. */
+  codes?: Int32Array[];
   figures?: BlockText;
 }
+
+type Read = (c: number, i: number) => unknown;
 
 /**
  * A search over the given columns: each row's cell texts joined into one text (kept apart, as a
  * cell's variants are) and lowered, so that a search looks once per row. The texts of a table's
  * rows are built a block of rows at a time and kept while the block's records stay in place.
  * Number cells are kept in a text of their own, built at the first needle that could be in one.
+ * Columns whose first values repeat are searched by their distinct values instead (cell-codes).
  */
 export function recordSearch(columnIds: readonly string[], columnOf: (columnId: string) => SearchColumn): RecordSearch {
   const columns = columnIds.map(columnOf);
   const plain = columns.map((c) => c.plain === true);
+  const allColumns = columns.map((_, c) => c);
   // The numbers' pass reads only the columns that can hold one.
-  const figureColumns = columns.flatMap((c, k) => (c.holdsFigures === false ? [] : [k]));
-  const allColumns = columns.map((_, k) => k);
-  // Row i's cells (its words, or its numbers) appended to `text`, cell c read by `read(c, i)`.
-  const append = (read: (c: number, i: number) => unknown, i: number, figures: boolean, text: string): string => {
-    const which = figures ? figureColumns : allColumns;
+  const figureColumns = allColumns.filter((c) => columns[c].holdsFigures !== false);
+  // The columns searched by code (none of them holds numbers) and their codes, chosen at the
+  // first block built; the other columns' words go into the blocks' texts.
+  let coded: number[] | null = null;
+  let codes: CellCodes[] = [];
+  let wordColumns = allColumns;
+
+  // Row i's cells in the given columns (its words, or its numbers) appended to `text`.
+  const append = (read: Read, i: number, which: readonly number[], figures: boolean, text: string): string => {
     let first = true;
     for (let k = 0; k < which.length; k++) {
       const c = which[k];
@@ -88,7 +100,8 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
     }
     return text;
   };
-  const textOfRow = (row: SearchRow, figures: boolean) => append((c) => row.getValue(columnIds[c]), 0, figures, "").toLowerCase();
+  const textOfRow = (row: SearchRow, figures: boolean) =>
+    append((c) => row.getValue(columnIds[c]), 0, figures ? figureColumns : allColumns, figures, "").toLowerCase();
 
   let blocks: (Block | undefined)[] = [];
   let synced: readonly unknown[] | null = null;
@@ -102,6 +115,11 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
     if (rows.list === synced) return;
     synced = rows.list;
     const n = rows.list.length;
+    // Codes of values no row holds any more are let go once they outnumber the rows.
+    if (codes.some((c) => c.size > 2 * n + BLOCK_ROWS)) {
+      coded = null;
+      blocks = [];
+    }
     blocks = blocks.slice(0, Math.ceil(n / BLOCK_ROWS));
     blocks.forEach((block, b) => {
       const from = b * BLOCK_ROWS;
@@ -111,7 +129,7 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
       if (!same) blocks[b] = undefined;
     });
   };
-  const textOfBlock = (rows: SearchRows, b: number, figures: boolean): BlockText => {
+  const blockOf = (rows: SearchRows, b: number): [Block, number, number, Read] => {
     const from = b * BLOCK_ROWS;
     const to = Math.min(rows.list.length, from + BLOCK_ROWS);
     let block = blocks[b];
@@ -120,16 +138,37 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
       for (let i = from; i < to; i++) records.push(recordOf(rows, i));
       blocks[b] = block = { records };
     }
-    const key = figures ? "figures" : "words";
-    if (block[key]) return block[key];
     // Each column's reader is looked up once for the block, not once per cell.
     const readers = rows.column ? columnIds.map((id) => rows.column!(id)) : null;
-    const read = readers ? (c: number, i: number) => readers[c](i) : (c: number, i: number) => rows.at(i).getValue(columnIds[c]);
-    return (block[key] = blockText(from, to, (i, text) => append(read, i, figures, text)));
+    const read: Read = readers ? (c, i) => readers[c](i) : (c, i) => rows.at(i).getValue(columnIds[c]);
+    return [block, from, to, read];
+  };
+  const wordsOf = (rows: SearchRows, b: number): Block => {
+    const [block, from, to, read] = blockOf(rows, b);
+    if (block.words) return block;
+    if (coded === null) {
+      const count = Math.min(rows.list.length, BLOCK_ROWS);
+      const chosen = allColumns.filter((c) => columns[c].holdsFigures === false && repeats((i) => read(c, i), count));
+      coded = chosen;
+      codes = chosen.map(() => cellCodes());
+      wordColumns = allColumns.filter((c) => !chosen.includes(c));
+    }
+    block.codes = coded.map((c, k) => {
+      const out = new Int32Array(to - from);
+      const text = (value: unknown) => columns[c].text(value);
+      for (let i = from; i < to; i++) out[i - from] = codes[k].codeOf(read(c, i), text);
+      return out;
+    });
+    block.words = blockText(from, to, (i, text) => append(read, i, wordColumns, false, text));
+    return block;
+  };
+  const figuresOf = (rows: SearchRows, b: number): BlockText => {
+    const [block, from, to, read] = blockOf(rows, b);
+    return (block.figures ??= blockText(from, to, (i, text) => append(read, i, figureColumns, true, text)));
   };
   const blockCount = (rows: SearchRows) => Math.ceil(rows.list.length / BLOCK_ROWS);
 
-  return {
+  const search: RecordSearch = {
     matches(row, needle) {
       return textOfRow(row, false).includes(needle) || (!NOT_IN_FIGURES.test(needle) && textOfRow(row, true).includes(needle));
     },
@@ -137,25 +176,45 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
       sync(rows);
       if (hits.length === rows.list.length) hits.fill(0);
       else hits = new Uint8Array(rows.list.length);
+      // A needle holding the separator may run from one cell into the next, as in a row's text.
+      if (needle.includes(VARIANT_SEPARATOR)) {
+        for (let i = 0; i < rows.list.length; i++) if (search.matches(rows.at(i), needle)) hits[i] = 1;
+        return hits;
+      }
       const figures = !NOT_IN_FIGURES.test(needle);
       for (let b = 0; b < blockCount(rows); b++) {
-        markHits(textOfBlock(rows, b, false), needle, hits, b * BLOCK_ROWS);
-        if (figures) markHits(textOfBlock(rows, b, true), needle, hits, b * BLOCK_ROWS);
+        markHits(wordsOf(rows, b).words!, needle, hits, b * BLOCK_ROWS);
+        if (figures) markHits(figuresOf(rows, b), needle, hits, b * BLOCK_ROWS);
       }
+      // Every block is built, so every value has its code.
+      codes.forEach((column, k) => {
+        const found = column.matching(needle);
+        if (!found.includes(1)) return;
+        for (let b = 0; b < blockCount(rows); b++) {
+          const held = blocks[b]!.codes![k];
+          const offset = b * BLOCK_ROWS;
+          for (let r = 0; r < held.length; r++) if (found[held[r]] === 1) hits[offset + r] = 1;
+        }
+      });
       return hits;
     },
     prepareNext(rows) {
       sync(rows);
       // The words of every row first, which most searches look in; then the numbers' texts.
-      for (const figures of [false, true]) {
-        for (let b = 0; b < blockCount(rows); b++) {
-          if (blocks[b]?.[figures ? "figures" : "words"] === undefined) {
-            textOfBlock(rows, b, figures);
-            return true;
-          }
+      for (let b = 0; b < blockCount(rows); b++) {
+        if (blocks[b]?.words === undefined) {
+          wordsOf(rows, b);
+          return true;
+        }
+      }
+      for (let b = 0; b < blockCount(rows); b++) {
+        if (blocks[b]?.figures === undefined) {
+          figuresOf(rows, b);
+          return true;
         }
       }
       return false;
     },
   };
+  return search;
 }

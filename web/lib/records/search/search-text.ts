@@ -59,24 +59,24 @@ function dateVariants(value: unknown, setting: ColumnTypeSetting): string[] {
   return variants;
 }
 
+/** How a number column shows a number, under its format. */
+export function numberShown(setting: ColumnTypeSetting, options: SearchTextOptions = {}): (n: number) => string {
+  switch (setting.format) {
+    case "decimal":
+      return (n) => n.toFixed(2);
+    case "separator":
+      return numberFormat(options.locale, false);
+    case "decimal-separator":
+      return numberFormat(options.locale, true);
+    default:
+      return groupedTwoDecimals;
+  }
+}
+
 function numberVariants(value: unknown, setting: ColumnTypeSetting, options: SearchTextOptions): string[] {
   const n = readNumber(value);
   if (n === null) return [String(value)];
-  let shown: string;
-  switch (setting.format) {
-    case "decimal":
-      shown = n.toFixed(2);
-      break;
-    case "separator":
-      shown = numberFormat(options.locale, false)(n);
-      break;
-    case "decimal-separator":
-      shown = numberFormat(options.locale, true)(n);
-      break;
-    default:
-      shown = groupedTwoDecimals(n);
-  }
-  return [String(n), shown];
+  return [String(n), numberShown(setting, options)(n)];
 }
 
 function variantsOf(value: unknown, setting: ColumnTypeSetting | undefined, options: SearchTextOptions): string[] {
