@@ -118,6 +118,7 @@ export function recordSearch(columnIds: readonly string[], columnOf: (columnId: 
     // Codes of values no row holds any more are let go once they outnumber the rows.
     if (codes.some((c) => c.size > 2 * n + BLOCK_ROWS)) {
       coded = null;
+      codes = [];
       blocks = [];
     }
     blocks = blocks.slice(0, Math.ceil(n / BLOCK_ROWS));
