@@ -38,7 +38,8 @@ export function Navbar() {
     let active = true;
     getCurrentUser()
       .then((u) => {
-        if (active && u) setUser(u);
+        // The same user again (every route change asks) leaves the bar as it is.
+        if (active && u) setUser((shown) => (shown?.name === u.name && shown.role === u.role ? shown : u));
       })
       .catch((err) => AppLogger.error("Error fetching user:", err));
     return () => {

@@ -66,7 +66,8 @@ export function AutoMatchPreviewDialog({ open, onOpenChange, rows, years, linked
     else {
       tag.current++;
       setPreview(null);
-      setSelected(new Set());
+      // Kept when already empty, so the closed dialog is not drawn again as it mounts.
+      setSelected((s) => (s.size === 0 ? s : new Set()));
       setOpened(null);
       setManualLine(null);
       setLoading(false);

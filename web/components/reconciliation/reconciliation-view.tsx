@@ -1,8 +1,6 @@
 "use client";
 // The reconciliation page: the year's statement lines against the records, with the dialogs that
 // match them. Data, layout, table view and toolbar live in their own modules.
-import { useEffect, useState } from "react";
-
 import { cn } from "@/lib/utils";
 import { useYear } from "@/lib/year";
 
@@ -14,10 +12,6 @@ export function ReconciliationView() {
   const { year } = useYear();
   const layout = useRecoLayout();
   const data = useReconciliationData(year);
-  // The first commit draws the title alone, so the answers are asked for at once; the rest is
-  // drawn right after, while they are on their way.
-  const [drawn, setDrawn] = useState(false);
-  useEffect(() => setDrawn(true), []);
 
   // While loading (lines or the table's preferences) only the title shows; the rest is laid out
   // but invisible, so showing it moves nothing and the table's page size is already the final one.
@@ -28,7 +22,10 @@ export function ReconciliationView() {
         <h1 className="text-2xl font-semibold">Bank Reconciliation</h1>
         <p className={cn("text-muted-foreground text-sm", loading && "invisible")}>CBD statement lines matched against payments, receipts and deposits.</p>
       </div>
-      {drawn && <ReconciliationBody year={year} data={data} layout={layout} loading={loading} />}
+      {/* The first commit draws the title alone, so the answers are asked for at once; the rest is
+          drawn with the table's preferences, the first answer, so it is drawn once, in the columns'
+          final order and widths, while the lines are on their way. */}
+      {layout.prefsLoaded && <ReconciliationBody year={year} data={data} layout={layout} loading={loading} />}
     </div>
   );
 }

@@ -1,25 +1,18 @@
 "use client";
 // The table view over the page's rows: the month, sorting, column filters, search, paging and
 // what is derived from them (status counts of the month, gap mode and the interleaved items).
-import {
-  getCoreRowModel,
-  getFilteredRowModel,
-  getPaginationRowModel,
-  getSortedRowModel,
-  useReactTable,
-  type ColumnFiltersState,
-  type SortingState,
-} from "@tanstack/react-table";
+import { getPaginationRowModel, useReactTable, type ColumnFiltersState, type SortingState } from "@tanstack/react-table";
 import { useEffect, useMemo, useState } from "react";
 
 import { firstPageSize, useAutoPageSize } from "@/components/record-table";
 import { buildGlobalFilter, clampPageIndex, type ColumnFilterValue, type PaginationState } from "@/lib/records/search";
+import { getRecordCoreRowModel, getRecordFilteredRowModel, getRecordSortedRowModel } from "@/lib/records/table";
 import { linePeriods, missingDays, monthKey, withDeclaredPeriods } from "@/lib/reconciliation/dates";
 import { interleave } from "@/lib/reconciliation/gaps";
 import { indexPreview, statusCounts } from "@/lib/reconciliation/status";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 
-import { recoColumns, SEARCH_TYPES, type RowActions } from "./reco-columns";
+import { recoColumns, SEARCH_TYPES, type RecoTableMeta, type RowActions } from "./reco-columns";
 import type { useRecoLayout } from "./use-reco-layout";
 
 const RECO_LOOK = "reconciliation";
@@ -55,14 +48,21 @@ export function useRecoTable(
   const missing = useMemo(() => missingDays(withDeclaredPeriods(imports, fromLines)), [imports, fromLines]);
   const missingCount = month === "all" ? missing.length : missing.filter((d) => d.startsWith(month)).length;
 
-  // The actions are read through a stable object, so the columns change only with the preview.
-  const actionsRef = useMemo(() => ({ current: actions }), []); // eslint-disable-line react-hooks/exhaustive-deps
-  actionsRef.current = actions;
-  const columns = useMemo(() => recoColumns(previewIndex, { onOpen: (r, s) => actionsRef.current.onOpen(r, s) }), [previewIndex, actionsRef]);
+  // The cells and the status column read the preview and the actions through the table's meta, a
+  // stable object: the columns stay the same, and a new preview changes what the cells show
+  // rather than drawing them, the headers and the rows anew.
+  const meta = useMemo<RecoTableMeta & { actions: RowActions }>(
+    () => ({ preview: null, actions, onOpen: (r, s) => meta.actions.onOpen(r, s) }),
+    [], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  meta.preview = previewIndex;
+  meta.actions = actions;
+  const columns = useMemo(() => recoColumns(meta), [meta]);
 
   const table = useReactTable({
     data: monthRows,
     columns,
+    meta,
     state: { sorting, columnFilters, globalFilter: search, pagination, columnOrder: layout.columnOrder as string[], columnSizing: layout.columnSizing },
     onSortingChange: setSorting,
     onColumnFiltersChange: setColumnFilters,
@@ -72,9 +72,11 @@ export function useRecoTable(
     columnResizeMode: "onChange",
     globalFilterFn: globalFilter,
     getRowId: (r) => String(r.statement.id),
-    getCoreRowModel: getCoreRowModel(),
-    getSortedRowModel: getSortedRowModel(),
-    getFilteredRowModel: getFilteredRowModel(),
+    // The record table's models: a line's TanStack row is built in full only once it is drawn or
+    // filtered by a column, not for every line of the year as the page opens, sorts or searches.
+    getCoreRowModel: getRecordCoreRowModel(),
+    getSortedRowModel: getRecordSortedRowModel(),
+    getFilteredRowModel: getRecordFilteredRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
     autoResetPageIndex: false,
     enableMultiSort: true,

@@ -3,7 +3,7 @@
 import { closestCenter, DndContext, type DragEndEvent, type SensorDescriptor, type SensorOptions } from "@dnd-kit/core";
 import { horizontalListSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import type { ColumnSizingState, Header, HeaderGroup, SortingState } from "@tanstack/react-table";
-import { memo, useEffect, useState, type ReactNode, type Ref } from "react";
+import { memo, useCallback, useEffect, useState, type ReactNode, type Ref } from "react";
 import { flushSync } from "react-dom";
 
 import type { ColumnType, ColumnTypeConfig, ColumnTypeSetting } from "@/lib/records/search";
@@ -48,13 +48,15 @@ const ColumnHeader = memo(function ColumnHeader<T>({ header, type, onType, armed
   return <SortableColumnHeader header={header} type={type} onType={(setting) => onType(header.column.id, setting)} armed={armed} />;
 }) as <T>(props: ColumnHeaderProps<T> & { key?: string }) => ReactNode;
 
-// A sortable per header is a good part of drawing the grid: they are set up once the rows show and
+// A sortable per header is a good part of drawing a grid: they are set up once the rows show and
 // the window is idle, or at once when the pointer comes over the headers or focus enters them,
-// before a press or key there can start a drag.
-function useArmed() {
+// before a press or key there can start a drag. A grid drawn before its rows show (`waiting`)
+// starts waiting for the idle window when they do.
+export function useArmed(waiting = false) {
   const [armed, setArmed] = useState(false);
+  const arm = useCallback(() => flushSync(() => setArmed(true)), []);
   useEffect(() => {
-    if (armed) return;
+    if (armed || waiting) return;
     const arm = () => setArmed(true);
     if (typeof requestIdleCallback === "function") {
       const id = requestIdleCallback(arm, { timeout: 1000 });
@@ -62,8 +64,8 @@ function useArmed() {
     }
     const id = setTimeout(arm, 200);
     return () => clearTimeout(id);
-  }, [armed]);
-  return [armed, armed ? undefined : () => flushSync(() => setArmed(true))] as const;
+  }, [armed, waiting]);
+  return [armed, armed ? undefined : arm] as const;
 }
 
 function TableHeaderInner<T>(props: TableHeaderProps<T>) {
