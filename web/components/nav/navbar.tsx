@@ -28,17 +28,18 @@ export function shortcutsButtonTooltip(binding: string | undefined): string {
   return binding ? `Keyboard Shortcuts (${formatCombo(binding)})` : "Keyboard Shortcuts";
 }
 
-export function Navbar() {
+// The signed-in user with the sign-out button: asked again on every route change, so a sign-in
+// shows, while the rest of the bar stays as it is.
+function NavbarUser() {
   const pathname = usePathname();
   const router = useRouter();
-  const bindings = useShortcutBindings();
   const [user, setUser] = useState<ShownUser | null>(null);
 
   useEffect(() => {
     let active = true;
     getCurrentUser()
       .then((u) => {
-        // The same user again (every route change asks) leaves the bar as it is.
+        // The same user again leaves the block as it is.
         if (active && u) setUser((shown) => (shown?.name === u.name && shown.role === u.role ? shown : u));
       })
       .catch((err) => AppLogger.error("Error fetching user:", err));
@@ -58,6 +59,22 @@ export function Navbar() {
       toast.error(formatError(err));
     }
   };
+
+  if (!user) return null;
+  return (
+    <div data-slot="navbar-user" className="flex items-center gap-2 text-sm">
+      <UserIcon className="size-4" />
+      <span>{user.name}</span>
+      <span className="text-muted-foreground">({user.role})</span>
+      <Button variant="ghost" size="icon-sm" aria-label="Log out" onClick={signOut}>
+        <LogOut />
+      </Button>
+    </div>
+  );
+}
+
+export function Navbar() {
+  const bindings = useShortcutBindings();
 
   return (
       <header data-slot="navbar" className="flex h-16 shrink-0 items-center justify-between gap-4 border-b px-4">
@@ -79,16 +96,7 @@ export function Navbar() {
           </Tooltip>
         </div>
         <div className="flex items-center gap-3">
-          {user && (
-            <div data-slot="navbar-user" className="flex items-center gap-2 text-sm">
-              <UserIcon className="size-4" />
-              <span>{user.name}</span>
-              <span className="text-muted-foreground">({user.role})</span>
-              <Button variant="ghost" size="icon-sm" aria-label="Log out" onClick={signOut}>
-                <LogOut />
-              </Button>
-            </div>
-          )}
+          <NavbarUser />
           <YearSelect />
           <ActionInboxSlot />
           <ActivitySlot />
