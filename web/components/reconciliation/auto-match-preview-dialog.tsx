@@ -2,7 +2,7 @@
 // The server's proposals for every unmatched line: automatic ones to confirm in bulk, conflicts to
 // resolve one by one, and the count of what is left.
 import { Loader2 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -35,7 +35,8 @@ interface Opened {
   conflict: boolean;
 }
 
-export function AutoMatchPreviewDialog({ open, onOpenChange, rows, years, linkedIds, onConfirmed }: AutoMatchPreviewDialogProps) {
+// Drawn again only when its props change: the page drawing its table leaves it as it is.
+export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ open, onOpenChange, rows, years, linkedIds, onConfirmed }: AutoMatchPreviewDialogProps) {
   const [preview, setPreview] = useState<ReconciliationPreview | null>(null);
   const [loading, setLoading] = useState(false);
   const [selected, setSelected] = useState<Set<string>>(new Set());
@@ -191,4 +192,4 @@ export function AutoMatchPreviewDialog({ open, onOpenChange, rows, years, linked
       />
     </Dialog>
   );
-}
+});

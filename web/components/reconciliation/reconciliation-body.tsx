@@ -1,11 +1,12 @@
 "use client";
 // The page below its title: the toolbar, the statement table with its note, and the dialogs that
 // match lines, over the data and the column layout the page holds.
-import { useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { workingYears } from "@/lib/format";
 import { linkedRecordKeys } from "@/lib/reconciliation/matching";
+import type { ReconciliationRow } from "@/lib/reconciliation/types";
 
 import { AutoMatchPreviewDialog } from "./auto-match-preview-dialog";
 import { refreshActivity } from "./confirm-toast";
@@ -37,10 +38,27 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
   const years = useMemo(() => workingYears(), []);
   const linkedIds = useMemo(() => linkedRecordKeys(data.rows), [data.rows]);
   // After an import, a confirmed match or a deleted file: the preview again, and the activity feed.
-  const afterMatch = () => {
-    void data.refreshPreview().catch(() => {});
+  // The handlers stay the same functions, so the buttons and closed dialogs are not drawn again
+  // with the table.
+  const { refreshPreview, removeImport } = data;
+  const afterMatch = useCallback(() => {
+    void refreshPreview().catch(() => {});
     refreshActivity();
-  };
+  }, [refreshPreview]);
+  const onDeleted = useCallback(
+    (batchId: string) => {
+      removeImport(batchId);
+      afterMatch();
+    },
+    [removeImport, afterMatch],
+  );
+  const matchedPanel = useCallback((row: ReconciliationRow | null, onOpenChange: (open: boolean) => void) => <MatchedEntryPanel row={row} open={row !== null} onOpenChange={onOpenChange} />, []);
+  const manualDialog = useCallback(
+    (row: ReconciliationRow | null, onOpenChange: (open: boolean) => void) => (
+      <ManualMatchDialog row={row} years={years} linkedIds={linkedIds} open={row !== null} onOpenChange={onOpenChange} onMatched={afterMatch} />
+    ),
+    [years, linkedIds, afterMatch],
+  );
 
   // While loading the toolbar, the table's box and the footer stay mounted (invisible), so the page
   // size follows the box as it will be shown from the first render on.
@@ -57,10 +75,7 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
             rows={data.rows}
             imports={data.imports}
             missingCount={view.missingCount}
-            onDeleted={(batchId) => {
-              data.removeImport(batchId);
-              afterMatch();
-            }}
+            onDeleted={onDeleted}
           />
         }
         month={view.month}
@@ -103,10 +118,8 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
           hidden={loading}
         />
       )}
-      <RowDialogHost handle={matched}>{(row, onOpenChange) => <MatchedEntryPanel row={row} open={row !== null} onOpenChange={onOpenChange} />}</RowDialogHost>
-      <RowDialogHost handle={manual}>
-        {(row, onOpenChange) => <ManualMatchDialog row={row} years={years} linkedIds={linkedIds} open={row !== null} onOpenChange={onOpenChange} onMatched={afterMatch} />}
-      </RowDialogHost>
+      <RowDialogHost handle={matched}>{matchedPanel}</RowDialogHost>
+      <RowDialogHost handle={manual}>{manualDialog}</RowDialogHost>
       <AutoMatchPreviewDialog open={autoOpen} onOpenChange={setAutoOpen} rows={data.rows} years={years} linkedIds={linkedIds} onConfirmed={afterMatch} />
     </>
   );

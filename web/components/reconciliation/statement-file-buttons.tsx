@@ -2,7 +2,7 @@
 
 // The reconciliation toolbar's "Missing dates" and "Files" buttons with the dialogs they open.
 import { CalendarX, Files } from "lucide-react";
-import { useState } from "react";
+import { memo, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import type { ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
@@ -18,7 +18,8 @@ export interface StatementFileButtonsProps {
   onDeleted: (batchId: string) => void;
 }
 
-export function StatementFileButtons({ rows, imports, missingCount, onDeleted }: StatementFileButtonsProps) {
+// Drawn again only when its props change: the page drawing its table leaves it as it is.
+export const StatementFileButtons = memo(function StatementFileButtons({ rows, imports, missingCount, onDeleted }: StatementFileButtonsProps) {
   const [open, setOpen] = useState<"missing" | "files" | null>(null);
   const change = (which: "missing" | "files") => (next: boolean) => setOpen(next ? which : null);
   return (
@@ -33,4 +34,4 @@ export function StatementFileButtons({ rows, imports, missingCount, onDeleted }:
       <StatementFilesDialog rows={rows} imports={imports} open={open === "files"} onOpenChange={change("files")} onDeleted={onDeleted} />
     </>
   );
-}
+});

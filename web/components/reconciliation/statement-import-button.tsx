@@ -3,7 +3,7 @@
 // The reconciliation page's header: the import button, and statement files dropped anywhere on
 // the window while the import dialog is closed open it with that file.
 import { FileUp } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -15,7 +15,8 @@ import { isStatementFileName } from "@/lib/statements/statement";
 
 import { StatementImportDialog } from "./statement-import-dialog";
 
-export function StatementImportButton({ onImported }: { onImported?: (result: StatementImportResult) => void }) {
+// Drawn again only when its props change: the page drawing its table leaves it as it is.
+export const StatementImportButton = memo(function StatementImportButton({ onImported }: { onImported?: (result: StatementImportResult) => void }) {
   const [open, setOpen] = useState(false);
   const [droppedPath, setDroppedPath] = useState<string | null>(null);
   const openRef = useRef(open);
@@ -58,4 +59,4 @@ export function StatementImportButton({ onImported }: { onImported?: (result: St
       <StatementImportDialog open={open} onOpenChange={change} onImported={onImported} droppedPath={droppedPath} />
     </>
   );
-}
+});
