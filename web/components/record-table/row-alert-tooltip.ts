@@ -11,7 +11,6 @@ export interface RowAlertTooltip {
   show(message: string, severity: RowAlertSeverity, x: number, y: number): void;
   hide(): void;
   destroy(): void;
-  readonly element: HTMLDivElement;
 }
 
 const dialogOpen = () => document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
@@ -21,7 +20,7 @@ export function tooltipPosition(x: number, y: number, scale: { sx: number; sy: n
   return { left: x / scale.sx, top: (y - 8) / scale.sy };
 }
 
-export function createRowAlertTooltip(): RowAlertTooltip {
+function tooltipElement(): HTMLDivElement {
   const el = document.createElement("div");
   el.dataset.slot = "row-alert-tooltip";
   el.setAttribute("role", "tooltip");
@@ -38,17 +37,27 @@ export function createRowAlertTooltip(): RowAlertTooltip {
     whiteSpace: "nowrap",
     display: "none",
   });
-  document.body.appendChild(el);
+  return el;
+}
+
+/**
+ * The tooltip, put in the page the first time it shows: an element added to the body as the
+ * table appears would have the engine style the page again before its first paint.
+ */
+export function createRowAlertTooltip(): RowAlertTooltip {
+  let el: HTMLDivElement | null = null;
   let scale = { sx: 1, sy: 1 };
   const hide = () => {
-    el.style.display = "none";
+    if (el) el.style.display = "none";
   };
-  document.addEventListener("click", hide, true);
-  document.addEventListener("pointerdown", hide, true);
   return {
-    element: el,
     show(message, severity, x, y) {
       if (dialogOpen()) return;
+      if (!el) {
+        el = document.body.appendChild(tooltipElement());
+        document.addEventListener("click", hide, true);
+        document.addEventListener("pointerdown", hide, true);
+      }
       const c = COLOURS[severity];
       el.textContent = message;
       el.style.background = c.bg;
@@ -64,9 +73,11 @@ export function createRowAlertTooltip(): RowAlertTooltip {
     },
     hide,
     destroy() {
+      if (!el) return;
       document.removeEventListener("click", hide, true);
       document.removeEventListener("pointerdown", hide, true);
       el.remove();
+      el = null;
     },
   };
 }

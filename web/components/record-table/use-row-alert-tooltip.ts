@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef } from "react";
 import type { AlertPointer } from "./record-table-row";
 import { createRowAlertTooltip, type RowAlertTooltip } from "./row-alert-tooltip";
 
-/** The table's one alert tooltip, created when the table shows and removed with it. */
+/** The table's one alert tooltip, removed with the table. */
 export function useRowAlertTooltip(): AlertPointer {
   const tooltip = useRef<RowAlertTooltip | null>(null);
   useEffect(() => {
