@@ -1,9 +1,10 @@
 // The record table beside a plain TanStack table of the same rows and columns (the floor), in
 // Chromium and in the real window (WebKitGTK through WebDriver): first rows shown, one search
 // input, a page change and a sort by amount, for 1,000, 10,000 and 50,000 payments.
-// Usage: node bench/record-table/run.mjs [--sizes 1000,10000,50000] [--reps 3] [--engines chromium,webkit] [--fixture <file>]
+// Usage: node bench/record-table/run.mjs [--sizes 1000,10000,50000] [--reps 3] [--engines chromium,webkit] [--fixture <file>] [--css <file>]
 // --fixture times a fixture script saved earlier (from bundleFixture) in place of the one built now,
-// so that a change can be timed before and after under the same conditions.
+// so that a change can be timed before and after under the same conditions; --css gives Chromium
+// that build's style sheet too (the real window takes its own from VELK_BINARY's export).
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
@@ -81,7 +82,8 @@ const fmt = (ms) => (ms < 10 ? ms.toFixed(1) : ms.toFixed(0)).padStart(7);
 
 const FIXTURE = arg("fixture", null);
 const code = FIXTURE ? readFileSync(FIXTURE, "utf8") : await bundleFixture();
-const css = exportedCss();
+const CSS = arg("css", null);
+const css = CSS ? readFileSync(CSS, "utf8") : exportedCss();
 const rows = [];
 for (const which of ENGINES) {
   let engine;

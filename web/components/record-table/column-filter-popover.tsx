@@ -19,9 +19,9 @@ import {
 import { cn } from "@/lib/utils";
 
 import { LazyTrigger } from "./lazy-trigger";
-import { RowIcon } from "./row-icon";
+import { glyphClass } from "./row-icon";
 
-const FUNNEL = <RowIcon name="funnel" className="size-3" />;
+const FUNNEL_CLASS = glyphClass("funnel", 3);
 
 /**
  * The rows the filter lists count, given by the grid above its headers: a list that is open
@@ -35,12 +35,11 @@ export function ColumnFilterPopover<T>({ column }: { column: Column<T, unknown> 
   const filtered = ((column.getFilterValue() as ColumnFilterValue | undefined)?.values ?? []).length > 0;
   const className = cn(
     "flex shrink-0 items-center gap-0.5 rounded p-0.5",
+    FUNNEL_CLASS,
     filtered ? "text-primary" : "text-muted-foreground opacity-0 group-hover/header:opacity-60 focus-visible:opacity-100",
   );
   return (
-    <LazyTrigger label={`Filter ${column.id}`} slot="column-filter-button" className={className} render={(open, setOpen) => <FilterPopover column={column} open={open} setOpen={setOpen} className={className} />}>
-      {FUNNEL}
-    </LazyTrigger>
+    <LazyTrigger label={`Filter ${column.id}`} slot="column-filter-button" className={className} render={(open, setOpen) => <FilterPopover column={column} open={open} setOpen={setOpen} className={className} />} />
   );
 }
 
@@ -60,7 +59,6 @@ function FilterPopover<T>({ column, open, setOpen, className }: { column: Column
         onClick={(e) => e.stopPropagation()}
         className={className}
       >
-        {FUNNEL}
         {values.length > 0 && <span className="text-[10px] font-semibold">{values.length}</span>}
       </PopoverTrigger>
       <PopoverContent align="start" className="w-60 p-2" onClick={(e) => e.stopPropagation()}>

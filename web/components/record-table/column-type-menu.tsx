@@ -19,7 +19,7 @@ import { DATE_FORMATS } from "@/lib/format";
 import type { ColumnType, ColumnTypeSetting } from "@/lib/records/search";
 
 import { LazyTrigger } from "./lazy-trigger";
-import { RowIcon, type RowIconName } from "./row-icon";
+import { glyphClass, type RowIconName } from "./row-icon";
 
 const ICONS: Record<string, RowIconName> = { number: "hash", select: "list", date: "calendar", checkbox: "square-check", docs: "paperclip" };
 
@@ -40,8 +40,7 @@ export function ColumnTypeMenu<T>({
   type: ColumnType;
   onType: (setting: ColumnTypeSetting) => void;
 }) {
-  const icon = <RowIcon name={ICONS[type] ?? "type"} className="size-3.5" />;
-  const triggerClass = "text-muted-foreground hover:text-foreground shrink-0 rounded p-0.5";
+  const triggerClass = `text-muted-foreground hover:text-foreground shrink-0 rounded p-0.5 ${glyphClass(ICONS[type] ?? "type", 3.5)}`;
   const label = `Column settings ${column.id}`;
   return (
     <LazyTrigger
@@ -49,11 +48,9 @@ export function ColumnTypeMenu<T>({
       slot="column-type-button"
       className={triggerClass}
       render={(open, setOpen) => (
-        <TypeMenu column={column} open={open} setOpen={setOpen} onType={onType} label={label} className={triggerClass} icon={icon} />
+        <TypeMenu column={column} open={open} setOpen={setOpen} onType={onType} label={label} className={triggerClass} />
       )}
-    >
-      {icon}
-    </LazyTrigger>
+    />
   );
 }
 
@@ -64,7 +61,6 @@ function TypeMenu<T>({
   onType,
   label,
   className,
-  icon,
 }: {
   column: Column<T, unknown>;
   open: boolean;
@@ -72,13 +68,10 @@ function TypeMenu<T>({
   onType: (setting: ColumnTypeSetting) => void;
   label: string;
   className: string;
-  icon: React.ReactNode;
 }) {
   return (
     <DropdownMenu open={open} onOpenChange={setOpen}>
-      <DropdownMenuTrigger className={className} aria-label={label} data-slot="column-type-button" onClick={(e) => e.stopPropagation()}>
-        {icon}
-      </DropdownMenuTrigger>
+      <DropdownMenuTrigger className={className} aria-label={label} data-slot="column-type-button" onClick={(e) => e.stopPropagation()} />
       <DropdownMenuContent align="start" className="w-56">
         <DropdownMenuLabel>Property Settings</DropdownMenuLabel>
         <DropdownMenuSeparator />

@@ -15,13 +15,11 @@ import type { RecordKind } from "@/lib/server-api";
 import type { RecordTableSlots, TableRecord } from "./types";
 import { useRecordState } from "./use-record-state";
 
-// Drawn once: elements that stay the same are passed over when the row draws again. The icons
-// are drawn by the elements that hold them (globals.css).
-const NO_DOCS = (
-  <span className="row-glyph row-icon-paperclip text-muted-foreground/70 flex flex-1 items-center gap-1 text-xs [--glyph-size:calc(var(--spacing)*3)]">
-    No docs
-  </span>
-);
+// The icons are drawn by the elements that hold them (globals.css). Without documents the cell
+// itself draws the paperclip and "No docs", and the attach button keeps to the far end.
+const CELL_CLASS = "flex min-w-0 items-center gap-1";
+const EMPTY_CELL_CLASS =
+  "row-glyph row-icon-paperclip text-muted-foreground/70 flex min-w-0 items-center gap-1 text-xs [--glyph-size:calc(var(--spacing)*3)]";
 const ATTACH_CLASS =
   "row-glyph row-icon-paperclip text-muted-foreground hover:text-foreground relative shrink-0 p-0.5 [--glyph-size:calc(var(--spacing)*3.5)]";
 
@@ -77,9 +75,9 @@ export const DocumentsCell = memo(function DocumentsCell({
 
   const { DocumentViewer, AttachDialog } = slots ?? {};
   return (
-    <div className="flex min-w-0 items-center gap-1" data-slot="documents-cell" onClick={(e) => e.stopPropagation()}>
+    <div className={shown.length === 0 ? EMPTY_CELL_CLASS : CELL_CLASS} data-slot="documents-cell" onClick={(e) => e.stopPropagation()}>
       {shown.length === 0 ? (
-        NO_DOCS
+        "No docs"
       ) : (
         <div className="flex min-w-0 flex-1 gap-1 overflow-x-auto [scrollbar-width:none]">
           {shown.map((doc) => (
@@ -116,7 +114,7 @@ export const DocumentsCell = memo(function DocumentsCell({
       <button
         type="button"
         aria-label="Upload attachments"
-        className={ATTACH_CLASS}
+        className={shown.length === 0 ? `${ATTACH_CLASS} ml-auto` : ATTACH_CLASS}
         onClick={() => setAttaching(true)}
         disabled={!AttachDialog}
       >

@@ -16,7 +16,7 @@ export function LazyTrigger({
   label: string;
   className?: string;
   slot?: string;
-  children: ReactNode;
+  children?: ReactNode;
   render: (open: boolean, setOpen: (open: boolean) => void) => ReactNode;
 }) {
   const [used, setUsed] = useState(false);

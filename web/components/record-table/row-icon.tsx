@@ -1,7 +1,11 @@
-// The few icons every row and column header draws, as one masked element each (the shapes are in
-// globals.css): styling an inline svg and its shapes costs more than the rest of a row's cells.
+// The few icons every row and column header draws, as a mask over the text colour (the shapes are
+// in globals.css) drawn before the content of the element that holds them: styling an inline svg
+// and its shapes, or an element of its own per icon, costs more than the rest of a row's cells.
 export type RowIconName = "paperclip" | "ellipsis" | "grip-vertical" | "type" | "hash" | "list" | "calendar" | "square-check" | "funnel";
 
-export function RowIcon({ name, className }: { name: RowIconName; className: string }) {
-  return <span aria-hidden="true" data-icon={name} className={`row-icon row-icon-${name} ${className}`} />;
+const GLYPH_SIZES = { 3: "[--glyph-size:calc(var(--spacing)*3)]", 3.5: "[--glyph-size:calc(var(--spacing)*3.5)]" } as const;
+
+/** The classes that have an element draw the icon `name` at size 3 or 3.5 before its content. */
+export function glyphClass(name: RowIconName, size: keyof typeof GLYPH_SIZES): string {
+  return `row-glyph row-icon-${name} ${GLYPH_SIZES[size]}`;
 }

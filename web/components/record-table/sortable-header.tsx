@@ -10,11 +10,11 @@ import { cn } from "@/lib/utils";
 
 import { ColumnFilterPopover } from "./column-filter-popover";
 import { ColumnTypeMenu } from "./column-type-menu";
-import { RowIcon } from "./row-icon";
+import { glyphClass } from "./row-icon";
 import { SortableBinder, useSortableBinding } from "./sortable-binding";
 
 const NO_FILTER = new Set(["select", "docs", "actions", "expand"]);
-const GRIP = <RowIcon name="grip-vertical" className="size-3.5" />;
+const GRIP_CLASS = `text-muted-foreground cursor-grab touch-none ${glyphClass("grip-vertical", 3.5)}`;
 
 // The grip as its sortable describes it, until the sortable is bound.
 const GRIP_ATTRIBUTES = { role: "button", tabIndex: 0, "aria-disabled": false, "aria-roledescription": "sortable" };
@@ -61,12 +61,10 @@ export function SortableColumnHeader<T>({
             ref={grip}
             aria-label={`Move column ${column.id}`}
             data-slot="column-grip"
-            className="text-muted-foreground cursor-grab touch-none"
+            className={GRIP_CLASS}
             {...(binding?.attributes ?? GRIP_ATTRIBUTES)}
             {...binding?.listeners}
-          >
-            {GRIP}
-          </button>
+          />
         )}
         {type && onType && <ColumnTypeMenu column={column} type={type} onType={onType} />}
         <button
