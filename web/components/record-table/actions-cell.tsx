@@ -5,6 +5,7 @@ import { Fragment, type SyntheticEvent } from "react";
 
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 
+import { glyphClass } from "./row-icon";
 import type { ActionItem } from "./types";
 
 /** The title of a record's full history. */
@@ -18,7 +19,7 @@ export function historyTitle(record: Record<string, unknown>): string {
 
 // The button draws its own icon (globals.css) and centres itself in the cell: the cell's one
 // element until the menu is first opened.
-const BUTTON_CLASS = "row-glyph row-icon-ellipsis hover:bg-accent mx-auto block rounded p-1 [--glyph-size:calc(var(--spacing)*4)]";
+const BUTTON_CLASS = `${glyphClass("ellipsis", 4)} hover:bg-accent mx-auto block rounded p-1`;
 const stop = (e: SyntheticEvent) => e.stopPropagation();
 
 /**

@@ -12,16 +12,14 @@ import { fileBaseName } from "@/lib/documents/paths";
 import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
+import { glyphClass } from "./row-icon";
 import type { RecordTableSlots, TableRecord } from "./types";
 import { useRecordState } from "./use-record-state";
 
-// The icons are drawn by the elements that hold them (globals.css). Without documents the cell
-// itself draws the paperclip and "No docs", and the attach button keeps to the far end.
+// Without documents the cell itself draws the paperclip and "No docs", and the attach button keeps to the far end.
 const CELL_CLASS = "flex min-w-0 items-center gap-1";
-const EMPTY_CELL_CLASS =
-  "row-glyph row-icon-paperclip text-muted-foreground/70 flex min-w-0 items-center gap-1 text-xs [--glyph-size:calc(var(--spacing)*3)]";
-const ATTACH_CLASS =
-  "row-glyph row-icon-paperclip text-muted-foreground hover:text-foreground relative shrink-0 p-0.5 [--glyph-size:calc(var(--spacing)*3.5)]";
+const EMPTY_CELL_CLASS = `${glyphClass("paperclip", 3)} text-muted-foreground/70 flex min-w-0 items-center gap-1 text-xs`;
+const ATTACH_CLASS = `${glyphClass("paperclip", 3.5)} text-muted-foreground hover:text-foreground relative shrink-0 p-0.5`;
 
 /** The documents of one record as chips: open, remove (restored when the server refuses), attach. */
 export const DocumentsCell = memo(function DocumentsCell({
