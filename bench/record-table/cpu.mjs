@@ -1,7 +1,7 @@
 // The main thread's CPU time (thread clock, so less swayed by a busy machine than wall time) of
 // each benchmark step in Chromium, table beside floor, from a trace of each step.
-// Usage: node bench/record-table/cpu.mjs [--records 1000] [--reps 7] [--steps first,search,page,sort] [--fixture <file>]
-// --fixture times a fixture script saved earlier, as run.mjs does.
+// Usage: node bench/record-table/cpu.mjs [--records 1000] [--reps 7] [--steps first,search,page,sort] [--fixture <file>] [--css <file>]
+// --fixture times a fixture script saved earlier, and --css that build's style sheet, as run.mjs does.
 import { readFileSync } from "node:fs";
 
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
@@ -17,7 +17,8 @@ const STEPS = arg("steps", "first,search,page,sort").split(",");
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const FIXTURE = arg("fixture", null);
-const [code, css] = [FIXTURE ? readFileSync(FIXTURE, "utf8") : await bundleFixture(), exportedCss()];
+const CSS = arg("css", null);
+const [code, css] = [FIXTURE ? readFileSync(FIXTURE, "utf8") : await bundleFixture(), CSS ? readFileSync(CSS, "utf8") : exportedCss()];
 const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
 await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
