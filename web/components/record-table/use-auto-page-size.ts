@@ -24,7 +24,7 @@ function rowPitch(first: HTMLTableRowElement | null): number | undefined {
 
 /**
  * The page size a grid of this look at this place starts with: the one last fitted there in a
- * window of this size, or `unknown` (one row to measure).
+ * window of this size, or `unknown` (the rows drawn to measure them by).
  */
 export function firstPageSize(rowLook: string, place = "", unknown = 1): number {
   return knownPageSizes.get(placeKey(rowLook, place)) ?? unknown;
