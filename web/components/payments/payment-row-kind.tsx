@@ -118,4 +118,5 @@ export const PAYMENT_ROW_KIND: RecordRowKind = {
   update: (id, changes) => ServerApi.updateBankPayment(id, changes) as Promise<never>,
   fieldMemory: { columnId: "description", linkedColumnId: "favoredTo" },
   renderCell,
+  cellReads: { description: ["favoredTo"] },
 };

@@ -107,4 +107,5 @@ export const RECEIPT_ROW_KIND: RecordRowKind = {
   update: (id, changes) => ServerApi.updateBankReceipt(id, changes) as Promise<never>,
   fieldMemory: { columnId: "party", linkedColumnId: "favouredTo" },
   renderCell,
+  cellReads: { party: ["favouredTo"] },
 };

@@ -43,6 +43,6 @@ export function useRecoLayout() {
     };
   }, [setColumnOrder, setColumnSizing]);
   const changed = baseline !== null && (baseline.order !== layout.columnOrder || baseline.sizing !== layout.columnSizing);
-  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing, undefined, logSaveFailure);
+  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing, undefined, { onFailed: logSaveFailure });
   return { ...layout, prefsLoaded: read !== "pending" };
 }

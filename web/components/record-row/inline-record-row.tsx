@@ -95,7 +95,11 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
         else if (id === "docs") content = <RowDocuments row={row} kind={kind.kind} entityName={kind.entityName} />;
         else {
           content = kind.renderCell?.(id, setting, api);
-          if (content === undefined) {
+          if (content !== undefined) {
+            shown.push(row.isNew, row.record);
+            for (const other of kind.cellReads?.[id] ?? []) shown.push(row.values[other]);
+            content = <Same deps={shown}>{content}</Same>;
+          } else {
             const select = kind.selects.find((s) => s.field === id);
             if (id === "slNo") {
               shown.push(props.rowIndex);
@@ -116,15 +120,17 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
           </td>
         );
       })}
-      <UnsavedChangesDialog
-        open={row.unsavedOpen}
-        onSave={() => {
-          row.setUnsavedOpen(false);
-          void row.save(true);
-        }}
-        onDiscard={row.discard}
-        onStay={() => row.setUnsavedOpen(false)}
-      />
+      <Same deps={[row.unsavedOpen]}>
+        <UnsavedChangesDialog
+          open={row.unsavedOpen}
+          onSave={() => {
+            row.setUnsavedOpen(false);
+            void row.save(true);
+          }}
+          onDiscard={row.discard}
+          onStay={() => row.setUnsavedOpen(false)}
+        />
+      </Same>
     </tr>
   );
 }
@@ -132,8 +138,9 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
 const NOTHING: readonly unknown[] = [];
 
 // A cell of the row drawn again only when what it shows (`deps`) changed: the row draws again on
-// every keystroke, and most of its cells show nothing of that. The boxes' handlers may then be a
-// drawing old, which holds: the row's callbacks read its state through refs.
+// every keystroke, and most of its cells show nothing of that (a kind's own cell shows its field
+// and the others it names in `cellReads`). The boxes' handlers may then be a drawing old, which
+// holds: the row's callbacks read its state through refs.
 const Same = memo(
   function Same({ children }: { deps: readonly unknown[]; children: ReactNode }) {
     return children;

@@ -47,6 +47,8 @@ export interface SentRow {
   change: Record<string, unknown>;
   /** Lets the server's echoes of the update through to the page, held until the save ends. */
   release?: () => void;
+  /** Sends what the field memory learns of the save: after the save has ended, not awaited. */
+  learn?: () => void;
 }
 
 /**
@@ -90,22 +92,29 @@ export async function sendRow(
     AppLogger.info(`Created ${kind.noun}`);
     change = { type: kind.entityName, action: "create", data: answer };
   }
-  rememberField(kind, values);
-  return { saved, record, told, change, release };
+  return { saved, record, told, change, release, learn: () => rememberField(kind, values) };
 }
 
 /**
  * Sends a save, then ends it at once: the server's echoes held meanwhile and the change announced
  * first, so that the page's list takes them in the same drawing as the row closing with `after`,
  * not as a closed row on the old record followed by the new one. The send itself draws nothing
- * more: the server's echo of another record, say, is drawn while the answer is awaited.
+ * more: the server's echo of another record, say, is drawn while the answer is awaited. What the
+ * field memory learns is sent once that drawing is done.
  */
-export async function sendAndEnd<T extends { change: Record<string, unknown>; release?: () => void }>(send: () => Promise<T>, after: (result: T) => void): Promise<T> {
+export async function sendAndEnd<T extends { change: Record<string, unknown>; release?: () => void; learn?: () => void }>(
+  send: () => Promise<T>,
+  after: (result: T) => void,
+): Promise<T> {
   const result = await send();
-  asSaveEnd(() => {
-    result.release?.();
-    dispatchChange(result.change);
-    after(result);
-  });
+  try {
+    asSaveEnd(() => {
+      result.release?.();
+      dispatchChange(result.change);
+      after(result);
+    });
+  } finally {
+    result.learn?.();
+  }
   return result;
 }

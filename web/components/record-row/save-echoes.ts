@@ -1,7 +1,9 @@
 // The server's echoes of a row's own update, held by the page's list until the row's save ends,
-// and the end of a save: the list and the closing row then change in one drawing, at once, rather
-// than the echo drawn first and the closed row in a low-priority drawing after it (each of which
-// lets the browser's other work in ahead of it).
+// and the end of a save: the list and the closing row then change in one drawing, drawn as the
+// answer is taken, rather than the echo drawn first and the closed row in a drawing after it
+// (each of which lets the browser's other work, a frame say, in ahead of it).
+import { flushSync } from "react-dom";
+
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import { CLIENT_ID, type RecordKind } from "@/lib/server-api";
 
@@ -39,11 +41,11 @@ export function holdEcho(kind: RecordKind, detail: DataChangedDetail, take: Take
 /** Whether a save is ending: what it announces is drawn at once, with the row closing. */
 export const isSaveEnding = () => ending;
 
-/** Runs `end` as a save's end (see isSaveEnding). */
+/** Runs `end` as a save's end (see isSaveEnding), drawing what it changes before it returns. */
 export function asSaveEnd(end: () => void) {
   ending = true;
   try {
-    end();
+    flushSync(end);
   } finally {
     ending = false;
   }

@@ -93,6 +93,8 @@ export interface RecordRowKind {
   fieldMemory?: { columnId: string; linkedColumnId: string };
   /** A cell of the kind's own; undefined falls back to the row's cell for the column type. */
   renderCell?(columnId: string, setting: ColumnTypeSetting, api: RowCellApi): ReactNode | undefined;
+  /** Other fields than its own that a kind's own cell shows, by column (a suggestion box's link). */
+  cellReads?: Readonly<Record<string, readonly string[]>>;
 }
 
 /** The inline row's state and save procedure, as its cells use them. */

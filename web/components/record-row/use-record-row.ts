@@ -42,7 +42,8 @@ export function useRecordRow(
 
   const valuesRef = useRef<RowValues>(initial);
   const [values, setValuesState] = useState<RowValues>(initial);
-  const snapshot = useRef(json(initial));
+  const snapshot = useRef<string>(null!);
+  snapshot.current ??= json(initial);
   const [errors, setErrors] = useState<Errors>({});
   const errorsRef = useRef<Errors>(errors);
   errorsRef.current = errors;
@@ -129,6 +130,10 @@ export function useRecordRow(
     cancelDelayed();
     queue.dropWaiting();
     if (!mounted.current) return;
+    // The box with focus lets it go before the row leaves the page: a focused box taken out of
+    // the page has the browser lay out the page there and then, in the middle of the drawing.
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && rowRef.current?.contains(focused)) focused.blur();
     if (how === "success") propsRef.current.onSuccess();
     else propsRef.current.onCancel();
   };

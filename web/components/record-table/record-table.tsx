@@ -170,7 +170,13 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   useSearchHighlight(bodyRef, term);
   useSidewaysWheel(containerRef);
-  usePreferenceSave(tableId, !props.preferencesUnavailable, columnOrder, columnSizing, columnTypes);
+  // The layout the page read from the server, which the first save would otherwise send back.
+  const [storedLayout] = useState(() =>
+    prefs?.columnOrder || prefs?.columnSizing || prefs?.columnTypes
+      ? { columnOrder: prefs.columnOrder, columnSizing: prefs.columnSizing, columnTypes: prefs.columnTypes }
+      : undefined,
+  );
+  usePreferenceSave(tableId, !props.preferencesUnavailable, columnOrder, columnSizing, columnTypes, { stored: storedLayout });
   const focusedId = useRecordFocus(table, data, setPagination, containerRef);
   const alertPointer = useRowAlertTooltip();
 

@@ -120,6 +120,7 @@ export interface RecordTableProps<T extends TableRecord> {
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
   allowedColumns?: readonly string[];
   customActions?: (record: T) => ActionItem[];
+  /** The starting state; its column order, widths and types are taken as the ones stored. */
   initialPreferences?: TablePreferencesInput;
   /** The stored preferences could not be read: nothing is saved over them. */
   preferencesUnavailable?: boolean;

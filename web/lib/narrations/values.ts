@@ -35,11 +35,26 @@ export function writeAmount(value: NarrationAmount): string {
   return amountFormat.format(readAmount(value));
 }
 
+// Days written before, by their stored text: a row builds its narration again on every
+// keystroke, and reading and writing a day is most of that.
+const writtenDays = new Map<string, string>();
+const WRITTEN_DAYS_KEPT = 2000;
+
 // The stored day itself (a "yyyy-MM-dd" or date-time text is read as that local calendar day),
 // so the text never moves a day with the time zone; an unreadable date is written empty.
 export function writeDate(value: NarrationDate): string {
-  const date = readRecordDate(value);
-  return date ? format(date, DEFAULT_DATE_FORMAT) : "";
+  if (typeof value !== "string") {
+    const date = readRecordDate(value);
+    return date ? format(date, DEFAULT_DATE_FORMAT) : "";
+  }
+  let text = writtenDays.get(value);
+  if (text === undefined) {
+    const date = readRecordDate(value);
+    text = date ? format(date, DEFAULT_DATE_FORMAT) : "";
+    if (writtenDays.size >= WRITTEN_DAYS_KEPT) writtenDays.clear();
+    writtenDays.set(value, text);
+  }
+  return text;
 }
 
 // Later by calendar day; false when either date cannot be read.

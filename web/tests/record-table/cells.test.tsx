@@ -210,6 +210,41 @@ describe("the table's inputs and preference saves", () => {
     }
   });
 
+  it("sends no layout the server already holds: not the one it was given, nor one sent last", async () => {
+    const stored = {
+      columnOrder: ["slNo", "party", "docs", "actions"],
+      columnSizing: { slNo: 60, party: 150, select: 40, docs: 200 },
+      columnTypes: { select: "checkbox" as const, docs: "docs" as const, slNo: "number" as const, party: "text" as const },
+    };
+    vi.useFakeTimers();
+    try {
+      const table = (allowed?: string[]) => (
+        <RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" tableId="bank-payments" allowedColumns={allowed} initialPreferences={stored} />
+      );
+      const { rerender } = render(table());
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(h.api.saveTablePreferences).not.toHaveBeenCalled();
+      // A column that leaves and comes back within the second changes nothing stored.
+      rerender(table(["slNo"]));
+      await act(async () => vi.advanceTimersByTime(500));
+      rerender(table());
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(h.api.saveTablePreferences).not.toHaveBeenCalled();
+      rerender(table(["slNo"]));
+      await act(async () => vi.advanceTimersByTime(5000));
+      rerender(table(["slNo"]));
+      await act(async () => vi.advanceTimersByTime(5000));
+      rerender(table());
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(h.api.saveTablePreferences.mock.calls.map((c) => (c as unknown[])[1])).toEqual([
+        { columnOrder: ["slNo", "docs", "actions"], columnSizing: stored.columnSizing },
+        { columnOrder: stored.columnOrder, columnSizing: stored.columnSizing },
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("saves nothing over preferences it could not read", async () => {
     vi.useFakeTimers();
     try {
