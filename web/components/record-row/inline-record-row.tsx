@@ -92,7 +92,12 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
         let content: ReactNode;
         if (id === "expand" || id === "select") content = null;
         else if (id === "actions") content = <Same deps={NOTHING}>{<RowActions row={row} />}</Same>;
-        else if (id === "docs") content = <RowDocuments row={row} kind={kind.kind} entityName={kind.entityName} />;
+        else if (id === "docs")
+          content = (
+            <Same deps={[row.values.documents, row.saving, row.record, row.recordId]}>
+              <RowDocuments row={row} kind={kind.kind} entityName={kind.entityName} />
+            </Same>
+          );
         else {
           content = kind.renderCell?.(id, setting, api);
           if (content !== undefined) {

@@ -103,7 +103,8 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
           recordId={row.recordId}
           isNewRecord={!saved}
           mainType={kind}
-          recordData={row.values}
+          // The values now: the cell is not drawn again for every keystroke elsewhere in the row.
+          recordData={row.current()}
           onUploadComplete={added}
           onAttachmentDeleted={(ref) => gone(ref.path)}
         />

@@ -100,7 +100,7 @@ export async function sendRow(
  * first, so that the page's list takes them in the same drawing as the row closing with `after`,
  * not as a closed row on the old record followed by the new one. The send itself draws nothing
  * more: the server's echo of another record, say, is drawn while the answer is awaited. What the
- * field memory learns is sent once that drawing is done.
+ * field memory learns is sent after that drawing, in a later task.
  */
 export async function sendAndEnd<T extends { change: Record<string, unknown>; release?: () => void; learn?: () => void }>(
   send: () => Promise<T>,
@@ -114,7 +114,8 @@ export async function sendAndEnd<T extends { change: Record<string, unknown>; re
       after(result);
     });
   } finally {
-    result.learn?.();
+    // In a task of its own, so that the drawing's own task ends without it.
+    if (result.learn) setTimeout(result.learn, 0);
   }
   return result;
 }
