@@ -22,7 +22,7 @@ const STATELESS_TYPES = new Set(["text", "number", "date", "checkbox"]);
 // The classes hold no conflicting utilities, so they are joined as plain text: merging them cell
 // by cell is a good part of drawing a page of rows.
 const ROW_CLASS = "hover:bg-muted/40 data-[state=selected]:bg-muted border-b";
-const CELL_CLASS = "overflow-hidden px-1.5 py-1 text-xs whitespace-nowrap";
+const CELL_CLASS = "overflow-clip px-1.5 py-1 text-xs whitespace-nowrap";
 const LOOK_CLASS = { number: " text-right tabular-nums", date: " tabular-nums" } as const;
 const SELECT_BOX_CLASS = "accent-primary mx-auto block size-4 cursor-pointer";
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
@@ -78,6 +78,8 @@ export interface ColumnDrawing {
   wrapped: boolean;
   /** A click on the cell opens the row for editing (when the page edits rows). */
   editClick: boolean;
+  /** No drawing of the column's own: the grid's default one, the value as text. */
+  plain: boolean;
 }
 export type ColumnPlan = ReadonlyMap<string, ColumnDrawing>;
 
@@ -109,6 +111,7 @@ export function planColumns<T extends TableRecord>(
       stateless: isStateless(id, setting.type, ownCell, editable),
       wrapped: !NO_HISTORY.has(id),
       editClick: !NO_EDIT_CLICK.has(id) && setting.type !== "checkbox" && !(setting.type === "select" && id === "paymentType"),
+      plain: own !== undefined && own === defaultCell,
     });
   }
   return plan;
@@ -175,7 +178,7 @@ function RecordTableRowInner<T extends TableRecord>(props: RecordTableRowProps<T
           content = <DocumentsCell record={record} documents={value} mainType={kind} recordId={recordId} slots={slots} />;
           marked = isDocsCellMarked(value, record.paymentType, documentConfigs);
         } else {
-          const drawn = drawTypedCell({ context: cell.getContext(), setting: drawing.setting, onUpdate });
+          const drawn = drawTypedCell({ cell, setting: drawing.setting, plain: drawing.plain, onUpdate });
           content = drawn.content;
           if (drawn.look) cellClass += LOOK_CLASS[drawn.look];
           marked = isEmptyFieldMarked(columnId, drawing.setting.type, value);

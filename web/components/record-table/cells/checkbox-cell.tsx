@@ -1,6 +1,7 @@
 "use client";
 
 import type { ColumnMeta } from "@tanstack/react-table";
+import { useMemo, useRef } from "react";
 import { toast } from "sonner";
 
 import type { TableRecord } from "../types";
@@ -35,24 +36,36 @@ export function CheckboxCell<T extends TableRecord>({
 }) {
   const realized = record.realizedDate ?? record.realizationDate;
   const blocked = columnId === "bankReconciled" && (realized === null || realized === undefined || realized === "");
+  // The change reads the record and saver of the latest drawing, so the box is drawn again only
+  // when what it shows changes: React sets an input's name and type again on every update, and a
+  // page turn would otherwise do so in every row.
+  const latest = useRef({ record, onUpdate });
+  latest.current = { record, onUpdate };
+  const ticked = isTicked(value);
+  const disabled = !onUpdate;
+  const tallyFlag = meta?.tallyFlag;
   // A native box as the cell's one element, centred as a block: a row of kit checkboxes measures
   // styles once per cell as it mounts.
-  return (
-    <input
-      type="checkbox"
-      aria-label={columnId}
-      data-tally-flag={meta?.tallyFlag}
-      checked={isTicked(value)}
-      disabled={!onUpdate}
-      className={blocked ? `${BOX_CLASS} opacity-40` : BOX_CLASS}
-      onClick={(e) => e.stopPropagation()}
-      onChange={(e) => {
-        if (blocked) {
-          toast.error(RECONCILE_REFUSED);
-          return;
-        }
-        void onUpdate?.(String(record.id), checkboxChanges(columnId, e.target.checked)).catch(() => {});
-      }}
-    />
+  return useMemo(
+    () => (
+      <input
+        type="checkbox"
+        aria-label={columnId}
+        data-tally-flag={tallyFlag}
+        checked={ticked}
+        disabled={disabled}
+        className={blocked ? `${BOX_CLASS} opacity-40` : BOX_CLASS}
+        onClick={(e) => e.stopPropagation()}
+        onChange={(e) => {
+          if (blocked) {
+            toast.error(RECONCILE_REFUSED);
+            return;
+          }
+          const { record, onUpdate } = latest.current;
+          void onUpdate?.(String(record.id), checkboxChanges(columnId, e.target.checked)).catch(() => {});
+        }}
+      />
+    ),
+    [columnId, tallyFlag, ticked, disabled, blocked],
   );
 }

@@ -1,5 +1,5 @@
 // drawTypedCell: one value drawn by the column's effective type; each kind in its own file.
-import type { CellContext } from "@tanstack/react-table";
+import type { Cell } from "@tanstack/react-table";
 import { flexRender } from "@tanstack/react-table";
 import type { ReactNode } from "react";
 
@@ -14,8 +14,10 @@ import { isSelectEditable, selectBadge, SelectCell } from "./select-cell";
 import { TextCell } from "./text-cell";
 
 export interface TypedCellInput<T extends TableRecord> {
-  context: CellContext<T, unknown>;
+  cell: Cell<T, unknown>;
   setting: ColumnTypeSetting;
+  /** The column has no drawing of its own, only the grid's default one: the value as text. */
+  plain?: boolean;
   onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
 }
 
@@ -30,19 +32,26 @@ export interface CellDrawing {
 
 const isEmpty = (v: unknown) => v === null || v === undefined || v === "";
 
-/** The column's own drawing, or the value as text when it has none. */
-export function ownCell<T extends TableRecord>(context: CellContext<T, unknown>): ReactNode {
-  const def = context.column.columnDef.cell;
-  if (def) return flexRender(def, context);
-  return <TextCell value={context.getValue()} />;
+/**
+ * The column's own drawing, or the value as text when it has none. The grid's default drawing is
+ * that text too, written here rather than drawn as a component in every cell of the page.
+ */
+export function ownCell<T extends TableRecord>(cell: Cell<T, unknown>, plain = false): ReactNode {
+  if (plain) {
+    const value = cell.renderValue() as { toString?: () => string } | null | undefined;
+    return value?.toString?.() ?? null;
+  }
+  const def = cell.column.columnDef.cell;
+  if (def) return flexRender(def, cell.getContext());
+  return <TextCell value={cell.getValue()} />;
 }
 
-export function drawTypedCell<T extends TableRecord>({ context, setting, onUpdate }: TypedCellInput<T>): CellDrawing {
-  const value = context.getValue();
-  const columnId = context.column.id;
-  const record = context.row.original;
+export function drawTypedCell<T extends TableRecord>({ cell, setting, plain, onUpdate }: TypedCellInput<T>): CellDrawing {
+  const value = cell.getValue();
+  const columnId = cell.column.id;
+  const record = cell.row.original;
   if (setting.type === "checkbox") {
-    const meta = context.column.columnDef.meta;
+    const meta = cell.column.columnDef.meta;
     const box = <CheckboxCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} meta={meta} />;
     if (!meta?.tallyFlag) return { content: box };
     return {
@@ -51,21 +60,21 @@ export function drawTypedCell<T extends TableRecord>({ context, setting, onUpdat
       ),
     };
   }
-  if (isEmpty(value)) return { content: ownCell(context) };
+  if (isEmpty(value)) return { content: ownCell(cell, plain) };
   switch (setting.type) {
     case "number": {
       const text = numberCellText(value, columnId, setting.format);
-      return text === null ? { content: ownCell(context) } : { content: text, look: "number" };
+      return text === null ? { content: ownCell(cell, plain) } : { content: text, look: "number" };
     }
     case "date": {
       const text = formatCellDate(value, setting.format);
-      return text === null ? { content: ownCell(context) } : { content: text, look: "date" };
+      return text === null ? { content: ownCell(cell, plain) } : { content: text, look: "date" };
     }
     case "select":
       // A badge is drawn in place, without a component of its own per cell.
       if (!onUpdate || !isSelectEditable(columnId)) return { content: selectBadge(value) };
       return { content: <SelectCell record={record} columnId={columnId} value={value} onUpdate={onUpdate} /> };
     default:
-      return { content: ownCell(context) };
+      return { content: ownCell(cell, plain) };
   }
 }
