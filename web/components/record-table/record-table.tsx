@@ -157,14 +157,17 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   }, [data]);
 
   const filteredCount = table.getFilteredRowModel().rows.length;
-  // A page past the last one (the rows shrank under it) turns to the last page.
+  // A page past the last one (the rows shrank under it) turns to the last page. Asked only when
+  // it is past: a state update that changes nothing still draws the table again after a page turn.
+  const pastLastPage = pagination.pageIndex > 0 && filteredCount > 0 && pagination.pageIndex > Math.ceil(filteredCount / pagination.pageSize) - 1;
   useEffect(() => {
+    if (!pastLastPage) return;
     setPagination((p) => {
       if (p.pageIndex === 0 || filteredCount === 0) return p;
       const last = Math.ceil(filteredCount / p.pageSize) - 1;
       return p.pageIndex > last ? { ...p, pageIndex: last } : p;
     });
-  }, [filteredCount, pagination.pageIndex, pagination.pageSize]);
+  }, [pastLastPage, filteredCount, pagination.pageIndex, pagination.pageSize]);
 
   const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination, { rowLook: ROW_LOOK, place: tableId, pageSize: pagination.pageSize });
   const bodyRef = useRef<HTMLTableSectionElement>(null);
