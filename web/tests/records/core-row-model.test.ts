@@ -94,4 +94,12 @@ describe("a record table row built on first use", () => {
     expect(row.columnFiltersMeta).toEqual({ party: { kept: 1 } });
     expect(rows[0].getValue("party")).toBe("P1");
   });
+
+  it("reads empty verdicts of its own before any filter tags it, without building its parts", () => {
+    const rows = table().getCoreRowModel().rows;
+    expect([rows[0].columnFilters, rows[0].columnFiltersMeta]).toEqual([{}, {}]);
+    rows[0].columnFiltersMeta.party = { kept: 1 };
+    expect([rows[0].columnFiltersMeta, rows[1].columnFiltersMeta]).toEqual([{ party: { kept: 1 } }, {}]);
+    expect(Object.prototype.hasOwnProperty.call(rows[0], "getValue")).toBe(false);
+  });
 });

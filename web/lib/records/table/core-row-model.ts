@@ -22,7 +22,10 @@ const sameList = (a: unknown[], b: unknown[]) => a.length === b.length && a.ever
 
 // What a row holds from the start: its record, its place and its id.
 const OWN_FIELDS = new Set(["id", "index", "original", "depth", "parentId", "subRows"]);
+// The filters' verdicts: empty until a filter writes them, so reading them builds nothing else.
+const VERDICT_FIELDS = new Set(["columnFilters", "columnFiltersMeta"]);
 const hasOwn = (o: object, key: string) => Object.prototype.hasOwnProperty.call(o, key);
+const own = (row: object, key: string, value: unknown) => Object.defineProperty(row, key, { value, writable: true, enumerable: true, configurable: true });
 
 /**
  * Rows of one table whose TanStack parts (a few dozen closures and caches each) are built the
@@ -35,7 +38,7 @@ function lazyRows<T extends RowData>(table: Table<T>) {
   const build = (row: Row<T>, keys: string[]) => {
     const full = createRow(table, row.id, row.original, row.index, row.depth, row.subRows, row.parentId) as unknown as Record<string, unknown>;
     for (const key of keys) {
-      if (!hasOwn(row, key)) Object.defineProperty(row, key, { value: full[key], writable: true, enumerable: true, configurable: true });
+      if (!hasOwn(row, key)) own(row, key, full[key]);
     }
   };
   const shapeOf = () => {
@@ -46,11 +49,16 @@ function lazyRows<T extends RowData>(table: Table<T>) {
       Object.defineProperty(proto, key, {
         configurable: true,
         get(this: Row<T>) {
+          if (VERDICT_FIELDS.has(key)) {
+            const empty = {};
+            own(this, key, empty);
+            return empty;
+          }
           build(this, keys);
           return (this as unknown as Record<string, unknown>)[key];
         },
         set(this: Row<T>, value: unknown) {
-          Object.defineProperty(this, key, { value, writable: true, enumerable: true, configurable: true });
+          own(this, key, value);
         },
       });
     }

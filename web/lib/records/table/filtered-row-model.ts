@@ -40,6 +40,8 @@ function searchRows<T extends RowData>(rows: Row<T>[], columns: Column<T, unknow
 
 const SLICE_MS = 10;
 
+const hasOwn = (o: object, key: string) => Object.prototype.hasOwnProperty.call(o, key);
+
 // A row's verdicts when the table search is the only filter, shared by every row.
 const HIT: Record<string, boolean> = Object.freeze({ __global__: true });
 const MISS: Record<string, boolean> = Object.freeze({ __global__: false });
@@ -100,9 +102,10 @@ export function getRecordFilteredRowModel<T extends RowData>(): (table: Table<T>
           })
           .filter((f) => f !== null);
         if (rowModel.rows.length === 0 || (columnFilterList.length === 0 && needle === "")) {
+          // A row of the record rows that no filter has tagged reads empty verdicts already.
           for (const row of rowModel.flatRows) {
-            row.columnFilters = {};
-            row.columnFiltersMeta = {};
+            if (hasOwn(row, "columnFilters")) row.columnFilters = {};
+            if (hasOwn(row, "columnFiltersMeta")) row.columnFiltersMeta = {};
           }
           last = null;
           return rowModel;
