@@ -35,10 +35,14 @@ const own = (row: object, key: string, value: unknown) => Object.defineProperty(
  */
 function lazyRows<T extends RowData>(table: Table<T>) {
   let shape: { keys: string[]; proto: object } | null = null;
+  // The row leaves the stand-in parts for plain fields of its own: written, not defined one by
+  // one, which is several times cheaper (in WebKit above all).
   const build = (row: Row<T>, keys: string[]) => {
     const full = createRow(table, row.id, row.original, row.index, row.depth, row.subRows, row.parentId) as unknown as Record<string, unknown>;
+    Object.setPrototypeOf(row, Object.prototype);
+    const fields = row as unknown as Record<string, unknown>;
     for (const key of keys) {
-      if (!hasOwn(row, key)) own(row, key, full[key]);
+      if (!hasOwn(row, key)) fields[key] = full[key];
     }
   };
   const shapeOf = () => {
