@@ -146,14 +146,16 @@ async function webkitEngine(codes) {
   await session.execute(inject, [PHASES]);
   const call = pageCaller(session);
   await call("window.__bench.start()", []);
+  // The web process that runs the page: of the program's, the one that has worked the most.
   const mark = `\0HOME=${app.home.home}\0`;
-  const pids = readdirSync("/proc").filter((p) => {
+  const ours = readdirSync("/proc").filter((p) => {
     try {
       return /^\d+$/.test(p) && readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProc") && ("\0" + readFileSync(`/proc/${p}/environ`, "latin1")).includes(mark);
     } catch {
       return false;
     }
   });
+  const pids = [ours.sort((a, b) => cpuNow([b]) - cpuNow([a]))[0]];
   return { name: "WebKitGTK", pids, call: (body, args) => call(body.replace(/\ba\[(\d)\]/g, "arguments[$1]"), args), close: () => app.stop() };
 }
 
@@ -189,7 +191,10 @@ for (const which of ENGINES) {
     const got = VARIANTS.map(() => ({ table: [], floor: [] }));
     let pageSize = 10;
     for (let r = 0; r < REPS; r++) {
-      for (const [v, variant] of VARIANTS.entries()) {
+      // In turn, each round in another order, so that no fixture always follows the same one.
+      const order = VARIANTS.map((_, v) => (v + r) % VARIANTS.length);
+      for (const v of order) {
+        const variant = VARIANTS[v];
         await engine.call(`(${USE_JS})(a[0])`, [variant.i]);
         if (STRIP) await engine.call("window.__sheets(a[0])", [variant.stripped]);
         for (const kind of ["table", "floor"]) {
