@@ -81,7 +81,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
   };
 
   return (
-    <tr ref={rowRef} data-slot="inline-row" data-row-id={row.record ? String(row.record.id) : "new"} className="bg-accent/40 border-b" onKeyDown={onKeyDown}>
+    <tr ref={rowRef} data-slot="inline-row" data-row-id={row.record ? String(row.record.id) : "new"} className="bg-accent/40 [&>td]:border-t first:[&>td]:border-t-0 first:[&>td]:pt-1" onKeyDown={onKeyDown}>
       {props.columns.map((column) => {
         const id = column.id;
         const setting = effectiveSetting(props.columnTypes, id, column.columnDef.meta);
@@ -120,7 +120,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
           }
         }
         return (
-          <td key={id} data-column-id={id} style={{ width: column.getSize() }} className="px-1 py-1 align-middle">
+          <td key={id} data-column-id={id} style={{ width: column.getSize() }} className="px-1 pt-[3.5px] pb-[4.5px] align-middle">
             {content}
           </td>
         );

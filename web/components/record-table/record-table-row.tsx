@@ -21,8 +21,12 @@ const STATELESS_TYPES = new Set(["text", "number", "date", "checkbox"]);
 
 // The classes hold no conflicting utilities, so they are joined as plain text: merging them cell
 // by cell is a good part of drawing a page of rows.
-const ROW_CLASS = "hover:bg-muted/40 data-[state=selected]:bg-muted border-b";
-const CELL_CLASS = "overflow-clip px-1.5 py-1 text-xs whitespace-nowrap";
+// Separate borders, as the rows lay out much faster so in WebKit; drawn where the collapsed ones
+// were: a line on top of each row but the first (the header's is above it; the table's own is
+// below the last), and the cells' text half a pixel down in the row, as the collapsed border's
+// halves put it.
+const ROW_CLASS = "hover:bg-muted/40 data-[state=selected]:bg-muted [&>td]:border-t first:[&>td]:border-t-0 first:[&>td]:pt-1";
+const CELL_CLASS = "overflow-clip px-1.5 pt-[3.5px] pb-[4.5px] text-xs whitespace-nowrap";
 const LOOK_CLASS = { number: " text-right tabular-nums", date: " tabular-nums" } as const;
 const SELECT_BOX_CLASS = "accent-primary mx-auto block size-4 cursor-pointer";
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();

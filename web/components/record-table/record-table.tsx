@@ -97,9 +97,8 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
   // The page fitted here before, else two rows until the page size is known: it is taken from the
   // grid's box and those rows before the first paint, so the layout read in between lays out two
-  // rows, not a page of them. Two, as the first row, sharing its top border with the header, is
-  // shorter than the rest. (A body drawn empty first leaves WebKit's first row without its share
-  // of the collapsed border.)
+  // rows, not a page of them. Two, as the first row, whose top border is the header's, is
+  // shorter than the rest.
   const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(ROW_LOOK, tableId, 2) }));
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
@@ -231,7 +230,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
           data-slot="record-table-box"
           data-page-size={pagination.pageSize}
         >
-          <table className="table-fixed border-collapse" style={{ width: table.getTotalSize() }}>
+          <table className="table-fixed border-separate border-spacing-0 border-b" style={{ width: table.getTotalSize() }}>
             <FilterFacets.Provider value={table.getFilteredRowModel()}>
               <TableHeader<T>
                 headerGroups={table.getHeaderGroups()}

@@ -46,12 +46,13 @@ export function SortableColumnHeader<T>({
     zIndex: isDragging ? 2 : undefined,
   };
   const sorted = column.getIsSorted();
+  // 36.5 px: the rows start half a pixel down, where the table's collapsed borders put them.
   return (
     <th
       ref={cell}
       style={style}
       data-column-id={column.id}
-      className={cn("group/header bg-muted/60 h-9 border-b px-1.5 text-left align-middle text-xs font-semibold", isDragging && "opacity-80")}
+      className={cn("group/header bg-muted/60 h-[36.5px] border-b px-1.5 text-left align-middle text-xs font-semibold", isDragging && "opacity-80")}
     >
       {armed && <SortableBinder id={column.id} disabled={isFixedColumn(column.id)} cell={cell} grip={grip} onBinding={onBinding} />}
       <div className="flex items-center gap-1">
@@ -103,7 +104,7 @@ export function PlainHeader<T>({ header }: { header: Header<T, unknown> }) {
     <th
       style={{ width: header.getSize() }}
       data-column-id={header.column.id}
-      className="bg-muted/60 h-9 border-b px-1.5 text-left align-middle text-xs font-semibold"
+      className="bg-muted/60 h-[36.5px] border-b px-1.5 text-left align-middle text-xs font-semibold"
     >
       {header.isPlaceholder ? null : flexRender(header.column.columnDef.header, header.getContext())}
     </th>
