@@ -11,7 +11,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
 
-import { pageCaller } from "../support/page-call.mjs";
+import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
 
@@ -132,20 +132,7 @@ async function chromiumEngine(codes, css) {
 }
 
 async function webkitEngine(codes) {
-  const { startProgram, ORIGIN } = await import("../../tests/e2e/harness.mjs");
-  const app = await startProgram();
-  const { session } = app;
-  await session.navigate(`${ORIGIN}/login`);
-  await session.find("#pin, #adminName", 30000);
-  const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
-  for (const [i, code] of codes.entries()) {
-    await session.execute(inject, [code]);
-    await session.execute(`${STASH(i)}; return true;`, []);
-  }
-  await session.execute(inject, [MEASURE]);
-  await session.execute(inject, [PHASES]);
-  const call = pageCaller(session);
-  await call("window.__bench.start()", []);
+  const { app, call } = await benchWindow([...codes.flatMap((code, i) => [code, STASH(i)]), MEASURE, PHASES]);
   // The web process that runs the page: of the program's, the one that has worked the most.
   const mark = `\0HOME=${app.home.home}\0`;
   const ours = readdirSync("/proc").filter((p) => {

@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
 
-import { pageCaller } from "../support/page-call.mjs";
+import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
 
@@ -46,17 +46,7 @@ async function chromiumEngine(code, css) {
 }
 
 async function webkitEngine(code) {
-  const { startProgram, ORIGIN } = await import("../../tests/e2e/harness.mjs");
-  const app = await startProgram();
-  const { session } = app;
-  await session.navigate(`${ORIGIN}/login`);
-  // A fresh server has no administrator yet, so the login page offers to create one.
-  await session.find("#pin, #adminName", 30000);
-  const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
-  await session.execute(inject, [code]);
-  await session.execute(inject, [MEASURE]);
-  const call = pageCaller(session);
-  await call("window.__bench.start()", []);
+  const { app, call } = await benchWindow([code, MEASURE]);
   return {
     name: "WebKitGTK",
     generate: (n) => call("window.__bench.generate(arguments[0])", [n]),

@@ -26,3 +26,22 @@ export function pageCaller(session) {
     }
   };
 }
+
+/**
+ * The real window on its login page with `scripts` run in order, and a caller (pageCaller) that
+ * has started the benchmark host (`window.__bench.start()`).
+ * @param {string[]} scripts
+ */
+export async function benchWindow(scripts) {
+  const { startProgram, ORIGIN } = await import("../../tests/e2e/harness.mjs");
+  const app = await startProgram();
+  const { session } = app;
+  await session.navigate(`${ORIGIN}/login`);
+  // A fresh server has no administrator yet, so the login page offers to create one.
+  await session.find("#pin, #adminName", 30000);
+  const inject = `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`;
+  for (const script of scripts) await session.execute(inject, [script]);
+  const call = pageCaller(session);
+  await call("window.__bench.start()", []);
+  return { app, call };
+}

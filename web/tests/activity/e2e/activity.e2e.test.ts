@@ -101,7 +101,9 @@ describe("activity feed and undo", () => {
     const p = await signedIn();
     await expect.poll(() => p.locator('[data-slot="total-payments"]').count()).toBe(1);
     server().receivedLog = [];
-    control("delay", { command: "undo_last_action", ms: 400 });
+    // Long enough that all three presses land while the first undo is in flight, even on a
+    // loaded machine.
+    control("delay", { command: "undo_last_action", ms: 2000 });
     await p.evaluate(() => {
       const input = document.createElement("input");
       input.id = "probe";
