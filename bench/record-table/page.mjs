@@ -1,7 +1,8 @@
 // The payments page beside the bare record table, in Chromium against the test server with
 // 10,000 payments of this year: navigation to the first rows shown (the page: its loads, layout
 // read and table; the bare table: the list read and the table mounted), and a cell edit to the
-// server's acknowledgement (the page: the inline row's save until the row shows the stored value;
+// server's acknowledgement (the page: Enter in the inline row, its new Ref typed and shown
+// beforehand, until the row has closed on the stored value;
 // the bare table, whose fixture has no inline row: the update call and the DATA_CHANGED merge). Needs web/out (`npx next build`).
 // Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5] [--before <export dir>]
 // --before also times the page of an earlier export (a copy of web/out) in the same rounds.

@@ -28,6 +28,14 @@ export async function paymentsSide(browser, server, site) {
   await p.locator('[data-slot="navbar-user"]').waitFor();
   await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
   await p.waitForURL(/\/dashboard/);
+  // One visit first, long enough for the table to save its layout a second after it shows: a
+  // returning user's page reads a stored layout and sends none back, where a first visit's save
+  // would land in the middle of the timed steps.
+  await p.evaluate(() => document.querySelector('a[href="/bank-payments"]').click());
+  await p.locator("tbody tr[data-row-id]").first().waitFor();
+  await p.waitForTimeout(1500);
+  await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
+  await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
   let id = null;
   return {
     context,
@@ -43,16 +51,16 @@ export async function paymentsSide(browser, server, site) {
       // The pointer leaves the table: a cell under it would open its history, whose text joins the cell's.
       await p.mouse.move(0, 0);
     },
-    // A new Ref (`text`) typed and Enter pressed, until the row has closed on the stored value.
+    // A new Ref (`text`) typed and shown, untimed (the bare table has no box to type into), then
+    // Enter pressed: timed until the row has closed on the stored value.
     edit: (text) =>
       p.evaluate(
-        ([id, text]) => {
+        async ([id, text]) => {
           const input = document.querySelector('tr[data-slot="inline-row"] [data-field="ref"]');
+          window.__typeInto(input, text);
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
           return window.__timeUntil(
-            () => {
-              window.__typeInto(input, text);
-              input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-            },
+            () => input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })),
             () => !document.querySelector('tr[data-slot="inline-row"]') && document.querySelector(`tr[data-row-id="${id}"] td[data-column-id="ref"]`)?.textContent === text,
           );
         },

@@ -89,6 +89,7 @@ for (const which of ENGINES) {
         got.table.push(t);
         got.floor.push(await runKind(engine, "floor", pageSize));
       }
+      if (process.env.BENCH_RAW) console.log(engine.name, n, JSON.stringify(got));
       const row = { engine: engine.name, n, pageSize };
       for (const step of STEPS) {
         row[step] = { table: median(got.table.map((x) => x[step])), floor: median(got.floor.map((x) => x[step])) };

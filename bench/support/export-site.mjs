@@ -38,7 +38,8 @@ export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length
 // In the page: the time from an action until a condition holds in the DOM, laid out.
 export const TIMER = `window.__timeUntil = (action, cond) => new Promise((resolve, reject) => {
   const t0 = performance.now();
-  const done = () => { document.body.getBoundingClientRect(); resolve(performance.now() - t0); };
+  performance.mark("bench-step-start");
+  const done = () => { document.body.getBoundingClientRect(); performance.mark("bench-step-end"); resolve(performance.now() - t0); };
   const mo = new MutationObserver(() => { if (cond()) { mo.disconnect(); clearTimeout(timer); done(); } });
   const timer = setTimeout(() => { mo.disconnect(); reject(new Error("timed out")); }, 120000);
   mo.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });

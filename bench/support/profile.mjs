@@ -53,7 +53,7 @@ export function summarizeTrace(events) {
  * trace of page `p`, prints both and the socket frames seen meanwhile, and answers the time.
  */
 export async function profileStep(browser, context, p, step, { top = Number(arg("top", "30")) } = {}) {
-  await browser.startTracing(p, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink"] });
+  await browser.startTracing(p, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink", "blink.user_timing"] });
   const cdp = await context.newCDPSession(p);
   const frames = [];
   cdp.on("Network.webSocketFrameReceived", (e) => frames.push({ t: e.timestamp, bytes: e.response.payloadData.length }));

@@ -7,7 +7,7 @@ import { toast } from "sonner";
 
 import { FieldErrorTooltip, MaskedDateInput, selectInputOnFocus } from "@/components/record-table/inputs";
 import { Checkbox } from "@/components/ui/checkbox";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { LazySelect } from "@/components/record-table/cells/lazy-select";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
 import { isWindowInactive } from "@/components/record-table/inputs";
 import { typedAmount } from "@/lib/records/inline";
@@ -140,36 +140,24 @@ export function FlagBox({ kind, row, field }: Omit<BoxProps, "hintEmpty">) {
 
 export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState; field: string; options: readonly string[]; rowRef: { current: HTMLElement | null } }) {
   const open = useRef(false);
-  const value = String(row.values[field] ?? "");
   return (
-    <Select
-      value={value === "" ? undefined : value}
+    <LazySelect
+      value={String(row.values[field] ?? "")}
+      options={options}
+      label={field}
+      field={field}
+      placeholder="Select..."
+      triggerClassName="h-7 w-full px-1.5 text-xs"
       onOpenChange={(next) => (open.current = next)}
       onValueChange={(next) => {
         row.setField(field, next);
         row.chosen();
       }}
-    >
-      <SelectTrigger
-        size="sm"
-        className="h-7 w-full px-1.5 text-xs"
-        aria-label={field}
-        data-field={field}
-        onBlur={(e) => {
-          if (open.current || isWindowInactive() || row.isNew) return;
-          void row.save(leavesRow(e.relatedTarget, rowRef.current));
-        }}
-      >
-        <SelectValue placeholder="Select..." />
-      </SelectTrigger>
-      <SelectContent>
-        {options.map((o) => (
-          <SelectItem key={o} value={o}>
-            {o}
-          </SelectItem>
-        ))}
-      </SelectContent>
-    </Select>
+      onTriggerBlur={(e) => {
+        if (open.current || isWindowInactive() || row.isNew) return;
+        void row.save(leavesRow(e.relatedTarget, rowRef.current));
+      }}
+    />
   );
 }
 

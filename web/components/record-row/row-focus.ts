@@ -1,7 +1,10 @@
 // Where focus went when a box of the row was left, and the row's change announcements.
 import { EVENTS } from "@/lib/constants";
 
+// An open list is drawn outside the row, at the end of the page; focus going into it has not left
+// the row, as the list hands focus back to its box when it closes.
 export function leavesRow(next: EventTarget | null, row: HTMLElement | null): boolean {
+  if (next instanceof Element && next.closest('[role="listbox"]') !== null) return false;
   return !(next instanceof Node) || !row || !row.contains(next);
 }
 

@@ -13,13 +13,20 @@ export const CELL_TRIGGER_CLASS = "h-7 text-xs";
 
 export function ClosedSelectTrigger({
   text,
+  placeholder,
   label,
+  field,
+  className = CELL_TRIGGER_CLASS,
   onFocus,
   onKeyDown,
   onPress,
 }: {
   text: string;
+  /** Shown, as the kit's value shows it, while `text` is empty. */
+  placeholder?: string;
   label: string;
+  field?: string;
+  className?: string;
   onFocus: FocusEventHandler;
   onKeyDown: KeyboardEventHandler;
   onPress: () => void;
@@ -46,14 +53,15 @@ export function ClosedSelectTrigger({
       data-placeholder={text === "" ? "" : undefined}
       data-slot="select-trigger"
       data-size={CELL_TRIGGER_SIZE}
-      className={cn(selectTriggerClassName, CELL_TRIGGER_CLASS)}
+      className={cn(selectTriggerClassName, className)}
       aria-label={label}
+      data-field={field}
       onFocus={onFocus}
       onKeyDown={onKeyDown}
       ref={listen}
     >
       <span data-slot="select-value" style={{ pointerEvents: "none" }}>
-        {text}
+        {text === "" ? placeholder : text}
       </span>
       <ChevronDownIcon aria-hidden="true" className="size-4 opacity-50" />
     </button>

@@ -1,12 +1,10 @@
 "use client";
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { PAYMENT_TYPES } from "@/lib/records/kinds";
 
 import type { TableRecord } from "../types";
-import { CELL_TRIGGER_CLASS, CELL_TRIGGER_SIZE, ClosedSelectTrigger } from "./closed-select-trigger";
+import { CELL_TRIGGER_CLASS } from "./closed-select-trigger";
+import { LazySelect } from "./lazy-select";
 
 export const STATUS_OPTIONS = ["PENDING", "COMPLETED", "CANCELLED"] as const;
 
@@ -54,84 +52,14 @@ export function SelectCell<T extends TableRecord>({
   return <EditableSelect id={String(record.id)} columnId={columnId} text={text} options={options} onUpdate={onUpdate} />;
 }
 
-// Keys the closed trigger acts on: those that open the list, and typed letters (it selects the
-// option they lead to).
-const OPEN_KEYS = [" ", "Enter", "ArrowUp", "ArrowDown"];
-const actsOn = (e: KeyboardEvent) => OPEN_KEYS.includes(e.key) || (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey);
-
-interface Reached {
-  focus: boolean;
-  key: KeyboardEventInit | null;
-}
-
-// The Select is drawn once the user reaches the cell: the pointer entering it, so the press that
-// follows lands on the real trigger; a press on the lookalike (also one the browser still aims at
-// it just after it was replaced), which opens the list; or focus or a key on the lookalike, which
-// moves focus to the real trigger and gives it the key once the Select knows its options (its
-// closed typeahead looks them up), so nothing typed is lost. It then stays.
 function EditableSelect({ id, columnId, text, options, onUpdate }: { id: string; columnId: string; text: string; options: readonly string[]; onUpdate: Saver }) {
-  const [live, setLive] = useState(false);
-  const [open, setOpen] = useState(false);
-  const press = useCallback(() => {
-    setLive(true);
-    setOpen(true);
-  }, []);
-  const box = useRef<HTMLSpanElement>(null);
-  const reached = useRef<Reached | null>(null);
-  const trigger = () => box.current?.querySelector<HTMLElement>('[data-slot="select-trigger"]') ?? null;
-  const reach = (how: Partial<Reached>) => {
-    reached.current = { focus: false, key: null, ...reached.current, ...how };
-    setLive(true);
-  };
-  useLayoutEffect(() => {
-    if (live && reached.current?.focus) trigger()?.focus();
-  }, [live]);
-  const replay = () => {
-    const how = reached.current;
-    reached.current = null;
-    const target = trigger();
-    if (!how || !target) return;
-    if (how.key) target.dispatchEvent(new window.KeyboardEvent("keydown", { ...how.key, bubbles: true, cancelable: true }));
-  };
-  // Radix shows only the text of an option it has.
-  const shown = options.includes(text) ? text : "";
   return (
-    <span ref={box} onClick={(e) => e.stopPropagation()} onPointerEnter={live ? undefined : () => setLive(true)}>
-      {live ? (
-        <Select open={open} onOpenChange={setOpen} value={text} onValueChange={(next) => void onUpdate(id, { [columnId]: next }).catch(() => {})}>
-          <SelectTrigger size={CELL_TRIGGER_SIZE} className={CELL_TRIGGER_CLASS} aria-label={columnId}>
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            {/* Named up front, so the closed typeahead finds them from their first commit. */}
-            {options.map((o) => (
-              <SelectItem key={o} value={o} textValue={o}>
-                {o}
-              </SelectItem>
-            ))}
-            <OnOptionsKnown run={replay} />
-          </SelectContent>
-        </Select>
-      ) : (
-        <ClosedSelectTrigger
-          text={shown}
-          label={columnId}
-          onFocus={() => reach({ focus: true })}
-          onKeyDown={(e) => {
-            if (!actsOn(e)) return;
-            e.preventDefault();
-            const { key, code, shiftKey, ctrlKey, altKey, metaKey } = e;
-            reach({ focus: true, key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
-          }}
-          onPress={press}
-        />
-      )}
-    </span>
+    <LazySelect
+      value={text}
+      options={options}
+      label={columnId}
+      triggerClassName={CELL_TRIGGER_CLASS}
+      onValueChange={(next) => void onUpdate(id, { [columnId]: next }).catch(() => {})}
+    />
   );
-}
-
-// Placed after the options, its effect runs once they have joined the Select's list.
-function OnOptionsKnown({ run }: { run: () => void }) {
-  useEffect(run, [run]);
-  return null;
 }

@@ -220,6 +220,35 @@ describe("the bank payments page", () => {
     expect(await inlineRow(p).count()).toBe(1);
   });
 
+  // The row's lists are drawn when reached: a letter on the status box and a press on the payment
+  // type's reach them before their lists exist, and neither is lost. Opening a list keeps the row
+  // open, though the list is drawn outside it.
+  it("changes the row's status by a typed letter and its payment type by pointer", async () => {
+    const p = await openPayments();
+    const top = topPayment();
+    await suite.server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, paymentType: "CHEQUE", status: "PENDING", bankReconciled: "" }] });
+    await p.reload();
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    await cell(p, top.id, "ref").click();
+    suite.server.control("clear-received");
+    await p.keyboard.press("Shift+Tab"); // chequeDate
+    await p.keyboard.press("Shift+Tab"); // chequeNo
+    await p.keyboard.press("Shift+Tab"); // pvDate
+    await p.keyboard.press("Shift+Tab"); // paymentType
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("paymentType");
+    await box(p, "status").focus();
+    await p.keyboard.press("c");
+    await expect.poll(() => box(p, "status").textContent()).toBe("COMPLETED");
+    await box(p, "paymentType").click();
+    await p.getByRole("option", { name: "TT" }).click();
+    await expect.poll(() => box(p, "paymentType").textContent()).toBe("TT");
+    // Each choice saved at once, the row still open.
+    await expect.poll(() => received("update_bank_payment").map((m) => (m.params.request as { paymentType?: string; status?: string })))
+      .toEqual([expect.objectContaining({ status: "COMPLETED" }), expect.objectContaining({ paymentType: "TT" })]);
+    expect(await inlineRow(p).count()).toBe(1);
+    expect(stored().find((r) => r.id === top.id)).toMatchObject({ status: "COMPLETED", paymentType: "TT" });
+  });
+
   it("opens a record's days as stored and empties REALIZED DATE as null", async () => {
     const p = await openPayments();
     const top = topPayment();
