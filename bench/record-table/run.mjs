@@ -1,7 +1,7 @@
 // The record table beside a plain TanStack table of the same rows and columns (the floor), in
 // Chromium and in the real window (WebKitGTK through WebDriver): first rows shown, one search
 // input, a page change and a sort by amount, for 1,000, 10,000 and 50,000 payments.
-// Usage: node bench/record-table/run.mjs [--sizes 1000,10000,50000] [--reps 3] [--engines chromium,webkit] [--fixture <file>] [--css <file>]
+// Usage: node bench/record-table/run.mjs [--sizes 1000,10000,50000] [--reps 3] [--warmup 3] [--engines chromium,webkit] [--fixture <file>] [--css <file>]
 // --fixture times a fixture script saved earlier (from bundleFixture) in place of the one built now,
 // so that a change can be timed before and after under the same conditions; --css gives Chromium
 // that build's style sheet too (the real window takes its own from VELK_BINARY's export).
@@ -21,6 +21,7 @@ const arg = (name, fallback) => {
 };
 const SIZES = arg("sizes", "1000,10000,50000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
+const WARMUP = Number(arg("warmup", "3"));
 const ENGINES = arg("engines", "chromium,webkit").split(",");
 const STEPS = ["first", "search", "page", "sort"];
 
@@ -79,6 +80,10 @@ for (const which of ENGINES) {
   let engine;
   try {
     engine = which === "webkit" ? await webkitEngine(code) : await chromiumEngine(code, css);
+    // Untimed rounds first, at the first size: both tables' code warmed up, so that no size's
+    // figures depend on being measured first.
+    await engine.generate(SIZES[0]);
+    for (let r = 0; r < WARMUP; r++) for (const kind of ["table", "floor"]) await runKind(engine, kind, 21);
     for (const n of SIZES) {
       await engine.generate(n);
       const got = { table: [], floor: [] };
