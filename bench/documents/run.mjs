@@ -19,7 +19,7 @@ import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 
-import { median } from "../support/export-site.mjs";
+import { arg, median } from "../support/export-site.mjs";
 import { pageCaller } from "../support/page-call.mjs";
 import { startServer } from "../../tests/e2e/harness.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
@@ -27,10 +27,6 @@ import { installHarness, openHarness } from "../../web/tests/documents/e2e/harne
 import { bulkBytes, pdfBytes } from "./files.mjs";
 import { IN_PAGE } from "./in-page.mjs";
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const ROUNDS = Number(arg("rounds", "3"));
 const ENGINES = arg("engines", "webkit,chromium").split(",");
 const MB = 1024 * 1024;

@@ -14,7 +14,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { connectedContext, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
+import { arg, connectedContext, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
 import { pageCaller } from "../support/page-call.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
@@ -22,10 +22,6 @@ import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/reco
 import { IN_PAGE, seed, signedInPage, WORKING_YEARS, YEAR } from "./scenario.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const SIZES = arg("sizes", "1000,5000,20000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
 const ENGINES = arg("engines", "chromium").split(",");

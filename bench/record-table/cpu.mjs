@@ -6,15 +6,11 @@ import { readFileSync } from "node:fs";
 
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { arg, median } from "../support/export-site.mjs";
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const N = Number(arg("records", "1000"));
 const REPS = Number(arg("reps", "7"));
 const STEPS = arg("steps", "first,search,page,sort").split(",");
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const FIXTURE = arg("fixture", null);
 const CSS = arg("css", null);

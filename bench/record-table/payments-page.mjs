@@ -28,16 +28,8 @@ export async function paymentsSide(browser, server, site) {
   await p.locator('[data-slot="navbar-user"]').waitFor();
   await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
   await p.waitForURL(/\/dashboard/);
-  // One visit first, long enough for the table to save its layout a second after it shows: a
-  // returning user's page reads a stored layout and sends none back, where a first visit's save
-  // would land in the middle of the timed steps.
-  await p.evaluate(() => document.querySelector('a[href="/bank-payments"]').click());
-  await p.locator("tbody tr[data-row-id]").first().waitFor();
-  await p.waitForTimeout(1500);
-  await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
-  await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
   let id = null;
-  return {
+  const side = {
     context,
     p,
     // From the dashboard's link to the first rows shown (the page: its loads, layout read and table).
@@ -72,4 +64,11 @@ export async function paymentsSide(browser, server, site) {
       await p.locator("tbody tr[data-row-id]").first().waitFor({ state: "detached" });
     },
   };
+  // One visit first, long enough for the table to save its layout a second after it shows: a
+  // returning user's page reads a stored layout and sends none back, where a first visit's save
+  // would land in the middle of the timed steps.
+  await side.navigate();
+  await p.waitForTimeout(1500);
+  await side.leave();
+  return side;
 }

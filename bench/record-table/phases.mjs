@@ -14,13 +14,10 @@ import path from "node:path";
 import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { arg, median } from "../support/export-site.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const MEASURE = readFileSync(path.join(here, "measure.js"), "utf8");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const N = Number(arg("records", "1000"));
 const REPS = Number(arg("reps", "7"));
 const ENGINES = arg("engines", "webkit,chromium").split(",");
@@ -59,7 +56,6 @@ async function sampled(pids, work) {
     return (c1 + ((c2 - c1) * (t - t1)) / (t2 - t1)) / 1e6;
   } };
 }
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Runs in the page: one showing, its marks relative to the call.
 const PHASES = `

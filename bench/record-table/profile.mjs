@@ -7,15 +7,12 @@ import { fileURLToPath } from "node:url";
 import path from "node:path";
 
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
+import { arg } from "../support/export-site.mjs";
 
 process.env.VELK_FIXTURE_MINIFY ??= "0";
 const { bundleFixture, exportedCss, FIXTURE_BRIDGE } = await import("../../web/tests/record-table/fixture/bundle.mjs");
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const N = Number(arg("records", "50000"));
 const KIND = arg("kind", "table");
 const TOP = Number(arg("top", "25"));

@@ -12,23 +12,16 @@ import path from "node:path";
 import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { arg, median } from "../support/export-site.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const MEASURE = readFileSync(path.join(here, "measure.js"), "utf8");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i === -1 ? fallback : process.argv[i + 1];
-};
 const SIZES = arg("sizes", "1000,10000,50000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
 const WARMUP = Number(arg("warmup", "3"));
 const ENGINES = arg("engines", "chromium,webkit").split(",");
 const STEPS = ["first", "search", "page", "sort"];
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)];
-};
 
 // One engine as three calls: install the page, generate rows, run one table kind.
 async function chromiumEngine(code, css) {

@@ -2,7 +2,7 @@
 // The inline row's boxes by column type: text, number, masked date, flag and select, each
 // reporting to the row's state; and the save/cancel buttons.
 import { Check, X } from "lucide-react";
-import { useEffect, useRef, useState, type FocusEvent } from "react";
+import { useEffect, useState, type FocusEvent } from "react";
 import { toast } from "sonner";
 
 import { FieldErrorTooltip, MaskedDateInput, selectInputOnFocus } from "@/components/record-table/inputs";
@@ -139,7 +139,6 @@ export function FlagBox({ kind, row, field }: Omit<BoxProps, "hintEmpty">) {
 }
 
 export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState; field: string; options: readonly string[]; rowRef: { current: HTMLElement | null } }) {
-  const open = useRef(false);
   return (
     <LazySelect
       value={String(row.values[field] ?? "")}
@@ -148,13 +147,12 @@ export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState
       field={field}
       placeholder="Select..."
       triggerClassName="h-7 w-full px-1.5 text-xs"
-      onOpenChange={(next) => (open.current = next)}
       onValueChange={(next) => {
         row.setField(field, next);
         row.chosen();
       }}
       onTriggerBlur={(e) => {
-        if (open.current || isWindowInactive() || row.isNew) return;
+        if (isWindowInactive() || row.isNew) return;
         void row.save(leavesRow(e.relatedTarget, rowRef.current));
       }}
     />

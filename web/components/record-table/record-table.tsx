@@ -158,15 +158,15 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const filteredCount = table.getFilteredRowModel().rows.length;
   // A page past the last one (the rows shrank under it) turns to the last page. Asked only when
   // it is past: a state update that changes nothing still draws the table again after a page turn.
-  const pastLastPage = pagination.pageIndex > 0 && filteredCount > 0 && pagination.pageIndex > Math.ceil(filteredCount / pagination.pageSize) - 1;
+  const lastPageOf = (pageSize: number) => Math.max(0, Math.ceil(filteredCount / pageSize) - 1);
+  const pastLastPage = filteredCount > 0 && pagination.pageIndex > lastPageOf(pagination.pageSize);
   useEffect(() => {
     if (!pastLastPage) return;
     setPagination((p) => {
-      if (p.pageIndex === 0 || filteredCount === 0) return p;
-      const last = Math.ceil(filteredCount / p.pageSize) - 1;
+      const last = lastPageOf(p.pageSize);
       return p.pageIndex > last ? { ...p, pageIndex: last } : p;
     });
-  }, [pastLastPage, filteredCount, pagination.pageIndex, pagination.pageSize]);
+  }, [pastLastPage, filteredCount]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const { containerRef, headerRef, firstRowRef } = useAutoPageSize(setPagination, { rowLook: ROW_LOOK, place: tableId, pageSize: pagination.pageSize });
   const bodyRef = useRef<HTMLTableSectionElement>(null);

@@ -16,7 +16,7 @@ export function ClosedSelectTrigger({
   placeholder,
   label,
   field,
-  className = CELL_TRIGGER_CLASS,
+  className,
   onFocus,
   onKeyDown,
   onPress,
@@ -26,7 +26,7 @@ export function ClosedSelectTrigger({
   placeholder?: string;
   label: string;
   field?: string;
-  className?: string;
+  className: string;
   onFocus: FocusEventHandler;
   onKeyDown: KeyboardEventHandler;
   onPress: () => void;

@@ -25,13 +25,15 @@ export interface LazySelectProps {
   options: readonly string[];
   label: string;
   onValueChange: (next: string) => void;
-  onOpenChange?: (open: boolean) => void;
   /** Shown while nothing is chosen. */
   placeholder?: string;
   triggerClassName: string;
   /** The trigger's `data-field`, on the lookalike too. */
   field?: string;
-  /** The real trigger's blur (the lookalike is never left: reaching it draws the real one). */
+  /**
+   * The real trigger's blur, focus going elsewhere than its own open list (the lookalike is never
+   * left: reaching it draws the real one).
+   */
   onTriggerBlur?: FocusEventHandler<HTMLButtonElement>;
 }
 
@@ -41,13 +43,13 @@ export interface LazySelectProps {
 // focus to the real trigger and gives it the key once the Select knows its options (its closed
 // typeahead looks them up), so nothing typed is lost. It then stays. A click inside stays here: a
 // table cell would take it as a request to edit the row.
-export function LazySelect({ value, options, label, onValueChange, onOpenChange, placeholder, triggerClassName, field, onTriggerBlur }: LazySelectProps) {
+export function LazySelect({ value, options, label, onValueChange, placeholder, triggerClassName, field, onTriggerBlur }: LazySelectProps) {
   const [live, setLive] = useState(false);
   const [open, setOpen] = useState(false);
-  const told = useRef(onOpenChange);
-  told.current = onOpenChange;
+  // Read by the blur, which comes as the opening list takes focus, before a drawing shows it open.
+  const opened = useRef(false);
   const changeOpen = useCallback((next: boolean) => {
-    told.current?.(next);
+    opened.current = next;
     setOpen(next);
   }, []);
   const press = useCallback(() => {
@@ -77,7 +79,15 @@ export function LazySelect({ value, options, label, onValueChange, onOpenChange,
     <span ref={box} onClick={(e) => e.stopPropagation()} onPointerEnter={live ? undefined : () => setLive(true)}>
       {live ? (
         <Select open={open} onOpenChange={changeOpen} value={value === "" ? undefined : value} onValueChange={onValueChange}>
-          <SelectTrigger size={CELL_TRIGGER_SIZE} className={triggerClassName} aria-label={label} data-field={field} onBlur={onTriggerBlur}>
+          <SelectTrigger
+            size={CELL_TRIGGER_SIZE}
+            className={triggerClassName}
+            aria-label={label}
+            data-field={field}
+            onBlur={(e) => {
+              if (!opened.current) onTriggerBlur?.(e);
+            }}
+          >
             <SelectValue placeholder={placeholder} />
           </SelectTrigger>
           <SelectContent>

@@ -50,10 +50,11 @@ function lazyRows<T extends RowData>(table: Table<T>) {
     const keys = Object.keys(createRow(table, "", undefined as T, 0, 0)).filter((k) => !OWN_FIELDS.has(k));
     const proto = {};
     for (const key of keys) {
+      const verdict = VERDICT_FIELDS.has(key);
       Object.defineProperty(proto, key, {
         configurable: true,
         get(this: Row<T>) {
-          if (VERDICT_FIELDS.has(key)) {
+          if (verdict) {
             const empty = {};
             own(this, key, empty);
             return empty;
