@@ -12,6 +12,15 @@ const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 let server, display, home, driver, session, dir;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A shell's `echo ... > file` makes the file before it writes the line: the text, once there.
+async function writtenText(file, ms) {
+  for (let waited = 0; waited < ms; waited += 100) {
+    const text = existsSync(file) ? readFileSync(file, "utf8").trim() : "";
+    if (text !== "") return text;
+    await sleep(100);
+  }
+  return existsSync(file) ? readFileSync(file, "utf8").trim() : "";
+}
 
 before(async () => {
   if (skip) return;
@@ -74,9 +83,6 @@ test("an announced update is downloaded with progress and installed, and the pro
 
   // Installing ends the program; the page may never see the answer.
   await session.execute(`document.querySelector('[title="Install VELK v3.3.0"]').click()`).catch(() => {});
-  const status = path.join(dir, "exit-status");
-  for (let i = 0; i < 100 && !existsSync(status); i++) await sleep(100);
-  assert.equal(readFileSync(status, "utf8").trim(), "0");
-  for (let i = 0; i < 50 && !existsSync(ran); i++) await sleep(100);
-  assert.equal(readFileSync(ran, "utf8").trim(), "args:");
+  assert.equal(await writtenText(path.join(dir, "exit-status"), 10000), "0");
+  assert.equal(await writtenText(ran, 5000), "args:");
 });
