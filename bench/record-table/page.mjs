@@ -8,11 +8,10 @@
 // --before also times the page of an earlier export (a copy of web/out) in the same rounds.
 import path from "node:path";
 
-import { arg, median, requireExport, serveOut, TIMER } from "../support/export-site.mjs";
+import { arg, median, requireExport, serveOut } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
-import { payments, paymentsSide, YEAR } from "./payments-page.mjs";
+import { bareSide, payments, paymentsSide } from "./payments-page.mjs";
 
 const N = Number(arg("records", "10000"));
 const REPS = Number(arg("reps", "5"));
@@ -46,65 +45,28 @@ async function pageSide(from, key) {
   };
 }
 
-async function bareSide() {
-  const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
-  server.registerHttp("GET", "/fixture/", async (_req, res, _body, url) => {
-    const isJs = url.pathname.endsWith(".js");
-    const body = isJs ? code : `<!doctype html><meta charset="utf-8"><style>${css}</style><body><script src="/fixture/fixture.js"></script></body>`;
-    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html" });
-    res.end(body);
-  });
-  const fixture = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  await fixture.addInitScript(TIMER);
-  await fixture.addInitScript(FIXTURE_BRIDGE);
-  await fixture.goto(`${server.url}/fixture/index.html`);
-  await fixture.waitForFunction(() => window.velkTable !== undefined);
-  await fixture.evaluate(async (url) => {
-    await window.velkTable.wsClient.connect(url);
-    await window.velkTable.api.login("1234");
-  }, server.wsUrl);
+async function bare() {
+  const side = await bareSide(browser, server);
   return async (r) => {
-    await fixture.bringToFront();
-    results.navigation.table.push(
-      await fixture.evaluate(async (year) => {
-        let records = null;
-        return window.__timeUntil(
-          () => window.velkTable.api.getBankPayments(year).then((list) => window.velkTable.mount({ records: (records = list) })),
-          () => document.querySelector("tbody tr[data-row-id]") !== null,
-        );
-      }, YEAR),
-    );
-    await fixture.waitForTimeout(300);
-    const id = await fixture.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
-    const text = `BARE-${r}`;
-    results.edit.table.push(
-      await fixture.evaluate(
-        ([id, text]) =>
-          window.__timeUntil(
-            () =>
-              window.velkTable.api.updateBankPayment(Number(id), { description: text }).then((data) =>
-                window.dispatchEvent(new CustomEvent("DATA_CHANGED", { detail: { type: "BankPayment", action: "update", data } })),
-              ),
-            () => document.querySelector(`tr[data-row-id="${id}"] td[data-column-id="description"]`)?.textContent === text,
-          ),
-        [id, text],
-      ),
-    );
-    await fixture.waitForTimeout(300);
-    await fixture.evaluate(() => window.velkTable.unmount());
+    await side.p.bringToFront();
+    results.navigation.table.push(await side.navigate());
+    await side.p.waitForTimeout(300);
+    results.edit.table.push(await side.edit(`BARE-${r}`));
+    await side.p.waitForTimeout(300);
+    await side.unmount();
   };
 }
 
 try {
   const page = await pageSide(site, "page");
   const before = beforeSite ? await pageSide(beforeSite, "before") : null;
-  const bare = await bareSide();
+  const bareTurn = await bare();
   // The two exports of the page take turns at going first: the one that follows the other's
   // round is measured slower.
   for (let r = 0; r < REPS; r++) {
     const [first, last] = r % 2 === 1 && before ? [before, page] : [page, before];
     await first(r);
-    await bare(r);
+    await bareTurn(r);
     if (last) await last(r);
   }
 } finally {

@@ -1,6 +1,7 @@
 // The payments page side of the page benchmark, shared by the timing run and the profiler: the
 // year's payments, a signed-in page on the dashboard, and its steps, each answering its time in ms.
-import { connectedContext } from "../support/export-site.mjs";
+import { connectedContext, TIMER } from "../support/export-site.mjs";
+import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
 
 export const YEAR = new Date().getFullYear();
 
@@ -71,4 +72,58 @@ export async function paymentsSide(browser, server, site) {
   await p.waitForTimeout(1500);
   await side.leave();
   return side;
+}
+
+/**
+ * The bare record table beside the page: the fixture served by the test server, signed in, with
+ * its steps. Its navigation is the list read and the table mounted; its edit, as the fixture has
+ * no inline row, the update call and the DATA_CHANGED merge.
+ */
+export async function bareSide(browser, server) {
+  const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
+  server.registerHttp("GET", "/fixture/", async (_req, res, _body, url) => {
+    const isJs = url.pathname.endsWith(".js");
+    const body = isJs ? code : `<!doctype html><meta charset="utf-8"><style>${css}</style><body><script src="/fixture/fixture.js"></script></body>`;
+    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html" });
+    res.end(body);
+  });
+  const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+  const p = await context.newPage();
+  await p.addInitScript(TIMER);
+  await p.addInitScript(FIXTURE_BRIDGE);
+  await p.goto(`${server.url}/fixture/index.html`);
+  await p.waitForFunction(() => window.velkTable !== undefined);
+  await p.evaluate(async (url) => {
+    await window.velkTable.wsClient.connect(url);
+    await window.velkTable.api.login("1234");
+  }, server.wsUrl);
+  return {
+    context,
+    p,
+    navigate: () =>
+      p.evaluate(
+        (year) =>
+          window.__timeUntil(
+            () => window.velkTable.api.getBankPayments(year).then((list) => window.velkTable.mount({ records: list })),
+            () => document.querySelector("tbody tr[data-row-id]") !== null,
+          ),
+        YEAR,
+      ),
+    // The first row's description set to `text`, until the row shows it.
+    async edit(text) {
+      const id = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
+      return p.evaluate(
+        ([id, text]) =>
+          window.__timeUntil(
+            () =>
+              window.velkTable.api.updateBankPayment(Number(id), { description: text }).then((data) =>
+                window.dispatchEvent(new CustomEvent("DATA_CHANGED", { detail: { type: "BankPayment", action: "update", data } })),
+              ),
+            () => document.querySelector(`tr[data-row-id="${id}"] td[data-column-id="description"]`)?.textContent === text,
+          ),
+        [id, text],
+      );
+    },
+    unmount: () => p.evaluate(() => window.velkTable.unmount()),
+  };
 }

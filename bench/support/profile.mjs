@@ -2,6 +2,8 @@
 // thread's top-level tasks by kind, and the profile summed by function (self and inclusive), read
 // through the export's source maps when it has them (VELK_SOURCE_MAPS=1 next build).
 // PROFILE_OUT=<file> keeps the CPU profile; TRACE_OUT=<file> the trace with the socket frames.
+// NO_FRAMES=1 leaves the socket frames out (their payloads are copied to the profiler, which
+// slows a page receiving a large answer); NO_PROFILE=1 takes the trace alone.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 
 import { startTestServer } from "../../tests/server/server.mjs";
@@ -56,25 +58,28 @@ export async function profileStep(browser, context, p, step, { top = Number(arg(
   await browser.startTracing(p, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink", "blink.user_timing"] });
   const cdp = await context.newCDPSession(p);
   const frames = [];
-  cdp.on("Network.webSocketFrameReceived", (e) => frames.push({ t: e.timestamp, bytes: e.response.payloadData.length }));
+  cdp.on("Network.webSocketFrameReceived", (e) => frames.push({ t: e.timestamp, bytes: e.response.payloadData.length, head: e.response.payloadData.slice(0, 60) }));
   cdp.on("Network.webSocketFrameSent", (e) => frames.push({ t: e.timestamp, sent: e.response.payloadData.slice(0, 80) }));
-  await cdp.send("Network.enable");
-  await cdp.send("Profiler.enable");
-  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
-  await cdp.send("Profiler.start");
+  if (!process.env.NO_FRAMES) await cdp.send("Network.enable");
+  const sampled = !process.env.NO_PROFILE;
+  if (sampled) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+    await cdp.send("Profiler.start");
+  }
   const ms = await step();
-  const { profile } = await cdp.send("Profiler.stop");
+  const { profile } = sampled ? await cdp.send("Profiler.stop") : {};
   const trace = JSON.parse((await browser.stopTracing()).toString());
   await cdp.detach();
   if (process.env.TRACE_OUT) writeFileSync(process.env.TRACE_OUT, JSON.stringify({ trace, frames }));
-  if (process.env.PROFILE_OUT) writeFileSync(process.env.PROFILE_OUT, JSON.stringify(profile));
+  if (process.env.PROFILE_OUT && profile) writeFileSync(process.env.PROFILE_OUT, JSON.stringify(profile));
   summarizeTrace(trace.traceEvents ?? trace);
   for (const f of frames) {
     // Frame times are monotonic seconds, not wall: shown relative to the first one.
     const rel = ((f.t - frames[0].t) * 1000).toFixed(0).padStart(6);
-    console.log(`  ws ${rel} ms ${f.sent ? `sent ${f.sent}` : `received ${(f.bytes / 1024).toFixed(0)} KB`}`);
+    console.log(`  ws ${rel} ms ${f.sent ? `sent ${f.sent}` : `received ${(f.bytes / 1024).toFixed(0)} KB ${f.head}`}`);
   }
-  await summarizeProfile(profile, top);
+  if (profile) await summarizeProfile(profile, top);
   return ms;
 }
 

@@ -80,26 +80,27 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const kindRef = useRef(kind);
   kindRef.current = kind;
 
-  // The short answers (the user, the page's settings) are asked for as the page commits, ahead of
-  // the parts inside it, whose effects run before the page's; the list last. The server answers
-  // in turn, so no short answer waits behind the list, and the table is drawn once, with the
-  // user's columns and the page's settings, when the list arrives.
+  // The year's list is asked for first, as the page commits (ahead of the parts inside it, whose
+  // effects run before the page's), with the page's settings and the user right behind: the list
+  // is the long answer, the table waits for all of them, and the short ones are answered while
+  // the list is on its way. The table is drawn once, with the page's settings, when all are in.
+  const loads = useRef<{ list: Promise<[PromiseSettledResult<unknown[]>]>; settings: ReturnType<typeof askSettings> } | null>(null);
+  useLayoutEffect(() => {
+    const k = kindRef.current;
+    loads.current = { list: Promise.allSettled([k.load(year)]), settings: askSettings(k) };
+  }, [year]);
   useLayoutEffect(() => {
     ServerApi.getCurrentUser().then(
       (u) => setUser(u ?? null),
       (error) => AppLogger.error("Failed to load user:", error),
     );
   }, []);
-  const settings = useRef<ReturnType<typeof askSettings> | null>(null);
-  useLayoutEffect(() => {
-    settings.current = askSettings(kindRef.current);
-  }, [year]);
 
   useEffect(() => {
     let current = true;
     const k = kindRef.current;
     setLoading(true);
-    const answers = Promise.all([Promise.allSettled([k.load(year)]), settings.current!]);
+    const answers = Promise.all([loads.current!.list, loads.current!.settings]);
     answers.then(([[list], [required, config, docs, prefs]]) => {
       // An answer for a year the user has left is dropped.
       if (!current) return;

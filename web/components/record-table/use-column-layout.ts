@@ -3,7 +3,7 @@
 import { KeyboardSensor, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 import type { ColumnSizingState } from "@tanstack/react-table";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 
 import type { ColumnTypeConfig } from "@/lib/records/search";
 import { moveColumn, reconcileColumnOrder } from "@/lib/records/table";
@@ -18,16 +18,19 @@ const KEYBOARD_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
  * follows the set of columns (ids that left dropped, new ones appended).
  */
 export function useColumnLayout(columnIds: readonly string[], start: { order: string[]; sizing: ColumnSizingState; types: ColumnTypeConfig }) {
-  const [columnOrder, setColumnOrder] = useState<readonly string[]>(start.order);
+  const [chosenOrder, setColumnOrder] = useState<readonly string[]>(start.order);
   const [columnSizing, setColumnSizing] = useState<ColumnSizingState>(start.sizing);
   const [columnTypes, setColumnTypes] = useState<ColumnTypeConfig>(start.types);
 
+  // The order drawn is the chosen one fitted to the columns there are, worked out as the table
+  // draws rather than set after it: a table whose columns change as it first shows (the delete
+  // right is answered later) draws its rows once for each set of columns, not once more for the
+  // order. The ids' text stands for the list: a new array with the same ids changes nothing.
   const key = columnIds.join("\u0000");
-  useEffect(() => {
-    setColumnOrder((order) => reconcileColumnOrder(order, columnIds));
-    // The ids' text stands for the list: a new array with the same ids changes nothing.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
+  const ids = useRef(columnIds);
+  ids.current = columnIds;
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const columnOrder = useMemo(() => reconcileColumnOrder(chosenOrder, columnIds), [chosenOrder, key]);
 
   // Options that stay the same object keep the sensors the same, and with them the header.
   const sensors = useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, KEYBOARD_OPTIONS));
@@ -35,9 +38,10 @@ export function useColumnLayout(columnIds: readonly string[], start: { order: st
   const onDragEnd = useCallback((event: DragEndEvent) => {
     const { active, over } = event;
     if (!over || active.id === over.id) return;
-    setColumnOrder((order) => {
+    setColumnOrder((chosen) => {
+      const order = reconcileColumnOrder(chosen, ids.current);
       const next = moveColumn(order, String(active.id), String(over.id));
-      return next.every((id, i) => id === order[i]) ? order : next;
+      return next.every((id, i) => id === order[i]) ? chosen : next;
     });
   }, []);
 

@@ -99,6 +99,19 @@ describe("alerts kept per record", () => {
     expect(second["2"]?.type).toBe("bank_entry");
   });
 
+  it("reads a record's fields only when its alert is looked up or the map is listed", () => {
+    const read: string[] = [];
+    const watched = new Proxy({ id: 9, bankEntry: "Yes" } as Record<string, unknown>, {
+      get: (t, k) => (k !== "id" && typeof k === "string" && read.push(k), Reflect.get(t, k)),
+    });
+    const alerts = rowAlertsKeeper()([a, watched, b], "payments", "ADMIN", NOW);
+    expect(alerts["1"]?.type).toBe("reconciliation");
+    expect("5" in alerts).toBe(false);
+    expect(read).toEqual([]);
+    expect(Object.keys(alerts).sort()).toEqual(["1", "2", "9"]);
+    expect(alerts["9"]).toMatchObject({ recordId: "9", type: "reconciliation", table: "BankPayment" });
+  });
+
   it.each([
     ["a field no alert reads", { ...b, ref: "INV-9" }, true],
     ["a field that ends its alert", { ...b, realizedDate: "2026-06-14" }, false],

@@ -103,11 +103,51 @@ const FEW_CHANGED = 64;
 const sameAlert = (a: RowAlert | null | undefined, b: RowAlert | null | undefined) =>
   a === b || (!!a && !!b && a.type === b.type && a.message === b.message && a.severity === b.severity && a.recordId === b.recordId && a.table === b.table);
 
+// The alerts of a list as a map read on demand: a record's alert is worked out when its id is
+// first looked up (the table looks up the few dozen rows it shows of thousands), and every one
+// when the map is listed.
+function alertsByDemand(records: readonly AlertRecord[], alertOf: (r: AlertRecord) => RowAlert | null): RowAlerts {
+  let byId: Map<string, AlertRecord> | null = null;
+  const lookUp = (key: string | symbol) => {
+    if (typeof key !== "string") return undefined;
+    if (!byId) {
+      byId = new Map();
+      for (const r of records) if (r.id !== null && r.id !== undefined) byId.set(String(r.id), r);
+    }
+    return byId.get(key);
+  };
+  const all = () => {
+    const out: RowAlerts = {};
+    for (const r of records) {
+      if (r.id === null || r.id === undefined) continue;
+      const alert = alertOf(r);
+      if (alert) out[alert.recordId] = alert;
+    }
+    return out;
+  };
+  return new Proxy({} as RowAlerts, {
+    get: (target, key) => {
+      const r = lookUp(key);
+      return r ? (alertOf(r) ?? undefined) : Reflect.get(target, key);
+    },
+    has: (target, key) => {
+      const r = lookUp(key);
+      return r ? alertOf(r) !== null : Reflect.has(target, key);
+    },
+    ownKeys: () => Object.keys(all()),
+    getOwnPropertyDescriptor: (_target, key) => {
+      const r = lookUp(key);
+      const alert = r ? alertOf(r) : null;
+      return alert ? { value: alert, writable: false, enumerable: true, configurable: true } : undefined;
+    },
+  });
+}
+
 /**
  * computeRowAlerts that keeps each record's alert while the record object, the list kind and the
  * day stay the same: a change to one record reads that record alone, and the other rows get the
  * very alerts they had. A change to a few records in place that alters none of their alerts
- * answers the alerts it answered before.
+ * answers the alerts it answered before. The map answered is read on demand.
  */
 export function rowAlertsKeeper(): typeof computeRowAlerts {
   let kept = new WeakMap<object, RowAlert | null>();
@@ -127,7 +167,7 @@ export function rowAlertsKeeper(): typeof computeRowAlerts {
       const now = records[i];
       if (was === now) continue;
       if (++changed > FEW_CHANGED || was.id !== now.id || was.id === null || was.id === undefined) return false;
-      if (!sameAlert(kept.get(was), alertOf(now, payments, today))) return false;
+      if (!sameAlert(alertOf(was, payments, today), alertOf(now, payments, today))) return false;
     }
     return true;
   };
@@ -148,13 +188,7 @@ export function rowAlertsKeeper(): typeof computeRowAlerts {
       last = { records, out: last!.out };
       return last.out;
     }
-    const out: RowAlerts = {};
-    for (const r of records) {
-      if (r.id === null || r.id === undefined) continue;
-      const alert = alertOf(r, payments, today);
-      if (alert) out[alert.recordId] = alert;
-    }
-    last = { records, out };
-    return out;
+    last = { records, out: alertsByDemand(records, (r) => alertOf(r, payments, today)) };
+    return last.out;
   };
 }

@@ -141,6 +141,8 @@ describe("record history dialog", () => {
     suite.server.script("get_audit_logs", { result: LOG });
     const page = await openHarness(suite.browser, suite.server, "1234");
     await mount(page, "history", { entityType: "BANK_PAYMENT", records: RECORDS, fields: ["description"], visibleFields: ["description", "party", "bankEntry"] });
+    // The cells' own loads (sent a moment after they show) are made before the count below.
+    await settle(page);
     await page.locator('[data-row="1"]').getByText("View History").click();
     const dialog = page.getByTestId("record-history");
     await dialog.getByText("History for Acme").waitFor();
