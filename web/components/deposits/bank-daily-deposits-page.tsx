@@ -15,10 +15,12 @@ import { DEPOSIT_COLUMN_IDS, DEPOSIT_COLUMNS, type DepositRow } from "./deposit-
 import { DEPOSITS_TABLE_ID, depositRowKind } from "./deposit-row-kind";
 
 // A listed deposit: the amount a number, the date a date-time text (now when it has none).
-export function normaliseDeposit(r: Record<string, unknown>): DepositRow {
-  const amount = typeof r.amount === "number" ? r.amount : Number(r.amount ?? 0) || 0;
-  const date = typeof r.date === "string" && r.date.trim() !== "" ? r.date : new Date().toISOString();
-  return { ...r, amount, date, salesCashDate: typeof r.salesCashDate === "string" ? r.salesCashDate : null } as DepositRow;
+export function normaliseDeposit(r: Record<string, unknown>, fresh = false): DepositRow {
+  const out = fresh ? r : { ...r };
+  out.amount = typeof r.amount === "number" ? r.amount : Number(r.amount ?? 0) || 0;
+  out.date = typeof r.date === "string" && r.date.trim() !== "" ? r.date : new Date().toISOString();
+  out.salesCashDate = typeof r.salesCashDate === "string" ? r.salesCashDate : null;
+  return out as DepositRow;
 }
 
 export const DEPOSITS_PAGE_KIND: RecordPageKind<DepositRow> = {

@@ -21,7 +21,7 @@ export const PAYMENTS_PAGE_KIND: RecordPageKind<PaymentRow> = {
   tag: "[BankPayments]",
   columnIds: PAYMENT_COLUMN_IDS,
   load: (year) => ServerApi.getBankPayments(year),
-  normalise: (r) => normaliseListedRecord(r, DATE_FIELDS) as PaymentRow,
+  normalise: (r, fresh) => normaliseListedRecord(r, DATE_FIELDS, fresh) as PaymentRow,
   update: (id, changes) => ServerApi.updateBankPayment(id, changes),
   remove: (id) => ServerApi.deleteBankPayment(id),
   removeBatch: (ids) => ServerApi.deleteBankPaymentsBatch(ids),

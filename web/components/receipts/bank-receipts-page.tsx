@@ -15,9 +15,11 @@ import { TallyMatchButton } from "./tally-match-button";
 const DATE_FIELDS = ["chequeDate", "depDate", "realizationDate"];
 
 // A listed receipt's amount is a number, 0 when absent.
-export function normaliseReceipt(r: Record<string, unknown>): ReceiptRow {
-  const out = normaliseListedRecord(r, DATE_FIELDS) as ReceiptRow;
-  return { ...out, amount: typeof out.amount === "number" ? out.amount : 0 };
+export function normaliseReceipt(r: Record<string, unknown>, fresh = false): ReceiptRow {
+  // Already a copy unless `fresh`.
+  const out = normaliseListedRecord(r, DATE_FIELDS, fresh) as ReceiptRow;
+  out.amount = typeof out.amount === "number" ? out.amount : 0;
+  return out;
 }
 
 export const RECEIPTS_PAGE_KIND: RecordPageKind<ReceiptRow> = {

@@ -27,7 +27,8 @@ export interface RecordPageKind<T extends Rec> {
   /** The column ids table preferences are read against. */
   columnIds: readonly string[];
   load(year: number): Promise<unknown[]>;
-  normalise(record: Record<string, unknown>): T;
+  /** The record as the list keeps it; `fresh`: read from an answer nothing else holds, changed in place. */
+  normalise(record: Record<string, unknown>, fresh?: boolean): T;
   update(id: string | number, changes: Record<string, unknown>): Promise<unknown>;
   remove(id: string | number): Promise<unknown>;
   removeBatch(ids: (string | number)[]): Promise<unknown>;
@@ -105,7 +106,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       // An answer for a year the user has left is dropped.
       if (!current) return;
       if (list.status === "fulfilled" && Array.isArray(list.value)) {
-        const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>));
+        const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>, true));
         setRecords(() => loaded);
         setLoadedYear(year);
       }

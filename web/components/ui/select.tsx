@@ -27,23 +27,27 @@ function SelectValue(props: ComponentProps<typeof SelectPrimitive.Value>) {
 function SelectTrigger({
   className,
   size = "default",
+  cssChevron = false,
   children,
   ...props
-}: ComponentProps<typeof SelectPrimitive.Trigger> & { size?: "sm" | "default" }) {
+}: ComponentProps<typeof SelectPrimitive.Trigger> & {
+  size?: "sm" | "default";
+  /** The chevron drawn by the stylesheet rather than as an svg (a table draws two per row). */
+  cssChevron?: boolean;
+}) {
   return (
     <SelectPrimitive.Trigger
       data-slot="select-trigger"
       data-size={size}
-      className={cn(
-        selectTriggerClassName,
-        className,
-      )}
+      className={cn(selectTriggerClassName, cssChevron && "row-chevron", className)}
       {...props}
     >
       {children}
-      <SelectPrimitive.Icon asChild>
-        <ChevronDownIcon className="size-4 opacity-50" />
-      </SelectPrimitive.Icon>
+      {!cssChevron && (
+        <SelectPrimitive.Icon asChild>
+          <ChevronDownIcon className="size-4 opacity-50" />
+        </SelectPrimitive.Icon>
+      )}
     </SelectPrimitive.Trigger>
   );
 }

@@ -64,6 +64,15 @@ describe("a listed payment", () => {
   ])("%o reads as %o", (record, expected) => {
     expect(normaliseListedRecord(record as Record<string, unknown>, DATES)).toMatchObject(expected);
   });
+
+  it("leaves a record others hold (an event's) as it was, and changes a list's own in place", () => {
+    const held = { id: 1, amount: "0", pvDate: "2026-05-01" };
+    const read = normaliseListedRecord(held, DATES);
+    expect(held).toEqual({ id: 1, amount: "0", pvDate: "2026-05-01" });
+    const own = { id: 1, amount: "0", pvDate: "2026-05-01" };
+    expect(normaliseListedRecord(own, DATES, true)).toBe(own);
+    expect(own).toEqual(read);
+  });
 });
 
 describe("the payments row's values and request", () => {

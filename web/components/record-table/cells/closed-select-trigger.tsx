@@ -2,7 +2,6 @@
 // The kit Select's trigger as it draws when closed, without the Select behind it: a page of rows
 // shows two in every row, and the Select costs extra commits for each (a hidden native select
 // drawn and taken away again) before anyone reaches it.
-import { ChevronDownIcon } from "lucide-react";
 import { useCallback, useRef, type FocusEventHandler, type KeyboardEventHandler } from "react";
 
 import { selectTriggerClassName } from "@/components/ui/select";
@@ -53,7 +52,7 @@ export function ClosedSelectTrigger({
       data-placeholder={text === "" ? "" : undefined}
       data-slot="select-trigger"
       data-size={CELL_TRIGGER_SIZE}
-      className={cn(selectTriggerClassName, className)}
+      className={cn(selectTriggerClassName, "row-chevron", className)}
       aria-label={label}
       data-field={field}
       onFocus={onFocus}
@@ -63,7 +62,6 @@ export function ClosedSelectTrigger({
       <span data-slot="select-value" style={{ pointerEvents: "none" }}>
         {text === "" ? placeholder : text}
       </span>
-      <ChevronDownIcon aria-hidden="true" className="size-4 opacity-50" />
     </button>
   );
 }

@@ -81,6 +81,7 @@ export function LazySelect({ value, options, label, onValueChange, placeholder, 
         <Select open={open} onOpenChange={changeOpen} value={value === "" ? undefined : value} onValueChange={onValueChange}>
           <SelectTrigger
             size={CELL_TRIGGER_SIZE}
+            cssChevron
             className={triggerClassName}
             aria-label={label}
             data-field={field}

@@ -36,8 +36,13 @@ function isoDateTime(value: unknown): string | null {
   return Number.isNaN(at.getTime()) ? null : at.toISOString();
 }
 
-export function normaliseListedRecord<T extends Record<string, unknown>>(record: T, dateFields: readonly string[]): T {
-  const out: Record<string, unknown> = { ...record };
+/**
+ * The record as the lists keep it. `fresh`: the record was just read from an answer that nothing
+ * else holds (a year's list), and is changed where it is rather than copied: a copy of every
+ * record of a year costs the page's first drawing more than the reading itself.
+ */
+export function normaliseListedRecord<T extends Record<string, unknown>>(record: T, dateFields: readonly string[], fresh = false): T {
+  const out: Record<string, unknown> = fresh ? record : { ...record };
   const n = typeof record.amount === "number" ? record.amount : typeof record.amount === "string" && record.amount.trim() !== "" ? Number(record.amount) : NaN;
   out.amount = Number.isFinite(n) && n !== 0 ? n : null;
   for (const f of dateFields) out[f] = isoDateTime(record[f]);
