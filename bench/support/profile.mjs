@@ -3,7 +3,8 @@
 // through the export's source maps when it has them (VELK_SOURCE_MAPS=1 next build).
 // PROFILE_OUT=<file> keeps the CPU profile; TRACE_OUT=<file> the trace with the socket frames.
 // NO_FRAMES=1 leaves the socket frames out (their payloads are copied to the profiler, which
-// slows a page receiving a large answer); NO_PROFILE=1 takes the trace alone.
+// slows a page receiving a large answer); NO_PROFILE=1 takes the trace alone; TRACE_CATEGORIES
+// (comma-separated) replaces the trace's categories.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 
 import { startTestServer } from "../../tests/server/server.mjs";
@@ -55,7 +56,7 @@ export function summarizeTrace(events) {
  * trace of page `p`, prints both and the socket frames seen meanwhile, and answers the time.
  */
 export async function profileStep(browser, context, p, step, { top = Number(arg("top", "30")) } = {}) {
-  await browser.startTracing(p, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink", "blink.user_timing"] });
+  await browser.startTracing(p, { categories: (process.env.TRACE_CATEGORIES ?? "devtools.timeline,disabled-by-default-devtools.timeline,v8.execute,blink,blink.user_timing").split(",") });
   const cdp = await context.newCDPSession(p);
   const frames = [];
   cdp.on("Network.webSocketFrameReceived", (e) => frames.push({ t: e.timestamp, bytes: e.response.payloadData.length, head: e.response.payloadData.slice(0, 60) }));

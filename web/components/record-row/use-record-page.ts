@@ -4,6 +4,7 @@
 // user has left is dropped), DATA_CHANGED events, optimistic cell updates and deletes put back
 // with the server's message when refused, and the Tally provider's row updates.
 import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
@@ -102,9 +103,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     const k = kindRef.current;
     setLoading(true);
     const answers = Promise.all([loads.current!.list, loads.current!.settings]);
-    answers.then(([[list], [required, config, docs, prefs]]) => {
-      // An answer for a year the user has left is dropped.
-      if (!current) return;
+    const take = ([[list], [required, config, docs, prefs]]: Awaited<typeof answers>) => {
       if (list.status === "fulfilled" && Array.isArray(list.value)) {
         const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>, true));
         setRecords(() => loaded);
@@ -127,6 +126,13 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
         toast.error(readableError(failed.reason));
       }
       setLoading(false);
+    };
+    answers.then((got) => {
+      // An answer for a year the user has left is dropped.
+      if (!current) return;
+      // Drawn as the answer is taken, not in a task of its own: after a year's list has been
+      // read, such a task was seen to start only some 20 to 45 ms later, the page idle meanwhile.
+      flushSync(() => take(got));
     });
     return () => {
       current = false;

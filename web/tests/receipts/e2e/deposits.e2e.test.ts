@@ -26,6 +26,14 @@ const stored = () => suite.server.recordStore.list("BANK_DEPOSIT", 2025) as Reco
 const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
 const box = (p: Page, field: string) => inlineRow(p).locator(`input[data-field="${field}"]`).first();
 
+// The amount box shows its 0 until typed over: a click selects it a frame later, so the keys
+// wait for that (typed sooner, they would go in before the 0 at the caret).
+async function clickAmount(p: Page) {
+  const amount = box(p, "amount");
+  await amount.click();
+  await expect.poll(() => amount.evaluate((e: HTMLInputElement) => e.selectionStart === 0 && e.selectionEnd === e.value.length)).toBe(true);
+}
+
 async function newRow(p: Page) {
   await p.getByRole("button", { name: "Add Record" }).click();
   await inlineRow(p).waitFor();
@@ -39,7 +47,7 @@ describe("the bank daily deposits page", () => {
     await box(p, "salesCashDate").click();
     await p.keyboard.type("010325,020325");
     await expect.poll(() => box(p, "salesCashDate").inputValue()).toBe("01/03/25, 02/03/25");
-    await box(p, "amount").click();
+    await clickAmount(p);
     await p.keyboard.type("250");
     await expect.poll(() => inlineRow(p).locator('[data-field="narration"]').textContent()).toBe(
       "SALES CASH DT: 2025-03-01,2025-03-02 DEPOSITED ON 05/03/25 AED 250.00",
@@ -67,7 +75,7 @@ describe("the bank daily deposits page", () => {
     await box(p, "salesCashDate").click();
     await p.keyboard.type("31/02/25");
     await expect.poll(() => box(p, "salesCashDate").getAttribute("aria-invalid")).toBe("true");
-    await box(p, "amount").click();
+    await clickAmount(p);
     await p.keyboard.type("90");
     await p.keyboard.press("Enter");
     await new Promise((r) => setTimeout(r, 400));
@@ -89,7 +97,7 @@ describe("the bank daily deposits page", () => {
     await box(p, "date").fill("050325");
     await box(p, "salesCashDate").click();
     await p.keyboard.type("040325");
-    await box(p, "amount").click();
+    await clickAmount(p);
     await p.keyboard.type("75");
     await p.keyboard.press("Shift+Tab"); // leaves the amount: every field is valid, so it creates
     await p.keyboard.press("Enter");
@@ -116,7 +124,7 @@ describe("the bank daily deposits page", () => {
     await box(p, "date").fill("050325");
     await box(p, "salesCashDate").click();
     await p.keyboard.type("040325");
-    await box(p, "amount").click();
+    await clickAmount(p);
     await p.keyboard.type("12");
     await p.keyboard.press("Enter");
     await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
