@@ -16,7 +16,7 @@ import { takeEarlyPrefs } from "./early-answers";
 const logSaveFailure = (err: unknown) => AppLogger.error("[Reco] Prefs save failed:", err);
 
 export function useRecoLayout() {
-  const layout = useColumnLayout(COLUMN_IDS, { order: [...COLUMN_IDS], sizing: { ...DEFAULT_WIDTHS }, types: {} });
+  const layout = useColumnLayout(COLUMN_IDS, () => ({ order: [...COLUMN_IDS], sizing: { ...DEFAULT_WIDTHS }, types: {} }));
   const { setColumnOrder, setColumnSizing } = layout;
   const [read, setRead] = useState<"pending" | "read" | "failed">("pending");
   // What the read gave: saving starts with the first change after it.

@@ -81,14 +81,14 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   );
   const columnIds = useMemo(() => columns.map(columnIdOf), [columns]);
 
-  const layout = useColumnLayout(columnIds, {
+  const layout = useColumnLayout(columnIds, () => ({
     order: initialColumnOrder({ columnIds: props.columns.map(columnIdOf), allowedColumns, withSelection, saved: prefs?.columnOrder }),
     sizing: initialColumnSizing(
       [...props.columns.map((c) => ({ id: columnIdOf(c), type: c.meta?.type })), { id: "select" }, { id: "docs" }],
       prefs?.columnSizing,
     ),
     types: initialColumnTypes(props.columns, prefs?.columnTypes),
-  });
+  }));
   const { columnOrder, columnSizing, columnTypes } = layout;
 
   const [sorting, setSorting] = useState<SortingState>(() => prefs?.sorting ?? []);

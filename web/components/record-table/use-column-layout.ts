@@ -17,10 +17,12 @@ const KEYBOARD_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
  * Column order, widths and display types, and the drag-and-drop that moves headers. The order
  * follows the set of columns (ids that left dropped, new ones appended).
  */
-export function useColumnLayout(columnIds: readonly string[], start: { order: string[]; sizing: ColumnSizingState; types: ColumnTypeConfig }) {
-  const [chosenOrder, setColumnOrder] = useState<readonly string[]>(start.order);
-  const [columnSizing, setColumnSizing] = useState<ColumnSizingState>(start.sizing);
-  const [columnTypes, setColumnTypes] = useState<ColumnTypeConfig>(start.types);
+export function useColumnLayout(columnIds: readonly string[], start: () => { order: string[]; sizing: ColumnSizingState; types: ColumnTypeConfig }) {
+  // Worked out once, as the table first draws.
+  const [first] = useState(start);
+  const [chosenOrder, setColumnOrder] = useState<readonly string[]>(first.order);
+  const [columnSizing, setColumnSizing] = useState<ColumnSizingState>(first.sizing);
+  const [columnTypes, setColumnTypes] = useState<ColumnTypeConfig>(first.types);
 
   // The order drawn is the chosen one fitted to the columns there are, worked out as the table
   // draws rather than set after it: a table whose columns change as it first shows (the delete

@@ -11,7 +11,7 @@ const drop = (active: string, over: string) => ({ active: { id: active }, over: 
 
 function layoutOver(ids: string[]) {
   let renders = 0;
-  const hook = renderHook(({ ids }) => (renders++, useColumnLayout(ids, START)), { initialProps: { ids } });
+  const hook = renderHook(({ ids }) => (renders++, useColumnLayout(ids, () => START)), { initialProps: { ids } });
   return { hook, renders: () => renders };
 }
 
