@@ -38,8 +38,8 @@ function isoDateTime(value: unknown): string | null {
 
 /**
  * The record as the lists keep it. `fresh`: the record was just read from an answer that nothing
- * else holds (a year's list), and is changed where it is rather than copied: a copy of every
- * record of a year costs the page's first drawing more than the reading itself.
+ * else holds (a year's list), and is changed where it is rather than copied: copying every record
+ * of a year costs several times what changing them in place does, most of it in collecting.
  */
 export function normaliseListedRecord<T extends Record<string, unknown>>(record: T, dateFields: readonly string[], fresh = false): T {
   const out: Record<string, unknown> = fresh ? record : { ...record };
