@@ -42,7 +42,11 @@ export function useTileDrop(enabled: boolean, addFiles: (type: string, files: Fi
     return null;
   };
 
+  // A hit test still waiting for its frame is dropped too: run after a drop, it would name the
+  // tile of a drag that has ended, and the next drop away from every tile would land there.
   const reset = useCallback(() => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current);
+    frame.current = null;
     hoveredRef.current = null;
     setHovered(null);
     setDragging(false);
