@@ -2,6 +2,7 @@
 // year's payments, a signed-in page on the dashboard, and its steps, each answering its time in ms.
 import { connectedContext, TIMER } from "../support/export-site.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { serveBarePage } from "../../web/tests/support/bare-page.mjs";
 
 export const YEAR = new Date().getFullYear();
 
@@ -80,13 +81,8 @@ export async function paymentsSide(browser, server, site) {
  * no inline row, the update call and the DATA_CHANGED merge.
  */
 export async function bareSide(browser, server) {
-  const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
-  server.registerHttp("GET", "/fixture/", async (_req, res, _body, url) => {
-    const isJs = url.pathname.endsWith(".js");
-    const body = isJs ? code : `<!doctype html><meta charset="utf-8"><style>${css}</style><body><script src="/fixture/fixture.js"></script></body>`;
-    res.writeHead(200, { "Content-Type": isJs ? "text/javascript" : "text/html" });
-    res.end(body);
-  });
+  const html = `<!doctype html><meta charset="utf-8"><style>${exportedCss()}</style><body><script src="/fixture/fixture.js"></script></body>`;
+  serveBarePage(server, "/fixture/", html, new Map([["fixture.js", await bundleFixture()]]));
   const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
   const p = await context.newPage();
   await p.addInitScript(TIMER);

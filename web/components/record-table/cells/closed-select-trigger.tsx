@@ -4,7 +4,7 @@
 // drawn and taken away again) before anyone reaches it.
 import { useCallback, useRef, type FocusEventHandler, type KeyboardEventHandler } from "react";
 
-import { selectTriggerClassName } from "@/components/ui/select";
+import { CSS_CHEVRON_CLASS, selectTriggerClassName } from "@/components/ui/select";
 import { cn } from "@/lib/utils";
 
 export const CELL_TRIGGER_SIZE = "sm";
@@ -52,7 +52,7 @@ export function ClosedSelectTrigger({
       data-placeholder={text === "" ? "" : undefined}
       data-slot="select-trigger"
       data-size={CELL_TRIGGER_SIZE}
-      className={cn(selectTriggerClassName, "row-chevron", className)}
+      className={cn(selectTriggerClassName, CSS_CHEVRON_CLASS, className)}
       aria-label={label}
       data-field={field}
       onFocus={onFocus}
