@@ -73,7 +73,10 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
         }}
         className="relative rounded p-1 disabled:opacity-50"
       >
-        {row.saving ? <Loader2 className="size-3.5 animate-spin" /> : <Paperclip className="size-3.5" />}
+        {/* Both icons stay in the button, the one not shown hidden: turning the spinner on and
+            off then changes how the row paints, not how the table is laid out. */}
+        <Paperclip className={row.saving ? "invisible size-3.5" : "size-3.5"} />
+        <Loader2 aria-hidden className={row.saving ? "absolute top-1 left-1 size-3.5 animate-spin" : "invisible absolute top-1 left-1 size-3.5"} />
         {docs.length > 0 && (
           <span className="bg-primary text-primary-foreground absolute -top-1 -right-1 rounded-full px-1 text-[9px]">{docs.length}</span>
         )}

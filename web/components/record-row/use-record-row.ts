@@ -14,7 +14,7 @@ import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
-import { whereFocusWent } from "./row-focus";
+import { holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
 import { missingDocumentsText, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -59,6 +59,7 @@ export function useRecordRow(
   const mounted = useRef(true);
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const lettingGo = useRef(false);
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
@@ -164,8 +165,10 @@ export function useRecordRow(
     }
 
     if (mounted.current) setSaving(true);
+    const closes = !opened || close;
+    let heldFocus: HeldFocus | null = null;
     try {
-      await sendAndEnd(
+      const sent = sendAndEnd(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId }),
         ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;
@@ -173,9 +176,14 @@ export function useRecordRow(
           tell(text);
           if (valuesRef.current === values && saved !== values) setValues(saved);
           if (mounted.current) setSaving(false);
-          if (!opened || close) finish("success");
+          if (closes) finish("success");
         },
       );
+      // A save that closes the row lets go of focus once the request is out, while the server
+      // works: the box that had it then leaves the page without the browser laying out the
+      // page in the middle of the drawing that closes the row. A refusal gives it back.
+      if (closes) heldFocus = letGoOfFocus();
+      await sent;
       return true;
     } catch (error) {
       AppLogger.error("Failed to save", error);
@@ -184,8 +192,23 @@ export function useRecordRow(
       if (rule) unique.set(rule.field, rule.message);
       else toast.error(text);
       if (mounted.current) setSaving(false);
+      if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
     }
+  };
+
+  // Takes focus out of the row, if it is there, without the blur counting as leaving a field.
+  const letGoOfFocus = (): HeldFocus | null => {
+    const focused = document.activeElement;
+    if (!(focused instanceof HTMLElement) || !rowRef.current?.contains(focused)) return null;
+    const held = holdFocus(focused);
+    lettingGo.current = true;
+    try {
+      focused.blur();
+    } finally {
+      lettingGo.current = false;
+    }
+    return held;
   };
 
   const taskRef = useRef(saveTask);
@@ -220,8 +243,9 @@ export function useRecordRow(
   }, [queue]);
 
   const leave = (field: string, next: EventTarget | null) => {
-    // A closed row's boxes lose focus as they leave the page: nothing is left to check or save.
-    if (closed.current) return;
+    // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
+    // nothing is left to check or save.
+    if (closed.current || lettingGo.current) return;
     const current = valuesRef.current[field];
     const cleaned = kind.left ? kind.left(field, current) : current;
     if (cleaned !== current) setField(field, cleaned);

@@ -146,13 +146,24 @@ describe("the bank payments page", () => {
     expect(stored().find((r) => r.id === top.id)!.status).toBe(old);
 
     // The row: a refused save keeps the user's values and shows the text.
-    await suite.server.control("script", { command: "update_bank_payment", reply: { status: "error", error: { code: 500, message: 42 } }, times: 1 });
+    await suite.server.control("script", { command: "update_bank_payment", reply: { status: "error", error: { code: 500, message: 42 }, delayMs: 1_000 }, times: 1 });
     await cell(p, top.id, "ref").click();
     await box(p, "ref").fill("REF-REFUSED");
     await p.keyboard.press("Enter");
+    // While the save runs, the upload button is held, showing the spinner in place of the clip.
+    const upload = inlineRow(p).getByRole("button", { name: "Upload attachments (Desktop/Mobile)" });
+    await expect.poll(() => upload.isDisabled()).toBe(true);
+    expect(await upload.locator(".lucide-loader-circle").isVisible()).toBe(true);
+    expect(await upload.locator(".lucide-paperclip").isVisible()).toBe(false);
     // An error without a message still reads as words.
     await toast(p, "Unknown error").waitFor();
     expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED");
+    expect(await upload.locator(".lucide-loader-circle").isVisible()).toBe(false);
+    expect(await upload.locator(".lucide-paperclip").isVisible()).toBe(true);
+    // Focus, let go of while the server worked, is back where the user typed: typing goes on.
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("ref");
+    await p.keyboard.type("-2");
+    expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED-2");
   });
 
   it("shows only the new year when the year changes during a slow load", async () => {
