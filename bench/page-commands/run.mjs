@@ -5,6 +5,7 @@
 // Run: node bench/page-commands/run.mjs [count]   (needs web/ and tests/ installed)
 import { startServer } from '../../tests/e2e/harness.mjs';
 import { bundleClient, launchChromium } from '../../web/tests/support/chromium.mjs';
+import { openSignedIn, serveBarePage } from '../../web/tests/support/bare-page.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10000);
 const code = await bundleClient();
@@ -14,23 +15,14 @@ const server = await startServer({ seed: true });
 const html = `<!doctype html><meta charset="utf-8"><script>
 window.__VELK__ = { invoke(cmd) { return Promise.resolve(cmd === 'get_updater_info' ? { version: '3.2.8', platform: 'linux', silentUpdate: false } : null); }, listen() { return Promise.resolve(() => {}); } };
 </script><script src="/page/client.js"></script>`;
-server.registerHttp('GET', '/page/', async (_req, res, _body, url) => {
-  const js = url.pathname.endsWith('.js');
-  res.writeHead(200, { 'Content-Type': js ? 'text/javascript' : 'text/html' });
-  res.end(js ? code : html);
-});
+serveBarePage(server, '/page/', html, new Map([['client.js', code]]));
 // Keep the server's request log from growing through the run.
 const keep = server.receivedLog;
 server.receivedLog = { push() {}, filter: () => [] };
 
 const browser = await launchChromium();
 const page = await browser.newPage();
-await page.goto(`${server.url}/page/index.html`);
-await page.waitForFunction(() => window.velk !== undefined);
-await page.evaluate(async (url) => {
-  await window.velk.wsClient.connect(url);
-  await window.velk.api.login('1234');
-}, server.wsUrl);
+await openSignedIn(page, `${server.url}/page/index.html`, 'velk', server.wsUrl);
 
 const results = await page.evaluate(async ({ count, wsUrl }) => {
   const pct = (xs, p) => {

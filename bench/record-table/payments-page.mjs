@@ -2,7 +2,7 @@
 // year's payments, a signed-in page on the dashboard, and its steps, each answering its time in ms.
 import { connectedContext, TIMER } from "../support/export-site.mjs";
 import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
-import { serveBarePage } from "../../web/tests/support/bare-page.mjs";
+import { openSignedIn, serveBarePage } from "../../web/tests/support/bare-page.mjs";
 
 export const YEAR = new Date().getFullYear();
 
@@ -87,12 +87,7 @@ export async function bareSide(browser, server) {
   const p = await context.newPage();
   await p.addInitScript(TIMER);
   await p.addInitScript(FIXTURE_BRIDGE);
-  await p.goto(`${server.url}/fixture/index.html`);
-  await p.waitForFunction(() => window.velkTable !== undefined);
-  await p.evaluate(async (url) => {
-    await window.velkTable.wsClient.connect(url);
-    await window.velkTable.api.login("1234");
-  }, server.wsUrl);
+  await openSignedIn(p, `${server.url}/fixture/index.html`, "velkTable", server.wsUrl);
   return {
     context,
     p,

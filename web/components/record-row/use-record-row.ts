@@ -133,8 +133,7 @@ export function useRecordRow(
     if (!mounted.current) return;
     // The box with focus lets it go before the row leaves the page: a focused box taken out of
     // the page has the browser lay out the page there and then, in the middle of the drawing.
-    const focused = document.activeElement;
-    if (focused instanceof HTMLElement && rowRef.current?.contains(focused)) focused.blur();
+    letGoOfFocus();
     if (how === "success") propsRef.current.onSuccess();
     else propsRef.current.onCancel();
   };

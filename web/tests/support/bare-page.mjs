@@ -101,3 +101,25 @@ export function serveBarePage(server, prefix, html, files) {
     res.end(body);
   });
 }
+
+/**
+ * Opens the bare page at `url` in `page`, waits for the client it puts on `window[name]` and
+ * signs that client in to the test server at `wsUrl`.
+ * @param {import("playwright-core").Page} page
+ * @param {string} url
+ * @param {string} name
+ * @param {string} wsUrl
+ * @param {string} [pin]
+ */
+export async function openSignedIn(page, url, name, wsUrl, pin = "1234") {
+  await page.goto(url);
+  await page.waitForFunction((n) => /** @type {any} */ (window)[n] !== undefined, name);
+  await page.evaluate(
+    async ([n, u, p]) => {
+      const client = /** @type {any} */ (window)[n];
+      await client.wsClient.connect(u);
+      await client.api.login(p);
+    },
+    [name, wsUrl, pin],
+  );
+}
