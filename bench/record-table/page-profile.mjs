@@ -1,6 +1,6 @@
 // Where the payments page's time goes in Chromium: a CPU profile and a trace of one of the page
 // benchmark's steps, after a warm round. Usage:
-// node bench/record-table/page-profile.mjs [--records 10000] [--step navigation|edit] [--top 30]
+// node bench/record-table/page-profile.mjs [--records 10000] [--step navigation|cell|edit] [--top 30]
 // PROFILE_OUT / TRACE_OUT keep the profile and the trace (see ../support/profile.mjs).
 import { arg } from "../support/export-site.mjs";
 import { profileStep, withSite } from "../support/profile.mjs";
@@ -22,7 +22,13 @@ await withSite(async ({ server, site, browser }) => {
   await side.p.waitForTimeout(1000);
   let ms;
   if (STEP === "navigation") ms = await profileStep(browser, side.context, side.p, side.navigate);
-  else {
+  else if (STEP === "cell") {
+    await side.navigate();
+    await side.p.waitForTimeout(300);
+    await side.cellEdit();
+    await side.p.waitForTimeout(300);
+    ms = await profileStep(browser, side.context, side.p, side.cellEdit);
+  } else {
     await side.navigate();
     await side.p.waitForTimeout(300);
     await side.openRef();

@@ -1,9 +1,11 @@
 // The payments page beside the bare record table, in Chromium against the test server with
 // 10,000 payments of this year: navigation to the first rows shown (the page: its loads, layout
 // read and table; the bare table: the list read and the table mounted), and a cell edit to the
-// server's acknowledgement (the page: Enter in the inline row, its new Ref typed and shown
-// beforehand, until the row has closed on the stored value;
-// the bare table, whose fixture has no inline row: the update call and the DATA_CHANGED merge). Needs web/out (`npx next build`).
+// server's acknowledgement (the page: a new STATUS chosen in the table's own cell, which shows at
+// once, until the server's reply has been handled; the bare table: the update call and the
+// DATA_CHANGED merge). It also times the inline row's save beside the same bare edit: Enter with
+// a new Ref typed and shown beforehand, until the row has closed on the stored value (the row
+// waits for the server). Needs web/out (`npx next build`).
 // Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5] [--before <export dir>]
 // --before also times the page of an earlier export (a copy of web/out) in the same rounds.
 import path from "node:path";
@@ -26,7 +28,11 @@ await server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
 const site = await serveOut();
 const beforeSite = BEFORE ? await serveOut(path.resolve(BEFORE)) : null;
 const browser = await launchChromium();
-const results = { navigation: { page: [], table: [], before: [] }, edit: { page: [], table: [], before: [] } };
+const results = {
+  navigation: { page: [], table: [], before: [] },
+  cell: { page: [], table: [], before: [] },
+  edit: { page: [], table: [], before: [] },
+};
 
 // Each repetition times the page and then the bare table, so that both see the same load on
 // the machine.
@@ -35,6 +41,8 @@ async function pageSide(from, key) {
   return async (r) => {
     await side.p.bringToFront();
     results.navigation[key].push(await side.navigate());
+    await side.p.waitForTimeout(300);
+    results.cell[key].push(await side.cellEdit());
     await side.p.waitForTimeout(300);
     await side.openRef();
     results.edit[key].push(await side.edit(`${key === "page" ? "EDIT" : "PREV"}-${r}`));
@@ -52,6 +60,8 @@ async function bare() {
     results.navigation.table.push(await side.navigate());
     await side.p.waitForTimeout(300);
     results.edit.table.push(await side.edit(`BARE-${r}`));
+    await side.p.waitForTimeout(300);
+    results.cell.table.push(await side.edit(`BARE-CELL-${r}`));
     await side.p.waitForTimeout(300);
     await side.unmount();
   };
@@ -80,7 +90,7 @@ if (process.env.BENCH_RAW) console.log(JSON.stringify(results));
 const fmt = (ms) => ms.toFixed(0).padStart(8);
 console.log(`payments page vs bare record table, Chromium, ${N} payments, median of ${REPS}, ms; target ratio <= ${TARGET}`);
 console.log(`step                 page     bare   ratio${BEFORE ? "   before   ratio" : ""}`);
-for (const [step, label] of [["navigation", "navigation→rows"], ["edit", "cell edit→ack"]]) {
+for (const [step, label] of [["navigation", "navigation→rows"], ["cell", "cell edit→ack"], ["edit", "row save→ack"]]) {
   const page = median(results[step].page);
   const bare = median(results[step].table);
   const ratio = page / bare;

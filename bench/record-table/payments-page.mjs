@@ -20,9 +20,41 @@ export function payments(n) {
   });
 }
 
+// Marks the moment the page has handled the server's reply to a watched command: the socket's
+// handler has run, and so has what it posted to run next (React's drawing is posted the same way).
+// The mark is an attribute of the body, so that a timer's MutationObserver looks again.
+const REPLY_WATCH = `(() => {
+  const watch = { command: null, id: null, replied: 0 };
+  window.__replyWatch = watch;
+  const Native = window.WebSocket;
+  window.WebSocket = class extends Native {
+    send(data) {
+      if (watch.command && typeof data === "string" && data.includes(\`"command":"\${watch.command}"\`)) { watch.id = JSON.parse(data).id; watch.sentAt = performance.now(); }
+      super.send(data);
+    }
+    set onmessage(fn) {
+      super.onmessage = (ev) => {
+        const at = performance.now();
+        fn(ev);
+        if (watch.id === null || typeof ev.data !== "string" || !ev.data.includes(JSON.stringify(watch.id))) return;
+        let frame;
+        try { frame = JSON.parse(ev.data); } catch { return; }
+        if (frame.id !== watch.id) return;
+        watch.id = null;
+        watch.replyAt = at;
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => { watch.replied++; document.body.setAttribute("data-bench-replied", String(watch.replied)); };
+        ch.port2.postMessage(0);
+      };
+    }
+    get onmessage() { return super.onmessage; }
+  };
+})();`;
+
 /** A signed-in payments page on the dashboard, with its steps. */
 export async function paymentsSide(browser, server, site) {
   const context = await connectedContext(browser, server.wsUrl);
+  await context.addInitScript(REPLY_WATCH);
   const p = await context.newPage();
   await p.goto(`${site.url}/login`);
   await p.locator("#pin").fill("1234");
@@ -60,6 +92,31 @@ export async function paymentsSide(browser, server, site) {
         },
         [id, text],
       ),
+    // The first row's STATUS changed in its cell: the list opened and the new value highlighted,
+    // untimed, then Enter on it, timed until the cell shows it and the server's reply to the
+    // update has been handled (the change shows at once; the reply confirms it).
+    async cellEdit() {
+      const row = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
+      const status = p.locator(`tr[data-row-id="${row}"] td[data-column-id="status"] [role="combobox"]`);
+      const next = (await status.textContent()) === "COMPLETED" ? "PENDING" : "COMPLETED";
+      await status.click();
+      const option = p.getByRole("option", { name: next });
+      await option.hover();
+      await p.waitForFunction((next) => document.querySelector('[role="option"][data-highlighted]')?.textContent === next, next);
+      return p.evaluate(
+        ([row, next]) => {
+          const watch = window.__replyWatch;
+          watch.command = "update_bank_payment";
+          const replied = watch.replied;
+          const option = document.querySelector('[role="option"][data-highlighted]');
+          return window.__timeUntil(
+            () => option.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })),
+            () => watch.replied > replied && document.querySelector(`tr[data-row-id="${row}"] td[data-column-id="status"]`)?.textContent === next,
+          );
+        },
+        [row, next],
+      );
+    },
     // Back to the dashboard, the table gone.
     async leave() {
       await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());

@@ -44,7 +44,7 @@ export function ServerConnectionIndicator() {
       variant="outline"
       data-slot="server-connection-indicator"
       data-state={state ?? "unknown"}
-      className="bg-background/80 fixed bottom-2 left-2 z-50 max-w-[calc(100%-1rem)] gap-1.5 font-normal"
+      className="bg-background/80 fixed bottom-2 left-2 z-40 max-w-[calc(100%-1rem)] gap-1.5 font-normal"
     >
       <span className={cn("size-2 shrink-0 rounded-full", (state && DOT_CLASS[state]) || "bg-gray-400")} />
       <span className="font-medium">Server</span>

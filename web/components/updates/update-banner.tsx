@@ -71,7 +71,7 @@ export function UpdateBanner() {
       data-slot="update-banner"
       data-status={u.status}
       className={cn(
-        "fixed right-4 bottom-4 z-50 flex max-w-sm items-center gap-1 rounded-full p-1 pr-2 shadow-lg",
+        "fixed right-4 bottom-4 z-40 flex max-w-sm items-center gap-1 rounded-full p-1 pr-2 shadow-lg",
         (u.status === "available" || u.status === "ready") && "bg-gradient-to-r from-emerald-600 to-green-500 text-white",
         u.status === "downloading" && "bg-card text-card-foreground border",
         u.status === "error" && "border border-red-300 bg-red-50 text-red-800 dark:bg-red-950 dark:text-red-100",

@@ -81,7 +81,7 @@ export function UpdateRestartCountdown() {
       role="timer"
       aria-label={`VELK update ready. Restarting in ${shown} without interaction.`}
       data-slot="update-countdown"
-      className="bg-card text-card-foreground fixed bottom-4 left-4 z-50 flex w-[min(25rem,92vw)] gap-3 rounded-xl border p-4 shadow-lg"
+      className="bg-card text-card-foreground fixed bottom-4 left-4 z-40 flex w-[min(25rem,92vw)] gap-3 rounded-xl border p-4 shadow-lg"
     >
       <span className="relative flex size-10 shrink-0 items-center justify-center">
         <span className="velk-update-pulse absolute top-1/2 left-1/2 size-10 rounded-full bg-emerald-500" />

@@ -132,6 +132,27 @@ describe("the bank payments page", () => {
     expect(stored().filter((r) => r.pvNo === "8802")).toHaveLength(1);
   });
 
+  it("lets an open status list take the next press outside: the list closes and nothing behind it opens", async () => {
+    const p = await openPayments();
+    const top = topPayment();
+    const status = cell(p, top.id, "status").getByRole("combobox");
+    const updates = received("update_bank_payment").length;
+    await status.click();
+    await p.getByRole("listbox").waitFor();
+    // A press where AMOUNT shows (near STATUS, so on screen as the list opens), which would open
+    // the row for editing.
+    const at = (await cell(p, top.id, "amount").boundingBox())!;
+    await p.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
+    await p.getByRole("listbox").waitFor({ state: "detached" });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await inlineRow(p).count()).toBe(0);
+    expect(await status.textContent()).toBe(String(top.status));
+    expect(received("update_bank_payment")).toHaveLength(updates);
+    // With the list gone the page takes the pointer again.
+    await p.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
+    await box(p, "amount").waitFor();
+  });
+
   it("puts a refused update back and shows the server's text", async () => {
     const p = await openPayments();
     const top = topPayment();
