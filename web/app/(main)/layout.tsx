@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 
 import { ErrorBoundary } from "@/components/frame/error-boundary";
+import { HeldScrollLock } from "@/components/frame/held-scroll-lock";
 import { Navbar } from "@/components/nav/navbar";
 import { ShortcutsProvider } from "@/components/nav/shortcuts-provider";
 import { Sidebar } from "@/components/nav/sidebar";
@@ -14,6 +15,7 @@ export default function MainLayout({ children }: { children: ReactNode }) {
       <ErrorBoundary title="Navigation Error" context="Main layout (navbar, sidebar, pages)">
         <UpdateProvider>
           <ShortcutsProvider />
+          <HeldScrollLock />
           <div
             data-slot="main-layout"
             className="flex flex-col overflow-hidden"
