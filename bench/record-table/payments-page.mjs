@@ -29,19 +29,17 @@ const REPLY_WATCH = `(() => {
   const Native = window.WebSocket;
   window.WebSocket = class extends Native {
     send(data) {
-      if (watch.command && typeof data === "string" && data.includes(\`"command":"\${watch.command}"\`)) { watch.id = JSON.parse(data).id; watch.sentAt = performance.now(); }
+      if (watch.command && typeof data === "string" && data.includes(\`"command":"\${watch.command}"\`)) watch.id = JSON.parse(data).id;
       super.send(data);
     }
     set onmessage(fn) {
       super.onmessage = (ev) => {
-        const at = performance.now();
         fn(ev);
         if (watch.id === null || typeof ev.data !== "string" || !ev.data.includes(JSON.stringify(watch.id))) return;
         let frame;
         try { frame = JSON.parse(ev.data); } catch { return; }
         if (frame.id !== watch.id) return;
         watch.id = null;
-        watch.replyAt = at;
         const ch = new MessageChannel();
         ch.port1.onmessage = () => { watch.replied++; document.body.setAttribute("data-bench-replied", String(watch.replied)); };
         ch.port2.postMessage(0);
