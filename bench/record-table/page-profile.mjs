@@ -22,17 +22,18 @@ await withSite(async ({ server, site, browser }) => {
   await side.p.waitForTimeout(1000);
   let ms;
   if (STEP === "navigation") ms = await profileStep(browser, side.context, side.p, side.navigate);
-  else if (STEP === "cell") {
+  else {
     await side.navigate();
     await side.p.waitForTimeout(300);
-    await side.cellEdit();
-    await side.p.waitForTimeout(300);
-    ms = await profileStep(browser, side.context, side.p, side.cellEdit);
-  } else {
-    await side.navigate();
-    await side.p.waitForTimeout(300);
-    await side.openRef();
-    ms = await profileStep(browser, side.context, side.p, () => side.edit("EDIT-1"));
+    if (STEP === "cell") {
+      // One change unprofiled first, as the list's parts are drawn at its first opening.
+      await side.cellEdit();
+      await side.p.waitForTimeout(300);
+      ms = await profileStep(browser, side.context, side.p, side.cellEdit);
+    } else {
+      await side.openRef();
+      ms = await profileStep(browser, side.context, side.p, () => side.edit("EDIT-1"));
+    }
   }
   console.log(`${STEP} at ${N} payments: ${ms.toFixed(0)} ms`);
   await side.context.close();

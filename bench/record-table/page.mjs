@@ -13,7 +13,7 @@ import path from "node:path";
 import { arg, median, requireExport, serveOut } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bareSide, payments, paymentsSide } from "./payments-page.mjs";
+import { bareSide, paymentsSide, seedPayments } from "./payments-page.mjs";
 
 const N = Number(arg("records", "10000"));
 const REPS = Number(arg("reps", "5"));
@@ -23,16 +23,17 @@ const TARGET = 1.3;
 requireExport();
 
 const server = await startTestServer({ host: "127.0.0.1", port: 0 });
-await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-await server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
+await seedPayments(server, N);
 const site = await serveOut();
 const beforeSite = BEFORE ? await serveOut(path.resolve(BEFORE)) : null;
 const browser = await launchChromium();
+// The bare table's one edit is the floor of both the page's cell edit and its row save.
 const results = {
   navigation: { page: [], table: [], before: [] },
-  cell: { page: [], table: [], before: [] },
+  cell: { page: [], before: [] },
   edit: { page: [], table: [], before: [] },
 };
+results.cell.table = results.edit.table;
 
 // Each repetition times the page and then the bare table, so that both see the same load on
 // the machine.
@@ -60,8 +61,6 @@ async function bare() {
     results.navigation.table.push(await side.navigate());
     await side.p.waitForTimeout(300);
     results.edit.table.push(await side.edit(`BARE-${r}`));
-    await side.p.waitForTimeout(300);
-    results.cell.table.push(await side.edit(`BARE-CELL-${r}`));
     await side.p.waitForTimeout(300);
     await side.unmount();
   };

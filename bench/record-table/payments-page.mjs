@@ -20,6 +20,12 @@ export function payments(n) {
   });
 }
 
+/** The administrator ("1234") and `n` payments of this year, on the test server. */
+export async function seedPayments(server, n) {
+  await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+  await server.control("records", { kind: "BANK_PAYMENT", records: payments(n) });
+}
+
 // Marks the moment the page has handled the server's reply to a watched command: the socket's
 // handler has run, and so has what it posted to run next (React's drawing is posted the same way).
 // The mark is an attribute of the body, so that a timer's MutationObserver looks again.

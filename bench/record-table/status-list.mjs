@@ -10,7 +10,7 @@ import path from "node:path";
 import { arg, median, requireExport, serveOut } from "../support/export-site.mjs";
 import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { payments, paymentsSide } from "./payments-page.mjs";
+import { paymentsSide, seedPayments } from "./payments-page.mjs";
 
 const N = Number(arg("records", "10000"));
 const REPS = Number(arg("reps", "9"));
@@ -25,7 +25,7 @@ const IN_PAGE = `window.__statusList = (() => {
     try { rules = sheet.cssRules; } catch { continue; }
     for (const rule of rules) {
       const t = rule.cssText ?? "";
-      if ((rule.selectorText === "body" && t.includes("--removed-body-scroll-bar-size")) || rule.selectorText?.includes("pointer-events: none")) ours.push([rule, rule.selectorText]);
+      if ((rule.selectorText === "body" && t.includes("pointer-events")) || rule.selectorText?.includes("pointer-events: none")) ours.push([rule, rule.selectorText]);
     }
   }
   const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -80,8 +80,7 @@ async function rounds(name, call) {
 if (ENGINES.includes("chromium")) {
   requireExport();
   const server = await startTestServer({ host: "127.0.0.1", port: 0 });
-  await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-  await server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
+  await seedPayments(server, N);
   const site = await serveOut(BEFORE ? path.resolve(BEFORE) : undefined);
   const browser = await launchChromium();
   try {
@@ -102,8 +101,7 @@ if (ENGINES.includes("webkit")) {
   const { pageCaller } = await import("../support/page-call.mjs");
   const app = await startProgram();
   try {
-    await app.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-    await app.server.control("records", { kind: "BANK_PAYMENT", records: payments(N) });
+    await seedPayments(app.server, N);
     await signIn(app.session);
     await followLink(app.session, "/bank-payments", "tbody tr[data-row-id]");
     await new Promise((r) => setTimeout(r, 1500));
