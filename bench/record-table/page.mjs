@@ -1,11 +1,14 @@
 // The payments page beside the bare record table, in Chromium against the test server with
-// 10,000 payments of this year: navigation to the first rows shown (the page: its loads, layout
-// read and table; the bare table: the list read and the table mounted), and a cell edit to the
-// server's acknowledgement (the page: a new STATUS chosen in the table's own cell, which shows at
-// once, until the server's reply has been handled; the bare table: the update call and the
-// DATA_CHANGED merge). It also times the inline row's save beside the same bare edit: Enter with
-// a new Ref typed and shown beforehand, until the row has closed on the stored value (the row
-// waits for the server). Needs web/out (`npx next build`).
+// 10,000 payments of this year:
+// - navigation to the first rows shown (the page: its loads, layout read and table; the bare
+//   table: the list read and the table mounted);
+// - a cell edit to the server's acknowledgement, the same in both: a new STATUS chosen in the
+//   table's own cell, until the cell shows it and the server's reply has been handled (the page
+//   shows it at once; the bare table when the server's DATA_CHANGED arrives);
+// - the inline row's save: Enter with a new Ref typed and shown beforehand, until the row has
+//   closed on the stored value (the row waits for the server), beside the bare table's update
+//   call and DATA_CHANGED merge, as the bare table has no inline row.
+// Needs web/out (`npx next build`).
 // Usage: node bench/record-table/page.mjs [--records 10000] [--reps 5] [--before <export dir>]
 // --before also times the page of an earlier export (a copy of web/out) in the same rounds.
 import path from "node:path";
@@ -27,13 +30,11 @@ await seedPayments(server, N);
 const site = await serveOut();
 const beforeSite = BEFORE ? await serveOut(path.resolve(BEFORE)) : null;
 const browser = await launchChromium();
-// The bare table's one edit is the floor of both the page's cell edit and its row save.
 const results = {
   navigation: { page: [], table: [], before: [] },
-  cell: { page: [], before: [] },
+  cell: { page: [], table: [], before: [] },
   edit: { page: [], table: [], before: [] },
 };
-results.cell.table = results.edit.table;
 
 // Each repetition times the page and then the bare table, so that both see the same load on
 // the machine.
@@ -59,6 +60,8 @@ async function bare() {
   return async (r) => {
     await side.p.bringToFront();
     results.navigation.table.push(await side.navigate());
+    await side.p.waitForTimeout(300);
+    results.cell.table.push(await side.cellEdit());
     await side.p.waitForTimeout(300);
     results.edit.table.push(await side.edit(`BARE-${r}`));
     await side.p.waitForTimeout(300);

@@ -55,6 +55,35 @@ const REPLY_WATCH = `(() => {
   };
 })();`;
 
+/**
+ * The first row's STATUS changed in its cell: the list opened and the new value highlighted,
+ * untimed, then Enter on it, timed until the cell shows it and the server's reply to the update
+ * has been handled. The page shows the change at once and the reply confirms it; the bare table
+ * shows it when the server's DATA_CHANGED arrives.
+ */
+export async function statusEdit(p) {
+  const row = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
+  const status = p.locator(`tr[data-row-id="${row}"] td[data-column-id="status"] [role="combobox"]`);
+  const next = (await status.textContent()) === "COMPLETED" ? "PENDING" : "COMPLETED";
+  await status.click();
+  const option = p.getByRole("option", { name: next });
+  await option.hover();
+  await p.waitForFunction((next) => document.querySelector('[role="option"][data-highlighted]')?.textContent === next, next);
+  return p.evaluate(
+    ([row, next]) => {
+      const watch = window.__replyWatch;
+      watch.command = "update_bank_payment";
+      const replied = watch.replied;
+      const option = document.querySelector('[role="option"][data-highlighted]');
+      return window.__timeUntil(
+        () => option.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })),
+        () => watch.replied > replied && document.querySelector(`tr[data-row-id="${row}"] td[data-column-id="status"]`)?.textContent === next,
+      );
+    },
+    [row, next],
+  );
+}
+
 /** A signed-in payments page on the dashboard, with its steps. */
 export async function paymentsSide(browser, server, site) {
   const context = await connectedContext(browser, server.wsUrl);
@@ -96,31 +125,8 @@ export async function paymentsSide(browser, server, site) {
         },
         [id, text],
       ),
-    // The first row's STATUS changed in its cell: the list opened and the new value highlighted,
-    // untimed, then Enter on it, timed until the cell shows it and the server's reply to the
-    // update has been handled (the change shows at once; the reply confirms it).
-    async cellEdit() {
-      const row = await p.locator("tbody tr[data-row-id]").first().getAttribute("data-row-id");
-      const status = p.locator(`tr[data-row-id="${row}"] td[data-column-id="status"] [role="combobox"]`);
-      const next = (await status.textContent()) === "COMPLETED" ? "PENDING" : "COMPLETED";
-      await status.click();
-      const option = p.getByRole("option", { name: next });
-      await option.hover();
-      await p.waitForFunction((next) => document.querySelector('[role="option"][data-highlighted]')?.textContent === next, next);
-      return p.evaluate(
-        ([row, next]) => {
-          const watch = window.__replyWatch;
-          watch.command = "update_bank_payment";
-          const replied = watch.replied;
-          const option = document.querySelector('[role="option"][data-highlighted]');
-          return window.__timeUntil(
-            () => option.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })),
-            () => watch.replied > replied && document.querySelector(`tr[data-row-id="${row}"] td[data-column-id="status"]`)?.textContent === next,
-          );
-        },
-        [row, next],
-      );
-    },
+    // The first row's STATUS changed in its cell (see statusEdit).
+    cellEdit: () => statusEdit(p),
     // Back to the dashboard, the table gone.
     async leave() {
       await p.evaluate(() => document.querySelector('a[href="/dashboard"]').click());
@@ -138,16 +144,20 @@ export async function paymentsSide(browser, server, site) {
 
 /**
  * The bare record table beside the page: the fixture served by the test server, signed in, with
- * its steps. Its navigation is the list read and the table mounted; its edit, as the fixture has
- * no inline row, the update call and the DATA_CHANGED merge.
+ * its steps. Its navigation is the list read and the table mounted (its cells saved through the
+ * server, as the page's are); its cell edit the page's; its edit, as the fixture has no inline
+ * row, the update call and the DATA_CHANGED merge.
  */
 export async function bareSide(browser, server) {
   const html = `<!doctype html><meta charset="utf-8"><style>${exportedCss()}</style><body><script src="/fixture/fixture.js"></script></body>`;
   serveBarePage(server, "/fixture/", html, new Map([["fixture.js", await bundleFixture()]]));
-  const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+  // As tall as the page's table: the page's header, title and toolbar take 123 px of its 900, so
+  // both show 16 rows.
+  const context = await browser.newContext({ viewport: { width: 1600, height: 777 } });
   const p = await context.newPage();
   await p.addInitScript(TIMER);
   await p.addInitScript(FIXTURE_BRIDGE);
+  await p.addInitScript(REPLY_WATCH);
   await openSignedIn(p, `${server.url}/fixture/index.html`, "velkTable", server.wsUrl);
   return {
     context,
@@ -156,7 +166,7 @@ export async function bareSide(browser, server) {
       p.evaluate(
         (year) =>
           window.__timeUntil(
-            () => window.velkTable.api.getBankPayments(year).then((list) => window.velkTable.mount({ records: list })),
+            () => window.velkTable.api.getBankPayments(year).then((list) => window.velkTable.mount({ records: list, saves: true })),
             () => document.querySelector("tbody tr[data-row-id]") !== null,
           ),
         YEAR,
@@ -176,6 +186,8 @@ export async function bareSide(browser, server) {
         [id, text],
       );
     },
+    // The first row's STATUS changed in its cell, as on the page (see statusEdit).
+    cellEdit: () => statusEdit(p),
     unmount: () => p.evaluate(() => window.velkTable.unmount()),
   };
 }
