@@ -1,6 +1,6 @@
 // The payments page in the real window: a payment added inline is stored and survives a reload,
-// one of its flags is posted to Tally from its cell, and its narration reaches the system
-// clipboard.
+// one of its flags is posted to Tally from its cell, its narration reaches the system clipboard,
+// and an edit in its row is stored once before it is deleted from its menu.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -79,4 +79,39 @@ test("a flag posted from its cell is ticked, and the narration is copied to the 
     }
   }, "the clipboard", 15000);
   assert.equal(clip, narration);
+});
+
+test("a payment edited in its row is stored once, and deleted from its menu is gone", { skip, timeout: 120000 }, async () => {
+  const created = (await stored()).find((r) => r.pvNo === "99001");
+  assert.ok(created, "the payment of the first test");
+  const updates = () => server.auditLog.filter((e) => e.entityId === created.id && e.action === "UPDATE").length;
+  const before = updates();
+
+  const cell = await session.find(`${rowOf(created.id)} td[data-column-id="description"]`);
+  await fetch(`${session.base}/element/${cell}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  const box = 'tr[data-slot="inline-row"] td[data-column-id="description"] input';
+  await session.find(box);
+  await session.type(box, "Phone lines, February\uE007");
+  await session.waitFor(async () => (await stored()).find((r) => r.id === created.id)?.description === "Phone lines, February", "the stored edit", 20000);
+  await session.waitFor(
+    async () => !(await session.execute("return !!document.querySelector('tr[data-slot=\"inline-row\"]')")) && (await session.text(`${rowOf(created.id)} td[data-column-id="description"]`)) === "Phone lines, February",
+    "the closed row showing the edit",
+    20000,
+  );
+  // Past the delayed save of DESCRIPTION: nothing more is sent.
+  await new Promise((r) => setTimeout(r, 5500));
+  assert.equal(updates(), before + 1);
+
+  const menu = await session.find(`${rowOf(created.id)} [data-slot="row-actions"]`);
+  await fetch(`${session.base}/element/${menu}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  const item = (text) =>
+    session.waitFor(
+      () => session.execute(`const i = [...document.querySelectorAll('[role="menuitem"]')].find((e) => e.textContent.trim() === arguments[0]); if (!i) return false; i.click(); return true;`, [text]),
+      `the menu item ${text}`,
+    );
+  await item("Delete");
+  await item("Confirm Delete?");
+  await session.waitFor(async () => !(await stored()).some((r) => r.id === created.id), "the payment deleted on the server", 20000);
+  await session.waitFor(async () => !(await session.execute("return !!document.querySelector(arguments[0])", [rowOf(created.id)])), "the row gone", 20000);
+  assert.equal((await stored()).filter((r) => r.pvNo === "99001").length, 0);
 });

@@ -376,7 +376,7 @@ function seedReconciliation(server, confirm) {
     if (i % 9 === 8) return; // a line nobody recorded yet
     if (l.txnType === 'Debit' && l.chequeNo) {
       const amount = i % 11 === 5 ? l.debit + 250 : l.debit;
-      rec = put('BANK_PAYMENT', { year, paymentType: 'CHEQUE', pvNo: `PV-R${l.id}`, pvDate: d, chequeNo: l.chequeNo, chequeDate: d, favoredTo: party, description: 'Supplier payment', amount, status: 'PENDING', pdcEntry: '', bankEntry: '', bankReconciled: '' });
+      rec = put('BANK_PAYMENT', { year, paymentType: 'CHEQUE', pvNo: String(9000 + l.id), pvDate: d, chequeNo: l.chequeNo, chequeDate: d, favoredTo: party, description: 'Supplier payment', amount, status: 'PENDING', pdcEntry: '', bankEntry: '', bankReconciled: '' });
       if (rec && month === 1 && i % 11 !== 5 && i % 4 !== 3) matches.push({ statementId: l.id, entityType: 'BANK_PAYMENT', entityId: rec.id, matchType: 'AUTO_CHEQUE' });
     } else if (l.txnType === 'Credit') {
       rec = put('BANK_RECEIPT', { year, paymentType: 'TT', depDate: d, party, favouredTo: party, amount: l.credit, status: 'PENDING', bankEntry: '', bankReconciled: '' });
