@@ -68,8 +68,7 @@ test("a flag posted from its cell is ticked, and the narration is copied to the 
   ]);
   assert.match(narration, /^CHQ# 005150 .* ISSUED TO Etisalat FOR Phone lines AED 820\.00$/);
   // A real click: the clipboard takes text only from a user's gesture.
-  const button = await session.find(`${rowOf(created.id)} [data-slot="narration-cell"] button`);
-  await fetch(`${session.base}/element/${button}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  await session.click(`${rowOf(created.id)} [data-slot="narration-cell"] button`);
   const clip = await session.waitFor(() => {
     try {
       const text = execFileSync("xclip", ["-o", "-selection", "clipboard"], { env: { ...process.env, DISPLAY: app.display.display }, timeout: 5000 }).toString();
@@ -87,8 +86,7 @@ test("a payment edited in its row is stored once, and deleted from its menu is g
   const updates = () => server.auditLog.filter((e) => e.entityId === created.id && e.action === "UPDATE").length;
   const before = updates();
 
-  const cell = await session.find(`${rowOf(created.id)} td[data-column-id="description"]`);
-  await fetch(`${session.base}/element/${cell}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  await session.click(`${rowOf(created.id)} td[data-column-id="description"]`);
   const box = 'tr[data-slot="inline-row"] td[data-column-id="description"] input';
   await session.find(box);
   await session.type(box, "Phone lines, February\uE007");
@@ -102,8 +100,7 @@ test("a payment edited in its row is stored once, and deleted from its menu is g
   await new Promise((r) => setTimeout(r, 5500));
   assert.equal(updates(), before + 1);
 
-  const menu = await session.find(`${rowOf(created.id)} [data-slot="row-actions"]`);
-  await fetch(`${session.base}/element/${menu}/click`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+  await session.click(`${rowOf(created.id)} [data-slot="row-actions"]`);
   const item = (text) =>
     session.waitFor(
       () => session.execute(`const i = [...document.querySelectorAll('[role="menuitem"]')].find((e) => e.textContent.trim() === arguments[0]); if (!i) return false; i.click(); return true;`, [text]),

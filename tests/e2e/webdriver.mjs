@@ -115,6 +115,11 @@ export class Session {
     const id = await this.find(css);
     return request("POST", `${this.base}/element/${id}/value`, { text: filePath });
   }
+  /** A real click (pointer events through the engine) on the element `css` finds. */
+  async click(css) {
+    const id = await this.find(css);
+    return request("POST", `${this.base}/element/${id}/click`, {});
+  }
   async clickButton(text) {
     const id = await this.findButton(text);
     return request("POST", `${this.base}/element/${id}/click`, {});
