@@ -87,14 +87,19 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   // is the long answer, the table waits for all of them, and the short ones are answered while
   // the list is on its way. The table is drawn once, with the page's settings, when all are in.
   const loads = useRef<{ list: Promise<[PromiseSettledResult<unknown[]>]>; settings: ReturnType<typeof askSettings> } | null>(null);
+  // The user once per page: the table waits for it too, as its columns are the ones the user may see.
+  const userLoad = useRef<Promise<User | null> | null>(null);
   useLayoutEffect(() => {
     const k = kindRef.current;
     loads.current = { list: Promise.allSettled([k.load(year)]), settings: askSettings(k) };
   }, [year]);
   useLayoutEffect(() => {
-    ServerApi.getCurrentUser().then(
-      (u) => setUser(u ?? null),
-      (error) => AppLogger.error("Failed to load user:", error),
+    userLoad.current = ServerApi.getCurrentUser().then(
+      (u) => u ?? null,
+      (error) => {
+        AppLogger.error("Failed to load user:", error);
+        return null;
+      },
     );
   }, []);
 
@@ -102,8 +107,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     let current = true;
     const k = kindRef.current;
     setLoading(true);
-    const answers = Promise.all([loads.current!.list, loads.current!.settings]);
-    const take = ([[list], [required, config, docs, prefs]]: Awaited<typeof answers>) => {
+    const answers = Promise.all([loads.current!.list, loads.current!.settings, userLoad.current!]);
+    const take = ([[list], [required, config, docs, prefs], signedIn]: Awaited<typeof answers>) => {
+      setUser(signedIn);
       if (list.status === "fulfilled" && Array.isArray(list.value)) {
         const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>, true));
         setRecords(() => loaded);

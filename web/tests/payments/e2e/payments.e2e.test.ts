@@ -11,13 +11,18 @@ const suite = browserSuite({ server: { seed: true } });
 const YEAR = new Date().getFullYear();
 const YY = String(YEAR).slice(2);
 
-// A signed-in window on the payments page; its clock runs in New York, where midnight UTC is
-// still the day before, so a day read through a Date would show a day early.
-async function openPayments(): Promise<Page> {
+// A window connected to the suite's server, its clock in New York, where midnight UTC is still
+// the day before, so a day read through a Date would show a day early.
+function openWindow(): Promise<Page> {
   const url = `ws://127.0.0.1:${suite.server.port}/ws`;
   const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
-  const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+  return suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+}
+
+// A signed-in window on the payments page.
+async function openPayments(): Promise<Page> {
+  const p = await openWindow();
   await signIn(p, suite.site.url, "Admin", "/bank-payments");
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
@@ -190,10 +195,7 @@ describe("the bank payments page", () => {
   it("shows only the new year when the year changes during a slow load", async () => {
     const thisYear = stored();
     await suite.server.control("script", { command: "get_bank_payments", reply: { result: thisYear, delayMs: 2_500 }, times: 1 });
-    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
-    const double = newDouble({ server_url: url });
-    double.native = { connected: true, url, error: null };
-    const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+    const p = await openWindow();
     await signIn(p, suite.site.url, "Admin", "/bank-payments");
     await p.getByLabel("Working year").click();
     await p.getByRole("option", { name: String(YEAR - 1) }).click();
@@ -203,6 +205,33 @@ describe("the bank payments page", () => {
     const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
     expect(shown.length).toBeGreaterThan(0);
     for (const id of shown) expect(lastYearIds.has(String(id))).toBe(true);
+  });
+
+  it("draws the table only with the columns the user may see, however late the user's answer comes", async () => {
+    const clerk = [...suite.server.users.values()].find((u) => u.name === "Clerk")!;
+    const kept = clerk.permissions;
+    const columns = ["slNo", "pvNo", "paymentType", "pvDate", "chequeNo", "favoredTo", "description", "status"];
+    clerk.permissions = [{ tableId: "bank-payments", allowedColumns: columns, canDelete: false }];
+    try {
+      const p = await openWindow();
+      await signIn(p, suite.site.url, "Clerk", "/dashboard");
+      // The user's answer comes well after the year's list and the page's settings.
+      await suite.server.control("delay", { command: "get_current_user", ms: 800 });
+      await p.evaluate(() => {
+        const w = window as unknown as { __hiddenSeen: boolean };
+        w.__hiddenSeen = false;
+        new MutationObserver(() => {
+          if (document.querySelector('thead th[data-column-id="amount"]')) w.__hiddenSeen = true;
+        }).observe(document.body, { subtree: true, childList: true });
+      });
+      await p.locator('a[href="/bank-payments"]').click();
+      await p.locator("tbody tr[data-row-id]").first().waitFor();
+      expect(await p.evaluate(() => (window as unknown as { __hiddenSeen: boolean }).__hiddenSeen)).toBe(false);
+      expect(await p.locator('thead th[data-column-id="favoredTo"]').count()).toBe(1);
+    } finally {
+      await suite.server.control("delay", { command: "get_current_user" });
+      clerk.permissions = kept;
+    }
   });
 
   it("refuses a PV NO that already exists and sends nothing", async () => {
