@@ -5,8 +5,9 @@
 import { readFileSync } from "node:fs";
 
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { bundleFixture, exportedCss } from "../../web/tests/record-table/fixture/bundle.mjs";
 import { arg, median } from "../support/export-site.mjs";
+import { chromiumHost } from "./host-page.mjs";
 
 const N = Number(arg("records", "1000"));
 const REPS = Number(arg("reps", "7"));
@@ -16,11 +17,7 @@ const FIXTURE = arg("fixture", null);
 const CSS = arg("css", null);
 const [code, css] = [FIXTURE ? readFileSync(FIXTURE, "utf8") : await bundleFixture(), CSS ? readFileSync(CSS, "utf8") : exportedCss()];
 const browser = await launchChromium();
-const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
-await page.addScriptTag({ content: code });
-await page.addScriptTag({ content: readFileSync(new URL("./measure.js", import.meta.url), "utf8") });
-await page.evaluate(() => window.__bench.start());
+const page = await chromiumHost(browser, [code], css);
 await page.evaluate((n) => window.__bench.generate(n), N);
 const step = (name, args = []) => page.evaluate(([n, a]) => window.__bench[n](...a), [name, args]);
 

@@ -8,16 +8,13 @@
 // showing of each in turn ("-" is the one built now); --strip adds, for each, a turn with the
 // style rules whose selector matches the regex taken out of the page's sheets.
 import { readdirSync, readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import path from "node:path";
 
 import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { bundleFixture, exportedCss } from "../../web/tests/record-table/fixture/bundle.mjs";
 import { arg, median } from "../support/export-site.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const MEASURE = readFileSync(path.join(here, "measure.js"), "utf8");
+import { chromiumHost, MEASURE } from "./host-page.mjs";
 const N = Number(arg("records", "1000"));
 const REPS = Number(arg("reps", "7"));
 const ENGINES = arg("engines", "webkit,chromium").split(",");
@@ -111,15 +108,8 @@ const USE_JS = `(i) => { const next = window.__fixtures[i]; if (window.velkTable
 
 async function chromiumEngine(codes, css) {
   const browser = await launchChromium();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
-  for (const [i, code] of codes.entries()) {
-    await page.addScriptTag({ content: code });
-    await page.evaluate(STASH(i));
-  }
-  await page.addScriptTag({ content: MEASURE });
+  const page = await chromiumHost(browser, codes.flatMap((code, i) => [code, STASH(i)]), css);
   await page.addScriptTag({ content: PHASES });
-  await page.evaluate(() => window.__bench.start());
   return {
     name: "Chromium",
     call: (body, args) => page.evaluate(([b, a]) => new Function("a", `return (${b})`)(a), [body, args]),

@@ -2,17 +2,15 @@
 // size, summed by function (self time and inclusive time), with the fixture built unminified.
 // Usage: node bench/record-table/profile.mjs [--records 50000] [--kind table|floor] [--top 25]
 // PROFILE_OUT=<prefix> keeps each step's CPU profile as <prefix>-<step>.cpuprofile.
-import { readFileSync, writeFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import path from "node:path";
+import { writeFileSync } from "node:fs";
 
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
 import { arg } from "../support/export-site.mjs";
 
 process.env.VELK_FIXTURE_MINIFY ??= "0";
-const { bundleFixture, exportedCss, FIXTURE_BRIDGE } = await import("../../web/tests/record-table/fixture/bundle.mjs");
+const { bundleFixture } = await import("../../web/tests/record-table/fixture/bundle.mjs");
+const { chromiumHost } = await import("./host-page.mjs");
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const N = Number(arg("records", "50000"));
 const KIND = arg("kind", "table");
 const TOP = Number(arg("top", "25"));
@@ -39,14 +37,10 @@ function summarize(profile) {
   return `top self time:\n${top(self)}\ntop inclusive time:\n${top(inclusive)}`;
 }
 
-const [code, css] = [await bundleFixture(), exportedCss()];
+const code = await bundleFixture();
 const browser = await launchChromium();
 try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
-  await page.addScriptTag({ content: code });
-  await page.addScriptTag({ content: readFileSync(path.join(here, "measure.js"), "utf8") });
-  await page.evaluate(() => window.__bench.start());
+  const page = await chromiumHost(browser, [code]);
   await page.evaluate((n) => window.__bench.generate(n), N);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Profiler.enable");

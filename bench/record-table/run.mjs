@@ -6,16 +6,12 @@
 // so that a change can be timed before and after under the same conditions; --css gives Chromium
 // that build's style sheet too (the real window takes its own from VELK_BINARY's export).
 import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import path from "node:path";
 
 import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { bundleFixture, exportedCss } from "../../web/tests/record-table/fixture/bundle.mjs";
 import { arg, median } from "../support/export-site.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const MEASURE = readFileSync(path.join(here, "measure.js"), "utf8");
+import { chromiumHost, MEASURE } from "./host-page.mjs";
 const SIZES = arg("sizes", "1000,10000,50000").split(",").map(Number);
 const REPS = Number(arg("reps", "3"));
 const WARMUP = Number(arg("warmup", "3"));
@@ -26,11 +22,7 @@ const STEPS = ["first", "search", "page", "sort"];
 // One engine as three calls: install the page, generate rows, run one table kind.
 async function chromiumEngine(code, css) {
   const browser = await launchChromium();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.setContent(`<!doctype html><meta charset="utf-8"><style>${css}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
-  await page.addScriptTag({ content: code });
-  await page.addScriptTag({ content: MEASURE });
-  await page.evaluate(() => window.__bench.start());
+  const page = await chromiumHost(browser, [code], css);
   return {
     name: "Chromium",
     generate: (n) => page.evaluate((n) => window.__bench.generate(n), n),

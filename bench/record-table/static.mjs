@@ -13,20 +13,16 @@ import path from "node:path";
 
 import { benchWindow } from "../support/page-call.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
-import { bundleFixture, exportedCss, FIXTURE_BRIDGE } from "../../web/tests/record-table/fixture/bundle.mjs";
+import { bundleFixture } from "../../web/tests/record-table/fixture/bundle.mjs";
 import { arg } from "../support/export-site.mjs";
+import { chromiumHost, MEASURE } from "./host-page.mjs";
 
-const MEASURE = readFileSync(new URL("./measure.js", import.meta.url), "utf8");
 const code = await bundleFixture();
 
 async function markup() {
   const browser = await launchChromium();
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.setContent(`<!doctype html><meta charset="utf-8"><style>${exportedCss()}</style><script>${FIXTURE_BRIDGE}</script><body></body>`);
-    await page.addScriptTag({ content: code });
-    await page.addScriptTag({ content: MEASURE });
-    await page.evaluate(() => window.__bench.start());
+    const page = await chromiumHost(browser, [code]);
     await page.evaluate(() => window.__bench.generate(1000));
     const grab = async (kind) => {
       await page.evaluate(() => window.__bench.hide());
