@@ -17,6 +17,9 @@ const REPS = Number(arg("reps", "3"));
 const WARMUP = Number(arg("warmup", "3"));
 const ENGINES = arg("engines", "chromium,webkit").split(",");
 const STEPS = ["first", "search", "page", "sort"];
+// Each figure within this ratio of the floor's; from 10,000 to 50,000 records no faster than linear.
+const TARGET = 1.5;
+const GROWTH = 5;
 
 
 // One engine as three calls: install the page, generate rows, run one table kind.
@@ -95,7 +98,7 @@ for (const which of ENGINES) {
   }
 }
 
-console.log(`record table vs floor (plain TanStack table), median of ${REPS}, ms; ratio = table / floor`);
+console.log(`record table vs floor (plain TanStack table), median of ${REPS}, ms; ratio = table / floor, target <= ${TARGET}x (* over)`);
 console.log(
   "engine      records  rows |" + STEPS.map((s) => `${s.padStart(22)} |`).join(""),
 );
@@ -103,12 +106,19 @@ console.log("                          |" + STEPS.map(() => "  table   floor  ra
 for (const r of rows) {
   console.log(
     `${r.engine.padEnd(10)} ${String(r.n).padStart(8)} ${String(r.pageSize).padStart(5)} |` +
-      STEPS.map((s) => `${fmt(r[s].table)} ${fmt(r[s].floor)} ${(r[s].table / r[s].floor).toFixed(2).padStart(5)}x |`).join(""),
+      STEPS.map((s) => {
+        const ratio = r[s].table / r[s].floor;
+        return `${fmt(r[s].table)} ${fmt(r[s].floor)} ${ratio.toFixed(2).padStart(5)}${ratio > TARGET ? "*" : "x"} |`;
+      }).join(""),
   );
 }
 // Growth from 10,000 to 50,000 records (5x the rows): linear cost grows about 5x.
+console.log(`growth 10k→50k, table; target <= ${GROWTH.toFixed(1)}x (* over)`);
 for (const engine of new Set(rows.map((r) => r.engine))) {
   const a = rows.find((r) => r.engine === engine && r.n === 10000);
   const b = rows.find((r) => r.engine === engine && r.n === 50000);
-  if (a && b) console.log(`${engine} growth 10k→50k (table): ` + STEPS.map((s) => `${s} ${(b[s].table / a[s].table).toFixed(1)}x`).join(", "));
+  if (a && b) console.log(`${engine} growth 10k→50k (table): ` + STEPS.map((s) => {
+      const growth = b[s].table / a[s].table;
+      return `${s} ${growth.toFixed(1)}${growth > GROWTH ? "*" : "x"}`;
+    }).join(", "));
 }
