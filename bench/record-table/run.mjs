@@ -20,7 +20,8 @@ const STEPS = ["first", "search", "page", "sort"];
 // Each figure within this ratio of the floor's; from 10,000 to 50,000 records no faster than linear.
 const TARGET = 1.5;
 const GROWTH = 5;
-
+// A figure with its mark: "x", or "*" when over its target.
+const marked = (value, target, digits) => `${value.toFixed(digits)}${value > target ? "*" : "x"}`;
 
 // One engine as three calls: install the page, generate rows, run one table kind.
 async function chromiumEngine(code, css) {
@@ -106,10 +107,7 @@ console.log("                          |" + STEPS.map(() => "  table   floor  ra
 for (const r of rows) {
   console.log(
     `${r.engine.padEnd(10)} ${String(r.n).padStart(8)} ${String(r.pageSize).padStart(5)} |` +
-      STEPS.map((s) => {
-        const ratio = r[s].table / r[s].floor;
-        return `${fmt(r[s].table)} ${fmt(r[s].floor)} ${ratio.toFixed(2).padStart(5)}${ratio > TARGET ? "*" : "x"} |`;
-      }).join(""),
+      STEPS.map((s) => `${fmt(r[s].table)} ${fmt(r[s].floor)} ${marked(r[s].table / r[s].floor, TARGET, 2).padStart(6)} |`).join(""),
   );
 }
 // Growth from 10,000 to 50,000 records (5x the rows): linear cost grows about 5x.
@@ -117,8 +115,5 @@ console.log(`growth 10k→50k, table; target <= ${GROWTH.toFixed(1)}x (* over)`)
 for (const engine of new Set(rows.map((r) => r.engine))) {
   const a = rows.find((r) => r.engine === engine && r.n === 10000);
   const b = rows.find((r) => r.engine === engine && r.n === 50000);
-  if (a && b) console.log(`${engine} growth 10k→50k (table): ` + STEPS.map((s) => {
-      const growth = b[s].table / a[s].table;
-      return `${s} ${growth.toFixed(1)}${growth > GROWTH ? "*" : "x"}`;
-    }).join(", "));
+  if (a && b) console.log(`${engine} growth 10k→50k (table): ` + STEPS.map((s) => `${s} ${marked(b[s].table / a[s].table, GROWTH, 1)}`).join(", "));
 }

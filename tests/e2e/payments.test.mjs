@@ -92,7 +92,7 @@ test("a payment edited in its row is stored once, and deleted from its menu is g
   await session.type(box, "Phone lines, February\uE007");
   await session.waitFor(async () => (await stored()).find((r) => r.id === created.id)?.description === "Phone lines, February", "the stored edit", 20000);
   await session.waitFor(
-    async () => !(await session.execute("return !!document.querySelector('tr[data-slot=\"inline-row\"]')")) && (await session.text(`${rowOf(created.id)} td[data-column-id="description"]`)) === "Phone lines, February",
+    async () => (await session.text('tr[data-slot="inline-row"]')) === null && (await session.text(`${rowOf(created.id)} td[data-column-id="description"]`)) === "Phone lines, February",
     "the closed row showing the edit",
     20000,
   );
@@ -109,6 +109,6 @@ test("a payment edited in its row is stored once, and deleted from its menu is g
   await item("Delete");
   await item("Confirm Delete?");
   await session.waitFor(async () => !(await stored()).some((r) => r.id === created.id), "the payment deleted on the server", 20000);
-  await session.waitFor(async () => !(await session.execute("return !!document.querySelector(arguments[0])", [rowOf(created.id)])), "the row gone", 20000);
+  await session.waitFor(async () => (await session.text(rowOf(created.id))) === null, "the row gone", 20000);
   assert.equal((await stored()).filter((r) => r.pvNo === "99001").length, 0);
 });

@@ -117,11 +117,12 @@ export class Session {
   }
   /** A real click (pointer events through the engine) on the element `css` finds. */
   async click(css) {
-    const id = await this.find(css);
-    return request("POST", `${this.base}/element/${id}/click`, {});
+    return this.#clickElement(await this.find(css));
   }
   async clickButton(text) {
-    const id = await this.findButton(text);
+    return this.#clickElement(await this.findButton(text));
+  }
+  #clickElement(id) {
     return request("POST", `${this.base}/element/${id}/click`, {});
   }
   /** Key presses through the driver, e.g. keys(["\uE00A", "2"]) for Alt+2 (held keys first). */
