@@ -101,7 +101,8 @@ test("a test checks the records now and is logged; logs answer newest first with
   assert.equal(first.configName, "Deposits today");
   const d = new Date();
   const today = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-  const hasToday = server.recordStore.list("BankDailyDeposit").some((r) => r.date === today);
+  // Stored dates carry a time after the day ("yyyy-MM-ddT00:00:00.000Z").
+  const hasToday = server.recordStore.list("BankDailyDeposit").some((r) => String(r.date).slice(0, 10) === today);
   assert.equal(first.conditionMet, !hasToday);
   ok(await admin.call("test_reminder_config", { id: rule.id }));
   const logs = ok(await admin.call("get_reminder_logs", { config_id: rule.id, limit: 1 }));
@@ -109,4 +110,39 @@ test("a test checks the records now and is logged; logs answer newest first with
   assert.equal(typeof logs[0].checkedAt, "string");
   ok(await admin.call("delete_reminder_config", { id: rule.id }));
   refused(await admin.call("get_reminder_logs", { config_id: rule.id, limit: 50 }), /not found/);
+});
+
+test("a check compares calendar days, whatever the stored date's time and the server's zone", async () => {
+  const admin = await connect("1234");
+  const deposits = server.records.get("BANK_DEPOSIT");
+  deposits.clear();
+  const put = (id, date, description) => deposits.set(id, { id, year: 2026, slNo: id, date, description, amount: 100 });
+  put("today-stored", "2026-03-10T00:00:00.000Z", "Cash sales");
+  put("today-plain", "2026-03-10", "");
+  put("two-days-ago", "2026-03-08T00:00:00.000Z", null);
+  put("before-window", "2026-03-01T00:00:00.000Z", null);
+  put("tomorrow", "2026-03-11T00:00:00.000Z", null);
+  const base = { ...RULE, tableId: "BankDailyDeposit", conditionConfig: { dateField: "date" } };
+  const today = ok(await admin.call("create_reminder_config", { request: { ...base, name: "today", conditionType: "NO_ENTRY_TODAY" } }));
+  const incomplete = ok(await admin.call("create_reminder_config", {
+    request: { ...base, name: "incomplete", conditionConfig: { dateField: "date", fields: ["description"], lookbackDays: 7 } },
+  }));
+  const zone = process.env.TZ;
+  try {
+    for (const tz of ["Asia/Dubai", "America/New_York"]) {
+      process.env.TZ = tz;
+      // Late and early on the 10th, when UTC is already on the 11th or still on the 9th.
+      for (const [hour, minute] of [[23, 30], [0, 30]]) {
+        server.reminders.now = () => new Date(2026, 2, 10, hour, minute);
+        const at = `${tz} ${hour}:${minute}`;
+        const a = ok(await admin.call("test_reminder_config", { id: today.id }));
+        assert.deepEqual([a.conditionMet, a.details.count], [false, 2], at);
+        const b = ok(await admin.call("test_reminder_config", { id: incomplete.id }));
+        assert.deepEqual([b.conditionMet, b.details.checked, b.details.incomplete], [true, 3, 2], at);
+      }
+    }
+  } finally {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  }
 });

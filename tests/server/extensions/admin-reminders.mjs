@@ -78,10 +78,14 @@ function tidy(r) {
 }
 
 const localDay = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+// The calendar day a stored date names ("yyyy-MM-dd" or "yyyy-MM-ddT00:00:00.000Z"): its written
+// day, whatever the offset after it; null when the value is no date.
+export const calendarDay = (v) => (typeof v === 'string' && /^\d{4}-\d{2}-\d{2}(T|$)/.test(v) ? v.slice(0, 10) : null);
 const blank = (v) => v === undefined || v === null || (typeof v === 'string' && v.trim() === '');
 
 export default function installAdminReminders(server) {
-  const reminders = { configs: [], logs: new Map(), nextId: 1, nextLogId: 1 };
+  // `now` is the checker's clock; tests may set it.
+  const reminders = { configs: [], logs: new Map(), nextId: 1, nextLogId: 1, now: () => new Date() };
   server.reminders = reminders;
   const cmd = (name, fn) => server.registerCommand(name, fn, { access: 'admin' });
   const need = (user) => {
@@ -104,16 +108,20 @@ export default function installAdminReminders(server) {
   // What the checker finds now: {conditionMet, details}.
   const check = (c) => {
     const records = server.recordStore.list(c.tableId);
-    const today = localDay(new Date());
+    const now = reminders.now();
+    const today = localDay(now);
     const { dateField } = c.conditionConfig;
     if (c.conditionType === 'NO_ENTRY_TODAY') {
-      const count = records.filter((r) => r[dateField] === today).length;
+      const count = records.filter((r) => calendarDay(r[dateField]) === today).length;
       return { conditionMet: count === 0, details: { status: count === 0 ? `no ${c.tableId} entries dated today` : `${count} entries today`, count } };
     }
-    const from = new Date();
+    const from = new Date(now);
     from.setDate(from.getDate() - c.conditionConfig.lookbackDays);
     const since = localDay(from);
-    const inWindow = records.filter((r) => typeof r[dateField] === 'string' && r[dateField] >= since && r[dateField] <= today);
+    const inWindow = records.filter((r) => {
+      const day = calendarDay(r[dateField]);
+      return day !== null && day >= since && day <= today;
+    });
     const incomplete = inWindow.filter((r) => c.conditionConfig.fields.some((f) => blank(r[f])));
     return {
       conditionMet: incomplete.length > 0,
