@@ -4,8 +4,9 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 
+import { nextRun } from "./extensions/backup-schedule.mjs";
 import { startTestServer } from "./server.mjs";
-import { clientPool, ok, refused, until } from "./ws-client.mjs";
+import { clientPool, ok, pushOf, refused, until } from "./ws-client.mjs";
 
 let server;
 const clients = clientPool(() => server.wsUrl);
@@ -45,6 +46,8 @@ test("malformed backup requests are refused and change nothing", async () => {
     [{ retentionLocalDays: -1 }, /Local retention/],
     [{ retentionSftpDays: 0 }, /SFTP retention/],
     [{ schedule: "daily" }, /cron/],
+    [{ schedule: "60 3 * * *" }, /cron/],
+    [{ schedule: "0 3 * * 8" }, /cron/],
     [{ authKind: "kerberos" }, /authKind/],
     [{ password: 1234 }, /password must be text/],
   ]) {
@@ -96,4 +99,57 @@ test("a test pins the host key and reports through pushes; a run uploads only wi
 
   ok(await admin.call("clear_backup_logs"));
   assert.deepEqual(ok(await admin.call("get_backup_logs", { limit: 300 })), []);
+});
+
+test("a test forgets the last result as it starts, so a second pass is news too", async () => {
+  server.backup.stepMs = 0;
+  server.backup.status.lastStatus = "test-ok";
+  const admin = await connect("1234");
+  ok(await admin.call("test_backup_connection", { request: { ...REQUEST, password: "pw", privateKey: "", keyPassphrase: "" } }));
+  const progress = () => admin.pushes.filter((e) => e.event === "BACKUP_PROGRESS" && "lastStatus" in e.data).map((e) => e.data.lastStatus);
+  await pushOf(admin, "BACKUP_PROGRESS", 0, (d) => d.lastStatus === "test-ok");
+  assert.deepEqual(progress(), [null, "test-ok"]);
+});
+
+// Local times: the schedule is in the server's zone.
+const at = (y, m, d, h, mi) => new Date(y, m - 1, d, h, mi).toISOString();
+
+test("the next run is the schedule's next minute in the server's zone", () => {
+  const zone = process.env.TZ;
+  try {
+    for (const tz of ["Asia/Dubai", "America/New_York"]) {
+      process.env.TZ = tz;
+      // Tuesday 10 March 2026, 14:07:33.
+      const from = new Date(2026, 2, 10, 14, 7, 33);
+      for (const [schedule, next] of [
+        ["0 3 * * *", at(2026, 3, 11, 3, 0)],
+        ["*/15 * * * *", at(2026, 3, 10, 14, 15)],
+        ["7 14 * * *", at(2026, 3, 11, 14, 7)],
+        ["30 4 1 * *", at(2026, 4, 1, 4, 30)],
+        ["0 9 * * mon-fri", at(2026, 3, 11, 9, 0)],
+        ["0 3 * * 0", at(2026, 3, 15, 3, 0)],
+        ["0 3 * * 7", at(2026, 3, 15, 3, 0)],
+        ["0 12 15 * fri", at(2026, 3, 13, 12, 0)],
+        ["5/20 8-9 * * *", at(2026, 3, 11, 8, 5)],
+        ["0 0 29 2 *", at(2028, 2, 29, 0, 0)],
+        ["0 0 31 2 *", null],
+        ["daily", null],
+      ]) {
+        assert.equal(nextRun(schedule, from)?.toISOString() ?? null, next, `${tz} ${schedule}`);
+      }
+    }
+  } finally {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  }
+});
+
+test("the status's next run follows the saved schedule, and a save pushes it", async () => {
+  const admin = await connect("1234");
+  const next = (schedule) => nextRun(schedule, new Date()).toISOString();
+  assert.equal(ok(await admin.call("get_backup_status")).nextRunAt, next("0 3 * * *"));
+  ok(await admin.call("save_backup_settings", { request: { ...REQUEST, schedule: "30 4 * * *" } }));
+  const pushed = await pushOf(admin, "BACKUP_PROGRESS", 0, (d) => "nextRunAt" in d);
+  assert.deepEqual(pushed.data, { nextRunAt: next("30 4 * * *") });
+  assert.equal(ok(await admin.call("get_backup_status")).nextRunAt, next("30 4 * * *"));
 });

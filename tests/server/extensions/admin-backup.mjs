@@ -1,10 +1,12 @@
 // The server's scheduled backup: settings whose secrets are kept but never answered (only has*
 // flags), a status and a log numbered by seq, and runs and connection tests that report through
 // BACKUP_PROGRESS and BACKUP_LOG pushes. A successful test pins the host key of its endpoint.
+// The next run is worked out from the saved schedule.
 import { createHash } from 'node:crypto';
 
 import { CommandError } from '../errors.mjs';
 import { isAdmin } from '../records/rights.mjs';
+import { nextRun, parseSchedule } from './backup-schedule.mjs';
 
 const MAX_LOGS = 1000;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -16,7 +18,7 @@ const bad = (message) => {
 // The reason the settings part of a request may not be stored, or null.
 export function backupProblem(r, { test = false } = {}) {
   if (!test) {
-    if (typeof r.schedule !== 'string' || r.schedule.trim().split(/\s+/).length !== 5) return 'schedule must be a cron expression of five fields';
+    if (parseSchedule(r.schedule) === null) return 'schedule must be a cron expression of five fields';
     if (!wholeIn(r.retentionLocalDays, 1, 3650)) return 'Local retention must be at least 1 day';
     if (!wholeIn(r.retentionSftpDays, 1, 3650)) return 'SFTP retention must be at least 1 day';
   }
@@ -51,10 +53,13 @@ export default function installAdminBackup(server) {
     const t = setTimeout(() => (timers.delete(t), fn()), ms);
     timers.add(t);
   };
+  // Wakes when the next run comes, to tell the pages the one after it.
+  let nextRunTimer = null;
   const closeBase = server.close.bind(server);
   server.close = async (...args) => {
     for (const t of timers) clearTimeout(t);
     timers.clear();
+    clearTimeout(nextRunTimer);
     return closeBase(...args);
   };
 
@@ -99,6 +104,22 @@ export default function installAdminBackup(server) {
   const busy = () => {
     if (backup.status.running) throw new CommandError('A backup is already running', 409);
   };
+  // The next run after now, kept in the status; pushed when it moved.
+  const planNextRun = () => {
+    const next = nextRun(backup.settings.schedule, new Date());
+    const at = next === null ? null : next.toISOString();
+    const moved = at !== backup.status.nextRunAt;
+    backup.status.nextRunAt = at;
+    clearTimeout(nextRunTimer);
+    if (next !== null) {
+      nextRunTimer = setTimeout(tellNextRun, Math.min(next.getTime() - Date.now() + 1000, 2 ** 31 - 1));
+      nextRunTimer.unref();
+    }
+    return moved;
+  };
+  const tellNextRun = () => {
+    if (planNextRun()) server.push('BACKUP_PROGRESS', { nextRunAt: backup.status.nextRunAt });
+  };
   const fingerprint = () => `SHA256:${createHash('sha256').update(backup.hostKey).digest('base64').replace(/=+$/, '')}`;
 
   const steps = (list) => list.reduce((at, fn) => (later(fn, at), at + backup.stepMs), backup.stepMs);
@@ -108,9 +129,13 @@ export default function installAdminBackup(server) {
   cmd('save_backup_settings', ({ params, conn }) => {
     need(conn);
     keep(checked(params));
+    tellNextRun();
     return null;
   });
-  cmd('get_backup_status', () => structuredClone(backup.status));
+  cmd('get_backup_status', () => {
+    planNextRun();
+    return structuredClone(backup.status);
+  });
   cmd('get_backup_logs', ({ params }) => {
     const limit = wholeIn(params.limit, 1, MAX_LOGS) ? params.limit : 200;
     return structuredClone(backup.logs.slice(-limit));
@@ -158,7 +183,8 @@ export default function installAdminBackup(server) {
     // The test saves the connection details first, so no separate save is needed.
     keep(r, { test: true });
     const secret = backup.settings.authKind === 'key' ? backup.secrets.privateKey : backup.secrets.password;
-    progress({ running: true, phase: 'test', overallPercent: 0 });
+    // The last result is forgotten as the test starts, so its own result is news to the pages.
+    progress({ running: true, phase: 'test', overallPercent: 0, lastStatus: null, lastError: null });
     log('info', 'test', `Connecting to ${backup.settings.hostKeyEndpoint}`);
     steps([
       () => {
@@ -203,7 +229,7 @@ export default function installAdminBackup(server) {
     backup.status.localCopyStatus = 'ok';
     backup.status.localFile = '/srv/velk/backups/velk-nightly.tar.zst';
     backup.status.remoteFile = '~/backups/velk-nightly.tar.zst';
-    backup.status.nextRunAt = new Date(Date.now() + day / 2).toISOString();
+    planNextRun();
     log('info', 'bundle', 'Bundling the database and attachments');
     log('info', 'copy', 'Copied to the host share: /srv/velk/backups/velk-nightly.tar.zst');
     log('warn', 'upload', 'Slow upload: 1.2 MB/s');
