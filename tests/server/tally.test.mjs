@@ -317,6 +317,10 @@ test("only an administrator changes the Tally settings or syncs ledgers", async 
   assert.deepEqual([saved.companyName, saved.ownField], ["Northstar Trading LLC", 7]);
   assert.equal((await pushOf(watcher, "DATA_CHANGED", since, (d) => d.type === "TallySettings")).data.key, "tally");
   assert.equal((await admin.call("save_tally_settings", { request: { companyName: "x" } })).error?.code, 400);
+  // The address is checked only while posting is on.
+  for (const [enabled, baseUrl, status] of [[true, "127.0.0.1:9000", "error"], [true, "", "error"], [false, "", "success"], [false, "tally.local", "success"]]) {
+    assert.equal((await admin.call("save_tally_settings", { request: { ...before, enabled, baseUrl } })).status, status, `${enabled} ${baseUrl}`);
+  }
 
   const sync = ok(await admin.call("start_tally_ledger_sync", {}));
   assert.deepEqual([sync.status, sync.ledgerCount], ["OK", FIXTURE_LEDGERS.length]);

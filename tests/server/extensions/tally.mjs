@@ -152,7 +152,8 @@ const isTextList = (v) => Array.isArray(v) && v.every((x) => typeof x === 'strin
 // The reason a settings record may not be stored, or null.
 export function tallySettingsProblem(s) {
   if (typeof s.enabled !== 'boolean') return 'enabled must be true or false';
-  if (s.baseUrl !== undefined) {
+  // The address matters only while posting is on.
+  if (s.enabled && s.baseUrl !== undefined) {
     let url = null;
     try {
       url = new URL(String(s.baseUrl));

@@ -79,7 +79,8 @@ export function tallySettingsToSave(
     extraLedgers: splitCommaList(texts.extraLedgers),
     bankNames: cleanBankRows(rows),
   };
-  if (!validTallyUrl(settings.baseUrl)) return { error: TALLY_URL_MESSAGE };
+  // The address matters only while posting is on; with it off, any text may be kept for later.
+  if (settings.enabled === true && !validTallyUrl(settings.baseUrl)) return { error: TALLY_URL_MESSAGE };
   for (const k of ["ttChargeAmount", "salaryChargeAmount"] as const) {
     const v = settings[k];
     if (v !== undefined && !(typeof v === "number" && Number.isFinite(v) && v >= 0)) return { error: AMOUNT_MESSAGE };

@@ -127,11 +127,13 @@ describe("tallySettingsToSave", () => {
   });
 
   it.each([
-    ["port 65535", "http://127.0.0.1:65535"],
-    ["no port", "https://tally.example.lan"],
-    ["blanks around", "  http://127.0.0.1:9000 "],
-  ])("takes %s", (_name, baseUrl) => {
-    expect("settings" in tallySettingsToSave({ ...received, baseUrl }, texts, [])).toBe(true);
+    ["port 65535", "http://127.0.0.1:65535", true],
+    ["no port", "https://tally.example.lan", true],
+    ["blanks around", "  http://127.0.0.1:9000 ", true],
+    ["no address while posting is off", "", false],
+    ["no scheme while posting is off", "127.0.0.1:9000", false],
+  ])("takes %s", (_name, baseUrl, enabled) => {
+    expect("settings" in tallySettingsToSave({ ...received, enabled, baseUrl }, texts, [])).toBe(true);
   });
 });
 
