@@ -15,8 +15,7 @@ import type { BackupForm } from "@/lib/admin/backup";
 
 import { BackupLog } from "./backup-log";
 import { BackupStatusPanel } from "./backup-status-panel";
-import { useBackupSettings } from "./use-backup-settings";
-import { useBackupStatus } from "./use-backup-status";
+import type { BackupCardState } from "./use-backup-card";
 
 const SAVED = "•••••• (saved — enter new to replace)";
 
@@ -30,9 +29,8 @@ function Field({ label, htmlFor, help, children }: { label: string; htmlFor: str
   );
 }
 
-export function BackupSettingsCard() {
-  const { status, log, clear } = useBackupStatus();
-  const b = useBackupSettings(status.lastStatus);
+export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
+  const { status, log, clear, settings: b } = backup;
   const f = b.form;
   const set = (patch: Partial<BackupForm>) => b.setForm((old) => ({ ...old, ...patch }));
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
@@ -136,8 +134,8 @@ export function BackupSettingsCard() {
               htmlFor="backup-key"
               help={
                 <>
-                  Paste the unencrypted or passphrase-protected private key. A legacy PEM key can be converted in place, keeping its passphrase, with{" "}
-                  <code className="font-mono">ssh-keygen -p -f ~/.ssh/id_rsa</code>.
+                  Paste the unencrypted or passphrase-protected private key. A legacy PEM key can be converted in place with{" "}
+                  <code className="font-mono">ssh-keygen -p -N &quot;&quot; -f ~/.ssh/id_rsa</code>.
                 </>
               }
             >

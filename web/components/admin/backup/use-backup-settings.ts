@@ -8,6 +8,8 @@ import type { BackupSettings } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
+import type { BackupResults } from "./use-backup-status";
+
 interface Stored {
   hasPassword: boolean;
   hasPrivateKey: boolean;
@@ -26,7 +28,7 @@ const storedOf = (s: BackupSettings): Stored => ({
 
 // The backup form, its write-only secret boxes, what the server says it holds, and the three
 // actions. Nothing is saved over settings that could not be read.
-export function useBackupSettings(lastStatus: string | null | undefined) {
+export function useBackupSettings(results: BackupResults) {
   const [form, setForm] = useState<BackupForm>(newBackupForm);
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
   const [stored, setStored] = useState<Stored>(NOTHING_STORED);
@@ -36,6 +38,8 @@ export function useBackupSettings(lastStatus: string | null | undefined) {
   const [testing, setTesting] = useState(false);
   const [inClear, setInClear] = useState(false);
   const alive = useRef(true);
+  // Only the newest read of the pinned key may answer.
+  const keyRead = useRef(0);
 
   const load = useCallback(async () => {
     setLoadError(null);
@@ -63,17 +67,20 @@ export function useBackupSettings(lastStatus: string | null | undefined) {
     };
   }, [load]);
 
-  // A passed test pinned the host key and stored the typed secrets.
+  // After every result the pinned key is read again: a test saves its endpoint first (which may
+  // drop the pin) and a passed one pins the key and stores the typed secrets.
+  const { count, lastStatus } = results;
   useEffect(() => {
-    if (lastStatus !== "test-ok") return;
+    if (count === 0) return;
+    const ticket = ++keyRead.current;
     ServerApi.getBackupSettings()
       .then((s) => {
-        if (!s || !alive.current) return;
+        if (!s || !alive.current || ticket !== keyRead.current) return;
         setStored(storedOf(s));
-        setSecrets(NO_SECRETS);
+        if (lastStatus === "test-ok") setSecrets(NO_SECRETS);
       })
       .catch((err) => AppLogger.error("Failed to read the pinned SFTP host key:", err));
-  }, [lastStatus]);
+  }, [count, lastStatus]);
 
   const save = async () => {
     const built = backupRequest(form, secrets);

@@ -8,11 +8,19 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
+/** The pushed results so far (a test's or a run's end), and the last one. */
+export interface BackupResults {
+  count: number;
+  lastStatus: string | null;
+}
+
 // The job's status and log: the first answers, then every pushed change merged in. Log entries
-// are accepted by seq, so one fetched and pushed is shown once.
+// are accepted by seq, so one fetched and pushed is shown once. Each pushed result is counted:
+// a second passing test pushes the same lastStatus as the first.
 export function useBackupStatus() {
   const [status, setStatus] = useState<BackupStatus>(DEFAULT_STATUS);
   const [log, setLog] = useState<BackupLogState>({ entries: [], lastSeq: 0 });
+  const [results, setResults] = useState<BackupResults>({ count: 0, lastStatus: null });
   const alive = useRef(true);
 
   useEffect(() => {
@@ -26,7 +34,10 @@ export function useBackupStatus() {
       .catch((err) => AppLogger.error("Failed to load backup status:", err));
     const onProgress = (e: Event) => {
       const detail = (e as CustomEvent).detail;
-      if (detail && typeof detail === "object") setStatus((s) => ({ ...s, ...detail }));
+      if (!detail || typeof detail !== "object") return;
+      setStatus((s) => ({ ...s, ...detail }));
+      const result = (detail as BackupStatus).lastStatus;
+      if (typeof result === "string" && result !== "") setResults((r) => ({ count: r.count + 1, lastStatus: result }));
     };
     const onLog = (e: Event) => {
       const detail = (e as CustomEvent).detail;
@@ -50,5 +61,5 @@ export function useBackupStatus() {
     }
   }, []);
 
-  return { status, log: log.entries, clear };
+  return { status, log: log.entries, clear, results };
 }

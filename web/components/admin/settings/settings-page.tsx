@@ -4,13 +4,15 @@ import { Loader2 } from "lucide-react";
 
 import { DateFormatCard } from "@/components/admin/settings/date-format-card";
 import { SalesCashCard } from "@/components/admin/settings/sales-cash-card";
-import { ApplicationUpdatesSlot, BackupSettingsSlot } from "@/components/admin/settings/slots";
+import { ApplicationUpdatesSlot, BackupSettingsSlot, useBackupCard } from "@/components/admin/settings/slots";
 import { TallySettingsCard } from "@/components/admin/settings/tally-settings-card";
 import { useGeneralSettings } from "@/components/admin/settings/use-general-settings";
 import { ViewDensityCard } from "@/components/admin/settings/view-density-card";
 
 export function SettingsPage() {
   const g = useGeneralSettings();
+  // The backup card's loads start now, beside the page's own.
+  const backup = useBackupCard();
   if (g.loading) {
     return (
       <div className="flex h-64 items-center justify-center">
@@ -29,7 +31,7 @@ export function SettingsPage() {
         loadError={g.loadError}
         onRetry={g.retry}
       />
-      <BackupSettingsSlot />
+      <BackupSettingsSlot backup={backup} />
       <ViewDensityCard />
       <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} />
       <TallySettingsCard />

@@ -75,6 +75,52 @@ describe("scheduled backup card", () => {
     expect((await lines(p))[0]).toContain("[test] Host key pinned");
   });
 
+  it("every passing test shows the pinned key again and empties the password, the second as the first", async () => {
+    backup().stepMs = 0;
+    const p = await backupCard();
+    const fingerprint = card(p).locator("#backup-host-key");
+    for (const host of ["sftp.example.org", "sftp2.example.org"]) {
+      await card(p).locator("#backup-host").fill(host);
+      await button(p, "Save Backup Settings").click();
+      await expect.poll(() => fingerprint.inputValue()).toBe("");
+      await card(p).locator("#backup-password").fill("n3w pass");
+      await button(p, "Test SFTP").click();
+      await expect.poll(() => fingerprint.inputValue(), { message: host }).toMatch(/^SHA256:/);
+      await card(p).locator('[data-slot="host-key-unverified"]').waitFor({ state: "detached" });
+      expect(await card(p).locator("#backup-password").inputValue()).toBe("");
+    }
+  });
+
+  it("a result pushed again reads the pinned key again, though the status did not change", async () => {
+    // A server that does not forget the last result as a test starts.
+    await suite.server.control("backup", { status: { lastStatus: "test-ok" }, settings: { hostKeySha256: "" } });
+    const p = await backupCard();
+    await expect.poll(() => card(p).locator('[data-slot="backup-status-value"]').textContent()).toBe("test-ok");
+    await card(p).locator('[data-slot="host-key-unverified"]').waitFor();
+    await card(p).locator("#backup-password").fill("typed");
+    await suite.server.control("backup", { settings: { hostKeySha256: "SHA256:pinned-again" } });
+    suite.server.push("BACKUP_PROGRESS", { running: false, phase: "idle", overallPercent: 100, lastStatus: "test-ok", lastError: null });
+    await expect.poll(() => card(p).locator("#backup-host-key").inputValue()).toBe("SHA256:pinned-again");
+    await card(p).locator('[data-slot="host-key-unverified"]').waitFor({ state: "detached" });
+    expect(await card(p).locator("#backup-password").inputValue()).toBe("");
+  });
+
+  it("the key hint shows the command that strips a key's passphrase in place", async () => {
+    const p = await backupCard();
+    await card(p).locator("#backup-auth").click();
+    await p.getByRole("option", { name: "Private key", exact: true }).click();
+    const hint = card(p).locator("#backup-key").locator("xpath=..").locator("code");
+    expect(await hint.textContent()).toBe('ssh-keygen -p -N "" -f ~/.ssh/id_rsa');
+  });
+
+  it("the card's loads start beside the page's own, not after them", async () => {
+    // The page's own settings never answer, so the page stays on its spinner.
+    suite.server.script("get_app_setting", { noReply: true });
+    const p = await openAs(suite, "Admin", "/admin/settings");
+    for (const command of ["get_backup_settings", "get_backup_status", "get_backup_logs"]) await suite.server.waitForCommand(command);
+    expect(await p.locator('[data-slot="settings-page"]').count()).toBe(0);
+  });
+
   it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", async () => {
     const p = await backupCard();
     backup().stepMs = 400;
