@@ -13,14 +13,15 @@ async function permitted(): Promise<boolean> {
   return granted;
 }
 
-export async function sendOsNotification(title: string, body: string): Promise<void> {
+/** `failure` is the log line's prefix when the notification cannot be shown. */
+export async function sendOsNotification(title: string, body: string, failure = "Failed to send OS notification:"): Promise<void> {
   try {
     if (!(await permitted())) return;
     // Inside the program the window's own service shows it; in a plain browser, the web view.
     if (hasBridge()) await showOsNotification(title, body);
     else new window.Notification(title, { body });
   } catch (err) {
-    AppLogger.error("Failed to send OS notification:", err);
+    AppLogger.error(failure, err);
   }
 }
 

@@ -2,6 +2,7 @@
 
 import { Bell, Loader2, Plus } from "lucide-react";
 
+import { LoadError } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 
@@ -29,7 +30,8 @@ export function RemindersPage() {
           <Plus /> New Reminder
         </Button>
       </div>
-      {r.configs.length === 0 ? (
+      {r.loadError !== null && <LoadError what="the reminder rules" message={r.loadError} onRetry={r.retry} />}
+      {!r.loaded ? null : r.configs.length === 0 ? (
         <Card className="flex flex-col items-center gap-2 py-12">
           <Bell className="text-muted-foreground/40 size-10" />
           <p className="font-semibold">No reminder rules configured</p>

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
@@ -14,10 +14,17 @@ const fail = (prefix: string, err: unknown) => {
   toast.error(ServerApi.formatError(err));
 };
 
-// The rule list with its editor, the test runs and the logs dialog.
+// The rule list with its editor, the test runs and the logs dialog. The list and the logs are
+// loaded with a ticket each: only the newest load may answer, so a slow answer never lands over
+// a newer list or in another rule's dialog.
 export function useReminders() {
   const [configs, setConfigs] = useState<ReminderConfig[]>([]);
   const [loading, setLoading] = useState(true);
+  // Whether a list has been received; until then an empty list says nothing.
+  const [loaded, setLoaded] = useState(false);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const listLoad = useRef(0);
+  const logsLoad = useRef(0);
   const [editorOpen, setEditorOpen] = useState(false);
   const [editingId, setEditingId] = useState<Id | null>(null);
   const [form, setForm] = useState<ReminderForm>(newReminderForm);
@@ -29,12 +36,19 @@ export function useReminders() {
   const [logsLoading, setLogsLoading] = useState(false);
 
   const load = useCallback(async () => {
+    const ticket = ++listLoad.current;
     try {
-      setConfigs(await ServerApi.getReminderConfigs());
+      const list = await ServerApi.getReminderConfigs();
+      if (ticket !== listLoad.current) return;
+      setConfigs(list);
+      setLoaded(true);
+      setLoadError(null);
     } catch (err) {
+      if (ticket !== listLoad.current) return;
       fail("Failed to load reminder configs:", err);
+      setLoadError(ServerApi.formatError(err));
     } finally {
-      setLoading(false);
+      if (ticket === listLoad.current) setLoading(false);
     }
   }, []);
 
@@ -108,7 +122,7 @@ export function useReminders() {
       const r = await ServerApi.testReminderConfig(c.id);
       if (r.conditionMet) {
         toast.warning(`Condition violated: ${r.details?.status || "issue found"}`, { description: `Reminder "${r.configName}" would fire now.` });
-        await sendOsNotification(`Test Reminder: ${r.configName}`, testBody(r));
+        await sendOsNotification(`Test Reminder: ${r.configName}`, testBody(r), "Failed to send test OS notification:");
       } else {
         toast.success(`Condition met: ${r.details?.status || "all good"}`, { description: `Reminder "${r.configName}" would NOT fire.` });
       }
@@ -120,22 +134,27 @@ export function useReminders() {
   };
 
   const showLogs = async (c: ReminderConfig) => {
+    const ticket = ++logsLoad.current;
     setLogsFor(c);
     setLogs([]);
     setLogsLoading(true);
     try {
       const list = await ServerApi.getReminderLogs(c.id, 50);
-      setLogs(list);
+      if (ticket === logsLoad.current) setLogs(list);
     } catch (err) {
-      fail("Failed to load logs:", err);
+      if (ticket === logsLoad.current) fail("Failed to load logs:", err);
+      else AppLogger.error("Failed to load logs:", err);
     } finally {
-      setLogsLoading(false);
+      if (ticket === logsLoad.current) setLogsLoading(false);
     }
   };
-  const closeLogs = () => setLogsFor(null);
+  const closeLogs = () => {
+    logsLoad.current += 1;
+    setLogsFor(null);
+  };
 
   return {
-    configs, loading, editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
+    configs, loading, loaded, loadError, retry: () => void load(), editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
     logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
   };
 }

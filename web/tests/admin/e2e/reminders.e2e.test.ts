@@ -124,6 +124,57 @@ describe("reminders page", () => {
     await shot(p, "reminder-logs.png");
   });
 
+  it("a slow log answer for one rule never shows in another rule's dialog", async () => {
+    suite.server.script("get_reminder_logs", { swallow: true }, { times: 1 });
+    const p = await remindersPage();
+    await card(p, "Daily Deposit Entry").getByRole("button", { name: "View logs" }).click();
+    const [slow] = await suite.server.waitForCommand("get_reminder_logs");
+    await p.keyboard.press("Escape");
+    await p.getByRole("dialog").waitFor({ state: "detached" });
+    await card(p, "Payment narrations").getByRole("button", { name: "View logs" }).click();
+    await p.getByRole("dialog").getByText("No logs yet. The checker runs every 60 seconds.").waitFor();
+    const other = { id: 901, triggered: true, checkedAt: new Date().toISOString(), details: { status: "from the deposit rule" } };
+    suite.server.sendRaw(JSON.stringify({ id: slow.id, status: "success", result: [other] }), { to: slow.conn });
+    // A push after the old answer on the same connection: once it shows, that answer was handled.
+    suite.server.push("NOTIFICATION", { title: "Later", body: "Sent after the old answer" }, { to: slow.conn });
+    await toast(p, "Sent after the old answer").waitFor();
+    expect(await p.locator('[data-slot="reminder-log"]').count()).toBe(0);
+    expect(await p.getByRole("dialog").textContent()).toContain("No logs yet.");
+  });
+
+  it("a failed list load says so with Retry, not that there are no rules", async () => {
+    suite.server.script("get_reminder_configs", { error: "Reminder store is busy" }, { times: 1 });
+    const p = await openAs(suite, "Admin", "/admin/reminders");
+    await p.locator('[data-slot="load-error"]', { hasText: "Reminder store is busy" }).waitFor();
+    expect(await p.getByText("No reminder rules configured").count()).toBe(0);
+    await shot(p, "reminders-load-failed.png");
+    await p.getByRole("button", { name: "Retry" }).click();
+    await card(p, "Daily Deposit Entry").waitFor();
+    expect(await p.locator('[data-slot="load-error"]').count()).toBe(0);
+  });
+
+  it("a test notification that cannot be shown is logged as a test's", async () => {
+    // No deposit at all, so the rule fires.
+    suite.server.records.get("BANK_DEPOSIT")!.clear();
+    const p = await remindersPage();
+    await p.context().grantPermissions(["notifications"], { origin: suite.site.url });
+    // The bridge double knows no notification command, so showing one fails; keep the log lines.
+    await p.evaluate(() => {
+      const w = window as unknown as { __logged: string[]; __VELK__: { invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown> } };
+      const invoke = w.__VELK__.invoke.bind(w.__VELK__);
+      w.__logged = [];
+      w.__VELK__.invoke = (cmd, args) => {
+        if (cmd === "log_message") w.__logged.push(String(args?.message));
+        return invoke(cmd, args);
+      };
+    });
+    await card(p, "Daily Deposit Entry").getByRole("button", { name: "Test now" }).click();
+    await toast(p, "Condition violated: no BankDailyDeposit entries dated today").waitFor();
+    const failures = () => p.evaluate(() => (window as unknown as { __logged: string[] }).__logged.filter((m) => m.includes("OS notification")));
+    await expect.poll(failures).toHaveLength(1);
+    expect((await failures())[0]).toMatch(/^Failed to send test OS notification:/);
+  });
+
   it("deletes after the confirmation; cancelling keeps the rule", async () => {
     const p = await remindersPage();
     const answers = [false, true];
