@@ -18,7 +18,7 @@ export function LedgerMemoryRow({ ledger, values, word, place, data }: { ledger:
         </div>
         <span className="shrink-0 text-sm tabular-nums">{formatBalance(ledger.closingBalance)}</span>
       </div>
-      {values.length === 0 ? (
+      {!data.loaded ? null : values.length === 0 ? (
         <p className="text-muted-foreground text-xs">No {word} yet</p>
       ) : (
         <div className="flex flex-wrap gap-1.5">

@@ -3,6 +3,7 @@
 import { Loader2, RefreshCw, Search } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { LoadError } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { LEDGER_PANELS, linkedValuesByLedger, syncStatusText } from "@/lib/admin/master-data";
@@ -40,6 +41,7 @@ export function MasterDataView() {
           </span>
         )}
       </div>
+      {data.loadError !== null && <LoadError what="the learned values" message={data.loadError} onRetry={data.retry} />}
       <div className="flex min-h-0 flex-1 flex-col gap-4 lg:flex-row">
         {LEDGER_PANELS.map((panel) => (
           <LedgerMemorySection key={panel.filter} panel={panel} search={search} groups={groups} data={data} />

@@ -1,6 +1,6 @@
 "use client";
 
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { replaceMemory } from "@/lib/admin/master-data";
@@ -9,11 +9,15 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
-// The page's learned values, loaded once per visit, with one saving flag per value and the one
-// open editor; the sync status and its run.
+// The page's learned values, loaded once per visit (again only by Retry after a failure), with
+// one saving flag per value and the one open editor; the sync status and its run.
 export function useMasterData() {
   const [memories, setMemories] = useState<FieldMemory[]>([]);
   const [loading, setLoading] = useState(true);
+  // Null once the values are in; until then no ledger may say it has none.
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const live = useRef(true);
   const [sync, setSync] = useState<TallySyncStatus | null>(null);
   const [syncing, setSyncing] = useState(false);
   const [saving, setSaving] = useState<Record<string, boolean>>({});
@@ -21,22 +25,34 @@ export function useMasterData() {
   const [editing, setEditing] = useState<{ id: Id; place: string } | null>(null);
   const [editText, setEditText] = useState("");
 
+  const loadMemories = useCallback(async () => {
+    setLoading(true);
+    setLoadError(null);
+    try {
+      const list = await ServerApi.getFieldMemories();
+      if (!live.current) return;
+      setMemories(list);
+      setLoaded(true);
+    } catch (err) {
+      AppLogger.error("Failed to load field memories:", err);
+      if (!live.current) return;
+      toast.error(ServerApi.formatError(err));
+      setLoadError(ServerApi.formatError(err));
+    } finally {
+      if (live.current) setLoading(false);
+    }
+  }, []);
+
   useEffect(() => {
-    let live = true;
-    ServerApi.getFieldMemories()
-      .then((list) => live && setMemories(list))
-      .catch((err) => {
-        AppLogger.error("Failed to load field memories:", err);
-        if (live) toast.error(ServerApi.formatError(err));
-      })
-      .finally(() => live && setLoading(false));
+    live.current = true;
+    void loadMemories();
     ServerApi.getTallySyncStatus()
-      .then((s) => live && setSync(s))
+      .then((s) => live.current && setSync(s))
       .catch((err) => AppLogger.error("Failed to load Tally sync status:", err));
     return () => {
-      live = false;
+      live.current = false;
     };
-  }, []);
+  }, [loadMemories]);
 
   const flag = (id: Id, on: boolean) => setSaving((s) => ({ ...s, [String(id)]: on }));
 
@@ -93,7 +109,7 @@ export function useMasterData() {
     }
   };
 
-  return { memories, loading, sync, syncing, saving, isEditing, editText, setEditText, runSync, startEdit, cancelEdit, saveEdit, remove };
+  return { memories, loading, loaded, loadError, retry: () => void loadMemories(), sync, syncing, saving, isEditing, editText, setEditText, runSync, startEdit, cancelEdit, saveEdit, remove };
 }
 
 export type MasterData = ReturnType<typeof useMasterData>;

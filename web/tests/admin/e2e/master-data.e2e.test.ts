@@ -62,6 +62,20 @@ describe("master data page", () => {
     await shot(p, "master-data.png");
   });
 
+  it("a failed load of the learned values says so with Retry, not that no ledger has any", async () => {
+    await fixture();
+    suite.server.script("get_all_field_memories", { error: "Memory store is busy" }, { times: 1 });
+    const p = await openAs(suite, "Admin", "/admin/master-data");
+    await p.locator('[data-slot="load-error"]', { hasText: "Memory store is busy" }).waitFor();
+    await row(p, "payment", "Petty Cash").waitFor();
+    expect(await p.getByText(/No (description|party) yet/).count()).toBe(0);
+    await shot(p, "master-data-load-failed.png");
+    await p.getByRole("button", { name: "Retry" }).click();
+    await row(p, "payment", "Al Noor Trading").locator('[data-slot="memory-chip"]').waitFor();
+    expect(await row(p, "payment", "Petty Cash").textContent()).toContain("No description yet");
+    expect(await p.locator('[data-slot="load-error"]').count()).toBe(0);
+  });
+
   it("search puts names beginning with the text first, in any case; no match says so", async () => {
     const p = await masterData();
     await p.getByPlaceholder("Search ledgers...").fill("CASH");
