@@ -60,6 +60,8 @@ export interface NativeDouble {
   config: AppConfig;
   native: ConnectionStatus;
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
+  /** Commands answered with this error text while they are listed here. */
+  refuse?: Record<string, string>;
 }
 
 export function emptyConfig(): AppConfig {
@@ -78,6 +80,8 @@ const UPDATER_INFO = { version: "3.2.8", platform: "linux", silentUpdate: false 
 
 function answer(double: NativeDouble, cmd: string, args: Record<string, unknown>): { value?: unknown; error?: string } {
   double.calls.push({ cmd, args });
+  const refused = double.refuse?.[cmd];
+  if (refused !== undefined) return { error: refused };
   switch (cmd) {
     case "get_app_config":
       return { value: { ...double.config } };

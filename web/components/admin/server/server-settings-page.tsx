@@ -1,10 +1,11 @@
 "use client";
 
 import { Loader2, Save, Server, Wifi, XCircle } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { ConnectionStatusCard } from "@/components/admin/server/connection-status-card";
+import { LoadError } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
@@ -21,26 +22,39 @@ const code = (text: string) => <code className="bg-muted rounded px-1">{text}</c
 export function ServerSettingsPage() {
   const [address, setAddress] = useState("");
   const [loading, setLoading] = useState(true);
+  // Saving stays off until the configuration has been read: nothing is saved over it unseen.
+  const [loaded, setLoaded] = useState(false);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [connecting, setConnecting] = useState(false);
   const [status, setStatus] = useState<ConnectionState>(() => ({ ...wsClient.status }));
   const alive = useRef(true);
 
+  const readConfig = useCallback(async () => {
+    try {
+      const config = await ServerApi.getAppConfig();
+      if (!alive.current) return;
+      setAddress(typeof config?.server_url === "string" ? config.server_url : "");
+      setLoaded(true);
+      setLoadError(null);
+    } catch (err) {
+      AppLogger.error("Failed to load app config:", err);
+      toast.error(ServerApi.formatError(err));
+      if (alive.current) setLoadError(ServerApi.formatError(err));
+    } finally {
+      if (alive.current) setLoading(false);
+    }
+  }, []);
+
   useEffect(() => {
     alive.current = true;
     const unsubscribe = wsClient.subscribe((s) => setStatus({ ...s }));
-    ServerApi.getAppConfig()
-      .then((config) => alive.current && setAddress(typeof config?.server_url === "string" ? config.server_url : ""))
-      .catch((err) => {
-        AppLogger.error("Failed to load app config:", err);
-        toast.error(ServerApi.formatError(err));
-      })
-      .finally(() => alive.current && setLoading(false));
+    void readConfig();
     return () => {
       alive.current = false;
       unsubscribe();
     };
-  }, []);
+  }, [readConfig]);
 
   const connected = status.state === "connected";
   const busy = status.state === "connecting" || status.state === "reconnecting";
@@ -104,6 +118,7 @@ export function ServerSettingsPage() {
   return (
     <div data-slot="server-settings" className="flex max-w-3xl flex-col gap-6 p-6">
       <h1 className="text-2xl font-semibold">Server Connection</h1>
+      {loadError !== null && <LoadError what="the saved configuration" message={loadError} onRetry={() => void readConfig()} />}
       <ConnectionStatusCard status={status} address={address} />
       <Card>
         <CardHeader>
@@ -165,7 +180,7 @@ export function ServerSettingsPage() {
             {blank ? <span className="text-muted-foreground font-sans">No server configured</span> : address}
           </div>
           <div>
-            <Button onClick={() => void save()} disabled={saving}>
+            <Button onClick={() => void save()} disabled={saving || !loaded}>
               {saving ? <Loader2 className="animate-spin" /> : <Save />}
               {saving ? "Saving..." : "Save Configuration"}
             </Button>

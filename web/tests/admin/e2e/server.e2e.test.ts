@@ -7,13 +7,13 @@ import { shot, toast } from "./window";
 const suite = browserSuite({ server: { seed: true } });
 
 // A window whose configuration holds other values the page must pass back.
-async function serverPage() {
+async function serverPage(path = "/admin/server") {
   const url = `ws://127.0.0.1:${suite.server.port}/ws`;
   const double = newDouble({ server_url: url, db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
   double.native = { connected: true, url, error: null };
   const p = await suite.open(double);
-  await signIn(p, suite.site.url, "Admin", "/admin/server");
-  await p.getByRole("heading", { name: "Server Connection" }).waitFor();
+  await signIn(p, suite.site.url, "Admin", path);
+  if (path === "/admin/server") await p.getByRole("heading", { name: "Server Connection" }).waitFor();
   return { p, double, url };
 }
 
@@ -50,6 +50,21 @@ describe("server page", () => {
     await p.getByRole("button", { name: "Save Configuration" }).click();
     await toast(p, "Configuration saved successfully").waitFor();
     expect(double.config).toEqual({ server_url: saved, db_path: "D:/velk/db", attachments_path: null, logs_dir: "D:/velk/logs", silent_update: true });
+  });
+
+  it("a failed read of the configuration says so with Retry, and saving waits for a read", async () => {
+    const { p, double, url } = await serverPage("/dashboard");
+    // The window started with its configuration; the page's own read fails.
+    double.refuse = { get_app_config: "Permission denied (os error 13)" };
+    await p.getByRole("link", { name: "Server Connection" }).click();
+    await p.locator('[data-slot="load-error"]', { hasText: "Permission denied (os error 13)" }).waitFor();
+    expect(await p.getByRole("button", { name: "Save Configuration" }).isDisabled()).toBe(true);
+    await shot(p, "server-load-failed.png");
+    delete double.refuse;
+    await p.getByRole("button", { name: "Retry" }).click();
+    await expect.poll(() => p.locator("#serverUrl").inputValue()).toBe(url);
+    expect(await p.getByRole("button", { name: "Save Configuration" }).isDisabled()).toBe(false);
+    expect(await p.locator('[data-slot="load-error"]').count()).toBe(0);
   });
 
   it("a failed connection shows its message and leaves the page disconnected", async () => {
