@@ -6,7 +6,8 @@ import { Button } from "@/components/ui/button";
 import { Label } from "@/components/ui/label";
 import type { BackupLogEntry } from "@/lib/server-api";
 
-export function BackupLog({ entries, onClear }: { entries: BackupLogEntry[]; onClear: () => void }) {
+// `unknown`: the log could not be read, so an empty one says nothing.
+export function BackupLog({ entries, unknown = false, onClear }: { entries: BackupLogEntry[]; unknown?: boolean; onClear: () => void }) {
   const newestFirst = useMemo(() => [...entries].reverse(), [entries]);
   const box = useRef<HTMLDivElement>(null);
 
@@ -26,7 +27,7 @@ export function BackupLog({ entries, onClear }: { entries: BackupLogEntry[]; onC
       </div>
       <div ref={box} data-slot="backup-log" className="bg-muted/40 max-h-64 overflow-y-auto rounded-md border p-2 font-mono text-xs">
         {newestFirst.length === 0 ? (
-          <p className="text-muted-foreground">No backup activity yet.</p>
+          !unknown && <p className="text-muted-foreground">No backup activity yet.</p>
         ) : (
           newestFirst.map((e) => (
             <p key={e.seq} data-slot="backup-log-line" className={e.level === "error" ? "text-destructive" : e.level === "warn" ? "text-amber-600" : undefined}>

@@ -30,7 +30,7 @@ function Field({ label, htmlFor, help, children }: { label: string; htmlFor: str
 }
 
 export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
-  const { status, log, clear, settings: b } = backup;
+  const { status, log, clear, statusError, retryStatus, settings: b } = backup;
   const f = b.form;
   const set = (patch: Partial<BackupForm>) => b.setForm((old) => ({ ...old, ...patch }));
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
@@ -188,8 +188,9 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
             Test SFTP
           </Button>
         </div>
+        {statusError !== null && <LoadError what="the backup status" message={statusError} onRetry={() => void retryStatus()} />}
         <BackupStatusPanel status={status} />
-        <BackupLog entries={log} onClear={() => void clear()} />
+        <BackupLog entries={log} unknown={statusError !== null} onClear={() => void clear()} />
       </CardContent>
     </Card>
   );

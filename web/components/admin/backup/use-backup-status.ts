@@ -21,17 +21,26 @@ export function useBackupStatus() {
   const [status, setStatus] = useState<BackupStatus>(DEFAULT_STATUS);
   const [log, setLog] = useState<BackupLogState>({ entries: [], lastSeq: 0 });
   const [results, setResults] = useState<BackupResults>({ count: 0, lastStatus: null });
+  // A failed first read is shown as such, not as an idle job with an empty log.
+  const [loadError, setLoadError] = useState<string | null>(null);
   const alive = useRef(true);
+
+  const load = useCallback(async () => {
+    setLoadError(null);
+    try {
+      const [s, entries] = await Promise.all([ServerApi.getBackupStatus(), ServerApi.getBackupLogs(300)]);
+      if (!alive.current) return;
+      setStatus({ ...DEFAULT_STATUS, ...s });
+      setLog((old) => mergeFetchedLog(old, Array.isArray(entries) ? entries : []));
+    } catch (err) {
+      AppLogger.error("Failed to load backup status:", err);
+      if (alive.current) setLoadError(ServerApi.formatError(err));
+    }
+  }, []);
 
   useEffect(() => {
     alive.current = true;
-    Promise.all([ServerApi.getBackupStatus(), ServerApi.getBackupLogs(300)])
-      .then(([s, entries]) => {
-        if (!alive.current) return;
-        setStatus({ ...DEFAULT_STATUS, ...s });
-        setLog((old) => mergeFetchedLog(old, Array.isArray(entries) ? entries : []));
-      })
-      .catch((err) => AppLogger.error("Failed to load backup status:", err));
+    void load();
     const onProgress = (e: Event) => {
       const detail = (e as CustomEvent).detail;
       if (!detail || typeof detail !== "object") return;
@@ -50,7 +59,7 @@ export function useBackupStatus() {
       window.removeEventListener(EVENTS.BACKUP_PROGRESS, onProgress);
       window.removeEventListener(EVENTS.BACKUP_LOG, onLog);
     };
-  }, []);
+  }, [load]);
 
   const clear = useCallback(async () => {
     try {
@@ -61,5 +70,5 @@ export function useBackupStatus() {
     }
   }, []);
 
-  return { status, log: log.entries, clear, results };
+  return { status, log: log.entries, clear, results, loadError, retry: load };
 }

@@ -152,4 +152,16 @@ describe("scheduled backup card", () => {
     await expect.poll(() => card(p).locator("#backup-host").inputValue()).toBe("backup.example.net");
     expect(await button(p, "Save Backup Settings").isDisabled()).toBe(false);
   });
+
+  it("a failed read of the status and log says so with Retry, not that nothing ever ran", async () => {
+    suite.server.script("get_backup_status", { error: "Status is unavailable" }, { times: 1 });
+    const p = await openAs(suite, "Admin", "/admin/settings");
+    await card(p).locator('[data-slot="load-error"]', { hasText: "Status is unavailable" }).waitFor();
+    expect(await card(p).getByText("No backup activity yet.").count()).toBe(0);
+    await card(p).locator('[data-slot="load-error"]').scrollIntoViewIfNeeded();
+    await shot(p, "backup-status-failed.png");
+    await card(p).getByRole("button", { name: "Retry" }).click();
+    await expect.poll(() => lines(p)).toHaveLength(4);
+    expect(await card(p).locator('[data-slot="load-error"]').count()).toBe(0);
+  });
 });
