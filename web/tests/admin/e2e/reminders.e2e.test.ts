@@ -31,7 +31,8 @@ describe("reminders page", () => {
     expect(await weekly.textContent()).toContain("Bank Payments");
     await shot(p, "reminders.png");
     await weekly.getByRole("button", { name: "Inactive" }).click();
-    await weekly.getByRole("button", { name: "Active" }).waitFor();
+    // Exactly: "Active" alone would match the "Inactive" badge at once.
+    await weekly.getByRole("button", { name: "Active", exact: true }).waitFor();
     expect(sent("update_reminder_config")).toEqual([{ isActive: true }]);
     expect(stored("Payment narrations")).toMatchObject({ isActive: true, repeatDays: ["mon", "thu"] });
   });
@@ -112,8 +113,10 @@ describe("reminders page", () => {
     const p = await remindersPage();
     const deposit = card(p, "Daily Deposit Entry");
     await deposit.getByRole("button", { name: "Test now" }).click();
-    await p.locator("[data-sonner-toast]", { hasText: /Condition (violated|met): / }).waitFor();
-    expect(await p.locator("[data-sonner-toast]").first().textContent()).toMatch(/Reminder "Daily Deposit Entry" would (fire now|NOT fire)\./);
+    const result = p.locator("[data-sonner-toast]", { hasText: /Condition (violated|met): / });
+    await result.waitFor();
+    // That toast itself: the sign-in's catch-up toast may come later and be the first.
+    expect(await result.textContent()).toMatch(/Reminder "Daily Deposit Entry" would (fire now|NOT fire)\./);
     await deposit.getByRole("button", { name: "View logs" }).click();
     const rows = p.locator('[data-slot="reminder-log"]');
     await expect.poll(() => rows.count()).toBe(3);
