@@ -82,7 +82,7 @@ function lineType(typeCell: unknown, debit: number | null, credit: number | null
 const ACCOUNT = /Account\s*Number\s*:\s*(\S+)/i;
 // Read in a text whose blank runs are one blank each: two blank runs in a row in the pattern
 // would otherwise be tried at every split of a long run.
-const PERIOD = /Period ?(from)? ?(\d{1,2}-[A-Za-z]{3}-\d{4}) ?to ?(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
+const PERIOD = /Period\s?(from)?\s?(\d{1,2}-[A-Za-z]{3}-\d{4})\s?to\s?(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
 
 // Of the skipped rows, this many are listed; all are counted.
 export const MAX_LISTED_SKIPPED = 500;
@@ -102,7 +102,10 @@ export interface SheetOptions {
 
 /** The first rows' cells as one text, rows on lines of their own, every blank run one blank. */
 export function headText(head: readonly (readonly Cell[])[]): string {
-  return head.map((row) => row.map(cellText).join(" ").replace(/\s+/g, " ")).join("\n");
+  return head
+    .map((row) => row.map(cellText).join(" "))
+    .join("\n")
+    .replace(/\s+/g, (run) => (run.includes("\n") ? "\n" : " "));
 }
 
 const quoted = (v: Cell): string => {

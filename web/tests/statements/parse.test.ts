@@ -212,6 +212,7 @@ describe("parseStatementRows", () => {
 
   it.each<[string, Cell[][], string | null, string, string]>([
     ["period without From", [["Account Number: A1"], ["Period 01-Jan-2025 to 31-Jan-2025"]], "A1", "2025-01-01", "2025-01-31"],
+    ["period over two rows", [["Statement Period From"], ["01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
     ["period over several cells", [["Statement", "Period", "from", "02-feb-2025", "to", "28-FEB-2025"]], null, "2025-02-02", "2025-02-28"],
     ["the later account wins", [["account number : FIRST"], ["x", "ACCOUNTNUMBER:SECOND more"], ["Period From 01-Jan-2025 to 01-Jan-2025"]], "SECOND", "2025-01-01", "2025-01-01"],
     ["no account", [["Period From 01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
