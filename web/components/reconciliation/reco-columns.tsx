@@ -4,7 +4,7 @@
 import type { ColumnDef, Table } from "@tanstack/react-table";
 
 import { columnValueFilter } from "@/lib/records/search";
-import { formatDisplayDate } from "@/lib/reconciliation/dates";
+import { formatDisplayDate, formatLocalDay } from "@/lib/reconciliation/dates";
 import { DEFAULT_WIDTHS } from "@/lib/reconciliation/layout";
 import { amountValue, formatAmountCell } from "@/lib/reconciliation/matching";
 import { kindCode, statusOf, statusStyles, type PreviewIndex } from "@/lib/reconciliation/status";
@@ -63,7 +63,7 @@ const descriptionCell: Cell = ({ getValue }) => (
 );
 const recoDateCell: Cell = ({ row, table }) =>
   row.original.link ? (
-    <span className="text-muted-foreground">{formatDisplayDate(row.original.link.createdAt)}</span>
+    <span className="text-muted-foreground">{formatLocalDay(row.original.link.createdAt)}</span>
   ) : (
     <button
       type="button"

@@ -105,10 +105,10 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
           <p className="text-muted-foreground text-xs">.xlsx / .xls — or click to browse</p>
         </div>
 
-        {(reading || readingDrop) && !error && !statement && (
+        {(reading || readingDrop !== null) && !error && !statement && (
           <p className="text-muted-foreground flex items-center gap-2 text-sm">
             <Loader2 className="size-4 animate-spin" aria-hidden />
-            Reading {fileName ?? "the dropped file"}…
+            Reading {readingDrop ?? fileName}…
           </p>
         )}
         {error && (

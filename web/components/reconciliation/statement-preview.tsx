@@ -1,19 +1,24 @@
 "use client";
 
-// What the import dialog shows of a parsed statement: its summary, the duplicate check, and the
-// lines of the chosen tab (All / To add / Skipped), the first ones only.
-import { useMemo } from "react";
+// What the import dialog shows of a parsed statement: its summary, the rows that will not be
+// imported and the lines outside the stated period, the duplicate check, and every line of the
+// chosen tab (All / To add / Skipped), drawn as they scroll into view.
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Badge } from "@/components/ui/badge";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
 import type { StatementLines } from "@/lib/statements/lines";
-import { previewLines, statementDay, type PreviewTab } from "@/lib/statements/display";
+import { countOf, statementDay, tabLines, visibleRows, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
+import type { StatementSummary } from "@/lib/statements/statement";
 
 import type { DuplicateCheck } from "./use-duplicate-check";
 
-// Drawing many thousand rows at once would hold the page for seconds.
-const SHOWN_LINES = 500;
+// Rows are one line high, so the list can tell which rows are in view without measuring them.
+const ROW_HEIGHT = 32;
+const OVERSCAN = 10;
+// Of the lines outside the period, this many are named.
+const NAMED_OUTSIDE = 50;
 
 export interface StatementPreviewProps {
   read: ReadStatement;
@@ -25,6 +30,7 @@ export interface StatementPreviewProps {
 export function StatementPreview({ read, check, tab, onTabChange }: StatementPreviewProps) {
   const { preview, previewError, checking } = check;
   const { summary: statement, lines } = read;
+  const outside = useMemo(() => new Set(statement.outsidePeriod ?? []), [statement]);
   return (
     <div className="flex min-h-0 flex-col gap-3">
       <div className="flex flex-wrap items-center gap-x-4 gap-y-1 text-sm">
@@ -43,6 +49,8 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
           </span>
         )}
       </div>
+      <OutsidePeriod statement={statement} lines={lines} />
+      <SkippedRows statement={statement} />
       {previewError && (
         <p className="text-destructive text-sm" role="alert">
           Duplicate check failed: {previewError} Import is still safe — duplicates are skipped server-side.
@@ -57,24 +65,94 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
               <TabsTrigger value="dup">Skipped ({preview.duplicateCount})</TabsTrigger>
             </TabsList>
           </Tabs>
-          <PreviewLines lines={lines} duplicates={preview.duplicates} tab={tab} />
+          <PreviewLines lines={lines} duplicates={preview.duplicates} outside={outside} tab={tab} />
         </>
       )}
     </div>
   );
 }
 
-function PreviewLines({ lines, duplicates, tab }: { lines: StatementLines; duplicates: number[]; tab: PreviewTab }) {
-  const dups = useMemo(() => new Set(duplicates), [duplicates]);
-  // Only the lines drawn are read out of the statement's text.
-  const { shown, total } = useMemo(() => previewLines(lines, dups, tab, SHOWN_LINES), [lines, dups, tab]);
+// Lines whose date lies outside the period the file states: imported like the others, but named
+// first so that a file of the wrong month or a misread date is seen before it is filed.
+function OutsidePeriod({ statement, lines }: { statement: StatementSummary; lines: StatementLines }) {
+  const indexes = statement.outsidePeriod ?? [];
+  if (indexes.length === 0) return null;
+  const named = indexes.slice(0, NAMED_OUTSIDE);
   return (
-    <div className="max-h-[40vh] overflow-auto rounded-md border">
-      {total === 0 ? (
+    <div className="rounded-md border border-amber-300 bg-amber-50 p-2 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100" role="alert" data-testid="statement-outside-period">
+      <p className="font-medium">
+        {countOf(indexes.length, "line is", "lines are")} dated outside the period {statementDay(statement.periodFrom)} → {statementDay(statement.periodTo)}:
+      </p>
+      <ul className="mt-1 max-h-24 overflow-auto text-xs">
+        {named.map((i) => {
+          const l = lines.at(i);
+          return (
+            <li key={i} className="truncate">
+              {l ? `${statementDay(l.date)} · ${l.description}` : `line ${i + 1}`}
+            </li>
+          );
+        })}
+        {indexes.length > named.length && <li>and {indexes.length - named.length} more</li>}
+      </ul>
+    </div>
+  );
+}
+
+// Rows of the sheet that have a date or an amount but give no line: listed with their row
+// numbers, so that no money line is left out unseen.
+function SkippedRows({ statement }: { statement: StatementSummary }) {
+  const count = statement.skippedCount ?? 0;
+  if (count === 0) return null;
+  const listed = statement.skipped ?? [];
+  return (
+    <div className="rounded-md border border-amber-300 bg-amber-50 p-2 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100" role="alert" data-testid="statement-skipped-rows">
+      <p className="font-medium">{countOf(count, "row of the sheet is", "rows of the sheet are")} not imported:</p>
+      <ul className="mt-1 max-h-24 overflow-auto text-xs">
+        {listed.map((s) => (
+          <li key={s.row}>
+            Row {s.row}: {s.reason}
+          </li>
+        ))}
+        {count > listed.length && <li>and {count - listed.length} more</li>}
+      </ul>
+    </div>
+  );
+}
+
+function PreviewLines({ lines, duplicates, outside, tab }: { lines: StatementLines; duplicates: number[]; outside: ReadonlySet<number>; tab: PreviewTab }) {
+  const dups = useMemo(() => new Set(duplicates), [duplicates]);
+  const indexes = useMemo(() => tabLines(lines.length, dups, tab), [lines, dups, tab]);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 0 });
+  // A new tab starts at its top; the box's height is known once it is laid out.
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    if (!box) return;
+    box.scrollTop = 0;
+    setView({ top: 0, height: box.clientHeight });
+  }, [indexes]);
+  // Only the rows in view are read out of the statement's text and drawn.
+  const { start, end } = visibleRows(indexes.length, view.top, view.height || 600, ROW_HEIGHT, OVERSCAN);
+  return (
+    <div
+      ref={boxRef}
+      className="max-h-[40vh] overflow-auto rounded-md border"
+      onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}
+      data-testid="statement-preview-lines"
+    >
+      {indexes.length === 0 ? (
         <p className="text-muted-foreground p-6 text-center text-sm">Nothing in this view.</p>
       ) : (
-        <table className="w-full text-sm" data-testid="statement-preview-table">
-          <thead className="bg-muted/50 sticky top-0">
+        <table className="w-full table-fixed text-sm" data-testid="statement-preview-table">
+          <colgroup>
+            <col className="w-24" />
+            <col className="w-20" />
+            <col />
+            <col className="w-28" />
+            <col className="w-28" />
+            <col className="w-40" />
+          </colgroup>
+          <thead className="bg-muted sticky top-0 z-10">
             <tr className="text-left">
               <th className="px-2 py-1.5 font-medium">Value date</th>
               <th className="px-2 py-1.5 font-medium">Type</th>
@@ -85,27 +163,34 @@ function PreviewLines({ lines, duplicates, tab }: { lines: StatementLines; dupli
             </tr>
           </thead>
           <tbody>
-            {shown.map(({ row, index, dup }) => (
-              <tr key={index} className="border-t">
-                <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>
-                <td className="px-2 py-1">{row.txnType}</td>
-                <td className="max-w-[22rem] truncate px-2 py-1" title={row.description}>
-                  {row.description}
-                </td>
-                <td className="px-2 py-1 text-right tabular-nums">{row.debit ?? ""}</td>
-                <td className="px-2 py-1 text-right tabular-nums">{row.credit ?? ""}</td>
-                <td className="px-2 py-1">
-                  <Badge variant={dup ? "secondary" : "outline"}>{dup ? "duplicate" : "new"}</Badge>
-                </td>
-              </tr>
-            ))}
+            {start > 0 && <tr aria-hidden style={{ height: start * ROW_HEIGHT }} />}
+            {indexes.slice(start, end).map((index) => {
+              const row = lines.at(index);
+              if (!row) return null;
+              const dup = dups.has(index);
+              return (
+                <tr key={index} className="border-t" style={{ height: ROW_HEIGHT }}>
+                  <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>
+                  <td className="px-2 py-1">{row.txnType}</td>
+                  <td className="truncate px-2 py-1" title={row.description}>
+                    {row.description}
+                  </td>
+                  <td className="px-2 py-1 text-right tabular-nums">{row.debit ?? ""}</td>
+                  <td className="px-2 py-1 text-right tabular-nums">{row.credit ?? ""}</td>
+                  <td className="px-2 py-1 whitespace-nowrap">
+                    <Badge variant={dup ? "secondary" : "outline"}>{dup ? "duplicate" : "new"}</Badge>
+                    {outside.has(index) && (
+                      <Badge variant="outline" className="ml-1 border-amber-400 text-amber-700 dark:text-amber-300">
+                        outside period
+                      </Badge>
+                    )}
+                  </td>
+                </tr>
+              );
+            })}
+            {end < indexes.length && <tr aria-hidden style={{ height: (indexes.length - end) * ROW_HEIGHT }} />}
           </tbody>
         </table>
-      )}
-      {total > SHOWN_LINES && (
-        <p className="text-muted-foreground p-2 text-center text-xs">
-          Showing the first {SHOWN_LINES} of {total} lines
-        </p>
       )}
     </div>
   );

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { applyDataChanged } from "@/lib/reconciliation/data-changed";
+import { applyDataChanged, type RecoState } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
 
@@ -17,8 +17,18 @@ export function useReconciliationData(year: number) {
   const [imports, setImports] = useState<StatementImport[]>([]);
   const [preview, setPreview] = useState<ReconciliationPreview | null>(null);
   const [loading, setLoading] = useState(true);
-  const stateRef = useRef({ rows, imports });
-  stateRef.current = { rows, imports };
+  // What the pushes apply to: every change goes here first, then to the state. Never taken from
+  // a render, which may still show rows without a push whose update has not been drawn yet.
+  const stateRef = useRef<RecoState>({ rows, imports });
+  const setBoth = useCallback((next: RecoState) => {
+    stateRef.current = next;
+    setRows(next.rows);
+    setImports(next.imports);
+  }, []);
+  const takeImports = useCallback((next: StatementImport[]) => {
+    stateRef.current = { ...stateRef.current, imports: next };
+    setImports(next);
+  }, []);
 
   // Each load is tagged: an answer for an earlier year or an earlier load is dropped.
   const loadTag = useRef(0);
@@ -35,11 +45,11 @@ export function useReconciliationData(year: number) {
   }, []);
   const refreshImports = useCallback(async () => {
     try {
-      setImports(await ServerApi.getStatementImports());
+      takeImports(await ServerApi.getStatementImports());
     } catch (err) {
       AppLogger.error("[Reco] Imports refresh failed:", err);
     }
-  }, []);
+  }, [takeImports]);
 
   // Asked for as the page commits, not after its first paint; on opening, taken as asked for when
   // the page's link was followed.
@@ -62,7 +72,7 @@ export function useReconciliationData(year: number) {
     Promise.all([lines, imps, prev])
       .then(([, i, p]) => {
         if (tag !== loadTag.current) return;
-        setImports(i);
+        takeImports(i);
         if (ptag === previewTag.current) setPreview(p);
       })
       .catch((err) => {
@@ -71,7 +81,7 @@ export function useReconciliationData(year: number) {
       .finally(() => {
         if (tag === loadTag.current) setLoading(false);
       });
-  }, [year]);
+  }, [year, takeImports]);
 
   useEffect(() => {
     const onChange = (e: Event) => {
@@ -92,11 +102,8 @@ export function useReconciliationData(year: number) {
   /** After a statement file was deleted here: its lines and the file leave the page. */
   const removeImport = useCallback((importBatchId: string, deletedIds?: readonly string[]) => {
     const change = applyDataChanged(stateRef.current, { type: "BankStatement", action: "importDeleted", importBatchId, deletedIds });
-    if (!change) return;
-    stateRef.current = change.state;
-    setRows(change.state.rows);
-    setImports(change.state.imports);
-  }, []);
+    if (change) setBoth(change.state);
+  }, [setBoth]);
 
   return { rows, imports, preview, loading, refreshPreview, refreshImports, removeImport };
 }

@@ -28,7 +28,8 @@ export interface StatementFile {
   // The file as it came, sent along with the import.
   bytes: Uint8Array | null;
   dragging: boolean;
-  readingDrop: boolean;
+  // The name of the dropped file being read, while it is.
+  readingDrop: string | null;
   acceptPicked: (file: File) => Promise<void>;
 }
 
@@ -38,7 +39,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
   const [error, setError] = useState<string | null>(null);
   const [bytes, setBytes] = useState<Uint8Array | null>(null);
   const [dragging, setDragging] = useState(false);
-  const [readingDrop, setReadingDrop] = useState(false);
+  const [readingDrop, setReadingDrop] = useState<string | null>(null);
 
   const openRef = useRef(open);
   const jobRef = useRef<ParseJob | null>(null);
@@ -57,7 +58,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     setError(null);
     setBytes(null);
     setDragging(false);
-    setReadingDrop(false);
+    setReadingDrop(null);
   }, []);
 
   useEffect(() => {
@@ -126,7 +127,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
         return;
       }
       readingDropRef.current = true;
-      setReadingDrop(true);
+      setReadingDrop(name);
       try {
         const data = await readFileBytes(path);
         if (openRef.current) startParse(data, name);
@@ -135,7 +136,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
         toast.error(formatError(err));
       } finally {
         readingDropRef.current = false;
-        setReadingDrop(false);
+        setReadingDrop(null);
       }
     },
     [startParse],

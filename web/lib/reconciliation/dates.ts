@@ -1,6 +1,7 @@
 // Statement dates are UTC instants (midnight of the bank's day). Every view derives the calendar
 // day the same way, from the instant's UTC day, so the shown date, the month and the gap checks
-// can never disagree whatever the machine's zone.
+// can never disagree whatever the machine's zone. Moments (when a line was reconciled) are shown
+// on the local calendar instead.
 import { format } from "date-fns";
 
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
@@ -16,7 +17,21 @@ function instant(value: unknown): number | null {
   return Number.isNaN(t) ? null : t;
 }
 
+// A date-time written without a zone is the server's local time: its written day is its day.
+const ZONELESS = /^(\d{4})-(\d{2})-(\d{2})[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?$/;
+
+function zonelessDay(value: string): string | null {
+  const m = ZONELESS.exec(value.trim());
+  if (!m) return null;
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return d.getDate() === Number(m[3]) && d.getMonth() === Number(m[2]) - 1 ? `${m[1]}-${m[2]}-${m[3]}` : "";
+}
+
 function readDay(value: unknown): string {
+  if (typeof value === "string") {
+    const written = zonelessDay(value);
+    if (written !== null) return written;
+  }
   const t = instant(value);
   if (t === null) return "";
   const d = new Date(t);
@@ -42,6 +57,28 @@ function localDay(day: string): Date | null {
 /** The date in "dd/MM/yy"; empty for a missing or unreadable value. */
 export function formatDisplayDate(value: unknown): string {
   const d = localDay(isoDay(value));
+  return d ? format(d, DEFAULT_DATE_FORMAT) : "";
+}
+
+// A moment (when something was done, not a bank's day) is shown on the user's own calendar day.
+function readLocalDay(value: string): string {
+  const written = zonelessDay(value);
+  if (written !== null) return written;
+  if (ISO_DAY.test(value.trim())) return readDay(value);
+  const t = instant(value);
+  if (t === null) return "";
+  const d = new Date(t);
+  if (d.getFullYear() < 0 || d.getFullYear() > 9999) return "";
+  return format(d, "yyyy-MM-dd");
+}
+const localDayOf = memoByText(readLocalDay);
+
+/**
+ * A moment (such as when a line was reconciled) as "dd/MM/yy" on the local calendar; a text
+ * without a zone is local time already. Empty for a missing or unreadable value.
+ */
+export function formatLocalDay(value: unknown): string {
+  const d = typeof value === "string" ? localDay(localDayOf(value)) : null;
   return d ? format(d, DEFAULT_DATE_FORMAT) : "";
 }
 

@@ -8,6 +8,8 @@ const END_OF_CHAIN = 0xfffffffe;
 const MINI_STREAM_CUTOFF = 4096;
 const NO_ENTRY = 0xffffffff;
 
+export const isCompoundFile = (bytes: Uint8Array): boolean => bytes.length >= SIGNATURE.length && SIGNATURE.every((b, i) => bytes[i] === b);
+
 export function workbookStream(bytes: Uint8Array): Uint8Array | null {
   if (bytes.length < 512 || SIGNATURE.some((b, i) => bytes[i] !== b)) return null;
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);

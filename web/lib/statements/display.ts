@@ -16,22 +16,24 @@ export function importedMessage(added: number, skipped: number): string {
 
 export type PreviewTab = "new" | "all" | "dup";
 
-export interface PreviewLine<T> {
-  row: T;
-  index: number;
-  dup: boolean;
+/** The indexes of the lines a tab of the preview lists, in sheet order: every one of them. */
+export function tabLines(count: number, duplicates: ReadonlySet<number>, tab: PreviewTab): number[] {
+  const out: number[] = [];
+  for (let index = 0; index < count; index++) {
+    if (tab === "all" || duplicates.has(index) === (tab === "dup")) out.push(index);
+  }
+  return out;
 }
 
-// The lines a tab of the preview shows, at most `limit` of them, and how many it holds in all:
-// a statement of a year holds many thousand lines, and the list draws only the first ones.
-export function previewLines<T>(rows: { readonly length: number; at(index: number): T | undefined }, duplicates: ReadonlySet<number>, tab: PreviewTab, limit: number): { shown: PreviewLine<T>[]; total: number } {
-  const shown: PreviewLine<T>[] = [];
-  let total = 0;
-  for (let index = 0; index < rows.length; index++) {
-    const dup = duplicates.has(index);
-    if (tab !== "all" && dup !== (tab === "dup")) continue;
-    total++;
-    if (shown.length < limit) shown.push({ row: rows.at(index) as T, index, dup });
-  }
-  return { shown, total };
+/**
+ * The rows of a list of fixed-height rows that a scrolled box shows, with `overscan` rows either
+ * side: a statement of a year holds many thousand lines, and only these are drawn.
+ */
+export function visibleRows(count: number, scrollTop: number, viewHeight: number, rowHeight: number, overscan: number): { start: number; end: number } {
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const last = Math.ceil((Math.max(0, scrollTop) + Math.max(0, viewHeight)) / rowHeight);
+  return { start: Math.max(0, Math.min(count, first - overscan)), end: Math.min(count, last + overscan) };
 }
+
+/** "<n> line" or "<n> lines". */
+export const countOf = (n: number, one: string, many: string): string => `${n} ${n === 1 ? one : many}`;

@@ -2,16 +2,47 @@
 // worker; nothing here touches the page.
 import * as XLSX from "@e965/xlsx";
 
-import { workbookStream } from "./cfb-stream";
+import { isCompoundFile, workbookStream } from "./cfb-stream";
 import type { Cell } from "./cells";
 import { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
 import type { ParsedStatement } from "./statement";
 import { checkZip, MAX_UNZIPPED_BYTES, unzipChecked, type ZipEntry } from "./zip-check";
 
-export { readStatementAmount, readStatementDate, type Cell } from "./cells";
-export { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
-export { isStatementFileName, type ParsedStatement } from "./statement";
+export { readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+export { headText, parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
+export { isStatementFileName, type ParsedStatement, type SkippedRow } from "./statement";
 export { checkZip, MAX_UNZIPPED_BYTES, type ZipEntry } from "./zip-check";
+
+// A merged cell holds its value in its first cell only: the rows under a merged date cell take
+// its value in its first column (the merge's other columns stay empty, so a wide merge never
+// fills a neighbouring column). Merges are looked at only where the sheet has rows, and past this
+// many merged rows in all the sheet is refused rather than walked.
+const MAX_MERGED_ROWS = 2_000_000;
+
+type Dense = Array<Array<XLSX.CellObject | undefined> | undefined>;
+const valueOf = (cell: XLSX.CellObject | undefined): Cell => {
+  const v = cell?.v;
+  return v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell);
+};
+
+// Per sheet row, the merged columns it takes a value into: [column, value] pairs.
+function mergedValues(sheet: XLSX.WorkSheet, dense: Dense, rows: number): Map<number, [number, Cell][]> {
+  const out = new Map<number, [number, Cell][]>();
+  let budget = MAX_MERGED_ROWS;
+  for (const m of sheet["!merges"] ?? []) {
+    const value = valueOf(dense[m.s.r]?.[m.s.c]);
+    if (value === null) continue;
+    const last = Math.min(m.e.r, rows - 1);
+    budget -= Math.max(0, last - m.s.r);
+    if (budget < 0) throw new Error("The sheet has more merged cells than a statement can hold");
+    for (let r = m.s.r + 1; r <= last; r++) {
+      let list = out.get(r);
+      if (!list) out.set(r, (list = []));
+      list.push([m.s.c, value]);
+    }
+  }
+  return out;
+}
 
 // The sheet's cells as rows of values (errors and stubs as empty), its missing rows as holes;
 // each row is made when the parser asks for it, so the sheet is never copied whole. Rows and
@@ -21,18 +52,23 @@ function sheetRows(sheet: XLSX.WorkSheet): SheetRows {
   const ref = sheet["!ref"];
   if (!ref) return [];
   const range = XLSX.utils.decode_range(ref);
-  const dense = (sheet as { "!data"?: Array<Array<XLSX.CellObject | undefined> | undefined> })["!data"] ?? [];
+  const dense = (sheet as { "!data"?: Dense })["!data"] ?? [];
+  const end = Math.min(range.e.r + 1, dense.length);
+  const merged = mergedValues(sheet, dense, end);
   return {
-    length: Math.max(0, Math.min(range.e.r + 1, dense.length) - range.s.r),
+    length: Math.max(0, end - range.s.r),
+    firstRow: range.s.r,
     at(index: number): Cell[] | undefined {
       const src = dense[range.s.r + index];
-      if (index < 0 || !src) return undefined;
+      const fill = merged.get(range.s.r + index);
+      if (index < 0 || (!src && !fill)) return undefined;
       const row: Cell[] = [];
-      const last = Math.min(range.e.c, src.length - 1);
-      for (let c = range.s.c; c <= last; c++) {
-        const cell = src[c];
-        const v = cell?.v;
-        row.push(v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell));
+      const last = Math.min(range.e.c, (src?.length ?? 0) - 1);
+      for (let c = range.s.c; c <= last; c++) row.push(valueOf(src![c]));
+      for (const [c, value] of fill ?? []) {
+        if (c < range.s.c || c > range.e.c) continue;
+        while (row.length <= c - range.s.c) row.push(null);
+        if (row[c - range.s.c] === null) row[c - range.s.c] = value;
       }
       return row;
     },
@@ -77,7 +113,11 @@ async function readWorkbook(bytes: Uint8Array): Promise<XLSX.WorkBook> {
     // A fresh copy of the options each time: the reader writes into the options it is given.
     if (zip !== null) return readUnzipped(zip.entries, contents!);
     const stream = workbookStream(bytes);
-    return stream ? XLSX.read(stream, { ...READ_OPTIONS, type: "buffer" }) : XLSX.read(bytes, { ...READ_OPTIONS });
+    if (stream) return XLSX.read(stream, { ...READ_OPTIONS, type: "buffer" });
+    // Neither zip nor compound file: a text file (CSV, an HTML table, ...) under a workbook's
+    // name. Its cells are kept as written, so that the date rule, not the reader's month-first
+    // guess, decides every date.
+    return XLSX.read(bytes, { ...READ_OPTIONS, raw: !isCompoundFile(bytes) });
   } catch (err) {
     // The old-format reader throws bare texts.
     throw err instanceof Error ? err : new Error(String(err));
@@ -91,5 +131,6 @@ export async function parseBankStatement(bytes: Uint8Array, fileName: string): P
   const first = wb.SheetNames[0];
   const sheet = first === undefined ? undefined : wb.Sheets[first];
   if (!sheet) throw new Error(STATEMENT_ERRORS.noSheets);
-  return parseStatementRows(sheetRows(sheet), fileName);
+  const date1904 = Boolean((wb.Workbook?.WBProps as { date1904?: unknown } | undefined)?.date1904);
+  return parseStatementRows(sheetRows(sheet), fileName, { date1904 });
 }

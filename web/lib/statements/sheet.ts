@@ -2,8 +2,8 @@
 // lines below it and the period.
 import type { StatementLineInput } from "@/lib/server-api";
 
-import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
-import type { ParsedStatement } from "./statement";
+import { cellText, readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+import type { ParsedStatement, SkippedRow } from "./statement";
 
 export const STATEMENT_ERRORS = {
   noSheets: "Excel file has no worksheets",
@@ -80,17 +80,44 @@ function lineType(typeCell: unknown, debit: number | null, credit: number | null
 }
 
 const ACCOUNT = /Account\s*Number\s*:\s*(\S+)/i;
-const PERIOD = /Period\s*(from)?\s*(\d{1,2}-[A-Za-z]{3}-\d{4})\s*to\s*(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
+// Read in a text whose blank runs are one blank each: two blank runs in a row in the pattern
+// would otherwise be tried at every split of a long run.
+const PERIOD = /Period\s?(from)?\s?(\d{1,2}-[A-Za-z]{3}-\d{4})\s?to\s?(\d{1,2}-[A-Za-z]{3}-\d{4})/i;
+
+// Of the skipped rows, this many are listed; all are counted.
+export const MAX_LISTED_SKIPPED = 500;
 
 // A sheet's rows by index (a list, or rows made as they are asked for); a blank row may be missing.
 export interface SheetRows {
   readonly length: number;
   at(index: number): readonly Cell[] | undefined;
+  // The sheet row (from 0) of index 0, when the rows do not start at the sheet's first row.
+  readonly firstRow?: number;
 }
 
+export interface SheetOptions {
+  // The workbook counts its serial dates from 1904.
+  date1904?: boolean;
+}
+
+/** The first rows' cells as one text, rows on lines of their own, every blank run one blank. */
+export function headText(head: readonly (readonly Cell[])[]): string {
+  return head
+    .map((row) => row.map(cellText).join(" "))
+    .join("\n")
+    .replace(/\s+/g, (run) => (run.includes("\n") ? "\n" : " "));
+}
+
+const quoted = (v: Cell): string => {
+  const t = cellText(v).trim();
+  return `"${t.length > 40 ? `${t.slice(0, 40)}…` : t}"`;
+};
+const isEmptyCell = (v: Cell): boolean => v === null || v === undefined || (typeof v === "string" && v.trim() === "");
+
 /** The statement in a sheet given as rows of cells (blank rows as empty or missing entries). */
-export function parseStatementRows(rows: SheetRows, fileName: string): ParsedStatement {
+export function parseStatementRows(rows: SheetRows, fileName: string, options: SheetOptions = {}): ParsedStatement {
   const head = Array.from({ length: Math.min(HEAD_ROWS, rows.length) }, (_, i) => rows.at(i) ?? []);
+  const rowNumber = (i: number) => (rows.firstRow ?? 0) + i + 1;
 
   let accountNumber: string | null = null;
   for (const row of head) {
@@ -118,26 +145,71 @@ export function parseStatementRows(rows: SheetRows, fileName: string): ParsedSta
   const day = (c: Cell): string | null => {
     let iso = days.get(c);
     if (iso === undefined) {
-      iso = readStatementDate(c)?.toISOString() ?? null;
+      iso = readStatementDate(c, options.date1904)?.toISOString() ?? null;
       if (typeof c === "number" || typeof c === "string") days.set(c, iso);
     }
     return iso;
   };
 
+  const skipped: SkippedRow[] = [];
+  let skippedCount = 0;
+  const skip = (i: number, reason: string) => {
+    skippedCount++;
+    if (skipped.length < MAX_LISTED_SKIPPED) skipped.push({ row: rowNumber(i), reason });
+  };
+  // An amount whose form cannot be told is never guessed: a line that would carry it refuses the
+  // file, any other row is listed.
+  let unreadAmount: Cell = null;
+  const amount = (c: Cell): number | null => {
+    if (typeof c !== "string") return readStatementAmount(c);
+    const n = readAmountText(c);
+    if (n === undefined) unreadAmount ??= c;
+    return n ?? null;
+  };
+  // A row that may be a money line: a date cell filled or an amount read.
+  const looksLikeLine = (r: readonly Cell[], debit: number | null, credit: number | null) =>
+    !isEmptyCell(at(r, col.date)) || !isEmptyCell(at(r, col.valueDate)) || debit !== null || credit !== null;
+
   const lines: StatementLineInput[] = [];
+  let end = rows.length;
   for (let i = headerAt + 1; i < rows.length; i++) {
     const row = rows.at(i);
-    if (isBlankRow(row)) break;
+    if (isBlankRow(row)) {
+      end = i;
+      break;
+    }
     const r = row!;
+    unreadAmount = null;
     const date = day(at(r, col.date));
     const valueDate = day(at(r, col.valueDate));
-    if (!date || !valueDate) continue;
-    const debit = col.debit < 0 ? null : readStatementAmount(at(r, col.debit));
-    const credit = col.credit < 0 ? null : readStatementAmount(at(r, col.credit));
-    const txnType = lineType(at(r, col.type), debit, credit, col.type >= 0);
-    if (!txnType) continue;
+    const debit = col.debit < 0 ? null : amount(at(r, col.debit));
+    const credit = col.credit < 0 ? null : amount(at(r, col.credit));
+    const balance = col.balance < 0 ? null : amount(at(r, col.balance));
     const description = cellText(at(r, col.description)).trim();
-    if (description === "") continue;
+    // A heading repeated at a page break.
+    if (!date && isHeaderRow(r)) continue;
+    const why = !date
+      ? isEmptyCell(at(r, col.date)) ? "no date" : `the date ${quoted(at(r, col.date))} cannot be read`
+      : !valueDate
+        ? isEmptyCell(at(r, col.valueDate)) ? "no value date" : `the value date ${quoted(at(r, col.valueDate))} cannot be read`
+        : description === ""
+          ? "no description"
+          : null;
+    if (why !== null || !date || !valueDate) {
+      if (why && (looksLikeLine(r, debit, credit) || unreadAmount !== null)) skip(i, unreadAmount !== null ? `${why}; the amount ${quoted(unreadAmount)} cannot be read` : why);
+      continue;
+    }
+    if (unreadAmount !== null) {
+      throw new Error(`Row ${rowNumber(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
+    }
+    // A debit column may show its amounts negative: the column says which way the money went.
+    const out = debit === null ? null : Math.abs(debit);
+    const into = credit === null ? null : Math.abs(credit);
+    const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
+    if (!txnType) {
+      skip(i, (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
+      continue;
+    }
     const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
     lines.push({
       date,
@@ -145,21 +217,39 @@ export function parseStatementRows(rows: SheetRows, fileName: string): ParsedSta
       txnType,
       description,
       chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
-      debit,
-      credit,
-      balance: col.balance < 0 ? null : readStatementAmount(at(r, col.balance)),
+      debit: out,
+      credit: into,
+      balance,
       txnCode: code === "" ? null : code,
     });
   }
+  // Below the blank row that ends the table nothing is imported, but what looks like a line is
+  // named. Missing rows (a sheet's holes) are passed over without being made.
+  for (let i = end + 1; i < rows.length; i++) {
+    const r = rows.at(i);
+    if (!r || isBlankRow(r)) continue;
+    unreadAmount = null;
+    const debit = col.debit < 0 ? null : amount(at(r, col.debit));
+    const credit = col.credit < 0 ? null : amount(at(r, col.credit));
+    if ((day(at(r, col.date)) !== null || day(at(r, col.valueDate)) !== null || debit !== null || credit !== null || unreadAmount !== null) && !isHeaderRow(r)) {
+      skip(i, `below the blank row ${rowNumber(end)} that ends the table`);
+    }
+  }
   if (lines.length === 0) throw new Error(STATEMENT_ERRORS.noRows);
 
-  const headText = head.map((row) => row.map(cellText).join(" ")).join("\n");
-  const p = PERIOD.exec(headText);
+  const p = PERIOD.exec(headText(head));
   if (!p) throw new Error(STATEMENT_ERRORS.noPeriod);
   const from = readStatementDate(p[2]);
   const to = readStatementDate(p[3]);
   if (!from || !to) throw new Error(STATEMENT_ERRORS.badPeriod);
   if (from.getTime() > to.getTime()) throw new Error(STATEMENT_ERRORS.invertedPeriod);
+  const periodFrom = from.toISOString();
+  const periodTo = to.toISOString();
+  // The ISO texts of UTC midnights order as their days.
+  const outsidePeriod: number[] = [];
+  lines.forEach((l, i) => {
+    if (l.date < periodFrom || l.date > periodTo) outsidePeriod.push(i);
+  });
 
-  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom: from.toISOString(), periodTo: to.toISOString() };
+  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod };
 }

@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
 
-import { dayRanges, formatDisplayDate, isoDay, missingDays, missingDaysByMonth, monthKey, monthLabel, statementPeriods } from "@/lib/reconciliation/dates";
+import { renderToStaticMarkup } from "react-dom/server";
+
+import { recoColumns } from "@/components/reconciliation/reco-columns";
+import { dayRanges, formatDisplayDate, formatLocalDay, isoDay, missingDays, missingDaysByMonth, monthKey, monthLabel, statementPeriods } from "@/lib/reconciliation/dates";
+import type { ReconciliationRow } from "@/lib/reconciliation/types";
 
 describe("calendar day of a statement date", () => {
   it.each([
@@ -9,6 +13,9 @@ describe("calendar day of a statement date", () => {
     ["2025-12-31T23:59:59.999Z", "2025-12-31", "31/12/25"],
     ["2024-02-29", "2024-02-29", "29/02/24"],
     ["2025-03-01T02:00:00+04:00", "2025-02-28", "28/02/25"],
+    // Without a zone a date-time is local time: its written day, in any zone.
+    ["2025-01-06T02:30:00", "2025-01-06", "06/01/25"],
+    ["2025-01-06T23:30:00", "2025-01-06", "06/01/25"],
     ["", "", ""],
     ["not a date", "", ""],
     [null, "", ""],
@@ -24,6 +31,29 @@ describe("calendar day of a statement date", () => {
       const [y, m, d] = isoDay(iso).split("-");
       expect(formatDisplayDate(iso)).toBe(`${d}/${m}/${y.slice(2)}`);
     }
+  });
+
+  // When a line was reconciled is a moment, shown on the user's calendar: 02:30 in Dubai on 6 Jan
+  // is 22:30 UTC on 5 Jan, and 17:30 in New York on 5 Jan.
+  const east = process.env.TZ === "Asia/Dubai";
+  it.each<[unknown, string]>([
+    ["2025-01-05T22:30:00.000Z", east ? "06/01/25" : "05/01/25"],
+    ["2025-01-06T03:00:00Z", east ? "06/01/25" : "05/01/25"],
+    ["2025-12-31T21:00:00.000Z", east ? "01/01/26" : "31/12/25"],
+    ["2025-01-06T02:30:00", "06/01/25"],
+    ["2025-01-06", "06/01/25"],
+    ["", ""],
+    ["not a date", ""],
+    [null, ""],
+  ])("the moment %j is shown as the local day %j", (v, shown) => {
+    expect(formatLocalDay(v)).toBe(shown);
+  });
+
+  it("the RECO DATE column shows the local day of the link", () => {
+    const col = recoColumns({ preview: null, onOpen: () => {} }).find((c) => c.id === "recoDate")!;
+    const row = { statement: { id: "s1" }, link: { createdAt: "2025-01-05T22:30:00.000Z", entityType: "BANK_PAYMENT" } } as unknown as ReconciliationRow;
+    const cell = (col.cell as (ctx: unknown) => React.ReactNode)({ row: { original: row }, table: {} });
+    expect(renderToStaticMarkup(cell as React.ReactElement)).toContain(east ? "06/01/25" : "05/01/25");
   });
 
   it.each([

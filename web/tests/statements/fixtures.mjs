@@ -70,3 +70,41 @@ export function withBlankRows(bytes, count) {
   entry.size = entry.content.length;
   return new Uint8Array(XLSX.CFB.write(zip, { type: "buffer", fileType: "zip", compression: false }));
 }
+
+// ---- Files that are not what their names say, and workbooks of other kinds ----
+
+const enc = (text) => new TextEncoder().encode(text);
+const csvCell = (v) => (v === null || v === undefined ? "" : /[",\n]/.test(String(v)) ? `"${String(v).replace(/"/g, '""')}"` : String(v));
+
+/** A CSV file (as a bank's "Excel export" may be, under a .xlsx name): rows of texts. */
+export function csvFile(rows) {
+  return enc(rows.map((r) => r.map(csvCell).join(",")).join("\r\n") + "\r\n");
+}
+
+const esc = (v) => String(v).replace(/&/g, "&amp;").replace(/</g, "&lt;");
+/** An HTML table saved as .xls; a cell given as { v, rowspan } spans rows. */
+export function htmlTableFile(rows) {
+  const tr = (r) => `<tr>${r.map((c) => (c && typeof c === "object" ? `<td rowspan="${c.rowspan}">${esc(c.v)}</td>` : `<td>${c === null || c === undefined ? "" : esc(c)}</td>`)).join("")}</tr>`;
+  return enc(`<html><head><meta charset="utf-8"></head><body><table>\n${rows.map(tr).join("\n")}\n</table></body></html>`);
+}
+
+/** A workbook whose sheet has the given merged ranges (as "A7:A9"). */
+export function withMergedCells(rows, merges, bookType = "xlsx") {
+  const wb = workbook(rows);
+  wb.Sheets[wb.SheetNames[0]]["!merges"] = merges.map((m) => XLSX.utils.decode_range(m));
+  return new Uint8Array(XLSX.write(wb, { type: "buffer", bookType }));
+}
+
+/** A workbook in the 1904 date system: its date cells count days from 1 January 1904. */
+export function workbook1904(rows, bookType = "xlsx") {
+  const wb = workbook(rows);
+  wb.Workbook = { WBProps: { date1904: true } };
+  return new Uint8Array(XLSX.write(wb, { type: "buffer", bookType }));
+}
+
+// A date cell at a time of day: the serial number's fraction is the time.
+export const dateTimeCell = (y, m, d, hh, mm, date1904 = false) => ({
+  t: "n",
+  v: (Date.UTC(y, m - 1, d, hh, mm) - (date1904 ? Date.UTC(1904, 0, 1) : Date.UTC(1899, 11, 30))) / 86_400_000,
+  z: "dd/mm/yyyy hh:mm",
+});

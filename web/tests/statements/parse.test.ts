@@ -3,16 +3,30 @@ import { describe, expect, it } from "vitest";
 
 import {
   checkZip,
+  headText,
   isStatementFileName,
   parseBankStatement,
   parseStatementRows,
+  readAmountText,
   readStatementAmount,
   readStatementDate,
   STATEMENT_ERRORS,
   type Cell,
 } from "@/lib/statements/parse";
 
-import { HEADER, PREAMBLE, SAMPLE_LINES, dateCell, sampleStatement, toBytes } from "./fixtures.mjs";
+import {
+  HEADER,
+  PREAMBLE,
+  SAMPLE_LINES,
+  csvFile,
+  dateCell,
+  dateTimeCell,
+  htmlTableFile,
+  sampleStatement,
+  toBytes,
+  withMergedCells,
+  workbook1904,
+} from "./fixtures.mjs";
 
 const day = (d: Date | null) => d?.toISOString() ?? null;
 
@@ -21,7 +35,9 @@ describe("readStatementDate", () => {
     [45658, "2025-01-01T00:00:00.000Z"],
     ["45,658", "2025-01-01T00:00:00.000Z"],
     [" 45658 ", "2025-01-01T00:00:00.000Z"],
-    [45657.5, "2025-01-01T00:00:00.000Z"],
+    // A date cell's day is the whole part of its serial number, whatever its time.
+    [45657.5, "2024-12-31T00:00:00.000Z"],
+    [45657.99, "2024-12-31T00:00:00.000Z"],
     [45658.49, "2025-01-01T00:00:00.000Z"],
     [1, "1900-01-01T00:00:00.000Z"],
     [59, "1900-02-28T00:00:00.000Z"],
@@ -45,8 +61,13 @@ describe("readStatementDate", () => {
     ["31/02/2025", null],
     ["2025-01-12", "2025-01-12T00:00:00.000Z"],
     ["2025-02-30", null],
-    ["2025-01-12T10:30:00Z", "2025-01-12T10:30:00.000Z"],
-    ["2025-01-12T00:00:00+04:00", "2025-01-11T20:00:00.000Z"],
+    // An ISO text keeps its written day, whatever its time or offset.
+    ["2025-01-12T10:30:00Z", "2025-01-12T00:00:00.000Z"],
+    ["2025-01-05T00:00:00+04:00", "2025-01-05T00:00:00.000Z"],
+    ["2025-01-05T23:30:00-05:00", "2025-01-05T00:00:00.000Z"],
+    ["2025-01-05T10:00:00", "2025-01-05T00:00:00.000Z"],
+    ["05/01/2025 23:59", "2025-01-05T00:00:00.000Z"],
+    ["05-Jan-2025 10:15:00", "2025-01-05T00:00:00.000Z"],
     ["January 5, 2025", null],
     ["Jan 5 2025", null],
     ["01/13/2025", null],
@@ -61,6 +82,15 @@ describe("readStatementDate", () => {
   ])("%j reads as %s", (cell, want) => {
     expect(day(readStatementDate(cell))).toBe(want);
   });
+
+  it.each<[number, string | null]>([
+    [0, "1904-01-01T00:00:00.000Z"],
+    [44_196, "2025-01-01T00:00:00.000Z"],
+    [44_196.99, "2025-01-01T00:00:00.000Z"],
+    [-1, null],
+  ])("%j in the 1904 date system reads as %s", (cell, want) => {
+    expect(day(readStatementDate(cell, true))).toBe(want);
+  });
 });
 
 describe("readStatementAmount", () => {
@@ -74,7 +104,7 @@ describe("readStatementAmount", () => {
     ["-", null],
     ["", null],
     ["  ", null],
-    ["(100.00)", null],
+    ["(100.00)", -100],
     ["0x10", null],
     ["Infinity", null],
     ["12abc", null],
@@ -114,6 +144,9 @@ describe("parseStatementRows", () => {
       accountNumber: "1012345678901",
       periodFrom: "2025-01-01T00:00:00.000Z",
       periodTo: "2025-01-31T00:00:00.000Z",
+      skipped: [],
+      skippedCount: 0,
+      outsidePeriod: [],
     });
   });
 
@@ -179,6 +212,7 @@ describe("parseStatementRows", () => {
 
   it.each<[string, Cell[][], string | null, string, string]>([
     ["period without From", [["Account Number: A1"], ["Period 01-Jan-2025 to 31-Jan-2025"]], "A1", "2025-01-01", "2025-01-31"],
+    ["period over two rows", [["Statement Period From"], ["01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
     ["period over several cells", [["Statement", "Period", "from", "02-feb-2025", "to", "28-FEB-2025"]], null, "2025-02-02", "2025-02-28"],
     ["the later account wins", [["account number : FIRST"], ["x", "ACCOUNTNUMBER:SECOND more"], ["Period From 01-Jan-2025 to 01-Jan-2025"]], "SECOND", "2025-01-01", "2025-01-01"],
     ["no account", [["Period From 01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
@@ -317,5 +351,197 @@ describe("parseBankStatement (workbook bytes)", () => {
     const size = checkZip(bytes)?.unzipped;
     expect(size).toBeGreaterThan(bytes.length);
     expect(checkZip(sampleStatement("biff8"))).toBeNull();
+  });
+});
+
+// The calendar days and amounts of a statement's lines.
+const daysOf = (s: { rows: { date: string; valueDate: string }[] }) => s.rows.map((r) => [r.date.slice(0, 10), r.valueDate.slice(0, 10)]);
+const YEAR: Cell[][] = [["Account Number : 1"], ["Period From 01-Jan-2025 to 31-Dec-2025"], []];
+
+describe("every file gives the days it says", () => {
+  // Day-first texts that a month-first reader would swap (05/01) or keep (13/01).
+  const textLines: Cell[][] = [
+    ["05/01/2025", "05/01/2025", "DR", "FIFTH", "", "100.00", "", "", ""],
+    ["13/01/2025", "13/01/2025", "CR", "THIRTEENTH", "", "", "1,234.50", "", ""],
+    ["2025-01-20", "20-Jan-2025", "DR", "TWENTIETH", "", "7", "", "", ""],
+  ];
+  const textDays = [
+    ["2025-01-05", "2025-01-05"],
+    ["2025-01-13", "2025-01-13"],
+    ["2025-01-20", "2025-01-20"],
+  ];
+  const bom = (b: Uint8Array) => Uint8Array.from([0xef, 0xbb, 0xbf, ...b]);
+  it.each<[string, string, Uint8Array]>([
+    ["a CSV named .xlsx", "statement.xlsx", csvFile([...PREAMBLE, HEADER, ...textLines])],
+    ["a CSV with a byte order mark named .xls", "statement.xls", bom(csvFile([...PREAMBLE, HEADER, ...textLines]))],
+    ["an HTML table saved as .xls", "statement.xls", htmlTableFile([...PREAMBLE, HEADER, ...textLines])],
+  ])("%s is read day first", async (_name, fileName, bytes) => {
+    const s = await parseBankStatement(bytes, fileName);
+    expect(daysOf(s)).toEqual(textDays);
+    expect(s.rows.map((r) => [r.debit, r.credit])).toEqual([[100, null], [null, 1234.5], [7, null]]);
+    expect([s.periodFrom, s.periodTo, s.skippedCount]).toEqual(["2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z", 0]);
+  });
+
+  it("never reads a date month first: a text file's 01/13/2025 is no date, and its row is listed", async () => {
+    const s = await parseBankStatement(csvFile([...PREAMBLE, HEADER, ...textLines, ["01/13/2025", "01/13/2025", "DR", "US DATE", "", "5", "", "", ""]]), "s.xlsx");
+    expect(daysOf(s)).toEqual(textDays);
+    expect(s.skipped).toEqual([{ row: 9, reason: 'the date "01/13/2025" cannot be read' }]);
+  });
+
+  it.each(["xlsx", "biff8"])("date cells with a time of day keep their day (%s)", async (bookType) => {
+    const at = (y: number, m: number, d: number, hh: number, mm: number) => dateTimeCell(y, m, d, hh, mm);
+    const lines = [
+      [at(2025, 1, 15, 12, 0), at(2025, 1, 15, 11, 59), "DR", "NOON", null, 1, null, null, null],
+      [at(2025, 1, 31, 23, 30), at(2025, 1, 31, 23, 59), "DR", "LATE", null, 1, null, null, null],
+      [at(2025, 12, 31, 23, 45), at(2025, 12, 31, 18, 0), "CR", "YEAR END", null, null, 1, null, null],
+    ];
+    const s = await parseBankStatement(toBytes([...YEAR, HEADER, ...lines], bookType), "f.xlsx");
+    expect(daysOf(s)).toEqual([
+      ["2025-01-15", "2025-01-15"],
+      ["2025-01-31", "2025-01-31"],
+      ["2025-12-31", "2025-12-31"],
+    ]);
+    expect(s.outsidePeriod).toEqual([]);
+  });
+
+  it.each(["xlsx", "biff8"])("reads a workbook in the 1904 date system (%s)", async (bookType) => {
+    const day1904 = (y: number, m: number, d: number) => ({ t: "n", v: (Date.UTC(y, m - 1, d) - Date.UTC(1904, 0, 1)) / 86_400_000, z: "dd-mmm-yyyy" });
+    const lines = [
+      [day1904(2025, 1, 5), day1904(2025, 1, 5), "DR", "FIFTH", null, 1, null, null, null],
+      [dateTimeCell(2025, 1, 31, 23, 30, true), day1904(2025, 2, 1), "DR", "LATE", null, 1, null, null, null],
+    ];
+    const s = await parseBankStatement(workbook1904([...YEAR, HEADER, ...lines], bookType), "f.xlsx");
+    expect(daysOf(s)).toEqual([
+      ["2025-01-05", "2025-01-05"],
+      ["2025-01-31", "2025-02-01"],
+    ]);
+  });
+
+  it("names the lines outside the stated period", () => {
+    const s = parseStatementRows(rowsOf([line({ description: "in" }), line({ date: "01-Feb-2025", valueDate: "01-Feb-2025", description: "after" }), line({ date: "31-Dec-2024", description: "before" })]), "f.xlsx");
+    expect(s.rows.map((r) => r.description)).toEqual(["in", "after", "before"]);
+    expect(s.outsidePeriod).toEqual([1, 2]);
+  });
+});
+
+describe("no line is lost without a word", () => {
+  // Rows 5 to 7 of the sheet: a date merged over three lines, a description merged over the cheque column.
+  it.each(["xlsx", "biff8"])("lines under a merged date cell take its date (%s)", async (bookType) => {
+    const lines = [
+      [45662, 45662, "DR", "FIRST", null, 1, null, null, null],
+      [null, null, "DR", "SECOND", null, 2, null, null, null],
+      [null, null, "CR", "THIRD WIDE", null, null, 3, null, null],
+      [45663, 45663, "CR", "NEXT DAY", null, null, 4, null, null],
+    ];
+    const bytes = withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...lines], ["A5:A7", "B5:B7", "D7:E7"], bookType);
+    const s = await parseBankStatement(bytes, "f.xlsx");
+    expect(s.rows.map((r) => [r.valueDate.slice(0, 10), r.description, r.chequeNo, r.debit ?? r.credit])).toEqual([
+      ["2025-01-05", "FIRST", null, 1],
+      ["2025-01-05", "SECOND", null, 2],
+      ["2025-01-05", "THIRD WIDE", null, 3],
+      ["2025-01-06", "NEXT DAY", null, 4],
+    ]);
+  });
+
+  it("an HTML table's date spanning rows dates each of them", async () => {
+    const s = await parseBankStatement(
+      htmlTableFile([...PREAMBLE, HEADER, [{ v: "05/01/2025", rowspan: 2 }, { v: "06/01/2025", rowspan: 2 }, "DR", "FIRST", "", "1", "", "", ""], ["DR", "SECOND", "", "2", "", "", ""]]),
+      "bank.xls",
+    );
+    expect(s.rows.map((r) => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.description, r.debit])).toEqual([
+      ["2025-01-05", "2025-01-06", "FIRST", 1],
+      ["2025-01-05", "2025-01-06", "SECOND", 2],
+    ]);
+  });
+
+  it.each<[Cell, number | null]>([
+    ["1 234.50", 1234.5],
+    ["1\u00a0234.50", 1234.5],
+    ["AED 1,234.50", 1234.5],
+    ["1,234.50 AED", 1234.5],
+    ["(1,234.50)", -1234.5],
+    ["1,234.50-", -1234.5],
+    ["-1,234.50", -1234.5],
+    ["AED -1,234.50", -1234.5],
+    ["1.234,50", 1234.5],
+    ["1 234,50", 1234.5],
+    ["1234,5", 1234.5],
+    ["1.234.567", 1234567],
+    ["1,23,456.75", 123456.75],
+    ["1,234.50 Dr", -1234.5],
+    ["1,234.50 CR", 1234.5],
+    ["$12.00", 12],
+    ["1.5", 1.5],
+    ["n/a", null],
+    ["-", null],
+  ])("the amount %j reads as %j", (cell, want) => {
+    expect(readStatementAmount(cell)).toBe(want);
+  });
+
+  it.each<[string]>([["1,2,3"], ["1.234.5"], ["12abc"], ["1,234,56"], ["0x10"]])("the amount %j is in no form it can tell", (text) => {
+    expect(readAmountText(text)).toBeUndefined();
+    expect(() => parseStatementRows(rowsOf([line(), line({ debit: text })]), "f.xlsx")).toThrow(`Row 7: the amount "${text}" cannot be read safely`);
+  });
+
+  it("a debit column's negative amounts are debits of that size; amounts of every form reach the line", () => {
+    const header = HEADER.filter((h) => h !== "Transaction Type");
+    const noType = (l: Cell[]) => l.filter((_, i) => i !== 2);
+    const s = parseStatementRows(
+      rowsOf(
+        [
+          noType(line({ type: null, debit: -250, description: "negative number" })),
+          noType(line({ type: null, debit: "(1,234.50)", description: "in brackets" })),
+          noType(line({ type: null, debit: "1.234,50-", description: "trailing minus" })),
+          noType(line({ type: null, debit: null, credit: "AED 1 234.50", description: "with currency" })),
+        ],
+        header,
+      ),
+      "f.xlsx",
+    );
+    expect(s.rows.map((r) => [r.description, r.txnType, r.debit, r.credit])).toEqual([
+      ["negative number", "Debit", 250, null],
+      ["in brackets", "Debit", 1234.5, null],
+      ["trailing minus", "Debit", 1234.5, null],
+      ["with currency", "Credit", null, 1234.5],
+    ]);
+  });
+
+  it("counts and lists each skipped row that has a date or an amount, by its row number and why", () => {
+    const s = parseStatementRows(
+      rowsOf([
+        line({ description: "kept" }),
+        line({ date: "31/02/2025", description: "bad date" }),
+        line({ valueDate: null, description: "no value date" }),
+        line({ description: "  " }),
+        line({ type: "", debit: 5, credit: 7 }),
+        line({ type: "", debit: 0, credit: null }),
+        [null, null, null, "Opening balance", null, null, null, 1000, null],
+        HEADER,
+        line({ date: null, valueDate: null, debit: "1.2.3", description: "junk" }),
+        [],
+        line({ description: "after the blank row" }),
+        ["Generated by the bank"],
+      ]),
+      "f.xlsx",
+    );
+    expect(s.rows.map((r) => r.description)).toEqual(["kept"]);
+    expect(s.skipped).toEqual([
+      { row: 7, reason: 'the date "31/02/2025" cannot be read' },
+      { row: 8, reason: "no value date" },
+      { row: 9, reason: "no description" },
+      { row: 10, reason: "both a debit and a credit amount, and no type that decides" },
+      { row: 11, reason: "no debit or credit amount" },
+      { row: 14, reason: 'no date; the amount "1.2.3" cannot be read' },
+      { row: 16, reason: "below the blank row 15 that ends the table" },
+    ]);
+    expect(s.skippedCount).toBe(7);
+  });
+
+  it("finds the period after a row of 40,000 blank cells, its blanks read as one", () => {
+    const wide: Cell[] = ["Period", ...Array<Cell>(40_000).fill(null), "note"];
+    const head = [wide, ["Period From 01-Jan-2025 to 31-Jan-2025"]];
+    expect(headText(head)).toBe("Period note\nPeriod From 01-Jan-2025 to 31-Jan-2025");
+    const s = parseStatementRows(rowsOf([line()], HEADER, head), "f.xlsx");
+    expect([s.periodFrom, s.periodTo]).toEqual(["2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
   });
 });

@@ -1,12 +1,12 @@
 // The large parts of the statement commands written as JSON text away from the frame (the lines
 // and the file's bytes, in workers) must make the same frame as writing it whole; the page reads
-// single lines back out of the text; and the preview shows the first lines of each tab with the
-// tab's full count.
+// single lines back out of the text; and the preview lists every line of its tab, drawing only
+// the rows in view.
 import { describe, expect, it } from "vitest";
 
 import { writeByteList } from "@/lib/statements/byte-list";
 import { StatementLines, writeLines } from "@/lib/statements/lines";
-import { previewLines } from "@/lib/statements/display";
+import { tabLines, visibleRows } from "@/lib/statements/display";
 import { frameText, JsonText } from "@/lib/ws/frame";
 
 describe("frameText", () => {
@@ -69,21 +69,28 @@ describe("statement lines as text", () => {
   });
 });
 
-describe("previewLines", () => {
-  const rows = ["a", "b", "c", "d", "e"];
+describe("the preview's lines", () => {
   const dups = new Set([1, 3]);
 
-  it.each<["new" | "all" | "dup", number, string[], number]>([
-    ["all", 10, ["a", "b", "c", "d", "e"], 5],
-    ["new", 10, ["a", "c", "e"], 3],
-    ["dup", 10, ["b", "d"], 2],
-    ["all", 2, ["a", "b"], 5],
-    ["new", 2, ["a", "c"], 3],
-    ["dup", 0, [], 2],
-  ])("tab %s, at most %i shown", (tab, limit, shown, total) => {
-    const out = previewLines(rows, dups, tab, limit);
-    expect(out.shown.map((l) => l.row)).toEqual(shown);
-    expect(out.shown.every((l) => l.dup === dups.has(l.index) && rows[l.index] === l.row)).toBe(true);
-    expect(out.total).toBe(total);
+  it.each<["new" | "all" | "dup", number[]]>([
+    ["all", [0, 1, 2, 3, 4]],
+    ["new", [0, 2, 4]],
+    ["dup", [1, 3]],
+  ])("tab %s lists every line of it", (tab, want) => {
+    expect(tabLines(5, dups, tab)).toEqual(want);
+  });
+
+  it("a tab of 20,000 lines lists all of them", () => {
+    expect(tabLines(20_000, new Set(), "new").at(-1)).toBe(19_999);
+  });
+
+  it.each<[string, [number, number, number, number, number], { start: number; end: number }]>([
+    ["the top", [20_000, 0, 320, 32, 5], { start: 0, end: 15 }],
+    ["the middle", [20_000, 3200, 320, 32, 5], { start: 95, end: 115 }],
+    ["the end", [20_000, 20_000 * 32 - 320, 320, 32, 5], { start: 19_985, end: 20_000 }],
+    ["a short list", [3, 0, 320, 32, 5], { start: 0, end: 3 }],
+    ["nothing", [0, 0, 320, 32, 5], { start: 0, end: 0 }],
+  ])("the rows drawn at %s", (_name, [count, top, height, row, over], want) => {
+    expect(visibleRows(count, top, height, row, over)).toEqual(want);
   });
 });

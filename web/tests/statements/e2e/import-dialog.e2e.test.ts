@@ -2,12 +2,13 @@
 // workbook parsed in the worker, the duplicate check, the import, drops, and files that are
 // not statements.
 import { randomBytes } from "node:crypto";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { browserSuite, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
-import { generatedLines, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
+import { csvFile, generatedLines, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -32,14 +33,17 @@ const DROP_DOUBLE = `(() => {
   window.__velkEmit = (event, payload) => (handlers.get(event) ?? []).forEach((h) => h({ event, payload }));
 })();`;
 
-type Files = Record<string, Uint8Array | { error: string }>;
+// A file is its bytes, a read error, or bytes answered only once `until` settles.
+type Files = Record<string, Uint8Array | { error: string } | { bytes: Uint8Array; until: Promise<void> }>;
 
 async function openPage(files: Files = {}): Promise<Page> {
   const p = await openWindow(suite);
-  await p.context().exposeBinding("__velkTestFile", (_s, path: string) => {
+  await p.context().exposeBinding("__velkTestFile", async (_s, path: string) => {
     const f = files[path];
     if (!f) return { error: `Failed to read file '${path}': No such file or directory (os error 2)` };
-    return f instanceof Uint8Array ? { b64: Buffer.from(f).toString("base64") } : f;
+    if ("until" in f) await f.until;
+    const bytes = f instanceof Uint8Array ? f : "bytes" in f ? f.bytes : null;
+    return bytes ? { b64: Buffer.from(bytes).toString("base64") } : f;
   });
   await p.context().addInitScript(DROP_DOUBLE);
   await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
@@ -111,7 +115,13 @@ describe("statement import dialog", () => {
     await p.getByRole("button", { name: "Import statement" }).click();
     await pick(p, "year.xlsx", bytes);
     await dialog(p).getByText("20000 new", { exact: true }).waitFor({ timeout: 60_000 });
-    await dialog(p).getByText("Showing the first 500 of 20000 lines").waitFor();
+    // Every line is listed; only the rows in view are drawn.
+    const list = dialog(p).getByTestId("statement-preview-lines");
+    expect(await list.locator("tbody tr").count()).toBeLessThan(100);
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await list.getByText("LINE 19999 RECEIPT FROM PARTY 280", { exact: true }).waitFor();
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+    await list.getByText(/^LINE 100\d\d /).first().waitFor();
     await importButton(p).click();
     await toast(p, "Imported 20000 new lines").waitFor({ timeout: 60_000 });
     expect(lineCount(2025)).toBe(20_000);
@@ -135,6 +145,52 @@ describe("statement import dialog", () => {
 
     await pick(p, "x.pdf", new Uint8Array([37, 80, 68, 70]));
     await dialog(p).getByText("Unsupported file: x.pdf (expected .xlsx or .xls)").waitFor();
+  });
+
+  it("names the dropped file while it is read", async () => {
+    let release!: () => void;
+    const until = new Promise<void>((r) => (release = r));
+    const p = await openPage({ "/home/u/Downloads/march.xls": { bytes: sampleStatement("biff8"), until } });
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await drop(p, ["/home/u/Downloads/march.xls"]);
+    await dialog(p).getByText("Reading march.xls…").waitFor();
+    release();
+    await dialog(p).getByText("4 statement lines found in march.xls").waitFor();
+  });
+
+  it("lists the rows it will not import and the lines outside the period before the import", async () => {
+    // A bank's CSV export under a workbook's name: day-first dates, a month-first one, a row
+    // without a description, and two lines of February in a January statement.
+    const rows = [
+      ...PREAMBLE,
+      HEADER,
+      ["05/01/2025", "05/01/2025", "DR", "RENT JANUARY", "", "1,500.00", "", "", ""],
+      ["13/01/2025", "13/01/2025", "CR", "TRANSFER FROM NORTHWIND", "", "", "AED 9,800.00", "", ""],
+      ["01/13/2025", "01/13/2025", "DR", "MONTH FIRST", "", "20.00", "", "", ""],
+      ["20/01/2025", "20/01/2025", "DR", "", "", "35.00", "", "", ""],
+      ["01/02/2025", "01/02/2025", "DR", "FEBRUARY FEE", "", "(12.50)", "", "", ""],
+      ["03/02/2025", "03/02/2025", "CR", "FEBRUARY REFUND", "", "", "12.50", "", ""],
+    ];
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "bank-export.xlsx", csvFile(rows));
+    await dialog(p).getByText("4 statement lines found in bank-export.xlsx").waitFor();
+    await dialog(p).getByText("4 new", { exact: true }).waitFor();
+    const skipped = dialog(p).getByTestId("statement-skipped-rows");
+    expect(await skipped.locator("p").textContent()).toBe("2 rows of the sheet are not imported:");
+    expect(await skipped.locator("li").allTextContents()).toEqual(['Row 8: the date "01/13/2025" cannot be read', "Row 9: no description"]);
+    const outside = dialog(p).getByTestId("statement-outside-period");
+    expect(await outside.locator("p").textContent()).toBe("2 lines are dated outside the period 01/01/25 → 31/01/25:");
+    expect(await outside.locator("li").allTextContents()).toEqual(["01/02/25 · FEBRUARY FEE", "03/02/25 · FEBRUARY REFUND"]);
+    await dialog(p).getByRole("tab", { name: "All (4)" }).click();
+    const cells = await dialog(p).locator("tbody tr").evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent)));
+    expect(cells).toEqual([
+      ["05/01/25", "Debit", "RENT JANUARY", "1500", "", "new"],
+      ["13/01/25", "Credit", "TRANSFER FROM NORTHWIND", "", "9800", "new"],
+      ["01/02/25", "Debit", "FEBRUARY FEE", "12.5", "", "newoutside period"],
+      ["03/02/25", "Credit", "FEBRUARY REFUND", "", "12.5", "newoutside period"],
+    ]);
+    await dialog(p).screenshot({ path: join(shotsDir("velk-statement-shots"), "import-skipped-and-outside.png") });
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {
