@@ -164,11 +164,11 @@ describe('files', () => {
   ])('a file the server refused as %s fails with its text and is not sent again over the WebSocket', async (_name, fileName, limit, text) => {
     const before = session.server.files.size;
     const sent = session.server.received({ command: 'upload_file' }).length;
-    session.server.uploadLimit = limit;
+    await session.server.control('upload-limit', { bytes: limit });
     try {
       await expect(api.uploadFile(fileName, [1, 2, 3])).rejects.toThrow(text);
     } finally {
-      session.server.uploadLimit = 50 * 1024 * 1024;
+      await session.server.control('upload-limit', {});
     }
     // A later command on the same connection: whatever the upload sent is in by then.
     await api.getCurrentUser();
