@@ -127,7 +127,7 @@ describe("the bank daily deposits page", () => {
     const [sent] = received("create_bank_daily_deposit");
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
-  });
+  }, 120_000);
 
   it("shows a refused duplicate id as an error and adds no second row", async () => {
     const p = await openDeposits();

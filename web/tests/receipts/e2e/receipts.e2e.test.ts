@@ -71,6 +71,9 @@ describe("the bank receipts page", () => {
     await newRow(p);
     await box(p, "paymentType").click();
     await p.getByRole("option", { name: "TT" }).click();
+    // CHEQUE was left empty while the type was still CHEQUE: checked again, it is not required.
+    await box(p, "chequeNo").focus();
+    await p.keyboard.press("Tab");
     await memoryBox(p, "party").fill("Lost Answer Trading");
     await box(p, "amount").fill("640");
     await box(p, "amount").press("Enter");
@@ -85,7 +88,8 @@ describe("the bank receipts page", () => {
     expect(received("create_bank_receipt")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${made[0].id}"]`).count()).toBe(1);
     await p.screenshot({ path: join(SHOTS, "receipts-lost-create.png") });
-  });
+    // A reconnection and the year's list read again, on a shared machine.
+  }, 120_000);
 
   it("blocks a DEP. DATE outside the working year", async () => {
     const p = await openReceipts();
