@@ -150,7 +150,8 @@ describe("the bank payments page", () => {
     await toast(p, "Connection closed").waitFor();
     // Saved again before the page is connected again: it waits for the list rather than
     // creating a second time (which the server would refuse as a taken PV no.).
-    await box(p, "chequeDate").press("Enter");
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.pvNo === "8803");

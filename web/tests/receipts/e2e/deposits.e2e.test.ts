@@ -120,7 +120,8 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.type("321");
     await p.keyboard.press("Enter");
     await toast(p, "Connection closed").waitFor();
-    await box(p, "amount").press("Enter");
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     expect(stored()).toHaveLength(before + 1);

@@ -79,7 +79,8 @@ describe("the bank receipts page", () => {
     await box(p, "amount").press("Enter");
     await toast(p, "Connection closed").waitFor();
     // The user saves again at once, while the page connects again.
-    await box(p, "amount").press("Enter");
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.party === "Lost Answer Trading");
