@@ -1,5 +1,6 @@
 // Documents over loopback: the upload store's names, limits and confinement, attaching once
 // per path, replace with undo, and phone sessions with their file ids and pushes.
+import http from "node:http";
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
@@ -87,6 +88,61 @@ test("uploads over the limit or of another type are refused with a plain reason"
   }
 });
 
+// Sends a multipart upload of `size` bytes in 64 KiB pieces, without waiting for the answer;
+// answers the status, the answer's body and how many bytes had gone out when it came.
+function streamUpload(size, { stateLength = false } = {}) {
+  const boundary = "----streamed";
+  const head = Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="big.pdf"\r\n\r\n`);
+  const tail = Buffer.from(`\r\n--${boundary}--\r\n`);
+  const total = head.length + size + tail.length;
+  const headers = { "Content-Type": `multipart/form-data; boundary=${boundary}`, ...(stateLength ? { "Content-Length": total } : {}) };
+  return new Promise((resolve, reject) => {
+    let sent = 0;
+    let answered = false;
+    const req = http.request(`${server.url}/api/upload`, { method: "POST", headers }, (res) => {
+      answered = true;
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => {
+        resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString(), sent });
+        req.destroy();
+      });
+    });
+    req.on("error", (err) => (answered ? undefined : reject(err)));
+    const piece = Buffer.alloc(64 * 1024);
+    const write = () => {
+      if (answered) return;
+      if (sent === 0) req.write(head);
+      if (sent >= size) return req.end(tail);
+      sent += piece.length;
+      // Each piece waits for the last to be taken up, so that an early answer is seen early.
+      if (req.write(piece)) setImmediate(write);
+      else req.once("drain", write);
+    };
+    if (!stateLength || total <= server.uploadLimit + 64 * 1024) write();
+    else req.flushHeaders();
+  });
+}
+
+test("an upload over the limit is refused while it streams, not once it is read whole", { timeout: 60_000 }, async () => {
+  await server.control("upload-limit", { bytes: 1024 * 1024 });
+  try {
+    // Sent without a stated length: the answer comes while most of the 64 MiB is still unsent.
+    const streamed = await streamUpload(64 * 1024 * 1024);
+    assert.equal(streamed.status, 413, streamed.body);
+    assert.match(streamed.body, /^File too large/);
+    assert.ok(streamed.sent < 8 * 1024 * 1024, `answered after ${streamed.sent} bytes`);
+    // A stated length over the limit is refused before any of the body is sent.
+    const stated = await streamUpload(64 * 1024 * 1024, { stateLength: true });
+    assert.deepEqual([stated.status, stated.sent], [413, 0]);
+    // The server still takes uploads within the limit.
+    const fits = await upload("fits.pdf", Buffer.alloc(1024 * 1024));
+    assert.equal(fits.status, 200, fits.body);
+  } finally {
+    await server.control("upload-limit", {});
+  }
+});
+
 test("attaching a path twice is one attachment with the first batch id; replace and undo", async () => {
   const c = await connect();
   const rec = newPayment();
@@ -131,6 +187,12 @@ test("phone sessions: random ids, a file id must belong to its session, pushes c
 
   const foreign = await upload("x.jpg", PNG, `/api/upload/${s2.id}?fileId=${fileId}`);
   assert.deepEqual([foreign.status, foreign.body], [404, "File not found in this session"]);
+  // A page is deleted only within its own session: another session's id, or none, reaches nothing.
+  for (const params of [{ fileId, sessionId: s2.id }, { fileId }]) {
+    const refused = await desk.call("delete_mobile_upload_file", params);
+    assert.equal(refused.status, "error", JSON.stringify(params));
+  }
+  assert.equal(result(await desk.call("get_mobile_upload_files", { sessionId: s1.id })).length, 1);
   const replaced = await upload("y.jpg", PNG, `/api/upload/${s1.id}?fileId=${fileId}`);
   assert.equal(replaced.status, 200);
   const files = result(await desk.call("get_mobile_upload_files", { sessionId: s1.id }));

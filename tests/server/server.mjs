@@ -357,7 +357,17 @@ export class TestServer {
   async onHttp(req, res) {
     const url = new URL(req.url, 'http://x');
     this.httpLog.push({ method: req.method, path: url.pathname });
-    const body = await readBody(req);
+    // A body is read only up to what an upload may hold: a longer one is refused while it
+    // streams (at once when its stated length says so), and the rest is read and dropped.
+    const limit = this.uploadLimit + BODY_SLACK;
+    const stated = Number(req.headers['content-length']);
+    const body = Number.isFinite(stated) && stated > limit ? (drain(req), null) : await readBody(req, limit);
+    if (body === null) {
+      res.setHeader('Access-Control-Allow-Origin', '*');
+      const text = `File too large: the request is over ${limit} bytes; the limit is ${this.uploadLimit} bytes`;
+      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text), Connection: 'close' });
+      return res.end(text);
+    }
     // The pages of the program come from their own origin.
     res.setHeader('Access-Control-Allow-Origin', '*');
     if (req.method === 'OPTIONS') {
@@ -384,7 +394,7 @@ export class TestServer {
   // turned away, and no CORS header lets a page read an answer.
   async onControlHttp(req, res) {
     const url = new URL(req.url, 'http://x');
-    const body = await readBody(req);
+    const body = await readBody(req, Infinity);
     if (req.headers.origin !== undefined || !LOOPBACK_HOST.test(req.headers.host ?? '')) {
       return sendJson(res, 403, { error: 'forbidden' });
     }
@@ -505,10 +515,32 @@ export class TestServer {
 
 const LOOPBACK_HOST = /^(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/i;
 
-async function readBody(req) {
-  const chunks = [];
-  for await (const c of req) chunks.push(c);
-  return Buffer.concat(chunks);
+// What a request body may hold beyond an upload's file: the form's boundaries and part headers.
+const BODY_SLACK = 64 * 1024;
+
+// The body, or null as soon as it grows past `limit` bytes; the rest is then read and dropped.
+function readBody(req, limit) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    let over = false;
+    req.on('data', (c) => {
+      if (over) return;
+      size += c.length;
+      if (size > limit) {
+        over = true;
+        chunks.length = 0;
+        resolve(null);
+      } else chunks.push(c);
+    });
+    req.on('end', () => over || resolve(Buffer.concat(chunks)));
+    req.on('error', (err) => (over ? undefined : reject(err)));
+  });
+}
+
+function drain(req) {
+  req.on('error', () => {});
+  req.resume();
 }
 
 function sendJson(res, status, value) {

@@ -184,16 +184,15 @@ export default function documents(server) {
     return rest;
   });
   cmd('get_mobile_upload_files', ({ params }) => needSession(params.sessionId).files.map((f) => ({ ...f })));
+  // A page is deleted only within the session named with it: a file id alone reaches no one's page.
   cmd('delete_mobile_upload_file', ({ params }) => {
-    for (const s of sessions.values()) {
-      const at = s.files.findIndex((f) => String(f.id) === String(params.fileId));
-      if (at < 0) continue;
-      if (s.closed) throw new CommandError('Session is closed', 410);
-      s.files.splice(at, 1);
-      if (s.files.length === 0) s.status = 'PENDING';
-      return null;
-    }
-    throw new CommandError('File not found', 404);
+    const s = needSession(params.sessionId);
+    const at = s.files.findIndex((f) => String(f.id) === String(params.fileId));
+    if (at < 0) throw new CommandError('File not found in this session', 404);
+    if (s.closed) throw new CommandError('Session is closed', 410);
+    s.files.splice(at, 1);
+    if (s.files.length === 0) s.status = 'PENDING';
+    return null;
   });
   cmd('cancel_mobile_upload_session', ({ params }) => {
     const s = needSession(params.sessionId);

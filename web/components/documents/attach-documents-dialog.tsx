@@ -81,10 +81,11 @@ export function AttachDocumentsDialog({
 
   const pending = desktopPending || mobilePending;
 
+  // Closes only when everything went: pages that failed stay staged, marked, to retry or remove.
   const runUpload = useCallback(async () => {
     setUploading(true);
     try {
-      const pages = (await desktop.current?.finalizeUploads()) ?? [];
+      const { pages, failed } = (await desktop.current?.finalizeUploads()) ?? { pages: [], failed: 0 };
       const seen = new Set<string>();
       for (const page of pages) {
         if (seen.has(page.path)) continue;
@@ -114,8 +115,8 @@ export function AttachDocumentsDialog({
           onAttachmentDeleted?.({ path: page.replacesPath, type: page.type });
         }
       }
-      await mobile.current?.finalizeAllSessions();
-      return true;
+      const mobileFailed = (await mobile.current?.finalizeAllSessions()) ?? 0;
+      return failed === 0 && mobileFailed === 0;
     } finally {
       setUploading(false);
     }
@@ -125,9 +126,11 @@ export function AttachDocumentsDialog({
     if (await runUpload()) onOpenChange(false);
   };
 
+  // The pages of an upload under way are not dropped: the dialog stays until it ends.
   const requestClose = (next: boolean) => {
     if (next) return onOpenChange(true);
-    if (!uploading && (desktop.current?.hasPending() || mobile.current?.hasPending())) return setAsking(true);
+    if (uploading) return;
+    if (desktop.current?.hasPending() || mobile.current?.hasPending()) return setAsking(true);
     onOpenChange(false);
   };
 
@@ -144,6 +147,7 @@ export function AttachDocumentsDialog({
       <Dialog open={open} onOpenChange={requestClose}>
         <DialogContent
           className="flex max-h-[92vh] flex-col sm:max-w-4xl"
+          showCloseButton={!uploading}
           onPointerDownOutside={(e) => e.preventDefault()}
           onInteractOutside={(e) => e.preventDefault()}
           data-testid="attach-dialog"

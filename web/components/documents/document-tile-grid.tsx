@@ -14,17 +14,17 @@ import { DocumentBrowser } from "./document-browser";
 import { DocumentPagesDialog } from "./document-pages-dialog";
 import { DocumentTile, pageLike } from "./document-tile";
 import { DocumentViewer } from "./document-viewer";
-import { finalizeTileUploads, type FinalizedPage } from "./finalize-tile-uploads";
+import { finalizeTileUploads, type FinalizeResult } from "./finalize-tile-uploads";
 import { ImageEditDialog } from "./image-edit-dialog";
 import { RemovePageDialog } from "./remove-page-dialog";
 import { holdsLocalFile, pageUrl, useStagedPages } from "./use-staged-pages";
 import { useTileDrop } from "./use-tile-drop";
 
-export type { FinalizedPage } from "./finalize-tile-uploads";
+export type { FinalizedPage, FinalizeResult } from "./finalize-tile-uploads";
 export type { StagedPage } from "./use-staged-pages";
 
 export interface DocumentTileGridHandle {
-  finalizeUploads: () => Promise<FinalizedPage[]>;
+  finalizeUploads: () => Promise<FinalizeResult>;
   hasPending: () => boolean;
   // A replaced path was detached on the server: it stays off the record in this opening.
   markDetached: (path: string) => void;
@@ -155,7 +155,8 @@ export const DocumentTileGrid = forwardRef<DocumentTileGridHandle, DocumentTileG
   useImperativeHandle(ref, () => ({
     hasPending: () => holdsLocalFile(tilesRef.current),
     markDetached: (path: string) => detached.current.add(path),
-    finalizeUploads: () => finalizeTileUploads({ tiles: tilesRef.current, configs, mainType, recordId, recordData, onStored: staged.markUploaded }),
+    finalizeUploads: () =>
+      finalizeTileUploads({ tiles: tilesRef.current, configs, mainType, recordId, recordData, onStored: staged.markUploaded, onFailed: staged.markFailed }),
   }));
 
   const columns = configs.length > 4 ? "grid-cols-3" : "grid-cols-2";

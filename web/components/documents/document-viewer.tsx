@@ -158,6 +158,8 @@ function ViewerBody({
             const outcome = await undoAction(entityType, recordId);
             if (outcome.success) {
               toast.success("Document restored");
+              // Whoever followed the replacement takes the old path back.
+              onReplaced?.(newPath, oldPath);
               const own = await getFileUrl(oldPath).catch(() => oldPath);
               setResolved((r) => ({ ...r, [oldPath]: `${own}?v=${Date.now()}` }));
             } else toast.error(outcome.message || "Failed to undo");

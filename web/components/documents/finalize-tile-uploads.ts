@@ -1,5 +1,6 @@
 // The desktop tab's part of the upload: every local page named after its record and place and
-// uploaded, then every page with a stored path listed for the dialog to attach.
+// uploaded, then every page with a stored path listed for the dialog to attach. A page whose
+// upload fails keeps its file and is marked, so that nothing the user picked is lost.
 import { toast } from "sonner";
 
 import { buildAttachmentFileName } from "@/lib/documents";
@@ -24,10 +25,20 @@ export interface FinalizeInput {
   recordData?: Record<string, unknown>;
   /** A page's file is stored: a retry after a failed attach sends the stored page, not the file again. */
   onStored: (type: string, key: string, path: string) => void;
+  /** A page's upload failed: it stays staged with the reason, for a retry or removal. */
+  onFailed: (type: string, key: string, reason: string) => void;
 }
 
-export async function finalizeTileUploads({ tiles, configs, mainType, recordId, recordData, onStored }: FinalizeInput): Promise<FinalizedPage[]> {
+export interface FinalizeResult {
+  /** Every page that has a stored path, in tile and page order. */
+  pages: FinalizedPage[];
+  /** How many pages could not be uploaded. */
+  failed: number;
+}
+
+export async function finalizeTileUploads({ tiles, configs, mainType, recordId, recordData, onStored, onFailed }: FinalizeInput): Promise<FinalizeResult> {
   const out: FinalizedPage[] = [];
+  let failed = 0;
   for (const [type, pages] of tiles) {
     const config = configs.find((c) => c.mainType === mainType && c.documentType === type);
     for (const [i, page] of pages.entries()) {
@@ -45,11 +56,14 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
             pageTotal: pages.length,
           });
           path = await uploadFile(name, page.file);
-          if (!path) continue;
+          if (!path) throw new Error("No stored path in the answer");
           onStored(type, page.key, path);
         } catch (err) {
           AppLogger.error(`Failed to upload page for ${type}:`, err);
-          toast.error(`Failed to upload ${documentTypeLabel(type)}: ${formatError(err)}`);
+          const reason = formatError(err);
+          toast.error(`Failed to upload ${documentTypeLabel(type)}: ${reason}`);
+          onFailed(type, page.key, reason);
+          failed += 1;
           continue;
         }
       }
@@ -57,5 +71,5 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
       out.push({ path, type, existing: !!page.existing && !page.replacesPath, ...(page.replacesPath ? { replacesPath: page.replacesPath } : {}) });
     }
   }
-  return out;
+  return { pages: out, failed };
 }

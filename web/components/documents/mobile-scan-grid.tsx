@@ -21,7 +21,8 @@ import { useMobileUploadSessions, type MobilePage } from "./use-mobile-upload-se
 const QRCodeSVG = lazy(() => import("qrcode.react").then((m) => ({ default: m.QRCodeSVG })));
 
 export interface MobileScanGridHandle {
-  finalizeAllSessions: () => Promise<void>;
+  /** Answers how many sessions could not be attached (their pages stay). */
+  finalizeAllSessions: () => Promise<number>;
   hasPending: () => boolean;
   discardAllSessions: () => void;
 }

@@ -11,9 +11,27 @@ export interface PageLike {
   url?: string;
   name: string;
   mimeType?: string | null;
+  /** Why the page's upload failed, when it did: shown over the page. */
+  failure?: string;
 }
 
 export function PageThumb({ page, pdfWidth = 480 }: { page: PageLike; pdfWidth?: number }) {
+  if (!page.failure) return <PageImage page={page} pdfWidth={pdfWidth} />;
+  return (
+    <div className="relative h-full w-full">
+      <PageImage page={page} pdfWidth={pdfWidth} />
+      <div
+        data-testid="page-failure"
+        title={page.failure}
+        className="absolute inset-x-0 top-0 line-clamp-2 bg-red-600/90 px-1 py-0.5 text-left text-[10px] leading-tight text-white"
+      >
+        Upload failed: {page.failure}
+      </div>
+    </div>
+  );
+}
+
+function PageImage({ page, pdfWidth }: { page: PageLike; pdfWidth: number }) {
   const [broken, setBroken] = useState(false);
   const kind = fileKindOf(page.name, page.mimeType);
   if (page.url && !broken && kind === "image") {

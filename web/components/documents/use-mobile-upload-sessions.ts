@@ -140,7 +140,9 @@ export function useMobileUploadSessions({ open, active, types, configs, mainType
 
   const removePage = async (type: string, pageId: Id) => {
     try {
-      await deleteMobileUploadFile(pageId);
+      const session = sessionsRef.current[type];
+      if (!session) return;
+      await deleteMobileUploadFile(pageId, session.id);
       setSessions((s) => {
         const session = s[type];
         if (!session) return s;
@@ -159,7 +161,8 @@ export function useMobileUploadSessions({ open, active, types, configs, mainType
       s[type] ? { ...s, [type]: { ...s[type], pages: s[type].pages.map((p) => (p.id === pageId ? { ...p, resolvedUrl: url } : p)) } } : s,
     );
 
-  const finalizeAll = async () => {
+  // Answers how many sessions failed: their pages stay, for Upload to try again.
+  const finalizeAll = async (): Promise<number> => {
     let attached = 0;
     let failed = 0;
     for (const type of types) {
@@ -190,6 +193,7 @@ export function useMobileUploadSessions({ open, active, types, configs, mainType
     }
     if (attached > 0) toast.success(`${attached} document${attached > 1 ? "s" : ""} attached`);
     if (failed > 0) toast.error(`${failed} document type${failed > 1 ? "s" : ""} failed to attach`);
+    return failed;
   };
 
   const hasPending = () => Object.values(sessionsRef.current).some((s) => s.pages.length > 0 && s.status !== "COMPLETED");

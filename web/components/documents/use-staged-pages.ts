@@ -16,6 +16,8 @@ export interface StagedPage {
   resolvedUrl?: string;
   existing?: boolean;
   replacesPath?: string;
+  /** Why the last upload of this page failed; the page stays staged for a retry or removal. */
+  failure?: string;
 }
 
 export type Tiles = Array<[string, StagedPage[]]>;
@@ -94,7 +96,15 @@ export function useStagedPages() {
   /** The page now has a stored path: its local file is let go. */
   const markUploaded = useCallback(
     (type: string, key: string, path: string) =>
-      setPages(type, (ps) => ps.map((p) => (p.key === key ? (revoke(p), { ...p, file: undefined, blobUrl: undefined, status: "UPLOADED" as const, path }) : p))),
+      setPages(type, (ps) =>
+        ps.map((p) => (p.key === key ? (revoke(p), { ...p, file: undefined, blobUrl: undefined, status: "UPLOADED" as const, path, failure: undefined }) : p)),
+      ),
+    [setPages],
+  );
+
+  /** The page's upload failed: it keeps its file, marked with the reason. */
+  const markFailed = useCallback(
+    (type: string, key: string, failure: string) => setPages(type, (ps) => ps.map((p) => (p.key === key ? { ...p, failure } : p))),
     [setPages],
   );
 
@@ -112,7 +122,7 @@ export function useStagedPages() {
     update(() => []);
   }, [update]);
 
-  return { tiles, tilesRef, pagesOfType, addFiles, replacePage, addStored, markUploaded, removePage, clear };
+  return { tiles, tilesRef, pagesOfType, addFiles, replacePage, addStored, markUploaded, markFailed, removePage, clear };
 }
 
 export type StagedPages = ReturnType<typeof useStagedPages>;

@@ -20,6 +20,7 @@ import type { User } from "@/lib/server-api";
 
 import { DeleteRecordMenuItem } from "./delete-record-menu-item";
 import { useRecordTableSlots } from "./page-slots";
+import { RecordListContext } from "./record-list-context";
 import type { RecordPageKind, RecordPageState } from "./use-record-page";
 
 type Rec = { id: string | number } & Record<string, unknown>;
@@ -66,6 +67,8 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
     },
     [canDelete, deleteRecord, kind],
   );
+  const { reloadList, listedIds } = page;
+  const listAccess = useMemo(() => ({ reload: reloadList, listedIds }), [reloadList, listedIds]);
   const initialPreferences = useMemo(
     () => ({ sorting: [{ id: "slNo", desc: true }], ...(page.preferences ?? {}) }),
     // Read once per load: later changes of the list do not reset the layout.
@@ -109,5 +112,6 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
       )}
     </div>
   );
-  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never}>{body}</TallyPostProvider> : body;
+  const withList = <RecordListContext.Provider value={listAccess}>{body}</RecordListContext.Provider>;
+  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never}>{withList}</TallyPostProvider> : withList;
 }

@@ -25,6 +25,10 @@ export function uniqueRuleOf(kind: RecordRowKind, text: string): UniqueRule | un
   return text.includes("UNIQUE constraint failed") ? kind.unique.find((u) => text.includes(u.field)) : undefined;
 }
 
+/** The values as a save stores them (padded numbers): the row's snapshot after it. */
+export const savedValuesOf = (kind: RecordRowKind, values: RowValues): RowValues =>
+  kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
+
 function rememberField(kind: RecordRowKind, values: RowValues) {
   const memory = kind.fieldMemory;
   if (!memory) return;
@@ -59,11 +63,11 @@ export async function sendRow(
   kind: RecordRowKind,
   values: RowValues,
   opened: TableRecord | undefined,
-  { year, newId }: { year: number; newId?: string },
+  { year, newId, creating }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void },
 ): Promise<SentRow> {
   const request: Record<string, unknown> = kind.toRequest(values, { year });
   if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
-  const saved = kind.left ? Object.fromEntries(Object.entries(values).map(([k, v]) => [k, kind.left!(k, v)])) : values;
+  const saved = savedValuesOf(kind, values);
   let record = opened;
   let told: string | null = null;
   let change: Record<string, unknown>;
@@ -87,7 +91,9 @@ export async function sendRow(
       change = { type: kind.entityName, action: "update", data: answer ?? record };
     }
   } else {
-    const answer = await kind.create(newId === undefined ? request : { ...request, id: newId });
+    const create = newId === undefined ? request : { ...request, id: newId };
+    creating?.(create);
+    const answer = await kind.create(create);
     told = "Created";
     AppLogger.info(`Created ${kind.noun}`);
     change = { type: kind.entityName, action: "create", data: answer };

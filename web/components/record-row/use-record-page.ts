@@ -62,6 +62,10 @@ export interface RecordPageState<T extends Rec> {
   onTallyRowUpdate(row: Record<string, unknown>): void;
   /** Stored records replace the listed ones with their ids; records not listed are not added. */
   replaceListed(rows: readonly Record<string, unknown>[]): void;
+  /** Reads the year's list again in place of the shown one (the table stays); answers it as sent. */
+  reloadList(): Promise<readonly unknown[]>;
+  /** The ids listed now. */
+  listedIds(): ReadonlySet<string>;
 }
 
 const sameId = (a: unknown, b: unknown) => String(a) === String(b);
@@ -81,6 +85,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const [preferencesUnavailable, setPreferencesUnavailable] = useState(false);
   const kindRef = useRef(kind);
   kindRef.current = kind;
+  const yearRef = useRef(year);
+  yearRef.current = year;
 
   // The year's list is asked for first, as the page commits (ahead of the parts inside it, whose
   // effects run before the page's), with the page's settings and the user right behind: the list
@@ -231,6 +237,19 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     setRecords((list) => list.map((r) => (byId.has(String(r.id)) ? kindRef.current.normalise(byId.get(String(r.id))!) : r)));
   }, []);
 
+  const reloadList = useCallback(async () => {
+    const k = kindRef.current;
+    const asked = yearRef.current;
+    const list = await k.load(asked);
+    if (!Array.isArray(list)) return [];
+    // An answer for a year the user has left is not shown; the shown list is taken whole, and
+    // each record copied, as the list keeps its own form of them.
+    if (asked === yearRef.current) setRecords(() => list.map((r) => k.normalise({ ...(r as Record<string, unknown>) }, true)));
+    return list;
+  }, []);
+
+  const listedIds = useCallback(() => new Set(currentRecords().map((r) => String(r.id))), []);
+
   return {
     loading,
     loadedYear,
@@ -246,5 +265,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     onBatchDelete,
     onTallyRowUpdate,
     replaceListed,
+    reloadList,
+    listedIds,
   };
 }

@@ -14,8 +14,11 @@ import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
-import { holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
-import { missingDocumentsText, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
+import { FOUND_STORED_NOTE, LOST_CREATE_NOTE, lookForStoredCreate, NOT_STORED, NOT_STORED_NOTE } from "./lost-create";
+import { useRecordList } from "./record-list-context";
+import { dispatchChange, holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
+import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
+import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
@@ -65,6 +68,12 @@ export function useRecordRow(
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const attachOpen = useRef(false);
   const tell = useToldAfterCommit(mounted);
+  const list = useRecordList();
+  const listRef = useRef(list);
+  listRef.current = list;
+  // A create whose answer was lost, while the row looks for it in the list read again.
+  const lostCreate = useRef<Promise<void> | null>(null);
+  const [, redraw] = useState(0);
 
   // A record whose stored narration is what its values build is still the row's own auto-fill.
   if (autoFilled.current === null && kind.buildNarration && !isNew) {
@@ -138,8 +147,42 @@ export function useRecordRow(
     else propsRef.current.onCancel();
   };
 
+  // The lost create is looked for once connected again: found, the row takes it as its saved
+  // record (and closes, unless the user changed the row since: the next save updates it); not
+  // found, the next save creates it.
+  const settleLostCreate = async (request: Record<string, unknown>, listedBefore: ReadonlySet<string>, sent: RowValues) => {
+    const access = listRef.current;
+    const alive = () => mounted.current && !closed.current;
+    const found = access ? await lookForStoredCreate(request, listedBefore, access, alive) : undefined;
+    lostCreate.current = null;
+    if (!alive()) return;
+    setSaving(false);
+    if (!found) {
+      toast(NOT_STORED, { description: NOT_STORED_NOTE });
+      return;
+    }
+    AppLogger.info(`Created ${kind.noun} (stored before the connection dropped)`);
+    toast.success("Created", { description: FOUND_STORED_NOTE });
+    const saved = savedValuesOf(kind, sent);
+    snapshot.current = json(saved);
+    if (json(valuesRef.current) === json(sent)) {
+      asSaveEnd(() => {
+        dispatchChange({ type: kind.entityName, action: "create", data: found });
+        finish("success");
+      });
+    } else {
+      record.current = found as TableRecord;
+      redraw((n) => n + 1);
+    }
+  };
+
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
+    // A create that may be stored is not sent again before the list has told.
+    if (lostCreate.current) {
+      await lostCreate.current;
+      if (closed.current) return true;
+    }
     // With no check out, the save goes on in the event that asked for it: the row shows it is
     // saving in the drawing that shows what was typed, not in one more after it.
     const checks = unique.settled();
@@ -166,9 +209,13 @@ export function useRecordRow(
     if (mounted.current) setSaving(true);
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
+    let created: { request: Record<string, unknown>; listedBefore: ReadonlySet<string> } | null = null;
     try {
+      const creating = (request: Record<string, unknown>) => {
+        created = { request, listedBefore: listRef.current?.listedIds() ?? new Set() };
+      };
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId }),
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating }),
         ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;
           snapshot.current = json(saved);
@@ -187,6 +234,13 @@ export function useRecordRow(
     } catch (error) {
       AppLogger.error("Failed to save", error);
       const text = readableError(error);
+      const lost = created as { request: Record<string, unknown>; listedBefore: ReadonlySet<string> } | null;
+      if (lost && ServerApi.isUnanswered(error)) {
+        toast.error(text, { description: LOST_CREATE_NOTE });
+        lostCreate.current = settleLostCreate(lost.request, lost.listedBefore, values);
+        if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
+        return false;
+      }
       const rule = uniqueRuleOf(kind, text);
       if (rule) unique.set(rule.field, rule.message);
       else toast.error(text);

@@ -102,7 +102,7 @@ export interface DocumentCommands {
   create_mobile_upload_session: C<{ mainType: string; subType?: string; recordId?: Id }, MobileUploadSession>;
   get_mobile_upload_session: C<{ sessionId: string }, unknown>;
   get_mobile_upload_files: C<{ sessionId: string }, MobileUploadFile[]>;
-  delete_mobile_upload_file: C<{ fileId: Id }, unknown>;
+  delete_mobile_upload_file: C<{ fileId: Id; sessionId: string }, unknown>;
   cancel_mobile_upload_session: C<{ sessionId: string }, unknown>;
   complete_mobile_upload: C<{ sessionId: string; fileNames?: string[] }, unknown>;
 }

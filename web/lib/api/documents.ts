@@ -30,7 +30,8 @@ export const createMobileUploadSession = (mainType: string, subType?: string, re
   send('create_mobile_upload_session', { mainType, subType, recordId });
 export const getMobileUploadSession = (sessionId: string): Promise<unknown> => send('get_mobile_upload_session', { sessionId });
 export const getMobileUploadFiles = (sessionId: string): Promise<MobileUploadFile[]> => send('get_mobile_upload_files', { sessionId });
-export const deleteMobileUploadFile = (fileId: Id): Promise<unknown> => send('delete_mobile_upload_file', { fileId });
+/** Deletes a phone page; the session is named too, as the server deletes it only within that session. */
+export const deleteMobileUploadFile = (fileId: Id, sessionId: string): Promise<unknown> => send('delete_mobile_upload_file', { fileId, sessionId });
 export const cancelMobileUploadSession = (sessionId: string): Promise<unknown> => send('cancel_mobile_upload_session', { sessionId });
 // An empty list of names is left out.
 export const completeMobileUpload = (sessionId: string, fileNames?: string[]): Promise<unknown> =>

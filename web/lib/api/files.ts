@@ -16,23 +16,49 @@ function multipartFile(fileName: string, data: Blob | Uint8Array): { body: Blob;
   return { body, contentType: `multipart/form-data; boundary=${boundary}` };
 }
 
-// Posts the file (a picked file or its bytes) to "/api/upload"; any failure there (no address, no
-// answer, a status outside 2xx, an answer that is not JSON or holds no text filePath) sends it by
-// "upload_file".
+// The server refused the file itself (too large, a type it does not keep): sending it another
+// way is refused the same, after carrying the whole file again.
+const REFUSED_FILE = new Set([413, 415]);
+
+export class UploadRefusedError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+async function refusalText(res: Response): Promise<string> {
+  let text = '';
+  try {
+    text = (await res.text()).trim();
+  } catch {
+    // the status says enough
+  }
+  return text !== '' ? text : res.status === 413 ? 'File too large' : 'File type not allowed';
+}
+
+// Posts the file (a picked file or its bytes) to "/api/upload"; any other failure there (no
+// address, no answer, a status outside 2xx, an answer that is not JSON or holds no text
+// filePath) sends it by "upload_file". A file the server refused (413, 415) fails as refused.
 export async function uploadFile(fileName: string, bytes: Blob | Uint8Array | ArrayLike<number>): Promise<string> {
   const data = bytes instanceof Blob || bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
   const base = getServerHttpBaseUrl();
   if (base !== null) {
+    let refused: UploadRefusedError | null = null;
     try {
       const { body: form, contentType } = multipartFile(fileName, data);
       const res = await fetch(`${base}/api/upload`, { method: 'POST', headers: { 'Content-Type': contentType }, body: form });
-      if (res.ok) {
+      if (REFUSED_FILE.has(res.status)) refused = new UploadRefusedError(res.status, await refusalText(res));
+      else if (res.ok) {
         const body = (await res.json()) as { filePath?: unknown } | null;
         if (body !== null && typeof body === 'object' && typeof body.filePath === 'string') return body.filePath;
       }
     } catch {
       // the fall-back below carries the file
     }
+    if (refused) throw refused;
   }
   const fileData = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
   return send('upload_file', { fileName, fileData: Array.from(fileData) });

@@ -4,7 +4,7 @@
 import { AppLogger } from '../logger';
 
 import { CANCELLED, CONNECT_TIMEOUT_MS, ClosedBeforeOpen, createConnection, detach, type Attempt, type AttemptHost } from './attempt';
-import { NOT_CONNECTED, PendingRequests, nonEmptyText, replyError } from './requests';
+import { NOT_CONNECTED, PendingRequests, UnansweredError, nonEmptyText, replyError } from './requests';
 import { forgetStoredSession, storeSession, storedSessionFor } from './session';
 import { hasScheme, normalizeWsUrl } from './urls';
 
@@ -210,7 +210,7 @@ export class WSClient {
       command,
       params,
       COMMAND_TIMEOUT_MS,
-      () => new Error(`Command '${command}' timed out after ${COMMAND_TIMEOUT_MS}ms`),
+      () => new UnansweredError(`Command '${command}' timed out after ${COMMAND_TIMEOUT_MS}ms`),
     );
     if (frame.status === 'success') return frame.result;
     throw replyError(frame, 'Unknown error');

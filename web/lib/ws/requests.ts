@@ -21,6 +21,12 @@ interface Pending {
 
 export const NOT_CONNECTED = 'Not connected to server';
 
+// A request that went out and got no answer (the socket closed, or the wait ran out): the server
+// may have carried it out. One refused before it was sent is a plain Error.
+export class UnansweredError extends Error {}
+
+export const isUnanswered = (err: unknown): boolean => err instanceof UnansweredError;
+
 export function nonEmptyText(v: unknown): v is string {
   return typeof v === 'string' && v.length > 0;
 }
@@ -68,7 +74,7 @@ export class PendingRequests {
     this.waiting.clear();
     for (const p of all) {
       clearTimeout(p.timer);
-      p.reject(new Error(text));
+      p.reject(new UnansweredError(text));
     }
   }
 

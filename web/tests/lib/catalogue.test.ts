@@ -85,7 +85,7 @@ const ROWS: Row[] = [
   r('createMobileUploadSession', ['BANK_PAYMENT', 'INVOICE', 1], 'create_mobile_upload_session', { mainType: 'BANK_PAYMENT', subType: 'INVOICE', recordId: 1 }),
   r('getMobileUploadSession', ['s1'], 'get_mobile_upload_session', { sessionId: 's1' }),
   r('getMobileUploadFiles', ['s1'], 'get_mobile_upload_files', { sessionId: 's1' }),
-  r('deleteMobileUploadFile', [5], 'delete_mobile_upload_file', { fileId: 5 }),
+  r('deleteMobileUploadFile', [5, 'abc'], 'delete_mobile_upload_file', { fileId: 5, sessionId: 'abc' }),
   r('cancelMobileUploadSession', ['s1'], 'cancel_mobile_upload_session', { sessionId: 's1' }),
   r('completeMobileUpload', ['s1', ['a.pdf']], 'complete_mobile_upload', { sessionId: 's1', fileNames: ['a.pdf'] }),
   r('completeMobileUpload', ['s1', []], 'complete_mobile_upload', { sessionId: 's1' }),

@@ -158,6 +158,24 @@ describe('files', () => {
     expect(session.server.received({ command: 'upload_file' }).at(-1)!.params).toMatchObject({ fileName: 'a.txt', fileData: [104, 105] });
   });
 
+  it.each([
+    ['too large (413)', 'big.pdf', 2, 'File too large: 3 bytes; the limit is 2 bytes'],
+    ['of a type the store does not keep (415)', 'tool.exe', 100, 'File type not allowed: .exe'],
+  ])('a file the server refused as %s fails with its text and is not sent again over the WebSocket', async (_name, fileName, limit, text) => {
+    const before = session.server.files.size;
+    const sent = session.server.received({ command: 'upload_file' }).length;
+    await session.server.control('upload-limit', { bytes: limit });
+    try {
+      await expect(api.uploadFile(fileName, [1, 2, 3])).rejects.toThrow(text);
+    } finally {
+      await session.server.control('upload-limit', {});
+    }
+    // A later command on the same connection: whatever the upload sent is in by then.
+    await api.getCurrentUser();
+    expect(session.server.received({ command: 'upload_file' })).toHaveLength(sent);
+    expect(session.server.files.size).toBe(before);
+  });
+
   it('falls back to "upload_file" with the bytes of a picked file', async () => {
     session.server.uploadMode = { status: 500, body: '{}' };
     const path = await api.uploadFile('scan.pdf', new File([new Uint8Array([0, 255, 7])], 'pick.pdf'));

@@ -6,6 +6,7 @@ import {
   type ConnectionState,
   WSClient,
   generateMobileUploadUrl,
+  isUnanswered,
   httpBaseFromWsUrl,
   normalizeWsUrl,
 } from '../../lib/ws-client';
@@ -424,6 +425,8 @@ describe('commands, replies and pushes', () => {
     await vi.advanceTimersByTimeAsync(30000);
     await until(r.done);
     expect(errorMessage(r.error())).toBe("Command 'check_admin' timed out after 30000ms");
+    // The server may have carried it out: the caller must not send it again blindly.
+    expect(isUnanswered(r.error())).toBe(true);
     const logged = bridge.calls.length;
     server.sendRaw(JSON.stringify({ id: req.id, status: 'success', result: 1 }));
     expect(await c.sendCommand('check_admin', {})).toBe(true);
@@ -440,10 +443,14 @@ describe('commands, replies and pushes', () => {
     server.drop();
     await until(r.done);
     expect(errorMessage(r.error())).toBe('Connection closed');
+    expect(isUnanswered(r.error())).toBe(true);
   });
 
-  it('sendCommand without an open socket fails at once', async () => {
-    await expect(client().sendCommand('check_admin')).rejects.toThrow(new Error('Not connected to server'));
+  it('sendCommand without an open socket fails at once, as a request that never went out', async () => {
+    const r = settle(client().sendCommand('check_admin'));
+    await until(r.done);
+    expect(r.error()).toEqual(new Error('Not connected to server'));
+    expect(isUnanswered(r.error())).toBe(false);
   });
 
   it('cancelConnect fails waiting commands at once; disconnect leaves them to their time-out', async () => {
@@ -456,6 +463,7 @@ describe('commands, replies and pushes', () => {
     c.cancelConnect();
     await until(a.done);
     expect(errorMessage(a.error())).toBe('Connection cancelled');
+    expect(isUnanswered(a.error())).toBe(true);
 
     await c.connect(server.wsUrl);
     const b = settle(c.sendCommand('check_admin', {}));

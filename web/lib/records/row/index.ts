@@ -1,3 +1,4 @@
 export * from "./changes";
 export * from "./save-queue";
 export * from "./normalise";
+export * from "./stored-create";

@@ -105,6 +105,50 @@ describe("attach dialog", () => {
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(2);
   }, SLOW);
 
+  it("a refused upload keeps its pages staged and marked in the open dialog, sends nothing again, and Upload retries them", async () => {
+    const rec = addPayment(s.server, { pvNo: "31" });
+    await openDialog(s.page, { recordId: rec.id, recordData: rec });
+    await pick(s.page, "PAYMENT_VOUCHER", ["a.png", "b.png"]);
+    await s.server.control("upload", { status: 413, body: "File too large: the limit is 50 MiB" });
+    await upload(s.page);
+    await s.page.getByText("Failed to upload PAYMENT VOUCHER: File too large: the limit is 50 MiB").first().waitFor();
+    const voucher = tile(s.page, "PAYMENT_VOUCHER");
+    await expect.poll(() => voucher.getByTestId("page-failure").count()).toBe(2);
+    expect(await voucher.getByTestId("page-count").textContent()).toBe("2 PAGES");
+    expect(await s.page.getByTestId("attach-upload").textContent()).toBe("Upload");
+    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/attach-failed.png` });
+    // Refused by the server: not carried again over the WebSocket.
+    expect(s.server.received({ command: "upload_file" })).toEqual([]);
+    expect(await calls(s.page, "onUploadComplete")).toEqual([]);
+
+    await s.server.control("upload", { normal: true });
+    await upload(s.page);
+    await closed(s.page);
+    expect((await files(s.server)).map((f) => f.originalName).sort()).toEqual(["PV-31-p1.png", "PV-31-p2.png"]);
+    expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(2);
+  }, SLOW);
+
+  it("cannot be closed while an upload runs; the pages in flight are uploaded and attached", async () => {
+    const rec = addPayment(s.server, { pvNo: "32" });
+    await openDialog(s.page, { recordId: rec.id, recordData: rec });
+    await pick(s.page, "INVOICE", ["inv.png"]);
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    await s.page.route("**/api/upload", async (route) => {
+      await held;
+      await route.continue();
+    });
+    await upload(s.page);
+    await expect.poll(() => s.page.getByTestId("attach-upload").textContent()).toBe("Uploading...");
+    await s.page.keyboard.press("Escape");
+    expect(await s.page.getByText("You have pending file uploads. What would you like to do?").count()).toBe(0);
+    expect(await s.page.getByTestId("attach-dialog").isVisible()).toBe(true);
+    expect(await tile(s.page, "INVOICE").getByTestId("page-count").textContent()).toBe("1 PAGE");
+    release();
+    await closed(s.page);
+    expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(1);
+  }, SLOW);
+
   it("drops: without a hovered tile a warning, an empty file an error, a file on a tile a page; the view stays", async () => {
     const rec = addPayment(s.server, {});
     await openDialog(s.page, { recordId: rec.id, recordData: rec });

@@ -155,6 +155,11 @@ describe("document viewer", () => {
     await s.page.getByText("Document restored").waitFor();
     expect(paymentOf(s.server, rec.id).documents).toEqual([{ path: old, type: "PAYMENT_VOUCHER" }]);
     await expect.poll(shown).toContain(`/attachments/${old}`);
+    // The lists that followed the replacement (the row's, the compliance cell's) are told it is undone.
+    expect(await calls(s.page, "onReplaced")).toEqual([
+      ["onReplaced", [old, replacement]],
+      ["onReplaced", [replacement, old]],
+    ]);
   }, SLOW);
 
   it("an image given as a bare path cannot be replaced: it has no document type", async () => {

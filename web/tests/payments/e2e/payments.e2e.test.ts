@@ -137,6 +137,30 @@ describe("the bank payments page", () => {
     expect(stored().filter((r) => r.pvNo === "8802")).toHaveLength(1);
   });
 
+  it("stores a payment once when the answer to its create is lost: the row closes on the stored record", async () => {
+    const p = await openPayments();
+    // The server stores the create, then the connection drops before the answer goes out.
+    suite.server.script("create_bank_payment", { swallow: true, terminateAfter: true }, { times: 1 });
+    await p.getByRole("button", { name: "Add Record" }).click();
+    await box(p, "pvNo").fill("8803");
+    await box(p, "pvDate").fill(`0604${YY}`);
+    await box(p, "chequeNo").fill("4456");
+    await box(p, "chequeDate").fill(`0604${YY}`);
+    await box(p, "chequeDate").press("Enter");
+    await toast(p, "Connection closed").waitFor();
+    // Saved again before the page is connected again: it waits for the list rather than
+    // creating a second time (which the server would refuse as a taken PV no.).
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
+    await toast(p, "It was stored before the connection dropped.").waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    const made = stored().filter((r) => r.pvNo === "8803");
+    expect(made).toHaveLength(1);
+    expect(received("create_bank_payment")).toHaveLength(1);
+    await expect.poll(() => cell(p, made[0].id, "pvNo").textContent()).toBe("8803");
+    expect(await p.getByText("PV no. already exists").count()).toBe(0);
+  });
+
   it("lets an open status list take the next press outside: the list closes and nothing behind it opens", async () => {
     const p = await openPayments();
     const top = topPayment();

@@ -107,6 +107,29 @@ describe("the bank daily deposits page", () => {
     expect(stored().filter((r) => r.amount === 75 && r.salesCashDate === "2025-03-04")).toHaveLength(1);
   });
 
+  it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", async () => {
+    const p = await openDeposits();
+    // The server stores the create, then the connection drops before the answer goes out.
+    suite.server.script("create_bank_daily_deposit", { swallow: true, terminateAfter: true }, { times: 1 });
+    const before = stored().length;
+    await newRow(p);
+    await box(p, "date").fill("060325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("050325");
+    await clickAmount(p);
+    await p.keyboard.type("321");
+    await p.keyboard.press("Enter");
+    await toast(p, "Connection closed").waitFor();
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
+    await toast(p, "It was stored before the connection dropped.").waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    expect(stored()).toHaveLength(before + 1);
+    const [sent] = received("create_bank_daily_deposit");
+    expect(received("create_bank_daily_deposit")).toHaveLength(1);
+    await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
+  }, 120_000);
+
   it("shows a refused duplicate id as an error and adds no second row", async () => {
     const p = await openDeposits();
     const taken = stored()[0];

@@ -63,6 +63,35 @@ describe("the bank receipts page", () => {
     await p.screenshot({ path: join(SHOTS, "receipts-added.png") });
   });
 
+  it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", async () => {
+    const p = await openReceipts();
+    // The server stores the create, then the connection drops before the answer goes out.
+    suite.server.script("create_bank_receipt", { swallow: true, terminateAfter: true }, { times: 1 });
+    const before = stored().length;
+    await newRow(p);
+    await box(p, "paymentType").click();
+    await p.getByRole("option", { name: "TT" }).click();
+    // CHEQUE was left empty while the type was still CHEQUE: checked again, it is not required.
+    await box(p, "chequeNo").focus();
+    await p.keyboard.press("Tab");
+    await memoryBox(p, "party").fill("Lost Answer Trading");
+    await box(p, "amount").fill("640");
+    await box(p, "amount").press("Enter");
+    await toast(p, "Connection closed").waitFor();
+    // The user saves again at once, while the page connects again.
+    // (The row may have closed on the stored record already: the key goes to the page then.)
+    await p.keyboard.press("Enter");
+    await toast(p, "It was stored before the connection dropped.").waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    const made = stored().filter((r) => r.party === "Lost Answer Trading");
+    expect(made).toHaveLength(1);
+    expect(stored()).toHaveLength(before + 1);
+    expect(received("create_bank_receipt")).toHaveLength(1);
+    await expect.poll(() => p.locator(`tr[data-row-id="${made[0].id}"]`).count()).toBe(1);
+    await p.screenshot({ path: join(SHOTS, "receipts-lost-create.png") });
+    // A reconnection and the year's list read again, on a shared machine.
+  }, 120_000);
+
   it("blocks a DEP. DATE outside the working year", async () => {
     const p = await openReceipts();
     await newRow(p);
