@@ -1,5 +1,5 @@
 // The receipts and daily deposits pages in the real window: one receipt and one deposit added
-// inline are stored and listed.
+// inline are stored and listed, and a refused first list offers Retry.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { followLink, signIn, useProgram } from "./harness.mjs";
@@ -56,4 +56,16 @@ test("a deposit added inline is stored under the row's own id and listed", { ski
   assert.match(created.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4/);
   assert.equal(created.salesCashDate, `${iso(day(2))},${iso(day(1))}`);
   await session.find(`${rowOf(created.id)} [data-slot="sales-cash-chip"]`, 20000);
+});
+
+test("a refused first list shows the refusal with Retry, and the retry lists the rows", { skip, timeout: 120000 }, async () => {
+  const asked = () => server.received({ command: "get_bank_receipts" }).length;
+  const before = asked();
+  server.script("get_bank_receipts", { error: "database is locked" }, { times: 1 });
+  await followLink(session, "/bank-receipts", '[data-slot="bank-receipts"] [data-slot="error-display"]');
+  assert.equal(await session.text('[data-slot="error-display"] h2'), "Failed to load bank receipts");
+  assert.equal(await session.text('[data-slot="error-display"] p'), "database is locked");
+  await session.clickButton("Retry");
+  await session.find('[data-slot="bank-receipts"] tbody tr[data-row-id]', 30000);
+  assert.equal(asked(), before + 2);
 });

@@ -7,7 +7,7 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { ageText, recordLabel, type ActivityEntry } from "@/lib/activity/entries";
-import { actionStyle, canUndoEntry, kindLabel } from "@/lib/activity/labels";
+import { actionStyle, canUndoEntry, kindLabel, mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
 import { undoAction } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
@@ -15,7 +15,7 @@ import { cn } from "@/lib/utils";
 import { ICONS, TONES } from "./action-look";
 import { EntryDetails } from "./entry-details";
 
-export function ActivityRow({ entry, isNew, now }: { entry: ActivityEntry; isNew: boolean; now: Date }) {
+export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const style = actionStyle(entry.action);
@@ -63,7 +63,7 @@ export function ActivityRow({ entry, isNew, now }: { entry: ActivityEntry; isNew
           </div>
         </div>
         <div className="flex shrink-0 items-center gap-1">
-          {canUndoEntry(entry.action, entry.isUndone) && (
+          {canUndoEntry(entry.action, entry.isUndone) && mayUndoChangesOf(user, [entry.changedBy]) && (
             <Tooltip>
               <TooltipTrigger asChild>
                 <Button

@@ -110,9 +110,10 @@ export function ActivitySheetBody({ feed }: { feed: ActivityFeed }) {
                     group={it.group}
                     isNew={it.group.logs.some((e) => feed.newIds.has(String(e.id)))}
                     now={now}
+                    user={feed.user}
                   />
                 ) : (
-                  <ActivityRow key={String(it.entry.id)} entry={it.entry} isNew={feed.newIds.has(String(it.entry.id))} now={now} />
+                  <ActivityRow key={String(it.entry.id)} entry={it.entry} isNew={feed.newIds.has(String(it.entry.id))} now={now} user={feed.user} />
                 ),
               )}
               {feed.hasMore && (

@@ -7,13 +7,14 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { ageText, groupOlderText, groupText, recordLabel, type BatchGroup } from "@/lib/activity/entries";
+import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
 import { formatError, redoBatch, undoBatch } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 import { TONES } from "./action-look";
 
-export function BatchGroupRow({ group, isNew, now }: { group: BatchGroup; isNew: boolean; now: Date }) {
+export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [busy, setBusy] = useState(false);
   const allUndone = group.logs.every((e) => e.isUndone);
   const tone = TONES[group.action === "DELETE" ? "red" : group.action === "RECONCILE" ? "cyan" : "green"];
@@ -71,15 +72,17 @@ export function BatchGroupRow({ group, isNew, now }: { group: BatchGroup; isNew:
             {ageText(group.createdAt, now, groupOlderText)}
           </div>
         </div>
-        <Button
-          size="sm"
-          variant={!allUndone && group.action === "DELETE" ? "destructive" : "outline"}
-          disabled={busy}
-          onClick={() => void run()}
-        >
-          {busy ? <Loader2 className="animate-spin" /> : allUndone ? <Redo2 /> : <Undo2 />}
-          {allUndone ? "Redo All" : "Undo All"}
-        </Button>
+        {mayUndoChangesOf(user, group.logs.map((e) => e.changedBy)) && (
+          <Button
+            size="sm"
+            variant={!allUndone && group.action === "DELETE" ? "destructive" : "outline"}
+            disabled={busy}
+            onClick={() => void run()}
+          >
+            {busy ? <Loader2 className="animate-spin" /> : allUndone ? <Redo2 /> : <Undo2 />}
+            {allUndone ? "Redo All" : "Undo All"}
+          </Button>
+        )}
       </div>
     </div>
   );

@@ -1,26 +1,22 @@
 // The changed fields of one entry: old value struck through, an arrow, the new value; document
-// lists as the names removed and added.
+// lists as the tiles of the documents removed and added, each opening the viewer.
 import { ArrowRight, User } from "lucide-react";
+import { useMemo } from "react";
 
+import { DocumentPreviewTile } from "@/components/documents/document-preview-tile";
 import { fieldTitle, type FieldChange } from "@/lib/activity/entries";
 import { toAttachmentRefs } from "@/lib/documents";
 import { formatFieldValue } from "@/lib/format";
 
-function DocumentChanges({ change }: { change: FieldChange }) {
-  const before = toAttachmentRefs(change.old);
-  const after = toAttachmentRefs(change.new);
-  const had = new Set(before.map((d) => d.path));
-  const has = new Set(after.map((d) => d.path));
-  const name = (p: string) => p.split("/").pop() ?? p;
+function DocumentChanges({ change }: { change: FieldChange | undefined }) {
+  // Read once per change: the tiles and an open viewer keep their lists while the feed redraws.
+  const before = useMemo(() => toAttachmentRefs(change?.old), [change]);
+  const after = useMemo(() => toAttachmentRefs(change?.new), [change]);
   return (
-    <span data-slot="document-changes" className="flex flex-wrap gap-1">
-      {before.filter((d) => !has.has(d.path)).map((d) => (
-        <span key={`-${d.path}`} className="rounded border px-1 text-red-600 line-through">{name(d.path)}</span>
-      ))}
-      {after.filter((d) => !had.has(d.path)).map((d) => (
-        <span key={`+${d.path}`} className="rounded border px-1 text-green-700">{name(d.path)}</span>
-      ))}
-    </span>
+    // A tile, and the viewer it opens, are not a click on the entry (which folds it).
+    <div data-slot="document-changes" onClick={(e) => e.stopPropagation()}>
+      <DocumentPreviewTile oldDocuments={before} newDocuments={after} />
+    </div>
   );
 }
 
@@ -31,7 +27,7 @@ export function EntryDetails({ diff, changedBy }: { diff: Record<string, FieldCh
         <div key={field} className="flex flex-wrap items-center gap-1">
           <span className="font-medium">{fieldTitle(field)}:</span>
           {field.toLowerCase() === "documents" ? (
-            <DocumentChanges change={change ?? { old: null, new: null }} />
+            <DocumentChanges change={change} />
           ) : (
             <>
               <span className="text-red-600 line-through">{formatFieldValue(change?.old, field)}</span>

@@ -19,35 +19,23 @@ export function undoRedoOf(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "shift
   return null;
 }
 
-// The user's id, asked again when it is not known: the server is never sent a null user.
-async function userId(known: { current: Id | null }): Promise<Id | null> {
-  if (known.current !== null) return known.current;
-  try {
-    const u = await getCurrentUser();
-    known.current = u?.id ?? null;
-  } catch (err) {
-    AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err);
-  }
-  return known.current;
-}
-
 export function GlobalUndoRedo(): null {
   const user = useRef<Id | null>(null);
   const running = useRef(false);
 
+  // Asked once; without it null is sent, and the server takes the session's user.
   useEffect(() => {
-    void userId(user);
+    getCurrentUser().then(
+      (u) => (user.current = u?.id ?? null),
+      (err) => AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err),
+    );
   }, []);
 
   useEffect(() => {
     const run = async (kind: "undo" | "redo") => {
       const undo = kind === "undo";
       try {
-        const id = await userId(user);
-        if (id === null) {
-          toast.error("Sign in again to undo or redo");
-          return;
-        }
+        const id = user.current;
         const result = undo ? await undoLastAction(id) : await redoLastAction(id);
         AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
         toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}));

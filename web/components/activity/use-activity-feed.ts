@@ -1,13 +1,15 @@
 "use client";
-// The feed's state: pages of the year's audit log, live updates, new marks and the unseen count.
+// The feed's state: pages of the year's audit log, live updates, new marks and the unseen count,
+// and the signed-in user, whose rights decide which changes it offers to undo.
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { readEntries, mergeLive, type ActivityEntry } from "@/lib/activity/entries";
 import { createLiveUpdater } from "@/lib/activity/live-update";
+import type { FeedUser } from "@/lib/activity/labels";
 import { activitySeen } from "@/lib/activity/seen";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { CLIENT_ID, getRecentActivities, type ActivityQuery } from "@/lib/server-api";
+import { CLIENT_ID, getCurrentUser, getRecentActivities, type ActivityQuery } from "@/lib/server-api";
 
 export const ACTIVITY_PAGE_SIZE = 30;
 
@@ -24,6 +26,8 @@ export interface ActivityFeed {
   arrivals: { count: number; seq: number };
   loadMore(): void;
   refresh(): void;
+  /** The signed-in user; null until known. */
+  user: FeedUser | null;
 }
 
 export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed {
@@ -35,11 +39,27 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
   const [filter, setFilter] = useState<string | null>(null);
   const [newIds, setNewIds] = useState<ReadonlySet<string>>(new Set());
   const [arrivals, setArrivals] = useState({ count: 0, seq: 0 });
+  const [user, setUser] = useState<FeedUser | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    getCurrentUser().then(
+      (u) => live && setUser(u && typeof u.name === "string" ? { name: u.name, role: u.role } : null),
+      (err) => AppLogger.error("[ActivityFeed] Failed to get current user:", err),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
 
   const requests = useRef(0);
   const listed = useRef<ActivityEntry[]>([]);
   const open = useRef(sheetOpen);
   open.current = sheetOpen;
+  // The year and kind the list shows: a live answer asked for others is dropped.
+  const scope = `${year}:${filter ?? ""}`;
+  const shown = useRef(scope);
+  shown.current = scope;
   const place = (list: ActivityEntry[], count: number) => {
     listed.current = list;
     setEntries(list);
@@ -104,8 +124,10 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
   const live = useRef<ReturnType<typeof createLiveUpdater> | null>(null);
   const liveLoad = useRef<() => void>(() => {});
   liveLoad.current = async () => {
+    const asked = scope;
     try {
       const page = await getRecentActivities(query(0));
+      if (asked !== shown.current) return;
       const before = listed.current;
       const beforeIds = new Set(before.map((e) => String(e.id)));
       const merged = mergeLive(before, readEntries(page.logs));
@@ -147,5 +169,6 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
     arrivals,
     loadMore: () => void loadMore(),
     refresh,
+    user,
   };
 }

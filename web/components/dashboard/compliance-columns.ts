@@ -1,4 +1,4 @@
-// The data columns of each compliance table and how their cells read, sort and match.
+// The data columns of each compliance table and how their cells read and sort.
 import { format } from "date-fns";
 
 import type { DashRecord } from "@/lib/dashboard/figures";
@@ -54,10 +54,4 @@ export function compareBy(col: DataColumn, a: DashRecord, b: DashRecord): number
   if (col.kind === "number") return amount(a[col.id]) - amount(b[col.id]);
   if (col.kind === "date") return (readRecordDate(a[col.id])?.getTime() ?? -Infinity) - (readRecordDate(b[col.id])?.getTime() ?? -Infinity);
   return collator.compare(cellText(col, a), cellText(col, b));
-}
-
-export function matchesSearch(cols: readonly DataColumn[], r: DashRecord, text: string): boolean {
-  const q = text.trim().toLowerCase();
-  if (q === "") return true;
-  return cols.some((c) => cellText(c, r).toLowerCase().includes(q) || (c.kind === "number" && String(r[c.id] ?? "").includes(q)));
 }

@@ -1,20 +1,32 @@
 "use client";
 // The records of one kind with one column per document type: what is missing stands out, and
-// each cell uploads, shows or removes that type's files.
-import { ArrowDown, ArrowUp, ArrowUpDown, Search } from "lucide-react";
-import { memo, useCallback, useMemo, useState } from "react";
+// each cell uploads, shows or removes that type's files. The data columns sort, filter and search
+// as the record table's do, with its search box, filter popovers and highlighting.
+import {
+  getCoreRowModel,
+  getFacetedRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type Column,
+  type ColumnDef,
+  type ColumnFiltersState,
+  type SortingState,
+} from "@tanstack/react-table";
+import { ArrowDown, ArrowUp, ArrowUpDown } from "lucide-react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 
+import { FilterFacets } from "@/components/record-table/column-filter-popover";
+import { ColumnFilterPopover, TableSearchBox, useSearchHighlight } from "@/components/record-table";
 import { RecordDetailDialog } from "@/components/reconciliation/record-detail-dialog";
-import { Input } from "@/components/ui/input";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import type { DashRecord } from "@/lib/dashboard/figures";
 import { formatEnumLabel } from "@/lib/format";
+import { buildGlobalFilter, columnValueFilter, isColumnSearchable, type ColumnTypeConfig } from "@/lib/records/search";
+import { getRecordFilteredRowModel } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
-import { cellText, COLUMN_SETS, compareBy, matchesSearch, type ColumnSet, type DataColumn } from "./compliance-columns";
+import { cellText, COLUMN_SETS, compareBy, type ColumnSet, type DataColumn } from "./compliance-columns";
 import { ComplianceDocCell } from "./compliance-doc-cell";
-
-type Sort = { id: string; desc: boolean } | null;
 
 // A row redraws only when its record or its selection changes, not on every search keystroke.
 const ComplianceRow = memo(function ComplianceRow({
@@ -39,7 +51,7 @@ const ComplianceRow = memo(function ComplianceRow({
   return (
     <TableRow data-slot="compliance-row" data-id={id} data-state={selected ? "selected" : undefined} className={cn("cursor-pointer", selected && "bg-muted")} onClick={() => onOpen(r)}>
       {cols.map((c) => (
-        <TableCell key={c.id} className={c.kind === "number" ? "tabular-nums" : undefined}>
+        <TableCell key={c.id} data-column-id={c.id} className={c.kind === "number" ? "tabular-nums" : undefined}>
           {cellText(c, r)}
         </TableCell>
       ))}
@@ -52,96 +64,150 @@ const ComplianceRow = memo(function ComplianceRow({
   );
 });
 
-// Ascending, descending, none.
-const nextSort = (sort: Sort, id: string): Sort => (sort?.id !== id ? { id, desc: false } : sort.desc ? null : { id, desc: true });
+// What search and filters read of a cell: the amount as a number, the date and texts as shown.
+const valueOf = (c: DataColumn) => (r: DashRecord) => (c.kind === "number" ? Number(r[c.id] ?? 0) || 0 : cellText(c, r));
+
+// The search finds an amount as it is written and as the cell shows it.
+const SEARCH_TYPES: ColumnTypeConfig = { amount: { type: "number", format: "decimal-separator" } };
+
+function SortableHead({ column, header }: { column: Column<DashRecord, unknown>; header: string }) {
+  const sorted = column.getIsSorted();
+  return (
+    <TableHead className="group/header" data-column-id={column.id}>
+      <div className="flex items-center gap-1">
+        <button type="button" className="flex items-center gap-1" onClick={column.getToggleSortingHandler()}>
+          {header}
+          {sorted === "asc" ? <ArrowUp className="size-3" /> : sorted === "desc" ? <ArrowDown className="size-3" /> : <ArrowUpDown className="size-3 opacity-40" />}
+        </button>
+        <ColumnFilterPopover column={column} />
+      </div>
+    </TableHead>
+  );
+}
+
+/** The record with only the fields the user may see, and what the dialog needs to name it. */
+function visibleFields(r: DashRecord, allowed: ReadonlySet<string> | null): DashRecord {
+  if (!allowed) return r;
+  return Object.fromEntries(Object.entries(r).filter(([k]) => allowed.has(k) || k === "id" || k === "documents"));
+}
 
 export function ComplianceTable({
   records,
   kind,
   columns,
   documentTypes,
+  allowedColumns,
 }: {
   records: DashRecord[];
   kind: string;
   columns: ColumnSet;
   documentTypes: readonly string[];
+  /** The columns the user may see of the kind's table; all when not given. */
+  allowedColumns?: readonly string[];
 }) {
-  const cols = COLUMN_SETS[columns];
-  const [search, setSearch] = useState("");
-  const [sort, setSort] = useState<Sort>(null);
+  const allowed = useMemo(() => (allowedColumns ? new Set(allowedColumns) : null), [allowedColumns]);
+  const cols = useMemo(() => COLUMN_SETS[columns].filter((c) => !allowed || allowed.has(c.id)), [columns, allowed]);
+  const [term, setTerm] = useState("");
+  const [sorting, setSorting] = useState<SortingState>([]);
+  const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [selected, setSelected] = useState<string | null>(null);
   const [detail, setDetail] = useState<DashRecord | null>(null);
+  const recordsRef = useRef(records);
+  recordsRef.current = records;
+
+  const defs = useMemo<ColumnDef<DashRecord>[]>(
+    () =>
+      cols.map((c) => ({
+        id: c.id,
+        accessorFn: valueOf(c),
+        header: c.header,
+        filterFn: columnValueFilter as never,
+        sortingFn: (a, b) => compareBy(c, a.original, b.original),
+        // Ascending first for amounts too, as for every other column.
+        sortDescFirst: false,
+      })),
+    [cols],
+  );
+  const globalFilterFn = useMemo(() => buildGlobalFilter(SEARCH_TYPES), []);
+
+  const table = useReactTable<DashRecord>({
+    data: records,
+    columns: defs,
+    getRowId: (r) => String(r.id),
+    state: { sorting, globalFilter: term, columnFilters },
+    onSortingChange: setSorting,
+    onGlobalFilterChange: setTerm,
+    onColumnFiltersChange: setColumnFilters,
+    globalFilterFn,
+    getColumnCanGlobalFilter: (column) =>
+      isColumnSearchable(
+        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },
+        (function* () {
+          const list = recordsRef.current;
+          for (let i = 0; i < list.length; i++) yield column.accessorFn!(list[i], i);
+        })(),
+      ),
+    getCoreRowModel: getCoreRowModel(),
+    getFilteredRowModel: getRecordFilteredRowModel(),
+    getSortedRowModel: getSortedRowModel(),
+    getFacetedRowModel: getFacetedRowModel(),
+  });
+
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  useSearchHighlight(bodyRef, term);
 
   const open = useCallback((r: DashRecord) => {
     setSelected(String(r.id));
     setDetail(r);
   }, []);
 
-  const rows = useMemo(() => {
-    const found = records.filter((r) => matchesSearch(cols, r, search));
-    const col = sort ? cols.find((c) => c.id === sort.id) : undefined;
-    if (!col || !sort) return found;
-    return [...found].sort((a, b) => (sort.desc ? -1 : 1) * compareBy(col, a, b));
-  }, [records, cols, search, sort]);
-
   if (records.length === 0) return <p className="text-muted-foreground py-10 text-center text-sm">No records found</p>;
 
+  const rows = table.getRowModel().rows;
+  const filtered = table.getFilteredRowModel();
   return (
     <div data-slot="compliance-table" data-kind={kind} className="space-y-2">
-      <div className="flex items-center justify-end gap-2">
-        <span className="text-muted-foreground text-xs" data-slot="match-count">
-          {rows.length} of {records.length}
-        </span>
-        <div className="relative w-64">
-          <Search className="text-muted-foreground absolute top-2.5 left-2 size-4" />
-          <Input value={search} onChange={(e) => setSearch(e.target.value)} placeholder="Search..." className="h-9 pl-8" aria-label="Search records" />
-        </div>
+      <div className="flex items-center justify-end">
+        <TableSearchBox value={term} onChange={setTerm} matchCount={filtered.rows.length} totalCount={records.length} />
       </div>
       <div className="max-h-[60vh] overflow-auto rounded-md border">
         <Table>
-          <TableHeader className="bg-background sticky top-0 z-10">
-            <TableRow>
-              {cols.map((c) => (
-                <TableHead key={c.id}>
-                  <button type="button" className="flex items-center gap-1" onClick={() => setSort((s) => nextSort(s, c.id))}>
-                    {c.header}
-                    {sort?.id === c.id ? sort.desc ? <ArrowDown className="size-3" /> : <ArrowUp className="size-3" /> : <ArrowUpDown className="size-3 opacity-40" />}
-                  </button>
-                </TableHead>
-              ))}
-              {documentTypes.map((t) => (
-                <TableHead key={t} className="w-[90px] min-w-[80px] text-center">
-                  {formatEnumLabel(t)}
-                </TableHead>
-              ))}
-            </TableRow>
-          </TableHeader>
-          <TableBody>
-            {rows.length === 0 ? (
+          <FilterFacets.Provider value={filtered}>
+            <TableHeader className="bg-background sticky top-0 z-10">
               <TableRow>
-                <TableCell colSpan={cols.length + documentTypes.length} className="text-muted-foreground py-8 text-center">
-                  {search.trim() ? `No records match "${search}".` : "No results match your filters"}
-                </TableCell>
+                {table.getVisibleLeafColumns().map((column) => (
+                  <SortableHead key={column.id} column={column} header={cols.find((c) => c.id === column.id)!.header} />
+                ))}
+                {documentTypes.map((t) => (
+                  <TableHead key={t} className="w-[90px] min-w-[80px] text-center">
+                    {formatEnumLabel(t)}
+                  </TableHead>
+                ))}
               </TableRow>
-            ) : (
-              rows.map((r) => (
-                <ComplianceRow
-                  key={String(r.id)}
-                  record={r}
-                  kind={kind}
-                  cols={cols}
-                  documentTypes={documentTypes}
-                  selected={selected === String(r.id)}
-                  onSelect={setSelected}
-                  onOpen={open}
-                />
-              ))
-            )}
+            </TableHeader>
+          </FilterFacets.Provider>
+          <TableBody ref={bodyRef}>
+            {rows.map((row) => (
+              <ComplianceRow
+                key={row.id}
+                record={row.original}
+                kind={kind}
+                cols={cols}
+                documentTypes={documentTypes}
+                selected={selected === row.id}
+                onSelect={setSelected}
+                onOpen={open}
+              />
+            ))}
           </TableBody>
         </Table>
+        {/* Outside the body, where the search's matches are marked. */}
+        {rows.length === 0 && (
+          <p className="text-muted-foreground py-8 text-center text-sm">{term.trim() ? `No records match "${term}".` : "No results match your filters"}</p>
+        )}
       </div>
       {rows.length > 0 && rows.length < records.length && (
-        <p className="text-muted-foreground text-xs">
+        <p className="text-muted-foreground text-xs" data-slot="compliance-shown">
           Showing {rows.length} of {records.length} records
         </p>
       )}
@@ -152,7 +218,7 @@ export function ComplianceTable({
           setDetail(null);
           setSelected(null);
         }}
-        record={detail}
+        record={detail ? visibleFields(detail, allowed) : null}
         entityType={kind}
         entityId={detail ? String(detail.id) : null}
       />

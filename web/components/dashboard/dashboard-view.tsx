@@ -3,11 +3,13 @@
 import { Clock, TrendingDown, TrendingUp } from "lucide-react";
 import { useMemo } from "react";
 
+import { ErrorDisplay } from "@/components/frame/error-display";
+import { allowedColumnsOf } from "@/components/record-row/record-page-view";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
 import { dashboardFigures } from "@/lib/dashboard/figures";
 import { formatCurrency } from "@/lib/format";
-import { DOCUMENT_TYPES_BY_KIND } from "@/lib/records/kinds";
+import { DOCUMENT_TYPES_BY_KIND, KIND_TABLE_IDS } from "@/lib/records/kinds";
 import { useYear } from "@/lib/year";
 
 import { ComplianceTable } from "./compliance-table";
@@ -31,12 +33,25 @@ function Figure({ title, value, icon: Icon, slot }: { title: string; value: stri
 
 export function DashboardView() {
   const { year } = useYear();
-  const { lists } = useDashboardData(year);
+  const { lists, user, loadError, retry } = useDashboardData(year);
+  const allowed = useMemo(
+    () => ({
+      payments: allowedColumnsOf(user, KIND_TABLE_IDS.BANK_PAYMENT),
+      receipts: allowedColumnsOf(user, KIND_TABLE_IDS.BANK_RECEIPT),
+      deposits: allowedColumnsOf(user, KIND_TABLE_IDS.BANK_DEPOSIT),
+    }),
+    [user],
+  );
   const figures = useMemo(() => (lists ? dashboardFigures(lists) : null), [lists]);
 
   return (
     <div className="space-y-4 p-6">
       <h1 className="text-2xl font-semibold">Dashboard</h1>
+      {!lists && loadError !== null && (
+        <div className="flex justify-center pt-6">
+          <ErrorDisplay title="Failed to load dashboard data" message={loadError} onRetry={retry} />
+        </div>
+      )}
       {lists && figures && (
         <Tabs defaultValue="overview">
           <TabsList>
@@ -58,13 +73,13 @@ export function DashboardView() {
                 <TabsTrigger value="deposits">Bank Deposits ({lists.deposits.length})</TabsTrigger>
               </TabsList>
               <TabsContent value="payments">
-                <ComplianceTable records={lists.payments} kind="BANK_PAYMENT" columns="payments" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_PAYMENT} />
+                <ComplianceTable records={lists.payments} kind="BANK_PAYMENT" columns="payments" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_PAYMENT} allowedColumns={allowed.payments} />
               </TabsContent>
               <TabsContent value="receipts">
-                <ComplianceTable records={lists.receipts} kind="BANK_RECEIPT" columns="receipts" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_RECEIPT} />
+                <ComplianceTable records={lists.receipts} kind="BANK_RECEIPT" columns="receipts" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_RECEIPT} allowedColumns={allowed.receipts} />
               </TabsContent>
               <TabsContent value="deposits">
-                <ComplianceTable records={lists.deposits} kind="BANK_DEPOSIT" columns="deposits" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_DEPOSIT} />
+                <ComplianceTable records={lists.deposits} kind="BANK_DEPOSIT" columns="deposits" documentTypes={DOCUMENT_TYPES_BY_KIND.BANK_DEPOSIT} allowedColumns={allowed.deposits} />
               </TabsContent>
             </Tabs>
           </TabsContent>

@@ -1,32 +1,57 @@
 "use client";
 // The year's payments, receipts and deposits, loaded together and kept current by DATA_CHANGED;
-// an answer for an earlier year or load is dropped.
-import { startTransition, useEffect, useRef, useState } from "react";
+// an answer for an earlier year or load is dropped, and a refused load can be tried again. The
+// lists are shown once the signed-in user is known too, as the columns are the ones they may see.
+import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { applyDashboardChange, type DashboardLists } from "@/lib/dashboard/figures";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { formatError, getBankDailyDeposits, getBankPayments, getBankReceipts } from "@/lib/server-api";
+import { formatError, getBankDailyDeposits, getBankPayments, getBankReceipts, getCurrentUser, type User } from "@/lib/server-api";
 
-export function useDashboardData(year: number): { lists: DashboardLists | null } {
+export interface DashboardData {
+  lists: DashboardLists | null;
+  user: User | null;
+  loadError: string | null;
+  retry: () => void;
+}
+
+export function useDashboardData(year: number): DashboardData {
   const [lists, setLists] = useState<DashboardLists | null>(null);
+  const [user, setUser] = useState<User | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const loads = useRef(0);
+  // Asked once; a user that could not be read leaves every column shown, as on the record pages.
+  const userLoad = useRef<Promise<User | null> | null>(null);
 
   useEffect(() => {
     const mine = ++loads.current;
+    userLoad.current ??= getCurrentUser().then(
+      (u) => u ?? null,
+      (err) => {
+        AppLogger.error("Failed to load user:", err);
+        return null;
+      },
+    );
+    const signedIn = userLoad.current;
     Promise.all([getBankPayments(year), getBankReceipts(year), getBankDailyDeposits(year)]).then(
-      ([payments, receipts, deposits]) => {
+      async ([payments, receipts, deposits]) => {
+        const u = await signedIn;
         if (mine !== loads.current) return;
+        setUser(u);
         setLists({ payments, receipts, deposits } as unknown as DashboardLists);
+        setLoadError(null);
       },
       (err) => {
         if (mine !== loads.current) return;
         AppLogger.error("Failed to load dashboard data:", err);
         toast.error(formatError(err));
+        setLoadError(formatError(err));
       },
     );
-  }, [year]);
+  }, [year, attempt]);
 
   useEffect(() => {
     const onChange = (e: Event) => {
@@ -37,5 +62,10 @@ export function useDashboardData(year: number): { lists: DashboardLists | null }
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
   }, [year]);
 
-  return { lists };
+  const retry = useCallback(() => {
+    setLoadError(null);
+    setAttempt((n) => n + 1);
+  }, []);
+
+  return { lists, user, loadError, retry };
 }

@@ -36,6 +36,10 @@ export const DEPOSITS_PAGE_KIND: RecordPageKind<DepositRow> = {
   deletedText: "Bank daily deposit deleted successfully",
   batchDeletedText: (n) => `${n} deposits deleted successfully`,
   noun: "bank daily deposit",
+  deleteWaits: true,
+  menuKeepsDeleteFailure: false,
+  loadFailedText: "Failed to load bank daily deposits:",
+  updateFailedText: "Failed to update deposit:",
 };
 
 // The row reads the sales cash limit when it opens.

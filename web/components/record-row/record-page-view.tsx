@@ -1,6 +1,6 @@
 "use client";
 // The body every record page shares: the title beside the page's own header buttons, a spinner
-// while the year loads, and the record table with the page's row, deletes, alerts, history and
+// while the year loads (a refused first list shows why, with Retry), and the record table with the page's row, deletes, alerts, history and
 // settings wired. A page keeps only its kind, columns, row and header buttons.
 import { LoaderCircle } from "lucide-react";
 import { useCallback, useMemo, type ComponentType, type ReactNode } from "react";
@@ -14,6 +14,7 @@ import {
   type RecordColumnDef,
   type RecordTableSlots,
 } from "@/components/record-table";
+import { ErrorDisplay } from "@/components/frame/error-display";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
 import { parseStringList } from "@/lib/format";
 import type { User } from "@/lib/server-api";
@@ -82,7 +83,11 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
         <h1 className="text-xl font-semibold">{title}</h1>
         <div className="ml-auto flex gap-2">{actions}</div>
       </div>
-      {page.loading || page.loadedYear === null ? (
+      {!page.loading && page.loadedYear === null && page.loadError !== null ? (
+        <div className="flex flex-1 items-start justify-center pt-10">
+          <ErrorDisplay title={`Failed to load ${title.toLowerCase()}`} message={page.loadError} onRetry={page.retry} />
+        </div>
+      ) : page.loading || page.loadedYear === null ? (
         <div className="flex flex-1 items-center justify-center" data-slot="page-loading">
           <LoaderCircle className="text-muted-foreground size-6 animate-spin" />
         </div>

@@ -1,8 +1,9 @@
 "use client";
 // A record page's list and everything that changes it: the year's loads (records, required
 // fields, page and document configurations, table preferences; an answer for a year or load the
-// user has left is dropped), DATA_CHANGED events, optimistic cell updates and deletes put back
-// with the server's message when refused, and the Tally provider's row updates.
+// user has left is dropped; a refused first list is offered again), DATA_CHANGED events,
+// optimistic cell updates and deletes put back with the server's message when refused, and the
+// Tally provider's row updates.
 import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { toast } from "sonner";
@@ -43,12 +44,22 @@ export interface RecordPageKind<T extends Rec> {
   tallyReplaces?: boolean;
   /** False: a failed single delete is the page's to show, and its menu item is not told. */
   menuKeepsDeleteFailure?: boolean;
+  /** A single delete leaves the list only once the server has deleted it. */
+  deleteWaits?: boolean;
+  /** The log line of a refused load; "<tag> Failed to load:" unless given. */
+  loadFailedText?: string;
+  /** The log line of a refused cell update; "Failed to update:" unless given. */
+  updateFailedText?: string;
 }
 
 export interface RecordPageState<T extends Rec> {
   loading: boolean;
   /** The year the shown list belongs to. */
   loadedYear: number | null;
+  /** Why the last load brought no list; null once one came. */
+  loadError: string | null;
+  /** Asks for the year's list (and settings) again. */
+  retry(): void;
   records: readonly T[];
   user: User | null;
   requiredFields: RequiredFields;
@@ -77,6 +88,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const [records, setRecords, currentRecords] = useListState<T>();
   const [loading, setLoading] = useState(true);
   const [loadedYear, setLoadedYear] = useState<number | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [user, setUser] = useState<User | null>(null);
   const [requiredFields, setRequiredFields] = useState<RequiredFields>({});
   const [pageConfig, setPageConfig] = useState<PageConfig | undefined>();
@@ -98,16 +111,22 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   useLayoutEffect(() => {
     const k = kindRef.current;
     loads.current = { list: Promise.allSettled([k.load(year)]), settings: askSettings(k) };
-  }, [year]);
+  }, [year, attempt]);
+  // Asked again on a retry only when it could not be read before.
+  const userKnown = useRef(false);
   useLayoutEffect(() => {
+    if (userKnown.current) return;
     userLoad.current = ServerApi.getCurrentUser().then(
-      (u) => u ?? null,
+      (u) => {
+        userKnown.current = true;
+        return u ?? null;
+      },
       (error) => {
         AppLogger.error("Failed to load user:", error);
         return null;
       },
     );
-  }, []);
+  }, [attempt]);
 
   useEffect(() => {
     let current = true;
@@ -120,6 +139,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
         const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>, true));
         setRecords(() => loaded);
         setLoadedYear(year);
+        setLoadError(null);
+      } else {
+        setLoadError(list.status === "rejected" ? readableError(list.reason) : "The server sent no list");
       }
       if (required.status === "fulfilled" && required.value && Object.keys(required.value).length > 0) setRequiredFields(required.value);
       if (config.status === "fulfilled" && config.value) setPageConfig(config.value);
@@ -134,7 +156,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       }
       const failed = [list, required, config, docs].find((r) => r.status === "rejected") as PromiseRejectedResult | undefined;
       if (failed) {
-        AppLogger.error(`${k.tag} Failed to load:`, failed.reason);
+        AppLogger.error(k.loadFailedText ?? `${k.tag} Failed to load:`, failed.reason);
         toast.error(readableError(failed.reason));
       }
       setLoading(false);
@@ -149,7 +171,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     return () => {
       current = false;
     };
-  }, [year]);
+  }, [year, attempt]);
+
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
 
   useEffect(() => {
     const onChange = (e: Event) => {
@@ -187,7 +211,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       await k.update(before.id, changes);
     } catch (error) {
       setRecords((list) => list.map((r) => (sameId(r.id, id) ? before : r)));
-      AppLogger.error("Failed to update:", error);
+      AppLogger.error(k.updateFailedText ?? "Failed to update:", error);
       toast.error(readableError(error));
       throw error;
     }
@@ -195,6 +219,18 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
 
   const deleteRecord = useCallback(async (record: T) => {
     const k = kindRef.current;
+    if (k.deleteWaits) {
+      try {
+        await k.remove(record.id);
+      } catch (error) {
+        AppLogger.error(`Error deleting ${k.noun}:`, error);
+        toast.error(readableError(error));
+        throw error;
+      }
+      setRecords((list) => list.filter((r) => !sameId(r.id, record.id)));
+      toast.success(k.deletedText);
+      return;
+    }
     setRecords((list) => list.filter((r) => !sameId(r.id, record.id)));
     try {
       await k.remove(record.id);
@@ -253,6 +289,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   return {
     loading,
     loadedYear,
+    loadError,
+    retry,
     records,
     user,
     requiredFields,

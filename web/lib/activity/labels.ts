@@ -86,6 +86,22 @@ export function canUndoEntry(action: string, isUndone: boolean): boolean {
   return !isUndone && action !== "UNDO" && action !== "REDO" && !action.startsWith("TALLY_");
 }
 
+/** The signed-in user as the feed knows them. */
+export interface FeedUser {
+  name: string;
+  role?: string | null;
+}
+
+/**
+ * Whether the user may undo or redo the changes these users made: an administrator anyone's, any
+ * other user only their own (the server refuses the rest). Nobody while the user is not known.
+ */
+export function mayUndoChangesOf(user: FeedUser | null | undefined, changedBy: readonly (string | null)[]): boolean {
+  if (!user) return false;
+  if (user.role === "ADMIN") return true;
+  return changedBy.every((name) => name !== null && name === user.name);
+}
+
 const ACTION_WORDS: Readonly<Record<string, string>> = {
   CREATE: "create",
   UPDATE: "update",

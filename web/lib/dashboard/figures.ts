@@ -12,6 +12,8 @@ export interface DashboardLists {
 
 export type ListName = keyof DashboardLists;
 
+// What is no longer pending: realised or OK, and also completed (ticking BANK RECO sets it) or
+// cancelled, which need nothing more either.
 const SETTLED = new Set(["REALIZED", "OK", "COMPLETED", "CANCELLED"]);
 
 const amountOf = (r: DashRecord): number => {
@@ -47,10 +49,11 @@ export function listOfChangeType(type: unknown): ListName | null {
   }
 }
 
-// Each list's own date fields, in the order they decide a record's year.
+// Each list's own date fields, in the order they decide a record's year: a receipt belongs to the
+// year it was deposited in, whatever its cheque's date.
 const DATE_FIELDS: Readonly<Record<ListName, readonly string[]>> = {
   payments: ["pvDate", "date"],
-  receipts: ["chequeDate", "date"],
+  receipts: ["depDate", "date"],
   deposits: ["date"],
 };
 

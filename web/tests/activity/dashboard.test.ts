@@ -18,6 +18,22 @@ describe("dashboard figures", () => {
   it("totals by amount and counts what is not settled", () => {
     expect(dashboardFigures(lists())).toEqual({ totalPayments: 150.5, totalReceipts: 30, pending: 2 });
   });
+
+  // Completed (set by ticking BANK RECO) and cancelled records wait for nothing more either.
+  it.each([
+    ["PENDING", 1],
+    ["", 1],
+    [undefined, 1],
+    ["ON HOLD", 1],
+    ["REALIZED", 0],
+    ["OK", 0],
+    ["COMPLETED", 0],
+    ["CANCELLED", 0],
+  ])("a payment and a receipt with the status %j count %i each as pending", (status, pending) => {
+    const one = { id: 1, amount: 1, ...(status === undefined ? {} : { status }) };
+    expect(dashboardFigures({ payments: [one], receipts: [], deposits: [] }).pending).toBe(pending);
+    expect(dashboardFigures({ payments: [], receipts: [{ ...one, id: 2 }], deposits: [one] }).pending).toBe(pending);
+  });
 });
 
 describe("pushed changes", () => {
@@ -25,7 +41,8 @@ describe("pushed changes", () => {
     ["a payment created in another year stays out", { type: "BankPayment", action: "create", data: { id: 3, amount: 5, pvDate: "2025-12-31" } }, "payments", [1, 2]],
     ["a payment created this year joins", { type: "BankPayment", action: "create", data: { id: 3, amount: 5, pvDate: "2026-12-31" } }, "payments", [1, 2, 3]],
     ["a receipt created this year (by its year) joins", { type: "BankReceipt", action: "create", data: { id: 12, amount: 5, year: 2026 } }, "receipts", [10, 11, 12]],
-    ["a receipt of another year (by its cheque date) stays out", { type: "BANK_RECEIPT", action: "create", data: { id: 12, chequeDate: "2025-06-01" } }, "receipts", [10, 11]],
+    ["a receipt deposited in another year stays out", { type: "BANK_RECEIPT", action: "create", data: { id: 12, depDate: "2025-12-31T00:00:00.000Z", chequeDate: "2026-01-02T00:00:00.000Z" } }, "receipts", [10, 11]],
+    ["a receipt deposited this year joins, whatever its cheque's date", { type: "BankReceipt", action: "create", data: { id: 12, depDate: "2026-01-01T00:00:00.000Z", chequeDate: "2025-12-20T00:00:00.000Z" } }, "receipts", [10, 11, 12]],
     ["a record with no year nor date stays out", { type: "BankPayment", action: "create", data: { id: 4 } }, "payments", [1, 2]],
     ["a create of a listed id adds nothing", { type: "BankPayment", action: "create", data: { id: 1, pvDate: "2026-01-01" } }, "payments", [1, 2]],
     ["an update of an unlisted id adds nothing", { type: "BankPayment", action: "update", id: 99, data: { amount: 1 } }, "payments", [1, 2]],

@@ -59,9 +59,9 @@ describe("dashboard", () => {
     await p.getByRole("tab", { name: "Documents Compliance" }).click();
     await p.getByRole("tab", { name: `Bank Receipts (${receipts.length + 1})` }).click();
     const table = p.locator('[data-slot="compliance-table"][data-kind="BANK_RECEIPT"]');
-    await table.getByLabel("Search records").fill("no such party zzz");
+    await table.getByLabel("Search table").fill("no such party zzz");
     await table.getByText('No records match "no such party zzz".').waitFor();
-    await table.getByLabel("Search records").fill("");
+    await table.getByLabel("Search table").fill("");
     await p.getByRole("tab", { name: `Bank Payments (${payments.length})` }).click();
     await p.locator('[data-slot="doc-chip"]').first().waitFor();
     await p.screenshot({ path: join(SHOTS, "dashboard-compliance.png") });
@@ -75,6 +75,20 @@ describe("dashboard", () => {
     await cell.locator('[data-slot="doc-chip"]').waitFor();
     expect(await cell.locator('[data-slot="doc-chip"]').count()).toBe(1);
   }, SLOW);
+});
+
+describe("dashboard loads", () => {
+  it("a refused first load shows the refusal with Retry, and the retry shows the figures", async () => {
+    server().script("get_bank_receipts", { error: "database is locked" }, { times: 1 });
+    const p = await signedIn();
+    const error = p.locator('[data-slot="error-display"]');
+    await error.getByText("database is locked").waitFor();
+    expect(await error.getByRole("heading").textContent()).toBe("Failed to load dashboard data");
+    await error.getByRole("button", { name: "Retry" }).click();
+    const receipts = server().recordStore.list("BANK_RECEIPT", YEAR);
+    await expect.poll(() => figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts)));
+    expect(await error.count()).toBe(0);
+  });
 });
 
 describe("activity feed and undo", () => {
@@ -95,6 +109,53 @@ describe("activity feed and undo", () => {
     await p.locator('[data-slot="batch-group"]').getByRole("button", { name: "Redo All" }).first().click();
     await toast(p, "Batch redone (3 restored)").waitFor();
     expect(server().recordStore.list("BANK_RECEIPT", YEAR).length).toBe(before);
+  });
+
+  // A change logged as the given user's, newest of the log.
+  const logChange = (who: string, fields: Record<string, unknown>) => {
+    const user = [...server().users.values()].find((u: { name: string }) => u.name === who);
+    const payment = server().recordStore.list("BANK_PAYMENT", YEAR)[0];
+    const id = 990_000 + server().auditLog.length;
+    server().auditLog.push({ id, year: YEAR, entityType: "BANK_PAYMENT", entityId: payment.id, action: "UPDATE", diff: null, batchId: null, createdAt: new Date().toISOString(), snapshot: payment, changedBy: who, userId: user.id, isUndone: false, ...fields });
+    return id;
+  };
+
+  it("offers a user undo only of their own changes", async () => {
+    const own = logChange("Clerk", { diff: { description: { old: "Rent", new: "Office rent" } } });
+    const p = await signedIn("/dashboard", "Clerk");
+    await openActivity(p);
+    const row = (id: number) => p.locator(`[data-slot="activity-row"][data-id="${id}"]`);
+    await row(own).locator('[data-slot="row-undo"]').waitFor({ state: "attached" });
+    const rows = p.locator('[data-slot="activity-row"]');
+    const undoOnOthers = await rows.evaluateAll((list) =>
+      list.filter((r) => !r.textContent?.startsWith("Clerk") && r.querySelector('[data-slot="row-undo"]')).length,
+    );
+    expect(undoOnOthers).toBe(0);
+    expect(await rows.count()).toBeGreaterThan(1);
+    const group = p.locator('[data-slot="batch-group"]').first();
+    await group.waitFor();
+    expect(await group.getByRole("button", { name: /(Undo|Redo) All/ }).count()).toBe(0);
+  });
+
+  it("shows a change of documents as tiles that open the viewer", async () => {
+    const payment = server().recordStore.list("BANK_PAYMENT", YEAR).find((r: { documents: unknown[] }) => r.documents.length > 0);
+    const doc = payment.documents[0] as { path: string; type: string };
+    const id = logChange("Admin", { action: "DOCUMENT_ADD", entityId: payment.id, diff: { documents: { old: [], new: [doc] } } });
+    const p = await signedIn();
+    await openActivity(p);
+    const row = p.locator(`[data-slot="activity-row"][data-id="${id}"]`);
+    await row.click();
+    const tile = row.locator('[data-testid="document-preview-tile"] [role="button"]');
+    await tile.waitFor();
+    await p.screenshot({ path: join(SHOTS, "activity-documents.png") });
+    await tile.click();
+    const viewer = p.getByTestId("document-viewer");
+    await viewer.waitFor();
+    expect(await viewer.getByRole("heading").textContent()).toBe(doc.path);
+    await viewer.getByRole("button", { name: "Close" }).click();
+    await viewer.waitFor({ state: "detached" });
+    // Looking at a document does not fold the entry.
+    expect(await row.locator('[data-slot="entry-details"]').count()).toBe(1);
   });
 
   it("Ctrl+Z undoes the user's last action one at a time, also inside a text field", async () => {

@@ -1,12 +1,14 @@
-// The dashboard's documents compliance cells in Chromium against the seeded test server: a chip
+// The dashboard's documents compliance tables in Chromium against the seeded test server: a chip
 // opens the viewer, the upload button attaches a page through the attach dialog, and a chip's
-// remove button detaches its document (or brings it back when the server refuses).
+// remove button detaches its document (or brings it back when the server refuses); the data
+// columns filter and highlight the search as the record table's do, and show only what the user
+// may see.
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, shotsDir } from "../../support/browser";
-import { openWindow, signIn, toast } from "../../nav/e2e/session";
+import { openSignedIn, openWindow, signIn, toast } from "../../nav/e2e/session";
 import { pictureBytes } from "../../documents/e2e/fixtures";
 
 const SHOTS = shotsDir("velk-activity-shots");
@@ -18,15 +20,18 @@ const YEAR = new Date().getFullYear();
 const SLOW = 120_000;
 
 type Doc = { path: string; type: string };
-type Payment = { id: number; documents: Doc[] };
+type Payment = { id: number; documents: Doc[]; favoredTo?: string; chequeNo?: string };
 
 const payments = (): Payment[] => server().recordStore.list("BANK_PAYMENT", YEAR);
 const paymentNow = (id: number): Payment => payments().find((r) => r.id === id)!;
 const withType = (r: Payment, type: string) => r.documents.filter((d) => d.type === type);
 
-async function compliance(): Promise<Page> {
-  const p = await openWindow(suite);
-  await signIn(p, suite.site.url, "Admin", "/dashboard");
+async function compliance(who: "Admin" | "Cashier" = "Admin"): Promise<Page> {
+  let p: Page;
+  if (who === "Admin") {
+    p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/dashboard");
+  } else p = await openSignedIn(suite, who as never, "/dashboard");
   await p.getByRole("tab", { name: "Documents Compliance" }).click();
   await p.locator('[data-slot="compliance-table"][data-kind="BANK_PAYMENT"]').waitFor();
   return p;
@@ -117,5 +122,57 @@ describe("documents compliance cells", () => {
     await toast(p, "Record is locked by the auditor").waitFor();
     await cell(p, filed.id, "CHEQUE_COPY").locator(`[data-slot="doc-chip"][data-path="${cheque.path}"]`).waitFor();
     expect(paymentNow(filed.id).documents.map((d) => d.path)).toContain(cheque.path);
+  }, SLOW);
+});
+
+describe("the compliance table's search and filters", () => {
+  const table = (p: Page) => p.locator('[data-slot="compliance-table"][data-kind="BANK_PAYMENT"]');
+  const shownIds = (p: Page) => table(p).locator('[data-slot="compliance-row"]').evaluateAll((rows) => rows.map((r) => Number(r.getAttribute("data-id"))));
+  const marks = (p: Page) => p.evaluate(() => [...((CSS as any).highlights.get("velk-search") ?? [])].map((r: Range) => r.toString())); // eslint-disable-line @typescript-eslint/no-explicit-any
+  const headers = (p: Page) => table(p).locator("thead th").allTextContents();
+
+  it("narrows the rows by a column's ticked value and marks the search in the cells", async () => {
+    const all = payments();
+    const payee = all.find((r) => r.favoredTo && all.filter((o) => o.favoredTo === r.favoredTo).length > 1)!.favoredTo!;
+    // A ticked value keeps the cells that read the same in any case, as on the record pages.
+    const theirs = all.filter((r) => r.favoredTo?.toLowerCase() === payee.toLowerCase()).map((r) => r.id);
+    const p = await compliance();
+
+    await table(p).locator('th[data-column-id="favoredTo"]').hover();
+    await table(p).getByRole("button", { name: "Filter favoredTo" }).click();
+    const filter = p.locator('[data-slot="column-filter"]');
+    await filter.getByPlaceholder("Search…").fill(payee);
+    await filter.locator("label").filter({ has: p.getByText(payee, { exact: true }) }).getByRole("checkbox").click();
+    await expect.poll(() => shownIds(p).then((ids) => ids.sort())).toEqual([...theirs].sort());
+    expect(await table(p).locator('[data-slot="compliance-shown"]').textContent()).toBe(`Showing ${theirs.length} of ${all.length} records`);
+    await p.keyboard.press("Escape");
+
+    // The search goes through the filtered rows, and its matches are marked where they are shown.
+    const word = payee.split(" ")[0];
+    await table(p).getByLabel("Search table").fill(word.toLowerCase());
+    await expect.poll(() => marks(p).then((m) => m.length)).toBeGreaterThanOrEqual(theirs.length);
+    expect(new Set((await marks(p)).map((m) => m.toLowerCase()))).toEqual(new Set([word.toLowerCase()]));
+    expect(await table(p).locator('[data-slot="search-count"]').textContent()).toBe(`${theirs.length} of ${all.length}`);
+    await p.screenshot({ path: join(SHOTS, "compliance-filtered.png") });
+    await table(p).getByLabel("Search table").fill("no such payee zzz");
+    await table(p).getByText('No records match "no such payee zzz".').waitFor();
+    expect(await marks(p)).toEqual([]);
+  }, SLOW);
+
+  it("shows a user only the columns they may see, and not in the record's view either", async () => {
+    // The seeded Cashier sees payments' PV numbers and amounts, not their cheques or payees.
+    const p = await compliance("Cashier");
+    await expect.poll(() => headers(p).then((h) => h.slice(0, 3))).toEqual(["PV No", "Amount", "CHEQUE COPY"]);
+    const payment = payments().find((r) => r.chequeNo) as Payment & { chequeNo: string };
+    await table(p).locator(`[data-slot="compliance-row"][data-id="${payment.id}"] td[data-column-id="amount"]`).click();
+    const detail = p.locator('[data-slot="record-detail"]');
+    await detail.getByText("PV No").waitFor();
+    expect(await detail.textContent()).not.toContain("Cheque No");
+    expect(await detail.textContent()).not.toContain(payment.chequeNo);
+    await p.keyboard.press("Escape");
+    // Receipts are not limited for the Cashier.
+    await p.getByRole("tab", { name: /^Bank Receipts/ }).click();
+    const receipts = p.locator('[data-slot="compliance-table"][data-kind="BANK_RECEIPT"] thead th');
+    await expect.poll(() => receipts.allTextContents().then((h) => h.slice(0, 3))).toEqual(["Chq No", "Favoured To", "Amount"]);
   }, SLOW);
 });
