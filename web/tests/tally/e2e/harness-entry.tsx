@@ -35,8 +35,8 @@ function mount(node: React.ReactNode) {
   );
 }
 
-function Picker({ id, filter }: { id: string; filter: "payment" | "receipt" }) {
-  const [value, setValue] = useState("");
+function Picker({ id, filter, initial = "" }: { id: string; filter: "payment" | "receipt"; initial?: string }) {
+  const [value, setValue] = useState(initial);
   const log = (what: string) => w.__events.push(`${id}:${what}`);
   return (
     <div className="w-80 space-y-1" data-picker={id}>
@@ -109,10 +109,10 @@ w.velk = {
     await wsClient.connect(host);
     await api.login("1234");
   },
-  mountPickers() {
+  mountPickers(initial: Record<string, string> = {}) {
     mount(
       <div className="flex gap-6">
-        <Picker id="pay1" filter="payment" />
+        <Picker id="pay1" filter="payment" initial={initial.pay1} />
         <Picker id="pay2" filter="payment" />
         <Picker id="rec" filter="receipt" />
       </div>,

@@ -23,7 +23,7 @@ function siteStyles(): string {
 }
 
 export type Harness = {
-  mountPickers(): void;
+  mountPickers(initial?: Record<string, string>): void;
   mountPosting(kind: string, rows: unknown[]): void;
   mountCopy(text: string): void;
   api: Record<string, (...args: unknown[]) => Promise<unknown>>;

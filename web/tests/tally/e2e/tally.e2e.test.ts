@@ -130,6 +130,36 @@ describe("ledger picker", () => {
     expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Somebody");
     expect(await box("pay1").getAttribute("data-unknown-ledger")).toBe("");
   });
+
+  // A stored payee that names no ledger, with the list failing, empty, or holding other names.
+  it.each([
+    { name: "a list that fails to load", ledgers: "fails" },
+    { name: "no ledgers", ledgers: "none" },
+    { name: "ledgers that do not name it", ledgers: "others" },
+  ] as const)("keeps the stored value on Enter with nothing chosen, with $name", async ({ ledgers }) => {
+    if (ledgers === "fails") server.script("list_tally_ledgers", { error: "Tally is not reachable" });
+    if (ledgers === "none") tally().ledgers = [];
+    await page.evaluate(() => (window as any).velk.mountPickers({ pay1: "Old Payee Ltd" }));
+    await box("pay1").click();
+    if (ledgers === "others") await expect.poll(options).toEqual(["Cash", "Petty Cash", "Cash at Bank", "Acme Supplies"]);
+    else await page.getByText("No ledgers synced yet — run Sync ledgers in settings").waitFor();
+    await box("pay1").press("Enter");
+    expect(await events()).toEqual(["pay1:enter"]);
+    expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Old Payee Ltd");
+    expect(await page.getByRole("listbox").count()).toBe(0);
+    // An entry highlighted with the arrows, or typed text, still chooses.
+    await box("pay1").press("ArrowDown");
+    await box("pay1").press("Enter");
+    if (ledgers === "others") {
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Cash");
+      await box("pay1").fill("acme");
+      await box("pay1").press("Enter");
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Acme Supplies");
+    } else {
+      expect(await events()).toEqual(["pay1:enter", "pay1:enter"]);
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Old Payee Ltd");
+    }
+  });
 });
 
 // A few records of the year, with no flag set and no earlier post; the harness shows only them.
