@@ -109,5 +109,5 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
       )}
     </div>
   );
-  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never}>{body}</TallyPostProvider> : body;
+  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never} onRowPatch={page.onTallyRowPatch}>{body}</TallyPostProvider> : body;
 }

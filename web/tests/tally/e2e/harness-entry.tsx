@@ -13,9 +13,12 @@ import { TALLY_FLAGS } from "../../../lib/tally";
 import { wsClient } from "../../../lib/ws-client";
 
 type Row = Record<string, unknown> & { id: number };
-const w = window as unknown as { velk: unknown; __events: string[]; __rowUpdates: Row[] };
+const w = window as unknown as { velk: unknown; __events: string[]; __rowUpdates: Row[]; __rows: Row[] };
 w.__events = [];
 w.__rowUpdates = [];
+w.__rows = [];
+// Changes a listed row from outside, as an event of another user's save would.
+let changeRow: (id: number, changes: Record<string, unknown>) => void = () => {};
 
 let root: Root | null = null;
 function mount(node: React.ReactNode) {
@@ -59,6 +62,8 @@ function Picker({ id, filter, initial = "" }: { id: string; filter: "payment" | 
 
 function Posting({ kind, initial }: { kind: string; initial: Row[] }) {
   const [rows, setRows] = useState(initial);
+  w.__rows = rows;
+  changeRow = (id, changes) => setRows((list) => list.map((r) => (r.id === id ? { ...r, ...changes } : r)));
   const flags = TALLY_FLAGS.filter((f) => f.recordKinds.includes(kind as never));
   return (
     <TallyPostProvider
@@ -66,6 +71,7 @@ function Posting({ kind, initial }: { kind: string; initial: Row[] }) {
         w.__rowUpdates.push(row as unknown as Row);
         setRows((list) => list.map((r) => (r.id === (row as unknown as Row).id ? { ...r, ...(row as unknown as Row) } : r)));
       }}
+      onRowPatch={(id, changes) => changeRow(Number(id), changes)}
     >
       <table className="text-sm">
         <thead>
@@ -120,6 +126,9 @@ w.velk = {
   },
   mountPosting(kind: string, rows: Row[]) {
     mount(<Posting kind={kind} initial={rows} />);
+  },
+  changeRow(id: number, changes: Record<string, unknown>) {
+    changeRow(id, changes);
   },
   mountCopy(text: string) {
     mount(<CopyNarrationButton text={text} />);

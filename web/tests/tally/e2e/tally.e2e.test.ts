@@ -276,17 +276,29 @@ describe("Tally posting", () => {
     server.control("tally-post", { entityType: "BANK_PAYMENT", entityId: second, flagKind: "BANK_ENTRY", post: { status: "MATCHED", voucherNumber: "PMT/0042", voucherDate: "20240105" } });
     await mountRows("BANK_PAYMENT", [first, second]);
 
-    server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] } }, { times: 1 });
+    // The record changes while Tally answers; the answer sets the flag on the record as it is now.
+    const listed = (id: number) => page.evaluate((id) => (window as any).__rows.find((r: { id: number }) => r.id === id), id);
+    server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] }, delayMs: 1_500 }, { times: 1 });
     await box(first, "BANK_ENTRY").click();
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
+    await expect.poll(() => server.received({ command: "tally_post" }).length).toBe(1);
+    await page.evaluate((id) => (window as any).velk.changeRow(id, { description: "Changed meanwhile" }), first);
     await expect.poll(() => dialog().count()).toBe(0);
     await expect.poll(() => box(first, "BANK_ENTRY").getAttribute("data-state")).toBe("checked");
+    expect(await listed(first)).toMatchObject({ description: "Changed meanwhile", bankEntry: "Yes" });
     await box(first, "BANK_ENTRY").click();
     await expect.poll(() => dialog().getByRole("heading").textContent()).toBe("Delete the bank entry from Tally?");
     expect(server.received({ command: "tally_preview_post" })).toHaveLength(1);
     await page.screenshot({ path: join(shots, "revert-delete.png") });
     await dialog().getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
+    // A revert answered without the record clears the flag to the empty text.
+    server.script("tally_revert_reconciliation", { result: { status: "REVERTED", voucherNumber: "PMT/0099", warnings: [] } }, { times: 1 });
+    await box(first, "BANK_ENTRY").click();
+    await dialog().getByRole("button", { name: "Delete from Tally" }).click();
+    await expect.poll(() => dialog().count()).toBe(0);
+    await expect.poll(() => box(first, "BANK_ENTRY").getAttribute("data-state")).toBe("unchecked");
+    expect(await listed(first)).toMatchObject({ description: "Changed meanwhile", bankEntry: "" });
 
     // A voucher Tally already had is only cleared in VELK, in the normal style.
     await box(second, "BANK_ENTRY").click();
@@ -297,7 +309,7 @@ describe("Tally posting", () => {
     await expect.poll(() => dialog().count()).toBe(0);
     await page.getByText("VELK flag cleared; voucher stays in Tally").waitFor();
     await expect.poll(() => box(second, "BANK_ENTRY").getAttribute("data-state")).toBe("unchecked");
-    expect((server.received({ command: "tally_revert_reconciliation" })[0] as any).params.request).toEqual({
+    expect((server.received({ command: "tally_revert_reconciliation" })[1] as any).params.request).toEqual({
       entityType: "BANK_PAYMENT",
       entityId: second,
       flagKind: "BANK_ENTRY",
