@@ -5,6 +5,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { Toaster } from "sonner";
 
 import { CopyNarrationButton } from "../../../components/narrations/copy-narration-button";
+import { NarrationText } from "../../../components/narrations/narration-text";
 import { LedgerPicker } from "../../../components/tally/ledger-picker";
 import { TallyFlagCell } from "../../../components/tally/tally-flag-cell";
 import { TallyPostProvider } from "../../../components/tally/tally-post-provider";
@@ -132,5 +133,19 @@ w.velk = {
   },
   mountCopy(text: string) {
     mount(<CopyNarrationButton text={text} />);
+  },
+  // As in a table cell of the lists' width.
+  mountNarration(text: string) {
+    mount(
+      <table className="w-[300px] table-fixed border text-sm">
+        <tbody>
+          <tr>
+            <td className="px-2 py-1">
+              <NarrationText text={text} />
+            </td>
+          </tr>
+        </tbody>
+      </table>,
+    );
   },
 };

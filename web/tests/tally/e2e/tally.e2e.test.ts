@@ -339,4 +339,28 @@ describe("narration copy button", () => {
     const blank = page.getByRole("button", { name: "No narration to copy" });
     expect(await blank.isDisabled()).toBe(true);
   });
+
+  it("in a list cell: one monospace line cut with an ellipsis, the copy button showing on hover", async () => {
+    const narration = "CHQ# 000123 DT: 15/03/25; Ref: PJV: 77 DT: 01/03/25 ISSUED TO CITY POWER FOR ELECTRICITY MARCH AED 1,250.50";
+    // The app's layout names its monospace font in this variable; the bare page does not.
+    await page.evaluate(() => document.body.style.setProperty("--font-geist-mono", "monospace"));
+    await page.evaluate((text) => (window as any).velk.mountNarration(text), narration);
+    const line = page.locator('[data-slot="narration-cell"] > span').first();
+    expect(await line.getAttribute("title")).toBe(narration);
+    const look = await line.evaluate((el) => {
+      const s = getComputedStyle(el);
+      return { font: s.fontFamily, overflow: s.textOverflow, wrap: s.whiteSpace, cut: el.scrollWidth > el.clientWidth };
+    });
+    expect(look).toMatchObject({ overflow: "ellipsis", wrap: "nowrap", cut: true });
+    expect(look.font).toBe("monospace");
+    const button = page.getByRole("button", { name: "Copy narration" });
+    const opacity = () => button.evaluate((el) => getComputedStyle(el).opacity);
+    await page.mouse.move(900, 700);
+    await expect.poll(opacity).toBe("0");
+    await page.locator('[data-slot="narration-cell"]').hover();
+    await expect.poll(opacity).toBe("1");
+    await page.screenshot({ path: join(shots, "narration-cell.png"), clip: { x: 0, y: 0, width: 420, height: 120 } });
+    await button.click();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(narration);
+  });
 });
