@@ -3,7 +3,7 @@
 // the payment type, Tally flag columns and the narration with its copy button.
 import type { CellContext } from "@tanstack/react-table";
 
-import { CopyNarrationButton } from "@/components/narrations/copy-narration-button";
+import { NarrationText } from "@/components/narrations/narration-text";
 import type { RecordColumnDef, TableRecord } from "@/components/record-table";
 import { DEFAULT_DATE_FORMAT, isoDateToMasked, parseDateFormat } from "@/lib/format";
 import { dayOf } from "@/lib/records/row";
@@ -63,19 +63,6 @@ export function paymentTypeColumn<T extends TableRecord>(minSize: number): Recor
 
 export function tallyFlagColumn<T extends TableRecord>(id: string, header: string, tallyFlag: string, tallyEntity: RecordKind): RecordColumnDef<T> {
   return { accessorKey: id, header, minSize: 120, sortingFn: "basic", meta: { type: "checkbox", tallyFlag, tallyEntity } };
-}
-
-/** A narration as a line of text with its copy button; nothing when there is none. */
-export function NarrationText({ text }: { text: string }) {
-  if (!text) return null;
-  return (
-    <span className="flex items-center gap-1" data-slot="narration-cell">
-      <span className="truncate" title={text}>
-        {text}
-      </span>
-      <CopyNarrationButton text={text} className="size-6 shrink-0" />
-    </span>
-  );
 }
 
 /** The narration column; `shown` gives the text the list shows for a record. */

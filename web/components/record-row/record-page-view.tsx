@@ -118,5 +118,5 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
     </div>
   );
   const withList = <RecordListContext.Provider value={listAccess}>{body}</RecordListContext.Provider>;
-  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never}>{withList}</TallyPostProvider> : withList;
+  return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never} onRowPatch={page.onTallyRowPatch}>{withList}</TallyPostProvider> : withList;
 }

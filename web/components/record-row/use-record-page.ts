@@ -71,6 +71,8 @@ export interface RecordPageState<T extends Rec> {
   deleteRecord(record: T): Promise<unknown>;
   onBatchDelete(ids: string[]): Promise<unknown>;
   onTallyRowUpdate(row: Record<string, unknown>): void;
+  /** Changes some fields of the listed record as it is now (a Tally flag set from the answer's status). */
+  onTallyRowPatch(id: string | number, changes: Record<string, unknown>): void;
   /** Stored records replace the listed ones with their ids; records not listed are not added. */
   replaceListed(rows: readonly Record<string, unknown>[]): void;
   /** Reads the year's list again in place of the shown one (the table stays); answers it as sent. */
@@ -267,6 +269,10 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     setRecords((list) => list.map((r) => (sameId(r.id, row.id) ? next(r) : r)));
   }, []);
 
+  const onTallyRowPatch = useCallback((id: string | number, changes: Record<string, unknown>) => {
+    setRecords((list) => list.map((r) => (sameId(r.id, id) ? ({ ...r, ...changes } as T) : r)));
+  }, []);
+
   const replaceListed = useCallback((rows: readonly Record<string, unknown>[]) => {
     const byId = new Map(rows.filter((r) => r && r.id !== undefined).map((r) => [String(r.id), r]));
     if (byId.size === 0) return;
@@ -302,6 +308,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     deleteRecord,
     onBatchDelete,
     onTallyRowUpdate,
+    onTallyRowPatch,
     replaceListed,
     reloadList,
     listedIds,

@@ -195,6 +195,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     [],
   );
   const selectedIds = Object.keys(rowSelection).filter((id) => rowSelection[id]);
+  // The pager counts the selected rows among those the filters let through; hidden ones stay
+  // selected for the batch delete, which counts them all.
+  const filteredRows = table.getFilteredRowModel().rows;
+  let selectedShown = 0;
+  if (selectedIds.length > 0) for (const r of filteredRows) if (rowSelection[r.id]) selectedShown++;
   const pageRows = table.getRowModel().rows;
   const visibleColumns = table.getVisibleLeafColumns();
   const defaultCell = table._getDefaultColumnDef().cell;
@@ -217,7 +222,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
           onTerm={setTerm}
           matchCount={filteredCount}
           totalCount={data.length}
-          selectedCount={selectedIds.length}
+          selectedCount={selectedShown}
           tableId={tableId}
           data={data}
           onAdd={InlineRow ? () => setAddOpen(true) : undefined}

@@ -6,7 +6,7 @@ import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 
 
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
 import type { LedgerFilter, TallyLedgerEntry } from "@/lib/server-api";
-import { isUnknownLedger, searchLedgers, useTallyLedgers } from "@/lib/tally";
+import { isUnknownLedger, ledgerOnEnter, searchLedgers, useTallyLedgers } from "@/lib/tally";
 import { cn } from "@/lib/utils";
 
 import { useWindowInactive } from "./window-inactive";
@@ -80,8 +80,12 @@ export function LedgerPicker({
     switch (e.key) {
       case "Enter": {
         e.preventDefault();
-        if (open && entries.length > 0) choose(entries[highlight >= 0 ? highlight : 0]);
-        else close();
+        const chosen = open ? ledgerOnEnter(entries, highlight, search) : null;
+        if (chosen) choose(chosen);
+        else {
+          close();
+          setSearch("");
+        }
         onEnter?.();
         return;
       }

@@ -59,7 +59,7 @@ export function TallyFlagCell({ entityType, entityId, flagKind, value, row, isPe
               disabled={disabled}
               data-error={error ? "" : undefined}
               className={cn(blocked && "opacity-40", error && "border-destructive data-[state=checked]:bg-destructive data-[state=checked]:border-destructive")}
-              onCheckedChange={() => tally.requestFlag(request, set, "toggle", row)}
+              onCheckedChange={() => tally.requestFlag(request, set, "toggle")}
             />
           </span>
         </TooltipTrigger>
@@ -75,7 +75,7 @@ export function TallyFlagCell({ entityType, entityId, flagKind, value, row, isPe
               className="size-6"
               aria-label={buttonTip}
               disabled={disabled}
-              onClick={() => tally.requestFlag(request, set, set ? "retry" : "toggle", row)}
+              onClick={() => tally.requestFlag(request, set, set ? "retry" : "toggle")}
             >
               {busy ? <Loader2Icon className="size-3.5 animate-spin" /> : set ? <RefreshCwIcon className="size-3.5" /> : <SendIcon className="size-3.5" />}
             </Button>

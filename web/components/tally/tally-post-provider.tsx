@@ -27,14 +27,12 @@ import { TallyRevertDialog } from "./tally-revert-dialog";
 import { TallyVoucherPreviewDialog } from "./tally-voucher-preview-dialog";
 
 export type FlagMode = "toggle" | "retry";
-type Row = Record<string, unknown>;
 
 export interface TallyPostContextValue {
   enabled: boolean;
   isBusy: (recordId: Id, flagKind: string) => boolean;
   errorFor: (recordId: Id, flagKind: string) => string | null;
-  // `row` is the record as shown: an answer without the updated record sets its flag from the status.
-  requestFlag: (request: TallyPostRequest, set: boolean, mode: FlagMode, row?: Row) => void;
+  requestFlag: (request: TallyPostRequest, set: boolean, mode: FlagMode) => void;
 }
 
 const TallyPostContext = createContext<TallyPostContextValue | null>(null);
@@ -45,17 +43,19 @@ export function useTallyPost(): TallyPostContextValue | null {
 
 interface Target {
   request: TallyPostRequest;
-  row?: Row;
 }
 
 export interface TallyPostProviderProps {
+  /** Puts an updated record, as the server answered it, into the page's list. */
   onRowUpdate: (row: BankRecord) => void;
+  /** Changes some fields of the listed record as it is now, leaving its other fields alone. */
+  onRowPatch: (id: Id, changes: Record<string, unknown>) => void;
   children: ReactNode;
 }
 
 const isTallyChange = (detail: unknown) => !!detail && typeof detail === "object" && (detail as { key?: unknown }).key === "tally";
 
-export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderProps) {
+export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPostProviderProps) {
   const [enabled, setEnabled] = useState(false);
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const [errors, setErrors] = useState<Readonly<Record<string, string>>>({});
@@ -71,6 +71,8 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
   const revertTag = useRef<object | null>(null);
   const rowUpdate = useRef(onRowUpdate);
   rowUpdate.current = onRowUpdate;
+  const rowPatch = useRef(onRowPatch);
+  rowPatch.current = onRowPatch;
 
   useEffect(() => {
     let live = true;
@@ -122,9 +124,10 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
       else {
         const flag = flagAfterResult(result.status);
         const field = TALLY_FLAGS.find((f) => f.kind === target.request.flagKind)?.field;
-        // Without the updated record the row's flag follows the status, so a second press
-        // reverts rather than posting again.
-        if (flag !== null && field && target.row) rowUpdate.current({ ...target.row, [field]: flag ? "Yes" : "No" } as unknown as BankRecord);
+        // Without the updated record the flag alone follows the status, so a second press
+        // reverts rather than posting again; a cleared flag is stored empty. Only the flag: the
+        // record may have changed while Tally answered.
+        if (flag !== null && field) rowPatch.current(target.request.entityId, { [field]: flag ? "Yes" : "" });
       }
     }
     return { success: outcome.success, dialogError: outcome.dialogError };
@@ -204,9 +207,9 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
     );
   };
 
-  const requestFlag = useCallback<TallyPostContextValue["requestFlag"]>((request, set, mode, row) => {
+  const requestFlag = useCallback<TallyPostContextValue["requestFlag"]>((request, set, mode) => {
     setError(tallyFlagKey(request.entityId, String(request.flagKind)), null);
-    const target: Target = { request, row };
+    const target: Target = { request };
     if (set && mode === "retry") void post(target);
     else if (set) openRevert(target);
     else void openPreview(target);
@@ -215,7 +218,7 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
 
   const confirmRevert = async () => {
     if (!revert) return;
-    const target: Target = { request: revert.request, row: revert.row };
+    const target: Target = { request: revert.request };
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
     const tag = revertTag.current;
     markBusy(key, true);
@@ -263,7 +266,7 @@ export function TallyPostProvider({ onRowUpdate, children }: TallyPostProviderPr
         error={previewError ?? previewFlagError}
         history={history}
         onClose={() => !previewBusy && closePreviewNow()}
-        onConfirm={(overrides) => preview && void post({ request: preview.request, row: preview.row }, overrides)}
+        onConfirm={(overrides) => preview && void post({ request: preview.request }, overrides)}
       />
       <TallyRevertDialog
         open={revert !== null}

@@ -12,6 +12,19 @@ export function diffOf(entry: AuditLogEntry): Diff | null {
   return diff && typeof diff === "object" && !Array.isArray(diff) ? (diff as Diff) : null;
 }
 
+// The record field a column shows, where the column's id is not the field's name: the documents
+// column is "docs", the audit log names its changes "documents".
+const COLUMN_FIELDS: Readonly<Record<string, string>> = { docs: "documents" };
+export const historyFieldOf = (columnId: string): string => COLUMN_FIELDS[columnId] ?? columnId;
+
+// Every record shows its documents column, whatever columns the user may see.
+const ALWAYS_SHOWN = ["docs"];
+
+// The fields of the columns the user may see; null when the table does not limit them.
+export function visibleHistoryFields(columns: readonly string[] | null | undefined): ReadonlySet<string> | null {
+  return columns ? new Set([...columns, ...ALWAYS_SHOWN].map(historyFieldOf)) : null;
+}
+
 // The entries that changed one field, as a cell shows them.
 export function entriesOfField(entries: readonly AuditLogEntry[], field: string): AuditLogEntry[] {
   return entries.filter((e) => Boolean(diffOf(e)?.[field]));

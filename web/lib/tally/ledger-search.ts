@@ -24,3 +24,13 @@ export function isUnknownLedger(value: string | null | undefined, ledgers: reado
   if (name === "") return false;
   return !ledgers.some((l) => (l.name ?? "").trim().toLowerCase() === name);
 }
+
+/**
+ * What Enter chooses in an open list: the highlighted entry, else the first one when something
+ * has been typed since the list opened. Null keeps the value: a picker that was only focused
+ * never puts a ledger over what is stored.
+ */
+export function ledgerOnEnter<T>(entries: readonly T[], highlight: number, typed: string): T | null {
+  if (highlight >= 0 && highlight < entries.length) return entries[highlight];
+  return typed.trim() !== "" && entries.length > 0 ? entries[0] : null;
+}

@@ -32,11 +32,18 @@ describe("table search over dates", () => {
     ...Object.values(DATE_FORMATS).map((format): [string, ColumnTypeSetting] => [`a date column shown as ${format}`, { type: "date", format }]),
   ];
 
-  it.each(formats)("15/01 and the ISO text find 15 January in %s", (_name, setting) => {
-    expect(finds("2026-01-15", setting, "15/01")).toBe(true);
-    expect(finds("2026-01-15", setting, "2026-01-15")).toBe(true);
-    expect(finds("2026-01-15", setting, "15/01/2026")).toBe(true);
-    expect(finds("2026-01-15", setting, "2026/01/15")).toBe(true);
+  // Days come as "yyyy-MM-dd" or, from the server, as midnight UTC: the day is the one written.
+  const STORED = ["2026-01-15", "2026-01-15T00:00:00.000Z"];
+
+  it.each(formats)("15/01 and the ISO text find 15 January in %s, stored either way", (_name, setting) => {
+    for (const stored of STORED) {
+      expect(finds(stored, setting, "15/01")).toBe(true);
+      expect(finds(stored, setting, "2026-01-15")).toBe(true);
+      expect(finds(stored, setting, "15/01/2026")).toBe(true);
+      expect(finds(stored, setting, "2026/01/15")).toBe(true);
+      expect(finds(stored, setting, "14/01")).toBe(false);
+      expect(finds(stored, setting, "16/01")).toBe(false);
+    }
   });
 
   it.each([
@@ -73,6 +80,10 @@ describe("table search over amounts", () => {
     ["a huge number is found by its exponent", "number", 1e21, "1e+21", true],
     ["a term with another letter finds no number", "number", 1234, "1234x", false],
     ["a number held as text with a letter stays searchable as text", "number", "12b", "12b", true],
+    ["a cheque number is found as shown, with its leading zeros", "number", "000123", "000123", true],
+    ["a cheque number is found by its first padded digits", "number", "000123", "0001", true],
+    ["a cheque number is found as a number too", "number", "000123", "123", true],
+    ["a padded number under a format is found as stored", { type: "number", format: "decimal" }, "0042", "0042", true],
   ] as const)("%s", (_name, setting, value, term, found) => {
     expect(finds(value, setting, term)).toBe(found);
   });

@@ -23,7 +23,7 @@ import {
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
 import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
-import { entriesOfField, diffOf, entryTime } from "@/lib/records/history-entries";
+import { entriesOfField, diffOf, entryTime, historyFieldOf } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
 import { useHistoriesOff, useTableHistories } from "../histories-off";
@@ -99,7 +99,7 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
       void pageHistoryCache.load(entityType, entityId).then(
         (all) => {
           if (!live) return;
-          const mine = entriesOfField(all, field);
+          const mine = entriesOfField(all, historyFieldOf(field));
           // Low priority: a log arriving while the table draws a change must not restart it.
           startTransition(() => update((s) => (s.entries.length === 0 && mine.length === 0 && !s.reloading ? s : { entries: mine, reloading: false })));
         },
@@ -187,6 +187,7 @@ interface HistoryPopoverProps {
 // Drawn only while open: a cell that is merely shown reads none of its entries.
 function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entityId, field, log, afterChange }: HistoryPopoverProps) {
   const { busy, undo, redo } = useUndoRedo(entityType, entityId, afterChange);
+  const key = historyFieldOf(field);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -223,7 +224,7 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
             log.entries.map((entry, i) => (
               <div key={String(entry.id ?? i)} className="border-b pb-1 last:border-b-0" data-testid="cell-history-entry">
                 <div className="text-muted-foreground text-[10px]">{entryTime(entry.createdAt, "MMM d, HH:mm")}</div>
-                <FieldChangeView field={field} change={diffOf(entry)![field]} />
+                <FieldChangeView field={key} change={diffOf(entry)![key]} />
               </div>
             ))
           )}

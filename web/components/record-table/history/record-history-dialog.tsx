@@ -12,7 +12,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { historyKeyOfChange } from "@/lib/records/history-cache";
 import { entityNameOf } from "@/lib/records/kinds";
-import { diffOf, entryTime, fieldKeyLabel, isEntryVisible, shownDiffFields } from "@/lib/records/history-entries";
+import { diffOf, entryTime, fieldKeyLabel, isEntryVisible, shownDiffFields, visibleHistoryFields } from "@/lib/records/history-entries";
 import { formatError, getAuditLogs, type AuditLogEntry, type Id } from "@/lib/server-api";
 
 import { ActionBadge } from "./action-badge";
@@ -40,7 +40,7 @@ export function RecordHistoryDialog({
   const [entries, setEntries] = useState<AuditLogEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const loadTag = useRef(0);
-  const visible = useMemo(() => (visibleFields ? new Set(visibleFields) : null), [visibleFields]);
+  const visible = useMemo(() => visibleHistoryFields(visibleFields), [visibleFields]);
 
   const load = useCallback(() => {
     const tag = ++loadTag.current;
@@ -82,7 +82,8 @@ export function RecordHistoryDialog({
 
   return (
     <Dialog open={isOpen} onOpenChange={onOpenChange}>
-      <DialogContent className="flex max-h-[80vh] flex-col sm:max-w-2xl" data-testid="record-history">
+      {/* 80 % of the window whatever the view density's zoom. */}
+      <DialogContent className="flex max-h-[calc(80vh/var(--app-zoom,1))] flex-col sm:max-w-2xl" data-testid="record-history">
         <DialogHeader>
           <div className="flex items-center justify-between gap-2 pr-8">
             <DialogTitle className="flex items-center gap-2">

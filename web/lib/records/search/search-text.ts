@@ -1,4 +1,6 @@
-import { format as formatDate, formatISO, isValid, parseISO } from "date-fns";
+import { format as formatDate, formatISO, isValid } from "date-fns";
+
+import { readRecordDate } from "@/lib/documents/record-date";
 
 import type { ColumnTypeSetting } from "./column-types";
 import { numberText, type NumberText } from "./number-text";
@@ -23,14 +25,6 @@ export interface SearchTextOptions {
   locale?: string;
 }
 
-// Calendar dates are local days: a "yyyy-MM-dd" text must not move a day with the zone.
-function readDate(value: unknown): Date | null {
-  if (value instanceof Date) return isValid(value) ? value : null;
-  if (typeof value !== "string") return null;
-  const date = parseISO(value.trim());
-  return isValid(date) ? date : null;
-}
-
 // Only real numbers: Number("") and Number("  ") are 0, which no cell shows.
 export function readNumber(value: unknown): number | null {
   if (typeof value === "number") return Number.isFinite(value) ? value : null;
@@ -44,7 +38,9 @@ function plainText(value: unknown): string {
 }
 
 function dateVariants(value: unknown, setting: ColumnTypeSetting): string[] {
-  const date = readDate(value);
+  // The day the text names, as the cell shows it: a day stored as midnight UTC
+  // ("yyyy-MM-ddT00:00:00.000Z") is still that day west of UTC.
+  const date = readRecordDate(value);
   if (!date) return [];
   const iso = formatISO(date);
   const variants = [plainText(value), iso, iso.slice(0, 10)];
@@ -76,7 +72,10 @@ export function numberShown(setting: ColumnTypeSetting, options: SearchTextOptio
 function numberVariants(value: unknown, setting: ColumnTypeSetting, options: SearchTextOptions): string[] {
   const n = readNumber(value);
   if (n === null) return [String(value)];
-  return [String(n), numberShown(setting, options)(n)];
+  const plain = String(n);
+  // A number kept as text is shown as it is stored too: a cheque number keeps its leading zeros.
+  if (typeof value === "string" && value !== plain) return [value, plain, numberShown(setting, options)(n)];
+  return [plain, numberShown(setting, options)(n)];
 }
 
 function variantsOf(value: unknown, setting: ColumnTypeSetting | undefined, options: SearchTextOptions): string[] {
@@ -117,7 +116,9 @@ export function searchText(value: unknown, setting?: ColumnTypeSetting, options:
   if (typeof value === "string" && (setting === undefined || setting.type === "text" || setting.type === "select")) return value;
   // A number is two texts at most, and a long list has one in every record: joined as they are.
   if (setting?.type === "number" && (typeof value === "number" || typeof value === "string") && value !== "") {
-    const [plain, shown] = numberVariants(value, setting, options);
+    const variants = numberVariants(value, setting, options);
+    if (variants.length === 3) return joinVariants(variants);
+    const [plain, shown] = variants;
     return shown === undefined || shown === plain ? plain : plain + VARIANT_SEPARATOR + shown;
   }
   const variants = variantsOf(value, setting, options);

@@ -162,3 +162,67 @@ describe("record history dialog", () => {
     expect(logRequests().length).toBe(before + 2);
   });
 });
+
+describe("documents and the activity feed in the history views", () => {
+  it("shows a change of documents on the DOCS cell and in the dialog as tiles that open the viewer, and tells the feed of every undo and redo", async () => {
+    const page = await openHarness(suite.browser, suite.server, "1234");
+    const [id] = await makePayments(page);
+    // Two stored documents of the demonstration: one listed as a bare path before the change, the
+    // other added by it.
+    const paths = (suite.server.recordStore.list("BANK_PAYMENT") as Array<{ documents?: Array<{ path: string }> }>)
+      .flatMap((r) => r.documents ?? [])
+      .map((d) => d.path)
+      .slice(0, 2);
+    expect(paths).toHaveLength(2);
+    const docsChange = { id: "d1", action: "DOCUMENT_ADD", diff: { documents: { old: [paths[0]], new: [{ path: paths[1], type: "PAYMENT_VOUCHER" }] } }, createdAt: "2024-01-08T11:00:00" };
+    // A long log, so that the dialog stands at its greatest height.
+    const updates = Array.from({ length: 30 }, (_, i) => ({ id: `u${i}`, action: "UPDATE", diff: { amount: { old: i, new: i + 1 } }, createdAt: "2024-01-09T08:00:00" }));
+    suite.server.script("get_audit_logs", { result: [...LOG, docsChange, ...updates] });
+    await page.evaluate(() => {
+      const w = window as unknown as { refreshes: number };
+      w.refreshes = 0;
+      window.addEventListener("ACTIVITY_REFRESH", () => w.refreshes++);
+    });
+    const refreshes = () => page.evaluate(() => (window as unknown as { refreshes: number }).refreshes);
+    // A user limited to AMOUNT still sees the documents, whose column every table shows.
+    await mount(page, "history", { entityType: "BANK_PAYMENT", records: [{ id, amount: 250, party: "Acme" }], fields: ["amount", "docs"], visibleFields: ["amount"] });
+
+    const docsCell = page.locator(`[data-cell="${id}:docs"]`);
+    await docsCell.locator('[data-testid="history-icon"]').waitFor();
+    await docsCell.hover();
+    const popover = page.getByTestId("cell-history");
+    await popover.getByText("History: docs").waitFor();
+    const tiles = popover.getByTestId("document-preview-tile").getByRole("button");
+    expect(await tiles.count()).toBe(2);
+    await page.screenshot({ path: join(SHOTS, "cell-history-documents.png") });
+    await tiles.nth(1).click();
+    await page.getByTestId("document-viewer").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByTestId("document-viewer").waitFor({ state: "detached" });
+
+    await page.getByRole("button", { name: "Undo last change" }).click();
+    await page.getByText("Action undone").waitFor();
+    expect(await refreshes()).toBe(1);
+    await page.mouse.move(900, 700);
+
+    // The view density's zoom: the dialog still takes at most 80 % of the window.
+    await page.evaluate(() => {
+      document.documentElement.style.setProperty("zoom", "1.125");
+      document.documentElement.style.setProperty("--app-zoom", "1.125");
+    });
+    await page.locator(`[data-row="${id}"]`).getByText("View History").click();
+    const dialog = page.getByTestId("record-history");
+    await dialog.getByText("Initial record created.").waitFor();
+    const entry = dialog.getByTestId("history-entry").filter({ hasText: "Docs Added" });
+    expect(await entry.innerText()).toContain("Documents:");
+    expect(await entry.getByTestId("document-preview-tile").getByRole("button").count()).toBe(2);
+    const share = await dialog.evaluate((el) => el.getBoundingClientRect().height / window.innerHeight);
+    expect(share).toBeGreaterThan(0.7);
+    expect(share).toBeLessThanOrEqual(0.801);
+    await page.screenshot({ path: join(SHOTS, "record-history-documents.png") });
+
+    await dialog.getByRole("button", { name: "Redo" }).click();
+    await page.getByText("Action redone").waitFor();
+    expect(await refreshes()).toBe(2);
+  });
+});

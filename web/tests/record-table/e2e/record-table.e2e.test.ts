@@ -148,6 +148,8 @@ describe("record table in Chromium against the test server", () => {
     // Two of the three filtered out: the selection still counts all three.
     await p.getByLabel("Search table").fill("PV-0012");
     await expect.poll(() => p.locator('[data-slot="batch-delete-bar"]').textContent()).toContain("3 items selected");
+    // The pager counts only the rows shown.
+    expect(await p.locator('[data-slot="table-pagination"]').textContent()).toContain("1 of 1 row(s) selected.");
 
     suite.server.script("delete_bank_payments_batch", { error: "Permission denied" }, { times: 1 });
     await p.getByRole("button", { name: "Delete Selected" }).click();

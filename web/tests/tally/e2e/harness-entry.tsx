@@ -5,6 +5,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { Toaster } from "sonner";
 
 import { CopyNarrationButton } from "../../../components/narrations/copy-narration-button";
+import { NarrationText } from "../../../components/narrations/narration-text";
 import { LedgerPicker } from "../../../components/tally/ledger-picker";
 import { TallyFlagCell } from "../../../components/tally/tally-flag-cell";
 import { TallyPostProvider } from "../../../components/tally/tally-post-provider";
@@ -13,9 +14,12 @@ import { TALLY_FLAGS } from "../../../lib/tally";
 import { wsClient } from "../../../lib/ws-client";
 
 type Row = Record<string, unknown> & { id: number };
-const w = window as unknown as { velk: unknown; __events: string[]; __rowUpdates: Row[] };
+const w = window as unknown as { velk: unknown; __events: string[]; __rowUpdates: Row[]; __rows: Row[] };
 w.__events = [];
 w.__rowUpdates = [];
+w.__rows = [];
+// Changes a listed row from outside, as an event of another user's save would.
+let changeRow: (id: number, changes: Record<string, unknown>) => void = () => {};
 
 let root: Root | null = null;
 function mount(node: React.ReactNode) {
@@ -35,8 +39,8 @@ function mount(node: React.ReactNode) {
   );
 }
 
-function Picker({ id, filter }: { id: string; filter: "payment" | "receipt" }) {
-  const [value, setValue] = useState("");
+function Picker({ id, filter, initial = "" }: { id: string; filter: "payment" | "receipt"; initial?: string }) {
+  const [value, setValue] = useState(initial);
   const log = (what: string) => w.__events.push(`${id}:${what}`);
   return (
     <div className="w-80 space-y-1" data-picker={id}>
@@ -59,6 +63,8 @@ function Picker({ id, filter }: { id: string; filter: "payment" | "receipt" }) {
 
 function Posting({ kind, initial }: { kind: string; initial: Row[] }) {
   const [rows, setRows] = useState(initial);
+  w.__rows = rows;
+  changeRow = (id, changes) => setRows((list) => list.map((r) => (r.id === id ? { ...r, ...changes } : r)));
   const flags = TALLY_FLAGS.filter((f) => f.recordKinds.includes(kind as never));
   return (
     <TallyPostProvider
@@ -66,6 +72,7 @@ function Posting({ kind, initial }: { kind: string; initial: Row[] }) {
         w.__rowUpdates.push(row as unknown as Row);
         setRows((list) => list.map((r) => (r.id === (row as unknown as Row).id ? { ...r, ...(row as unknown as Row) } : r)));
       }}
+      onRowPatch={(id, changes) => changeRow(Number(id), changes)}
     >
       <table className="text-sm">
         <thead>
@@ -109,10 +116,10 @@ w.velk = {
     await wsClient.connect(host);
     await api.login("1234");
   },
-  mountPickers() {
+  mountPickers(initial: Record<string, string> = {}) {
     mount(
       <div className="flex gap-6">
-        <Picker id="pay1" filter="payment" />
+        <Picker id="pay1" filter="payment" initial={initial.pay1} />
         <Picker id="pay2" filter="payment" />
         <Picker id="rec" filter="receipt" />
       </div>,
@@ -121,7 +128,24 @@ w.velk = {
   mountPosting(kind: string, rows: Row[]) {
     mount(<Posting kind={kind} initial={rows} />);
   },
+  changeRow(id: number, changes: Record<string, unknown>) {
+    changeRow(id, changes);
+  },
   mountCopy(text: string) {
     mount(<CopyNarrationButton text={text} />);
+  },
+  // As in a table cell of the lists' width.
+  mountNarration(text: string) {
+    mount(
+      <table className="w-[300px] table-fixed border text-sm">
+        <tbody>
+          <tr>
+            <td className="px-2 py-1">
+              <NarrationText text={text} />
+            </td>
+          </tr>
+        </tbody>
+      </table>,
+    );
   },
 };

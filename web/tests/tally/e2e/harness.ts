@@ -23,9 +23,10 @@ function siteStyles(): string {
 }
 
 export type Harness = {
-  mountPickers(): void;
+  mountPickers(initial?: Record<string, string>): void;
   mountPosting(kind: string, rows: unknown[]): void;
   mountCopy(text: string): void;
+  mountNarration(text: string): void;
   api: Record<string, (...args: unknown[]) => Promise<unknown>>;
 };
 
@@ -37,7 +38,8 @@ export async function openHarness(browser: Browser, server: TestServer): Promise
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
   const page = await context.newPage();
   page.setDefaultTimeout(10_000);
-  await page.goto(`${server.url}/harness/index.html`);
+  // The page carries the whole site's style sheet: on a loaded machine it takes a while.
+  await page.goto(`${server.url}/harness/index.html`, { timeout: 60_000 });
   await page.waitForFunction(() => (window as unknown as { velk?: unknown }).velk !== undefined);
   await page.evaluate((host) => (window as any).velk.signIn(host), `127.0.0.1:${server.port}`);
   return page;

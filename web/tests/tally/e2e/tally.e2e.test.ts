@@ -130,6 +130,36 @@ describe("ledger picker", () => {
     expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Somebody");
     expect(await box("pay1").getAttribute("data-unknown-ledger")).toBe("");
   });
+
+  // A stored payee that names no ledger, with the list failing, empty, or holding other names.
+  it.each([
+    { name: "a list that fails to load", ledgers: "fails" },
+    { name: "no ledgers", ledgers: "none" },
+    { name: "ledgers that do not name it", ledgers: "others" },
+  ] as const)("keeps the stored value on Enter with nothing chosen, with $name", async ({ ledgers }) => {
+    if (ledgers === "fails") server.script("list_tally_ledgers", { error: "Tally is not reachable" });
+    if (ledgers === "none") tally().ledgers = [];
+    await page.evaluate(() => (window as any).velk.mountPickers({ pay1: "Old Payee Ltd" }));
+    await box("pay1").click();
+    if (ledgers === "others") await expect.poll(options).toEqual(["Cash", "Petty Cash", "Cash at Bank", "Acme Supplies"]);
+    else await page.getByText("No ledgers synced yet — run Sync ledgers in settings").waitFor();
+    await box("pay1").press("Enter");
+    expect(await events()).toEqual(["pay1:enter"]);
+    expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Old Payee Ltd");
+    expect(await page.getByRole("listbox").count()).toBe(0);
+    // An entry highlighted with the arrows, or typed text, still chooses.
+    await box("pay1").press("ArrowDown");
+    await box("pay1").press("Enter");
+    if (ledgers === "others") {
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Cash");
+      await box("pay1").fill("acme");
+      await box("pay1").press("Enter");
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Acme Supplies");
+    } else {
+      expect(await events()).toEqual(["pay1:enter", "pay1:enter"]);
+      expect(await page.locator('[data-value="pay1"]').textContent()).toBe("Old Payee Ltd");
+    }
+  });
 });
 
 // A few records of the year, with no flag set and no earlier post; the harness shows only them.
@@ -246,17 +276,29 @@ describe("Tally posting", () => {
     server.control("tally-post", { entityType: "BANK_PAYMENT", entityId: second, flagKind: "BANK_ENTRY", post: { status: "MATCHED", voucherNumber: "PMT/0042", voucherDate: "20240105" } });
     await mountRows("BANK_PAYMENT", [first, second]);
 
-    server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] } }, { times: 1 });
+    // The record changes while Tally answers; the answer sets the flag on the record as it is now.
+    const listed = (id: number) => page.evaluate((id) => (window as any).__rows.find((r: { id: number }) => r.id === id), id);
+    server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] }, delayMs: 1_500 }, { times: 1 });
     await box(first, "BANK_ENTRY").click();
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
+    await expect.poll(() => server.received({ command: "tally_post" }).length).toBe(1);
+    await page.evaluate((id) => (window as any).velk.changeRow(id, { description: "Changed meanwhile" }), first);
     await expect.poll(() => dialog().count()).toBe(0);
     await expect.poll(() => box(first, "BANK_ENTRY").getAttribute("data-state")).toBe("checked");
+    expect(await listed(first)).toMatchObject({ description: "Changed meanwhile", bankEntry: "Yes" });
     await box(first, "BANK_ENTRY").click();
     await expect.poll(() => dialog().getByRole("heading").textContent()).toBe("Delete the bank entry from Tally?");
     expect(server.received({ command: "tally_preview_post" })).toHaveLength(1);
     await page.screenshot({ path: join(shots, "revert-delete.png") });
     await dialog().getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
+    // A revert answered without the record clears the flag to the empty text.
+    server.script("tally_revert_reconciliation", { result: { status: "REVERTED", voucherNumber: "PMT/0099", warnings: [] } }, { times: 1 });
+    await box(first, "BANK_ENTRY").click();
+    await dialog().getByRole("button", { name: "Delete from Tally" }).click();
+    await expect.poll(() => dialog().count()).toBe(0);
+    await expect.poll(() => box(first, "BANK_ENTRY").getAttribute("data-state")).toBe("unchecked");
+    expect(await listed(first)).toMatchObject({ description: "Changed meanwhile", bankEntry: "" });
 
     // A voucher Tally already had is only cleared in VELK, in the normal style.
     await box(second, "BANK_ENTRY").click();
@@ -267,7 +309,7 @@ describe("Tally posting", () => {
     await expect.poll(() => dialog().count()).toBe(0);
     await page.getByText("VELK flag cleared; voucher stays in Tally").waitFor();
     await expect.poll(() => box(second, "BANK_ENTRY").getAttribute("data-state")).toBe("unchecked");
-    expect((server.received({ command: "tally_revert_reconciliation" })[0] as any).params.request).toEqual({
+    expect((server.received({ command: "tally_revert_reconciliation" })[1] as any).params.request).toEqual({
       entityType: "BANK_PAYMENT",
       entityId: second,
       flagKind: "BANK_ENTRY",
@@ -296,5 +338,29 @@ describe("narration copy button", () => {
     await page.evaluate(() => (window as any).velk.mountCopy("   "));
     const blank = page.getByRole("button", { name: "No narration to copy" });
     expect(await blank.isDisabled()).toBe(true);
+  });
+
+  it("in a list cell: one monospace line cut with an ellipsis, the copy button showing on hover", async () => {
+    const narration = "CHQ# 000123 DT: 15/03/25; Ref: PJV: 77 DT: 01/03/25 ISSUED TO CITY POWER FOR ELECTRICITY MARCH AED 1,250.50";
+    // The app's layout names its monospace font in this variable; the bare page does not.
+    await page.evaluate(() => document.body.style.setProperty("--font-geist-mono", "monospace"));
+    await page.evaluate((text) => (window as any).velk.mountNarration(text), narration);
+    const line = page.locator('[data-slot="narration-cell"] > span').first();
+    expect(await line.getAttribute("title")).toBe(narration);
+    const look = await line.evaluate((el) => {
+      const s = getComputedStyle(el);
+      return { font: s.fontFamily, overflow: s.textOverflow, wrap: s.whiteSpace, cut: el.scrollWidth > el.clientWidth };
+    });
+    expect(look).toMatchObject({ overflow: "ellipsis", wrap: "nowrap", cut: true });
+    expect(look.font).toBe("monospace");
+    const button = page.getByRole("button", { name: "Copy narration" });
+    const opacity = () => button.evaluate((el) => getComputedStyle(el).opacity);
+    await page.mouse.move(900, 700);
+    await expect.poll(opacity).toBe("0");
+    await page.locator('[data-slot="narration-cell"]').hover();
+    await expect.poll(opacity).toBe("1");
+    await page.screenshot({ path: join(shots, "narration-cell.png"), clip: { x: 0, y: 0, width: 420, height: 120 } });
+    await button.click();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(narration);
   });
 });
