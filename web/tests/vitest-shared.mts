@@ -11,8 +11,11 @@ export const shared = {
   root: webRoot,
   resolve: { alias: { "@": webRoot } },
   define: { "process.env.VELK_APP_VERSION": JSON.stringify(appConfig.version) },
-  esbuild: { jsx: "automatic" as const },
+  oxc: { jsx: { runtime: "automatic" as const } },
 };
+
+/** Every run names the tests that passed only on a retry, with their first error. */
+export const reporters = ["default", `${webRoot}tests/support/retry-reporter.ts`];
 
 type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 
@@ -23,7 +26,7 @@ type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 export function projects(...tests: ProjectTest[]) {
   return defineConfig({
     ...shared,
-    test: { projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test } })) },
+    test: { reporters, projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test } })) },
   });
 }
 
