@@ -12,7 +12,7 @@ export default defineConfig({
     reporters: ['default', `${webRoot}tests/support/retry-reporter.ts`],
     include: ['tests/lib/**/*.test.{ts,tsx}', 'tests/pages/**/*.test.ts'],
     environment: 'jsdom',
-    setupFiles: ['tests/lib/setup.ts'],
+    setupFiles: ['tests/support/console-guard.ts', 'tests/lib/setup.ts'],
     testTimeout: 20000,
     hookTimeout: 30000,
   },

@@ -19,6 +19,13 @@ export const reporters = ["default", `${webRoot}tests/support/retry-reporter.ts`
 
 type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 
+/** Component tests (jsdom) fail on a console.error they did not expect. */
+const consoleGuard = `${webRoot}tests/support/console-guard.ts`;
+function setupFiles(test: ProjectTest) {
+  const own = test.setupFiles === undefined ? [] : [test.setupFiles].flat();
+  return test.environment === "jsdom" ? [consoleGuard, ...own] : own;
+}
+
 /**
  * A configuration of projects, each with the shared settings. The tests run beside browsers in
  * CI, so a test is given 20 s (as the connection layer's configuration does) unless it says.
@@ -26,7 +33,7 @@ type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 export function projects(...tests: ProjectTest[]) {
   return defineConfig({
     ...shared,
-    test: { reporters, projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test } })) },
+    test: { reporters, projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test, setupFiles: setupFiles(test) } })) },
   });
 }
 
