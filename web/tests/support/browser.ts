@@ -161,7 +161,7 @@ export interface BrowserSuite {
  * One browser and the exported site for the file, a fresh test server for each test when
  * `server` is given, and the pages a test opens closed after it.
  */
-export function browserSuite(options: { server?: { seed?: boolean } } = {}): BrowserSuite {
+export function browserSuite(options: { server?: { seed?: boolean; notifications?: boolean } } = {}): BrowserSuite {
   let browser: Browser | undefined;
   let site: Site | undefined;
   let server: TestServer | undefined;
@@ -178,7 +178,11 @@ export function browserSuite(options: { server?: { seed?: boolean } } = {}): Bro
   if (options.server) {
     const serverOptions = options.server;
     beforeEach(async () => {
-      server = await startServer(serverOptions);
+      const { notifications, ...rest } = serverOptions;
+      server = await startServer(rest);
+      // The seed's waiting notices become a toast over the top bar after each sign-in; only the
+      // tests about them keep them.
+      if (!notifications) for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
     });
   }
   afterEach(async () => {
