@@ -47,6 +47,15 @@ export function shotsDir(name: string): string {
   return dir;
 }
 
+/**
+ * A screenshot to look at, taken only when asked for with $VELK_SHOTS_DIR: no test checks these,
+ * and taking them costs every run time.
+ */
+export async function saveShot(target: { screenshot(o: { path: string; fullPage?: boolean }): Promise<unknown> }, dir: string, name: string, options: { fullPage?: boolean } = {}) {
+  if (!process.env.VELK_SHOTS_DIR) return;
+  await target.screenshot({ path: join(dir, name), ...options });
+}
+
 export function pathAndQuery(page: Page): string {
   const u = new URL(page.url());
   return u.pathname + u.search;
