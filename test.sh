@@ -55,22 +55,19 @@ wave
 # Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
 # machine, so at most half as many run as there are cores (at least two).
 limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
-# Longest first, so that no long suite is left running alone at the end. The browser tests take
-# nearly all the time, so a configuration's weight is the size of the browser test files it runs:
-# those under its folder, and for web's own configuration those of test folders without one.
-weight() {
-  local dir
-  dir=$(dirname "$1")
-  if [ "$dir" = web ]; then
-    for dir in web/tests/*/; do ls "$dir"vitest.config.* >/dev/null 2>&1 || echo "$dir"; done
-  else
-    echo "$dir"
-  fi | xargs -r -I{} find {} -name '*.e2e.test.*' -print0 | du -cb --files0-from=- 2>/dev/null | tail -1 | cut -f1
+# Longest first, so that no long suite is left running alone at the end: by each suite's time in
+# the last run (tests/suite-times, written at the end of every whole run); a suite not timed yet
+# goes first.
+times_file=tests/suite-times
+last_time() {
+  local t
+  t=$(awk -F'\t' -v n="$1" '$2 == n { print $1 }' "$times_file" 2>/dev/null | head -1)
+  echo "${t:-100000}"
 }
 configs=()
 while read -r _ cfg; do configs+=("$cfg"); done < <(
   for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
-    [ -f "$cfg" ] && echo "$(weight "$cfg") $cfg"
+    [ -f "$cfg" ] && echo "$(last_time "web ${cfg#web/}") $cfg"
   done | sort -k1,1nr -k2,2
 )
 for cfg in "${configs[@]}"; do
@@ -132,11 +129,28 @@ if [ "$status" -ne 0 ]; then
   done
 fi
 
+# Tests that passed only on a retry, with their first error: a retry must never hide a fault.
+retried=$(for i in "${!names[@]}"; do
+  awk '/^RETRIED /{ on = 1; print "--- " name; print; next } on && /^    /{ print; next } { on = 0 }' \
+    name="${names[$i]}" "$logs/$i.out.plain"
+done)
+if [ -n "$retried" ]; then
+  echo
+  echo "=== retried tests"
+  echo "$retried"
+fi
+
+# Each suite's time, for the order of the next run.
+for i in "${!names[@]}"; do
+  read -r _ secs <"$logs/$i.status" || continue
+  printf '%s\t%s\n' "$secs" "${names[$i]}"
+done | sort -t$'\t' -k2 >"$times_file.new" && mv "$times_file.new" "$times_file"
+
 echo
 echo "=== times (side by side on $cores cores)"
 printf '%s\n' "${summary[@]}"
 printf '%-40s %4dm%02ds\n' "whole run" $(( wall / 60 )) $(( wall % 60 ))
 ctest_line=$(grep -hE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs"/*.out | tail -1)
 [ -n "$ctest_line" ] && echo "$ctest_line"
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $(grep -c '^RETRIED ' <<<"$retried") retried"
 exit $status

@@ -55,6 +55,8 @@ export declare class TestServer {
   documentConfigs: Map<string, Map<string, { documentType: string; isRequired: boolean; namingFormat: string }>>;
   // Users with their stored permissions and PIN hashes (extensions/admin-users.mjs).
   users: Map<number, StoredUser>;
+  // Notices waiting for each user until marked read (extensions/activity.mjs).
+  pendingNotifications: { id: number; title: string; body: string; dedupKey: string; table: string; readBy: Set<number> }[];
   // Session token -> user id, made by a sign-in and resumed by "auth".
   sessions: Map<string, number>;
   signInLimit: { perConnection: number; perServer: number; lockMs: number };

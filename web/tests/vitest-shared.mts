@@ -11,10 +11,20 @@ export const shared = {
   root: webRoot,
   resolve: { alias: { "@": webRoot } },
   define: { "process.env.VELK_APP_VERSION": JSON.stringify(appConfig.version) },
-  esbuild: { jsx: "automatic" as const },
+  oxc: { jsx: { runtime: "automatic" as const } },
 };
 
+/** Every run names the tests that passed only on a retry, with their first error. */
+export const reporters = ["default", `${webRoot}tests/support/retry-reporter.ts`];
+
 type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
+
+/** Component tests (jsdom) fail on a console.error they did not expect. */
+const consoleGuard = `${webRoot}tests/support/console-guard.ts`;
+function setupFiles(test: ProjectTest) {
+  const own = test.setupFiles === undefined ? [] : [test.setupFiles].flat();
+  return test.environment === "jsdom" ? [consoleGuard, ...own] : own;
+}
 
 /**
  * A configuration of projects, each with the shared settings. The tests run beside browsers in
@@ -23,7 +33,7 @@ type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 export function projects(...tests: ProjectTest[]) {
   return defineConfig({
     ...shared,
-    test: { projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test } })) },
+    test: { reporters, projects: tests.map((test) => ({ ...shared, test: { testTimeout: 20_000, ...test, setupFiles: setupFiles(test) } })) },
   });
 }
 

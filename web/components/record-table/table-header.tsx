@@ -68,12 +68,15 @@ export function useArmed(waiting = false) {
   return [armed, armed ? undefined : arm] as const;
 }
 
+// The drag announcements are divs, which may not sit in a <thead>: they go to the body.
+const DRAG_ANNOUNCEMENTS = { container: typeof document === "undefined" ? undefined : document.body };
+
 function TableHeaderInner<T>(props: TableHeaderProps<T>) {
   const { headerGroups, columnOrder, columnTypes, onType } = props;
   const [armed, arm] = useArmed();
   return (
     <thead ref={props.headerRef} className="bg-background sticky top-0 z-[1]" onPointerEnter={arm} onFocus={arm}>
-      <DndContext sensors={props.sensors} collisionDetection={closestCenter} onDragEnd={props.onDragEnd}>
+      <DndContext sensors={props.sensors} collisionDetection={closestCenter} onDragEnd={props.onDragEnd} accessibility={DRAG_ANNOUNCEMENTS}>
         <SortableContext items={columnOrder as string[]} strategy={horizontalListSortingStrategy}>
           {headerGroups.map((group) => (
             <tr key={group.id}>

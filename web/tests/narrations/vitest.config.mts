@@ -1,6 +1,6 @@
 import { defineConfig } from "vitest/config";
 
-import { shared } from "../vitest-shared.mts";
+import { reporters, shared } from "../vitest-shared.mts";
 
 // Narration builders and the rows' auto-fill: plain logic whose dates must not move a day with
 // the zone, so every file runs east and west of UTC.
@@ -11,5 +11,5 @@ const project = (name: string, tz: string) => ({
 
 export default defineConfig({
   ...shared,
-  test: { projects: [project("Asia/Dubai", "Asia/Dubai"), project("America/New_York", "America/New_York")] },
+  test: { reporters, projects: [project("Asia/Dubai", "Asia/Dubai"), project("America/New_York", "America/New_York")] },
 });

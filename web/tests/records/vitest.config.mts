@@ -1,6 +1,6 @@
 import { defineConfig } from "vitest/config";
 
-import { shared } from "../vitest-shared.mts";
+import { reporters, shared } from "../vitest-shared.mts";
 
 // The record kinds catalogue, the DATA_CHANGED list merge, the inline rows' rules and the grids'
 // search, filter and pager: plain logic, no DOM. Typed and searched dates must not move a day with
@@ -12,5 +12,5 @@ const project = (tz: string) => ({
 
 export default defineConfig({
   ...shared,
-  test: { projects: [project("Asia/Dubai"), project("America/New_York")] },
+  test: { reporters, projects: [project("Asia/Dubai"), project("America/New_York")] },
 });

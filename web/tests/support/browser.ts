@@ -47,6 +47,15 @@ export function shotsDir(name: string): string {
   return dir;
 }
 
+/**
+ * A screenshot to look at, taken only when asked for with $VELK_SHOTS_DIR: no test checks these,
+ * and taking them costs every run time.
+ */
+export async function saveShot(target: { screenshot(o: { path: string; fullPage?: boolean }): Promise<unknown> }, dir: string, name: string, options: { fullPage?: boolean } = {}) {
+  if (!process.env.VELK_SHOTS_DIR) return;
+  await target.screenshot({ path: join(dir, name), ...options });
+}
+
 export function pathAndQuery(page: Page): string {
   const u = new URL(page.url());
   return u.pathname + u.search;
@@ -165,7 +174,7 @@ export interface BrowserSuite {
  * One browser and the exported site for the file, a fresh test server for each test when
  * `server` is given, and the pages a test opens closed after it.
  */
-export function browserSuite(options: { server?: { seed?: boolean } } = {}): BrowserSuite {
+export function browserSuite(options: { server?: { seed?: boolean; notifications?: boolean } } = {}): BrowserSuite {
   let browser: Browser | undefined;
   let site: Site | undefined;
   let server: TestServer | undefined;
@@ -182,7 +191,11 @@ export function browserSuite(options: { server?: { seed?: boolean } } = {}): Bro
   if (options.server) {
     const serverOptions = options.server;
     beforeEach(async () => {
-      server = await startServer(serverOptions);
+      const { notifications, ...rest } = serverOptions;
+      server = await startServer(rest);
+      // The seed's waiting notices become a toast over the top bar after each sign-in; only the
+      // tests about them keep them.
+      if (!notifications) for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
     });
   }
   afterEach(async () => {
