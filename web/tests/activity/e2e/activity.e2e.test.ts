@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { formatCurrency } from "@/lib/format";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
@@ -47,7 +47,7 @@ describe("dashboard", () => {
     expect(await figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts)));
     expect(await figure(p, "pending-count")).toBe(String(pending));
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
-    await p.screenshot({ path: join(SHOTS, "dashboard.png") });
+    await saveShot(p, SHOTS, "dashboard.png");
 
     // Another window's create of a payment dated last year does not count; a receipt of this year does.
     server().push("DATA_CHANGED", { type: "BankPayment", action: "create", data: { id: 900001, amount: 1_000_000, pvDate: `${YEAR - 1}-12-30`, status: "PENDING" }, client_id: "other" });
@@ -64,7 +64,7 @@ describe("dashboard", () => {
     await table.getByLabel("Search table").fill("");
     await p.getByRole("tab", { name: `Bank Payments (${payments.length})` }).click();
     await p.locator('[data-slot="doc-chip"]').first().waitFor();
-    await p.screenshot({ path: join(SHOTS, "dashboard-compliance.png") });
+    await saveShot(p, SHOTS, "dashboard-compliance.png");
 
     // A pushed upload adds a chip to its cell once.
     const target = payments.find((r: { documents: unknown[] }) => r.documents.length === 0);
@@ -99,7 +99,7 @@ describe("activity feed and undo", () => {
     const group = p.locator('[data-slot="batch-group"]').first();
     expect(await group.locator('[data-slot="batch-text"]').textContent()).toBe("Admincreated3 Receipts");
     expect(await p.locator('[data-slot="activity-row"][data-id="999999"]').count()).toBe(0);
-    await p.screenshot({ path: join(SHOTS, "activity-sheet.png") });
+    await saveShot(p, SHOTS, "activity-sheet.png");
     const before = server().recordStore.list("BANK_RECEIPT", YEAR).length;
 
     await group.getByRole("button", { name: "Undo All" }).click();
@@ -147,7 +147,7 @@ describe("activity feed and undo", () => {
     await row.click();
     const tile = row.locator('[data-testid="document-preview-tile"] [role="button"]');
     await tile.waitFor();
-    await p.screenshot({ path: join(SHOTS, "activity-documents.png") });
+    await saveShot(p, SHOTS, "activity-documents.png");
     await tile.click();
     const viewer = p.getByTestId("document-viewer");
     await viewer.waitFor();
@@ -194,7 +194,7 @@ describe("action inbox and notifications", () => {
     await p.locator('[data-slot="inbox-button"]').click();
     const sheet = p.locator('[data-slot="inbox-sheet"]');
     await sheet.locator('[data-slot="inbox-item"]').first().waitFor();
-    await p.screenshot({ path: join(SHOTS, "inbox-sheet.png") });
+    await saveShot(p, SHOTS, "inbox-sheet.png");
     expect(await sheet.locator('[data-slot="inbox-item"]', { hasText: "Odd table" }).getByRole("button", { name: "Open" }).count()).toBe(0);
 
     const item = server().actionItems.find((i: { table: string }) => i.table === "BankPayment");

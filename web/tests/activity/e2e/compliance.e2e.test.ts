@@ -7,7 +7,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openSignedIn, openWindow, signIn, toast } from "../../nav/e2e/session";
 import { pictureBytes } from "../../documents/e2e/fixtures";
 
@@ -54,7 +54,7 @@ describe("documents compliance cells", () => {
     expect(await viewer.getByTestId("viewer-position").textContent()).toBe("1 of 1");
     await viewer.getByTitle("Download").waitFor();
     expect(await viewer.getByTitle("Download").getAttribute("href")).toMatch(new RegExp(`/attachments/${voucher.path}$`));
-    await p.screenshot({ path: join(SHOTS, "compliance-viewer.png") });
+    await saveShot(p, SHOTS, "compliance-viewer.png");
     // Looking at a document selects the row but opens no record view.
     expect(await p.locator(`[data-slot="compliance-row"][data-id="${filed.id}"]`).getAttribute("data-state")).toBe("selected");
     await viewer.getByRole("button", { name: "Close" }).click();
@@ -71,7 +71,7 @@ describe("documents compliance cells", () => {
     const chooser = p.waitForEvent("filechooser");
     await dialog.locator('[data-testid="doc-tile"][data-doc-type="INVOICE"]').getByText("Click to select file").click();
     await (await chooser).setFiles([{ name: "supplier-invoice.png", mimeType: "image/png", buffer: await pictureBytes(p, 60, 80) }]);
-    await p.screenshot({ path: join(SHOTS, "compliance-attach.png") });
+    await saveShot(p, SHOTS, "compliance-attach.png");
     await dialog.getByTestId("attach-upload").click();
     await dialog.waitFor({ state: "detached" });
 
@@ -153,7 +153,7 @@ describe("the compliance table's search and filters", () => {
     await expect.poll(() => marks(p).then((m) => m.length)).toBeGreaterThanOrEqual(theirs.length);
     expect(new Set((await marks(p)).map((m) => m.toLowerCase()))).toEqual(new Set([word.toLowerCase()]));
     expect(await table(p).locator('[data-slot="search-count"]').textContent()).toBe(`${theirs.length} of ${all.length}`);
-    await p.screenshot({ path: join(SHOTS, "compliance-filtered.png") });
+    await saveShot(p, SHOTS, "compliance-filtered.png");
     await table(p).getByLabel("Search table").fill("no such payee zzz");
     await table(p).getByText('No records match "no such payee zzz".').waitFor();
     expect(await marks(p)).toEqual([]);

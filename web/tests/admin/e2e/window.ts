@@ -2,7 +2,7 @@
 import type { Page } from "playwright-core";
 
 import { openSignedIn, PINS } from "../../nav/e2e/session";
-import { shotsDir, type BrowserSuite } from "../../support/browser";
+import { saveShot, shotsDir, type BrowserSuite } from "../../support/browser";
 
 export { toast, heading } from "../../nav/e2e/session";
 
@@ -19,5 +19,5 @@ export const receivedCommands = (suite: BrowserSuite): string[] =>
 
 export async function shot(p: Page, name: string) {
   await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 }).catch(() => {});
-  await p.screenshot({ path: `${SHOTS}/${name}`, fullPage: true });
+  await saveShot(p, SHOTS, `${name}`, { fullPage: true });
 }

@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { shotsDir } from "../../support/browser";
+import { saveShot, shotsDir } from "../../support/browser";
 import { pictureBytes } from "./fixtures";
 import { addPayment, calls, docsSuite, files, paymentOf, storeFile } from "./suite";
 
@@ -41,7 +41,7 @@ describe("attach dialog", () => {
     await expect.poll(() => voucher.getByTestId("page-count").textContent()).toBe("1 PAGE");
     await pick(s.page, "PAYMENT_VOUCHER", ["scan-a.png", "scan-b.png"], () => voucher.getByTitle("Add another page").click());
     await expect.poll(() => voucher.getByTestId("page-count").textContent()).toBe("3 PAGES");
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/attach-desktop.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `attach-desktop.png`);
     expect(await s.page.getByTestId("attach-upload").textContent()).toBe("Upload");
     await upload(s.page);
     await closed(s.page);
@@ -116,7 +116,7 @@ describe("attach dialog", () => {
     await expect.poll(() => voucher.getByTestId("page-failure").count()).toBe(2);
     expect(await voucher.getByTestId("page-count").textContent()).toBe("2 PAGES");
     expect(await s.page.getByTestId("attach-upload").textContent()).toBe("Upload");
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/attach-failed.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `attach-failed.png`);
     // Refused by the server: not carried again over the WebSocket.
     expect(s.server.received({ command: "upload_file" })).toEqual([]);
     expect(await calls(s.page, "onUploadComplete")).toEqual([]);
@@ -186,7 +186,7 @@ describe("attach dialog", () => {
     const card = s.page.getByTestId("browser-card").filter({ hasText: "a/../b#1" });
     await card.waitFor();
     expect(await card.textContent()).toContain("a/../b#1 \u0007.png");
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/browse.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `browse.png`);
     await card.hover();
     await card.getByRole("button", { name: "Attach" }).click();
     await s.page.getByText("Will be attached as INVOICE on upload.").waitFor();
@@ -202,7 +202,7 @@ describe("attach dialog", () => {
     await pick(s.page, "INVOICE", ["inv.png"]);
     await s.page.keyboard.press("Escape");
     await s.page.getByText("You have pending file uploads. What would you like to do?").waitFor();
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/pending.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `pending.png`);
     await s.page.getByRole("button", { name: "Stay" }).click();
     expect(await tile(s.page, "INVOICE").getByTestId("page-count").textContent()).toBe("1 PAGE");
     await s.page.keyboard.press("Escape");

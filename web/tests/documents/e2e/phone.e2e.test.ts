@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import { devices, type Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { shotsDir } from "../../support/browser";
+import { saveShot, shotsDir } from "../../support/browser";
 import { pictureBytes } from "./fixtures";
 import { addPayment, docsSuite, paymentOf } from "./suite";
 
@@ -48,7 +48,7 @@ describe("phone upload", () => {
     await s.page.getByRole("tab", { name: "MOBILE SCAN" }).click();
     const qrSelector = '[data-testid="mobile-tile"][data-doc-type="PAYMENT_VOUCHER"] [data-testid="upload-qr"] svg';
     await s.page.locator(qrSelector).waitFor();
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/mobile-tab.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `mobile-tab.png`);
     const url = await readQr(s.page, qrSelector);
     expect(url).toMatch(new RegExp(`^${s.server.url}/m-upload\\.html\\?sessionId=[0-9a-f]{32}$`));
 
@@ -57,7 +57,7 @@ describe("phone upload", () => {
     await phone.getByText("VELK MOBILE UPLOAD").waitFor();
     expect(await phone.getByText("Disconnected").count()).toBe(0);
     expect(await phone.getByText("Uploading PAYMENT VOUCHER").count()).toBe(1);
-    await phone.screenshot({ path: `${shotsDir("velk-docs")}/phone.png` });
+    await saveShot(phone, shotsDir("velk-docs"), `phone.png`);
     const photo = await pictureBytes(phone, 60, 80, "image/jpeg");
     await phone.getByTestId("take-photo").setInputFiles({ name: "IMG_0001.jpg", mimeType: "image/jpeg", buffer: photo });
     await phone.getByText("1 page sent to the computer").waitFor();

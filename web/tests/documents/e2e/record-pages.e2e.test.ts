@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { signIn, toast } from "../../nav/e2e/session";
-import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 import { pictureBytes } from "./fixtures";
 
 const SHOTS = shotsDir("velk-docs");
@@ -61,7 +61,7 @@ describe("documents on the record pages", () => {
     // The dialog opened from the cell does not open the row's editor behind it.
     expect(await p.locator('tr[data-slot="inline-row"]').count()).toBe(0);
     await pickInto(p, "CHEQUE_COPY", "scan.png");
-    await p.screenshot({ path: `${SHOTS}/cell-attach.png` });
+    await saveShot(p, SHOTS, `cell-attach.png`);
     await p.getByTestId("attach-upload").click();
     await dialog(p).waitFor({ state: "detached" });
 
@@ -71,7 +71,7 @@ describe("documents on the record pages", () => {
     const path = String(attaches[0].filePath);
     await expect.poll(() => chips.count()).toBe(before + 1);
     expect(records("BANK_PAYMENT").find((r) => r.id === rec.id)!.documents).toContainEqual({ path, type: "CHEQUE_COPY" });
-    await p.screenshot({ path: `${SHOTS}/cell-attached.png` });
+    await saveShot(p, SHOTS, `cell-attached.png`);
 
     // The chips are ordered by type; the new one opens the viewer on itself.
     const at = await chips.evaluateAll((els, p) => els.findIndex((e) => e.getAttribute("title") === p.split("/").pop()), path);
@@ -109,7 +109,7 @@ describe("documents on the record pages", () => {
     await p.keyboard.type("030325,040325");
     await box("amount").click();
     await p.keyboard.type("480");
-    await p.screenshot({ path: `${SHOTS}/deposit-before-save.png` });
+    await saveShot(p, SHOTS, `deposit-before-save.png`);
     await p.keyboard.press("Enter");
     await toast(p, "Created").waitFor();
     await row.waitFor({ state: "detached" });
@@ -135,7 +135,7 @@ describe("documents on the record pages", () => {
     // Browsing only: no card offers to attach.
     await browser.getByTestId("browser-card").first().hover();
     expect(await browser.getByRole("button", { name: "Attach" }).count()).toBe(0);
-    await p.screenshot({ path: `${SHOTS}/documents-browser.png` });
+    await saveShot(p, SHOTS, `documents-browser.png`);
     await p.keyboard.press("Escape");
     await browser.waitFor({ state: "detached" });
 

@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { shotsDir } from "../../support/browser";
+import { saveShot, shotsDir } from "../../support/browser";
 import { pdfBytes, pictureBytes } from "./fixtures";
 import { addPayment, calls, docsSuite, paymentOf, storeFile } from "./suite";
 
@@ -58,7 +58,7 @@ describe("document viewer", () => {
     expect(await position(s.page)).toBe("2 of 3");
     await expect.poll(() => s.page.locator('[data-testid="pdf-pages"] canvas').count(), { timeout: 15_000 }).toBe(2);
     expect(await s.page.getByRole("heading", { name: pdf }).count()).toBe(1);
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/viewer-pdf.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `viewer-pdf.png`);
   }, SLOW);
 
   it("draws two PDFs, their thumbnails and both again on the page's one PDF worker", async () => {
@@ -107,7 +107,7 @@ describe("document viewer", () => {
     await s.page.getByRole("button", { name: "Rotate Right" }).click();
     expect(await s.page.getByTestId("image-size").textContent()).toBe("20 × 40 · 90°");
     await s.page.getByLabel("Filename").fill("turned.jpg");
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/editor.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `editor.png`);
     await s.page.getByRole("button", { name: "Save Edits" }).click();
     // The picture is encoded before the save is called.
     await expect.poll(() => s.page.evaluate(() => (window as any).velk.calls.some(([c]: [string]) => c === "onSave"))).toBe(true);
@@ -150,7 +150,7 @@ describe("document viewer", () => {
     expect(s.server.received({ command: "replace_document" })[0].params).toMatchObject({ oldFilePath: old, newFilePath: replacement, documentType: "PAYMENT_VOUCHER" });
     await expect.poll(shown).toContain(`/attachments/${replacement}`);
     expect(await calls(s.page, "onReplaced")).toEqual([["onReplaced", [old, replacement]]]);
-    await s.page.screenshot({ path: `${shotsDir("velk-docs")}/replaced.png` });
+    await saveShot(s.page, shotsDir("velk-docs"), `replaced.png`);
     await s.page.getByRole("button", { name: "Undo" }).click();
     await s.page.getByText("Document restored").waitFor();
     expect(paymentOf(s.server, rec.id).documents).toEqual([{ path: old, type: "PAYMENT_VOUCHER" }]);

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, pathAndQuery, shotsDir, type NativeDouble, type PageOptions } from "../../support/browser";
+import { browserSuite, newDouble, pathAndQuery, saveShot, shotsDir, type NativeDouble, type PageOptions } from "../../support/browser";
 
 const suite = browserSuite({ server: {} });
 const open = (double: NativeDouble, options?: PageOptions) => suite.open(double, options);
@@ -44,7 +44,7 @@ describe("fresh window without a server address", () => {
     await toast(p, "Admin account created for Asha!").waitFor();
 
     await p.locator("#pin").fill("4321");
-    await p.screenshot({ path: `${SHOTS}/login-sign-in.png` });
+    await saveShot(p, SHOTS, `login-sign-in.png`);
     await p.getByRole("button", { name: "Sign In" }).click();
     await toast(p, "Welcome back, Asha!").waitFor();
     await p.waitForURL((u) => u.pathname === "/dashboard");

@@ -3,7 +3,7 @@
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 
 const SHOTS = shotsDir("velk-frame-shots");
 const suite = browserSuite();
@@ -43,7 +43,7 @@ describe.each([
 
     await page.getByText("Server Connection").waitFor();
     await page.locator("#serverUrl").fill("10.0.0.5:2577");
-    await page.screenshot({ path: join(SHOTS, `login-${density}-${scheme}.png`) });
+    await saveShot(page, SHOTS, `login-${density}-${scheme}.png`);
     // The login card fits in the window at every density.
     const box = await page.locator('[data-slot="card"]').boundingBox();
     expect(box).not.toBeNull();
@@ -56,5 +56,5 @@ it("switching the stored theme word applies it as the root class", async () => {
   await page.goto(`${suite.site.url}/login`);
   await page.getByText("Server Connection").waitFor();
   expect(await page.evaluate(() => document.documentElement.className)).toContain("dark");
-  await page.screenshot({ path: join(SHOTS, "login-stored-dark.png") });
+  await saveShot(page, SHOTS, "login-stored-dark.png");
 });

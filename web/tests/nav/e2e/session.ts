@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 
 import { STORAGE_KEYS } from "@/lib/constants";
 
-import { newDouble, shotsDir, type BrowserSuite, type PageOptions } from "../../support/browser";
+import { newDouble, saveShot, shotsDir, type BrowserSuite, type PageOptions } from "../../support/browser";
 
 export const SHOTS = shotsDir("velk-nav-shots");
 
@@ -60,5 +60,5 @@ export const bindingButton = (p: Page, actionId: string) => row(p, actionId).loc
 // A screenshot once the sign-in toasts have gone, so the bar is not covered.
 export async function shot(p: Page, name: string) {
   await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
-  await p.screenshot({ path: join(SHOTS, name) });
+  await saveShot(p, SHOTS, name);
 }

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast, type PINS } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
@@ -48,7 +48,7 @@ describe("record history on the payments page", () => {
     const popover = p.getByTestId("cell-history");
     await popover.getByText("History: status").waitFor();
     expect(await popover.getByTestId("cell-history-entry").first().innerText()).toMatch(new RegExp(`${old}\\s*→\\s*${next}`));
-    await p.screenshot({ path: join(SHOTS, "payments-cell-history.png") });
+    await saveShot(p, SHOTS, "payments-cell-history.png");
     await p.mouse.move(5, 5);
 
     const dialog = await openRowHistory(p, top.id);
@@ -57,7 +57,7 @@ describe("record history on the payments page", () => {
     await entries.first().getByText("Updated").waitFor();
     expect(await entries.first().innerText()).toMatch(new RegExp(`Status:\\s*${old}\\s*→\\s*${next}`));
     await dialog.getByText("Initial record created.").waitFor();
-    await p.screenshot({ path: join(SHOTS, "payments-record-history.png") });
+    await saveShot(p, SHOTS, "payments-record-history.png");
 
     await dialog.getByRole("button", { name: "Undo" }).click();
     await toast(p, "Action undone").waitFor();

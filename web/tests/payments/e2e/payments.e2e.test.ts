@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 import { signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
@@ -70,7 +70,7 @@ describe("the bank payments page", () => {
     await p.keyboard.press("Tab");
     await p.keyboard.type("1,250.5x");
     await expect.poll(() => box(p, "amount").inputValue()).toBe("1250.5");
-    await p.screenshot({ path: join(SHOTS, "payments-add-row.png") });
+    await saveShot(p, SHOTS, "payments-add-row.png");
     await p.keyboard.press("Enter");
 
     await toast(p, "Created").waitFor();
@@ -96,7 +96,7 @@ describe("the bank payments page", () => {
     const created = stored().find((r) => r.pvNo === "7701")!;
     await expect.poll(() => cell(p, created.id, "pvDate").textContent()).toBe(`01/03/${YY}`);
     expect(await cell(p, created.id, "chequeNo").textContent()).toBe("000123");
-    await p.screenshot({ path: join(SHOTS, "payments-added.png") });
+    await saveShot(p, SHOTS, "payments-added.png");
   });
 
   it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", async () => {
@@ -269,7 +269,7 @@ describe("the bank payments page", () => {
     await p.keyboard.press("Enter");
     await toast(p, "Some fields need attention").waitFor();
     expect(received("create_bank_payment")).toHaveLength(0);
-    await p.screenshot({ path: join(SHOTS, "payments-duplicate-pv.png") });
+    await saveShot(p, SHOTS, "payments-duplicate-pv.png");
     // Escape after a change asks before closing.
     await p.keyboard.press("Escape");
     await p.getByRole("dialog", { name: "Unsaved Changes" }).waitFor();

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 import { signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
@@ -52,7 +52,7 @@ describe("the bank daily deposits page", () => {
     await expect.poll(() => inlineRow(p).locator('[data-field="narration"]').textContent()).toBe(
       "SALES CASH DT: 2025-03-01,2025-03-02 DEPOSITED ON 05/03/25 AED 250.00",
     );
-    await p.screenshot({ path: join(SHOTS, "deposits-add-row.png") });
+    await saveShot(p, SHOTS, "deposits-add-row.png");
     await p.keyboard.press("Enter");
     await toast(p, "Created").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
@@ -65,7 +65,7 @@ describe("the bank daily deposits page", () => {
     expect(stored().find((r) => r.id === request.id)?.salesCashDate).toBe("2025-03-01,2025-03-02");
     const chips = p.locator(`tr[data-row-id="${request.id}"] [data-slot="sales-cash-chip"]`);
     await expect.poll(() => chips.allTextContents()).toEqual(["01/03/25", "02/03/25"]);
-    await p.screenshot({ path: join(SHOTS, "deposits-added.png") });
+    await saveShot(p, SHOTS, "deposits-added.png");
   });
 
   it("never sends garbage typed into the sales cash box, nor a day too far from the deposit", async () => {
@@ -86,7 +86,7 @@ describe("the bank daily deposits page", () => {
     await box(p, "amount").click();
     await p.keyboard.press("Enter");
     await expect.poll(() => p.getByText("Sales cash date 02/03/2025 is 8 days before deposit date (max allowed: 7 days)").count()).toBeGreaterThan(0);
-    await p.screenshot({ path: join(SHOTS, "deposits-too-far.png") });
+    await saveShot(p, SHOTS, "deposits-too-far.png");
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
 

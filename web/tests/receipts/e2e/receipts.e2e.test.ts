@@ -3,7 +3,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 import { signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-receipts-shots");
@@ -50,7 +50,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => box(p, "billNo").inputValue()).toBe("123");
     await expect.poll(() => box(p, "narration").textContent()).toBe(`CHQ# 004711 DT: 01/03/${YY} RECEIVED FROM Northwind Traders DEPOSITED ON 02/03/${YY} AED 1,500.00`);
     await expect.poll(() => inlineRow(p).locator('td[data-column-id="bankEntry"] *').count()).toBe(0);
-    await p.screenshot({ path: join(SHOTS, "receipts-add-row.png") });
+    await saveShot(p, SHOTS, "receipts-add-row.png");
     await box(p, "billNo").press("Enter");
     await toast(p, "Created").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
@@ -60,7 +60,7 @@ describe("the bank receipts page", () => {
     expect(request).not.toHaveProperty("bankReconciled");
     const created = stored().find((r) => r.chequeNo === "004711")!;
     await expect.poll(() => p.locator(`tr[data-row-id="${created.id}"] td[data-column-id="billNo"]`).textContent()).toBe("123");
-    await p.screenshot({ path: join(SHOTS, "receipts-added.png") });
+    await saveShot(p, SHOTS, "receipts-added.png");
   });
 
   it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", async () => {
@@ -88,7 +88,7 @@ describe("the bank receipts page", () => {
     expect(stored()).toHaveLength(before + 1);
     expect(received("create_bank_receipt")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${made[0].id}"]`).count()).toBe(1);
-    await p.screenshot({ path: join(SHOTS, "receipts-lost-create.png") });
+    await saveShot(p, SHOTS, "receipts-lost-create.png");
     // A reconnection and the year's list read again, on a shared machine.
   }, 120_000);
 
@@ -110,7 +110,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => box(p, "chequeNo").evaluate((el) => el === document.activeElement)).toBe(true);
     await p.keyboard.press("Escape");
     await p.getByRole("alertdialog").or(p.getByRole("dialog")).filter({ hasText: "Unsaved Changes" }).waitFor();
-    await p.screenshot({ path: join(SHOTS, "receipts-escape-new.png") });
+    await saveShot(p, SHOTS, "receipts-escape-new.png");
   });
 
   it('says "Cheque no. already exists" for a cheque of the year', async () => {
@@ -137,7 +137,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => footer.textContent(), { timeout: 10_000 }).toMatch(/^(\d+) of \1 matched receipts selected/);
     const n = Number((await footer.textContent())!.split(" ")[0]);
     expect(n).toBeGreaterThan(0);
-    await p.screenshot({ path: join(SHOTS, "tally-match-open.png") });
+    await saveShot(p, SHOTS, "tally-match-open.png");
 
     await dialog.getByRole("combobox", { name: "Filter by payment type" }).click();
     await p.getByRole("option", { name: "Tt" }).click();
@@ -147,7 +147,7 @@ describe("the bank receipts page", () => {
     const selectedTile = dialog.locator('[data-tile="Selected"] .text-2xl');
     await expect.poll(() => selectedTile.textContent()).toBe(String(n - visibleTT));
     await expect.poll(() => footer.textContent()).toMatch(new RegExp(`^${n - visibleTT} of ${n} matched`));
-    await p.screenshot({ path: join(SHOTS, "tally-match-filtered.png") });
+    await saveShot(p, SHOTS, "tally-match-filtered.png");
 
     await dialog.getByRole("button", { name: `Confirm (${n - visibleTT})` }).click();
     await toast(p, `Applied ${n - visibleTT} · skipped 0 · failed 0`).waitFor();

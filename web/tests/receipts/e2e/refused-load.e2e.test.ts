@@ -4,7 +4,7 @@ import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openSignedIn } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
@@ -23,7 +23,7 @@ describe("a refused first load", () => {
     await error.getByText("database is locked").waitFor();
     expect(await error.getByRole("heading").textContent()).toBe(`Failed to load ${name}`);
     expect(await p.locator('[data-slot="page-loading"]').count()).toBe(0);
-    if (kind === "BANK_PAYMENT") await p.screenshot({ path: join(SHOTS, "refused-first-load.png") });
+    if (kind === "BANK_PAYMENT") await saveShot(p, SHOTS, "refused-first-load.png");
 
     await error.getByRole("button", { name: "Retry" }).click();
     const rows = p.locator("tbody tr[data-row-id]");

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -63,7 +63,7 @@ describe("auto add", () => {
     await dialog.getByRole("tab", { name: /Ignored \(5\)/ }).waitFor();
     await expect.poll(() => footer(dialog).textContent()).toBe(`2 of ${ready - 1} lines selected · AED 9660.75`);
     await dialog.getByText("Lines moved to or from Ignored are remembered only when at least one line is added.").waitFor();
-    await p.screenshot({ path: join(SHOTS, "auto-add-payments.png") });
+    await saveShot(p, SHOTS, "auto-add-payments.png");
 
     await dialog.getByRole("button", { name: "Add selected (2)" }).click();
     await toast(p, "Added 2 entries").waitFor();
@@ -114,6 +114,6 @@ describe("auto add", () => {
     const detail = p.getByRole("dialog").filter({ hasText: "Matched in bank reconciliation" });
     await detail.getByText("Auto · transfer").waitFor();
     await detail.getByText("Receipt entry").waitFor();
-    await p.screenshot({ path: join(SHOTS, "auto-add-matched-entry.png") });
+    await saveShot(p, SHOTS, "auto-add-matched-entry.png");
   });
 });

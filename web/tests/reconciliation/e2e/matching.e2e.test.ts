@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -43,7 +43,7 @@ describe("matching statement lines", () => {
     const confirm = dialog.getByRole("button", { name: "Confirm match" });
     expect(await confirm.isDisabled()).toBe(true);
     await dialog.getByRole("checkbox", { name: "I understand — confirm anyway" }).click();
-    await p.screenshot({ path: join(SHOTS, "manual-match.png") });
+    await saveShot(p, SHOTS, "manual-match.png");
     await confirm.click();
 
     await toast(p, "Manually reconciled").waitFor();
@@ -130,7 +130,7 @@ describe("matching statement lines", () => {
     // One left out: it stays pending.
     await dialog.getByRole("checkbox", { name: "Select match 1", exact: true }).click();
     await dialog.getByText(`${n - 1} selected · 1 unselected`).waitFor();
-    await p.screenshot({ path: join(SHOTS, "auto-preview.png") });
+    await saveShot(p, SHOTS, "auto-preview.png");
     await dialog.getByRole("button", { name: `Confirm (${n - 1})` }).click();
 
     const confirmed = toast(p, `Reconciled ${n - 1} lines`);

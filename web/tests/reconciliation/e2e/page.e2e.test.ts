@@ -3,7 +3,7 @@
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -26,7 +26,7 @@ describe("reconciliation page", () => {
     const gap = p.getByText(`⋯ 01/02/${yy} → 07/02/${yy} (7 days) · 7 days missing ⋯`);
     for (let i = 0; i < 6 && !(await gap.isVisible()); i++) await p.getByRole("button", { name: "Go to next page" }).click();
     await gap.waitFor();
-    await p.screenshot({ path: join(SHOTS, "page.png") });
+    await saveShot(p, SHOTS, "page.png");
     expect(await gap.getAttribute("title")).toMatch(new RegExp(`^Missing: 01 Feb ${year}, 02 Feb ${year}, .*07 Feb ${year}$`));
 
     // A filter by chip hides dividers and gap rows and says so.
@@ -39,7 +39,7 @@ describe("reconciliation page", () => {
     await p.getByRole("option", { name: `Jan ${year}` }).click();
     await p.getByText(/^Showing \d+ of 21 lines/).waitFor();
     expect(await p.getByText(`— Jan ${year} —`).count()).toBe(0);
-    await p.screenshot({ path: join(SHOTS, "january.png") });
+    await saveShot(p, SHOTS, "january.png");
   });
 
   it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", async () => {

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -50,7 +50,7 @@ describe("statement files", () => {
     await jan.locator('[data-slot="statement-file-lines"] tbody tr').first().waitFor();
     expect(await jan.locator('[data-slot="statement-file-lines"] tbody tr').count()).toBe(janLines);
     expect(await jan.locator('[data-slot="statement-file-lines"] tbody tr').first().locator("td").first().textContent()).toBe(`31/01/${yy}`);
-    await p.screenshot({ path: join(SHOTS, "files-list.png") });
+    await saveShot(p, SHOTS, "files-list.png");
 
     await del.click();
     await p.getByText("Delete statement file?").waitFor();
@@ -58,7 +58,7 @@ describe("statement files", () => {
     const confirm = p.getByRole("button", { name: `Delete + unlink (${janLines} lines, ${links} unlinks)` });
     await confirm.waitFor();
     expect(await p.getByText("link only").count()).toBe(links);
-    await p.screenshot({ path: join(SHOTS, "files-unlink.png") });
+    await saveShot(p, SHOTS, "files-unlink.png");
 
     suite.server.script("delete_statement_import", { error: "Database is busy" }, { times: 1 });
     await confirm.click();
@@ -136,6 +136,6 @@ describe("missing dates", () => {
     await months.getByText(`· 01/02/${yy} → 07/02/${yy} (7 days)`).waitFor();
     await months.getByText("7 missing dates in total.").waitFor();
     expect(await months.getByText(`Jan ${year}`).count()).toBe(0);
-    await p.screenshot({ path: join(SHOTS, "missing-dates.png") });
+    await saveShot(p, SHOTS, "missing-dates.png");
   });
 });

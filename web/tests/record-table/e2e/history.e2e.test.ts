@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { callApi, mount, openHarness } from "../harness/serve";
 
 const SHOTS = shotsDir("velk-record-table-shots");
@@ -68,7 +68,7 @@ describe("cell history", () => {
     // The creation and the change both name the amount.
     expect(await popover.getByTestId("cell-history-entry").count()).toBe(2);
     expect(await popover.innerText()).toMatch(/100\s*→\s*250/);
-    await page.screenshot({ path: join(SHOTS, "cell-history-popover.png") });
+    await saveShot(page, SHOTS, "cell-history-popover.png");
   });
 
   it("undo goes to the server, which changes the record and pushes DATA_CHANGED; the record's cells reload", async () => {
@@ -153,7 +153,7 @@ describe("record history dialog", () => {
     expect(text).not.toContain("Amount:");
     expect(text).toContain("TALLY_PDC");
     expect(text).not.toContain("Bank Entry");
-    await page.screenshot({ path: join(SHOTS, "record-history-dialog.png") });
+    await saveShot(page, SHOTS, "record-history-dialog.png");
 
     // The dialog loads by itself (no cache); the record's cell reloads through the page cache.
     const before = logRequests().length;
@@ -194,7 +194,7 @@ describe("documents and the activity feed in the history views", () => {
     await popover.getByText("History: docs").waitFor();
     const tiles = popover.getByTestId("document-preview-tile").getByRole("button");
     expect(await tiles.count()).toBe(2);
-    await page.screenshot({ path: join(SHOTS, "cell-history-documents.png") });
+    await saveShot(page, SHOTS, "cell-history-documents.png");
     await tiles.nth(1).click();
     await page.getByTestId("document-viewer").waitFor();
     await page.keyboard.press("Escape");
@@ -219,7 +219,7 @@ describe("documents and the activity feed in the history views", () => {
     const share = await dialog.evaluate((el) => el.getBoundingClientRect().height / window.innerHeight);
     expect(share).toBeGreaterThan(0.7);
     expect(share).toBeLessThanOrEqual(0.801);
-    await page.screenshot({ path: join(SHOTS, "record-history-documents.png") });
+    await saveShot(page, SHOTS, "record-history-documents.png");
 
     await dialog.getByRole("button", { name: "Redo" }).click();
     await page.getByText("Action redone").waitFor();

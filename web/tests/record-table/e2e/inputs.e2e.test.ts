@@ -3,7 +3,7 @@
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { mount, openHarness } from "../harness/serve";
 
 const SHOTS = shotsDir("velk-record-table-shots");
@@ -19,7 +19,7 @@ describe("masked date box", () => {
     expect(await input.inputValue()).toBe("15/01/");
     expect(await page.getByTestId("date-status").innerText()).toBe("partial");
     await page.getByTestId("field-error").getByText("Invalid date").waitFor();
-    await page.screenshot({ path: join(SHOTS, "masked-date-partial.png") });
+    await saveShot(page, SHOTS, "masked-date-partial.png");
     await input.pressSequentially("24");
     expect(await page.getByTestId("date-value").innerText()).toBe("2024-01-15");
     expect(await page.getByTestId("date-status").innerText()).toBe("complete");
@@ -48,7 +48,7 @@ describe("field memory box", () => {
     await list.getByText("Suggested").waitFor();
     const texts = (await list.innerText()).split("\n").filter((t) => t.trim() !== "");
     expect(texts).toEqual(["Suggested", "Rent May", "3x", "Fuel", "1x", "All", "Cleaning"]);
-    await page.screenshot({ path: join(SHOTS, "field-memory.png") });
+    await saveShot(page, SHOTS, "field-memory.png");
     await box.pressSequentially("c");
     expect((await list.innerText()).split("\n").filter((t) => t.trim() !== "")).toEqual(["Cleaning"]);
     await box.press("Enter");

@@ -2,7 +2,7 @@ import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-record-table-shots");
@@ -25,10 +25,10 @@ describe("the payments page", () => {
 
     await p.getByLabel("Search table").fill("cheque");
     await expect.poll(() => p.locator('[data-slot="search-count"]').textContent()).toMatch(/^\d+ of \d+$/);
-    await p.screenshot({ path: join(SHOTS, "payments-page-search.png") });
+    await saveShot(p, SHOTS, "payments-page-search.png");
     await p.getByLabel("Search table").fill("");
     await p.locator('[data-sonner-toast]').first().waitFor({ state: "detached", timeout: 15_000 }).catch(() => {});
-    await p.screenshot({ path: join(SHOTS, "payments-page.png") });
+    await saveShot(p, SHOTS, "payments-page.png");
   });
 
   it("fits its page into the box at every window height, though the first row is shorter", async () => {

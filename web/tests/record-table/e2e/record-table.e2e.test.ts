@@ -2,7 +2,7 @@ import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { header, headerIds, openFixture, pageText, payments, row, YEAR } from "./fixture";
 
 const SHOTS = shotsDir("velk-record-table-shots");
@@ -55,7 +55,7 @@ describe("record table in Chromium against the test server", () => {
     expect(request.settings.columnOrder).toEqual(ids);
     expect(request.settings.columnSizing.bank).toBe(210);
     expect(request.columnTypes.amount).toEqual({ type: "number", format: "decimal-separator" });
-    await p.screenshot({ path: join(SHOTS, "table-after-move.png") });
+    await saveShot(p, SHOTS, "table-after-move.png");
   });
 
   it("moves a column from the keyboard: space on its grip, an arrow, space again", async () => {
@@ -136,7 +136,7 @@ describe("record table in Chromium against the test server", () => {
       [...((CSS as any).highlights.get("velk-search") ?? [])].filter((r: Range) => tr.contains(r.startContainer)).length,
     );
     expect(rowMarks).toBeGreaterThanOrEqual(2);
-    await p.screenshot({ path: join(SHOTS, "table-focus-search.png") });
+    await saveShot(p, SHOTS, "table-focus-search.png");
     await expect.poll(() => row(p, 4).getAttribute("class"), { timeout: 6000 }).not.toContain("row-focus-flash");
   });
 

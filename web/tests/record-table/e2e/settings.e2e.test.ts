@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { mount, openHarness } from "../harness/serve";
 
 const SHOTS = shotsDir("velk-record-table-shots");
@@ -54,7 +54,7 @@ describe("page settings", () => {
     expect(await dialog.getByTestId("format-preview").innerText()).toBe("PV-123-15/01/24.pdf");
     expect(await box(page, "Restart Serial Number Every Year").getAttribute("data-state")).toBe("unchecked");
     expect(await dialog.getByTestId("req-box-chequeNo").innerText()).toContain("Cheque No");
-    await page.screenshot({ path: join(SHOTS, "page-settings.png") });
+    await saveShot(page, SHOTS, "page-settings.png");
   });
 
   it("changes made while the reads are out survive their late answers, and the save sends them", async () => {

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, shotsDir } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 import { csvFile, generatedLines, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
 
@@ -190,7 +190,7 @@ describe("statement import dialog", () => {
       ["01/02/25", "Debit", "FEBRUARY FEE", "12.5", "", "newoutside period"],
       ["03/02/25", "Credit", "FEBRUARY REFUND", "", "12.5", "newoutside period"],
     ]);
-    await dialog(p).screenshot({ path: join(shotsDir("velk-statement-shots"), "import-skipped-and-outside.png") });
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-skipped-and-outside.png");
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { launchBrowser, shotsDir, startServer, type TestServer } from "../../support/browser";
+import { launchBrowser, saveShot, shotsDir, startServer, type TestServer } from "../../support/browser";
 import { openHarness } from "./harness";
 
 let browser: Browser;
@@ -79,7 +79,7 @@ describe("ledger picker", () => {
     const idle = await box("pay2").evaluate((el) => [getComputedStyle(el).borderTopColor, getComputedStyle(el).color]);
     expect(look[0]).not.toBe(idle[0]);
     expect(look[1]).not.toBe(idle[1]);
-    await page.screenshot({ path: join(shots, "ledger-picker-unknown.png") });
+    await saveShot(page, shots, "ledger-picker-unknown.png");
     await box("pay1").press("Escape");
     expect(await page.getByRole("listbox").count()).toBe(0);
     expect((await events()).at(-1)).toBe("pay1:escape");
@@ -247,7 +247,7 @@ describe("Tally posting", () => {
     });
     await expect.poll(() => box(id, "BANK_ENTRY").getAttribute("data-error")).toBe("");
     await expect.poll(() => box(id, "BANK_ENTRY").getAttribute("aria-label")).toBe("Tally returned QUEUED with no reason");
-    await page.screenshot({ path: join(shots, "voucher-preview-refused.png") });
+    await saveShot(page, shots, "voucher-preview-refused.png");
 
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
@@ -289,7 +289,7 @@ describe("Tally posting", () => {
     await box(first, "BANK_ENTRY").click();
     await expect.poll(() => dialog().getByRole("heading").textContent()).toBe("Delete the bank entry from Tally?");
     expect(server.received({ command: "tally_preview_post" })).toHaveLength(1);
-    await page.screenshot({ path: join(shots, "revert-delete.png") });
+    await saveShot(page, shots, "revert-delete.png");
     await dialog().getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
     // A revert answered without the record clears the flag to the empty text.
@@ -304,7 +304,7 @@ describe("Tally posting", () => {
     await box(second, "BANK_ENTRY").click();
     await expect.poll(() => dialog().getByRole("heading").textContent()).toBe("Clear bank entry in VELK?");
     await dialog().getByText("Voucher PMT/0042 20240105 · bank entry").waitFor();
-    await page.screenshot({ path: join(shots, "revert-matched.png") });
+    await saveShot(page, shots, "revert-matched.png");
     await dialog().getByRole("button", { name: "Clear in VELK" }).click();
     await expect.poll(() => dialog().count()).toBe(0);
     await page.getByText("VELK flag cleared; voucher stays in Tally").waitFor();
@@ -359,7 +359,7 @@ describe("narration copy button", () => {
     await expect.poll(opacity).toBe("0");
     await page.locator('[data-slot="narration-cell"]').hover();
     await expect.poll(opacity).toBe("1");
-    await page.screenshot({ path: join(shots, "narration-cell.png"), clip: { x: 0, y: 0, width: 420, height: 120 } });
+    await saveShot(page, shots, "narration-cell.png");
     await button.click();
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(narration);
   });
