@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace velk::log::detail {
 
@@ -78,7 +77,6 @@ class LineQueue {
       delete[] c.spill;
       c.spill = nullptr;
       spilled_.fetch_sub(c.len, std::memory_order_relaxed);
-      freed_ += c.len;
     } else {
       out.append(c.text, c.len);
     }
@@ -89,8 +87,6 @@ class LineQueue {
 
   // Lines accepted so far (claimed cells included).
   std::uint64_t pushed() const { return head_.load(std::memory_order_acquire); }
-  // Bytes of long lines freed by pop_into since the last call (consumer only).
-  std::size_t take_freed() { return std::exchange(freed_, 0); }
 
  private:
   static constexpr std::size_t kCell = 128;
@@ -108,7 +104,6 @@ class LineQueue {
   alignas(64) std::atomic<std::size_t> head_{0};
   alignas(64) std::atomic<std::size_t> spilled_{0};
   alignas(64) std::size_t tail_ = 0;  // consumer only
-  std::size_t freed_ = 0;             // consumer only
 };
 
 }  // namespace velk::log::detail

@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace velk::log::detail {
 
 FileWriter::FileWriter(std::size_t capacity, std::unique_ptr<FileSink> sink, bool paused)
@@ -62,17 +58,6 @@ void FileWriter::write_batch(std::string_view batch, const std::vector<std::size
   }
 }
 
-// The allocator keeps freed blocks for reuse; after a burst of long lines the log's share goes
-// back to the system, so a stream of large pushes leaves no lasting growth behind.
-void FileWriter::give_back_freed_memory() {
-  freed_ += queue_.take_freed();
-  if (freed_ < kGiveBackAfter) return;
-  freed_ = 0;
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
-}
-
 void FileWriter::run() {
   std::string batch;
   std::vector<std::size_t> ends;
@@ -81,22 +66,14 @@ void FileWriter::run() {
     // could not keep up with busy threads.
     batch.clear();
     ends.clear();
-    bool drained = false;
-    while (batch.size() < kBatchBytes && !paused_.load(std::memory_order_acquire)) {
-      if (!queue_.pop_into(batch)) {
-        drained = true;
-        break;
-      }
+    while (batch.size() < kBatchBytes && !paused_.load(std::memory_order_acquire) && queue_.pop_into(batch))
       ends.push_back(batch.size());
-    }
     if (!ends.empty()) {
       // A file whose new day cannot be opened takes nothing more; its lines are discarded.
       if (!sink_->broken()) write_batch(batch, ends);
-      if (drained) give_back_freed_memory();
       done_.fetch_add(ends.size(), std::memory_order_release);
       continue;
     }
-    give_back_freed_memory();
     sleeping_.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!paused_.load() && queue_.pushed() != done_.load()) {

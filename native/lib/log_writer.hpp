@@ -45,14 +45,11 @@ class FileWriter {
   // Most bytes of long lines waiting at once; past it a long line is dropped like one that finds
   // the queue full.
   static constexpr std::size_t kSpillBudget = 64 << 20;
-  // Freed bytes of long lines after which the writer hands memory back to the system.
-  static constexpr std::size_t kGiveBackAfter = 1 << 20;
 
   void wake();
   void force_wake();
   bool write_whole(std::string_view bytes, std::size_t& written);
   void write_batch(std::string_view batch, const std::vector<std::size_t>& ends);
-  void give_back_freed_memory();
 
   LineQueue queue_;
   std::unique_ptr<FileSink> sink_;
@@ -61,7 +58,6 @@ class FileWriter {
   alignas(64) std::atomic<std::uint64_t> done_{0};  // lines taken and handled by the writer
   std::atomic<bool> sleeping_{false};
   std::atomic<bool> paused_;
-  std::size_t freed_ = 0;  // writer only: bytes of long lines freed since memory was last given back
   std::mutex m_;
   std::condition_variable cv_;
 };

@@ -456,6 +456,24 @@ TEST_F(InstalledLog, FullQueueDropsNewLinesAndKeepsTheQueuedOnes) {
   EXPECT_NE(console_text().find("\x1b[33m WARN\x1b[0m"), std::string::npos);
 }
 
+TEST_F(InstalledLog, LongLinesWaitingForTheWriterAreBoundedInBytes) {
+  log::Options o;
+  o.start_paused = true;
+  install(o);
+  constexpr std::size_t kLine = log::kMaxLineBytes + 1;  // with its line feed
+  constexpr std::size_t kKept = (64 << 20) / kLine;      // 64 MiB of long lines wait at most
+  for (std::size_t i = 0; i < kKept + 100; ++i) VELK_LOG(Level::Info, log::kLib, std::string(kRoom, 'w'));
+  VELK_LOG(Level::Info, log::kLib, "short lines still fit");
+  auto s = log::stats();
+  EXPECT_EQ(s.accepted, kKept + 1);
+  EXPECT_EQ(s.dropped, 100u);
+  log::resume_writer();
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), kKept + 1);
+  EXPECT_TRUE(file.back().ends_with("short lines still fit"));
+}
+
 TEST_F(InstalledLog, LinesOfEveryLengthArriveWholeThroughReusedCells) {
   log::Options o;
   o.queue_capacity = 3;  // each cell holds short and long lines in turn
