@@ -218,6 +218,10 @@ TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesWithSortedKeys) {
   EXPECT_TRUE(runtime->events_named("TALLY_SYNC_DONE").at(0).payload.is_null());
   EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 3u);
   EXPECT_EQ(log.lines_with("[Client] Emitting to frontend").size(), 3u);
+  // Each push's data is logged once, in the line that emits it.
+  auto data_lines = log.lines_with("BankPayment");
+  ASSERT_EQ(data_lines.size(), 1u) << log.text();
+  EXPECT_NE(data_lines[0].find("[Client] Emitting to frontend event_name=DATA_CHANGED"), std::string::npos);
 }
 
 struct FrameCase {
@@ -278,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"name_allowed_marks", R"({"event":"a-b/c:d_E9"})", false, "a-b/c:d_E9", nullptr},
         FrameCase{"name_in_arabic_script", R"({"event":"تحديث_البيانات"})", false, "تحديث_البيانات", nullptr},
         FrameCase{"control_characters_escaped_in_log", "{\"event\":\"A\\nB\",\"x\":\"\x1b[31m\"}", false, nullptr,
-                  "[Client] Received non-response message"}),
+                  "[Client] Received non-response message text={\"event\":\"A\\nB\",\"x\":\"\\u{1b}[31m\"}"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ConnectionTest, ServerTextCannotStartALogLine) {
