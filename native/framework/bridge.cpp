@@ -1,10 +1,12 @@
 #include "framework/bridge.hpp"
 
+#include "framework/json_depth.hpp"
 #include "framework/store.hpp"
 
 namespace velk::fw {
 
 Result<BridgeCall> parse_bridge_message(std::string_view text) {
+  if (json_too_deep_at(text)) return fail("malformed bridge message: " + json_too_deep_text());
   Json msg = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (msg.is_discarded() || !msg.is_object()) return fail("malformed bridge message");
   std::string document;

@@ -1,6 +1,7 @@
 // parse_app_config: the strict reader of config.json.
 #include <fmt/format.h>
 
+#include "framework/json_depth.hpp"
 #include "lib/config.hpp"
 #include "lib/json_cursor.hpp"
 
@@ -119,6 +120,7 @@ class Reader : JsonCursor {
 }  // namespace
 
 Result<AppConfig> parse_app_config(std::string_view text) {
+  if (auto at = fw::json_too_deep_at(text)) return fail("recursion limit exceeded" + json_position_text(text, *at + 1));
   try {
     return Reader(text).read();
   } catch (const JsonFailure& f) {

@@ -71,11 +71,11 @@ void write(Level level, std::string_view, std::string_view message, std::initial
   auto now = std::chrono::system_clock::now();
   std::string_view stamp = detail::cached_timestamp(now, l.options.offset_seconds);
   fmt::memory_buffer plain;
-  detail::format_into(plain, stamp, level, message, fields, false);
+  detail::format_into(plain, stamp, level, message, fields, false, kMaxLineBytes);
   if (l.options.console_fd >= 0) {
     if (l.options.colour) {
       fmt::memory_buffer coloured;
-      detail::format_into(coloured, stamp, level, message, fields, true);
+      detail::format_into(coloured, stamp, level, message, fields, true, kMaxLineBytes);
       write_all(l.options.console_fd, {coloured.data(), coloured.size()});
     } else {
       write_all(l.options.console_fd, {plain.data(), plain.size()});

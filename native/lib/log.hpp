@@ -104,6 +104,10 @@ LogOffset detect_log_offset();
 
 // ---- Line layout -------------------------------------------------------------------------
 
+// A line's text is written up to this many bytes, then "… (N more bytes)": a push or reply of
+// megabytes must not cost as much in the log.
+inline constexpr std::size_t kMaxLineBytes = 16 * 1024;
+
 // "05/03/26 14:07:09" in the offset.
 std::string format_timestamp(std::chrono::system_clock::time_point t, int offset_seconds);
 void format_line(std::string& out, std::chrono::system_clock::time_point t, int offset_seconds, Level level,

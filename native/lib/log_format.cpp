@@ -24,7 +24,11 @@ void escape_control(Out& out, unsigned cp) {
     case '\r': put("\\r"); break;
     case '\t': put("\\t"); break;
     case 0: put("\\0"); break;
-    default: fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", cp);
+    default: {
+      char text[16];
+      auto end = fmt::format_to_n(text, sizeof text, "\\u{{{:x}}}", cp).out;
+      out.append(text, end);
+    }
   }
 }
 
@@ -54,6 +58,39 @@ void escape_into(Out& out, std::string_view s, bool quotes_too) {
   flush(s.size());
 }
 
+// Appends a line's text up to its length limit; what does not fit is only counted.
+class LimitedLine {
+ public:
+  LimitedLine(fmt::memory_buffer& out, std::size_t limit) : out_(out), room_(limit) {}
+
+  void append(const char* begin, const char* end) {
+    auto n = std::size_t(end - begin);
+    if (left_out_ == 0 && n <= room_) {
+      out_.append(begin, end);
+      room_ -= n;
+    } else if (left_out_ == 0) {
+      std::size_t keep = room_;
+      while (keep > 0 && (static_cast<unsigned char>(begin[keep]) & 0xC0) == 0x80) --keep;  // whole characters
+      out_.append(begin, begin + keep);
+      room_ = 0;
+      left_out_ = n - keep;
+    } else {
+      left_out_ += n;
+    }
+  }
+  void put(std::string_view s) { append(s.data(), s.data() + s.size()); }
+  // Colour codes take no room; none follows the cut.
+  void code(std::string_view s) {
+    if (left_out_ == 0) out_.append(s.data(), s.data() + s.size());
+  }
+  std::size_t left_out() const { return left_out_; }
+
+ private:
+  fmt::memory_buffer& out_;
+  std::size_t room_;
+  std::size_t left_out_ = 0;
+};
+
 }  // namespace
 
 std::string format_timestamp(std::chrono::system_clock::time_point t, int offset_seconds) {
@@ -68,7 +105,7 @@ std::string format_timestamp(std::chrono::system_clock::time_point t, int offset
 void format_line(std::string& out, std::chrono::system_clock::time_point t, int offset_seconds, Level level,
                  std::string_view message, std::initializer_list<Field> fields, bool colour) {
   fmt::memory_buffer buf;
-  detail::format_into(buf, format_timestamp(t, offset_seconds), level, message, fields, colour);
+  detail::format_into(buf, format_timestamp(t, offset_seconds), level, message, fields, colour, kMaxLineBytes);
   out.append(buf.data(), buf.size());
 }
 
@@ -113,30 +150,34 @@ std::string_view cached_timestamp(std::chrono::system_clock::time_point t, int o
 }
 
 void format_into(fmt::memory_buffer& out, std::string_view stamp, Level level, std::string_view message,
-                 std::initializer_list<Field> fields, bool colour) {
-  auto put = [&](std::string_view s) { out.append(s.data(), s.data() + s.size()); };
+                 std::initializer_list<Field> fields, bool colour, std::size_t limit) {
+  LimitedLine line(out, limit);
+  auto code = [&](std::string_view s) {
+    if (colour) line.code(s);
+  };
   int l = static_cast<int>(level);
   if (l < 1 || l > 5) l = 3;
-  if (colour) put(kDim), put(stamp), put(kReset);
-  else put(stamp);
-  put(" ");
-  if (colour) put(kLevelColour[l]), put(kLevelText[l]), put(kReset);
-  else put(kLevelText[l]);
-  put(" ");
-  put(message);
+  code(kDim), line.put(stamp), code(kReset);
+  line.put(" ");
+  code(kLevelColour[l]), line.put(kLevelText[l]), code(kReset);
+  line.put(" ");
+  line.put(message);
   for (const Field& f : fields) {
-    put(" ");
-    if (colour) put(kItalic), put(f.name), put(kReset), put(kDim), put("="), put(kReset);
-    else put(f.name), put("=");
+    line.put(" ");
+    code(kItalic), line.put(f.name), code(kReset), code(kDim), line.put("="), code(kReset);
     if (f.quoted) {
-      put("\"");
-      escape_into(out, f.value, true);
-      put("\"");
+      line.put("\"");
+      escape_into(line, f.value, true);
+      line.put("\"");
     } else {
-      put(f.value);
+      line.put(f.value);
     }
   }
-  put("\n");
+  if (std::size_t n = line.left_out()) {
+    if (colour) out.append(kReset.data(), kReset.data() + kReset.size());
+    fmt::format_to(std::back_inserter(out), "\xE2\x80\xA6 ({} more bytes)", n);
+  }
+  out.push_back('\n');
 }
 
 }  // namespace detail

@@ -6,7 +6,7 @@
 namespace velk::log::detail {
 
 FileWriter::FileWriter(std::size_t capacity, std::unique_ptr<FileSink> sink, bool paused)
-    : queue_(capacity), sink_(std::move(sink)), paused_(paused) {}
+    : queue_(capacity, kSpillBudget), sink_(std::move(sink)), paused_(paused) {}
 
 void FileWriter::wake() {
   std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -42,6 +42,9 @@ class FileWriter {
   static constexpr std::size_t kBatchBytes = 64 * 1024;
   static constexpr std::uint64_t kWakeAt = 1024;
   static constexpr std::chrono::milliseconds kRound{5};
+  // Most bytes of long lines waiting at once; past it a long line is dropped like one that finds
+  // the queue full.
+  static constexpr std::size_t kSpillBudget = 64 << 20;
 
   void wake();
   void force_wake();

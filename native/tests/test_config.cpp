@@ -1,9 +1,12 @@
 // config.json: the strict reader, the two writers, the defaults and the save sequence.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <thread>
 
+#include "framework/json_depth.hpp"
 #include "lib/config.hpp"
 #include "lib/config_file.hpp"
 #include "lib/file_io.hpp"
@@ -104,14 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid type: integer `5`, expected a string at line 2 column 17"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Reader, UnknownKeyNestedVeryDeepIsDroppedWithoutExhaustingTheStack) {
-  std::string deep = R"({"server_url": "x", "junk": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
-  auto r = parse_app_config(deep);
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(*r, cfg("x"));
+struct Depth {
+  const char* name;
+  std::size_t depth;  // the file's nesting, its outer object counted
+  bool within;
+};
 
-  std::string open_only = R"({"junk": )" + std::string(200000, '{');
-  EXPECT_FALSE(parse_app_config(open_only).ok());
+class ReaderDepth : public ::testing::TestWithParam<Depth> {};
+
+TEST_P(ReaderDepth, NestingPastTheLimitIsRefusedWhereItPassesIt) {
+  const std::string head = R"({"server_url": "x", "junk": )";
+  const auto& c = GetParam();
+  auto r = parse_app_config(head + std::string(c.depth - 1, '[') + std::string(c.depth - 1, ']') + "}");
+  if (c.within) {
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, cfg("x"));
+  } else {
+    ASSERT_FALSE(r.ok());
+    // The bracket that opens one level too many.
+    EXPECT_EQ(r.error(), fmt::format("recursion limit exceeded at line 1 column {}", head.size() + fw::kMaxJsonDepth));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ReaderDepth,
+                         ::testing::Values(Depth{"AtTheLimit", fw::kMaxJsonDepth, true},
+                                           Depth{"OnePastTheLimit", fw::kMaxJsonDepth + 1, false},
+                                           Depth{"TwoHundredThousand", 200000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, UnclosedNestingIsRefused) {
+  EXPECT_FALSE(parse_app_config(R"({"junk": )" + std::string(100, '{')).ok());
+  EXPECT_FALSE(parse_app_config(R"({"junk": )" + std::string(200000, '{')).ok());
 }
 
 TEST(Reader, LargeUnknownValueIsReadAndDropped) {

@@ -1,6 +1,7 @@
 // The native connection against the test server on loopback.
 #include <regex>
 
+#include "framework/json_depth.hpp"
 #include "lib/log.hpp"
 #include "network/client/status_events.hpp"
 #include "network/client/startup_task.hpp"
@@ -217,6 +218,10 @@ TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesWithSortedKeys) {
   EXPECT_TRUE(runtime->events_named("TALLY_SYNC_DONE").at(0).payload.is_null());
   EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 3u);
   EXPECT_EQ(log.lines_with("[Client] Emitting to frontend").size(), 3u);
+  // Each push's data is logged once, in the line that emits it.
+  auto data_lines = log.lines_with("BankPayment");
+  ASSERT_EQ(data_lines.size(), 1u) << log.text();
+  EXPECT_NE(data_lines[0].find("[Client] Emitting to frontend event_name=DATA_CHANGED"), std::string::npos);
 }
 
 struct FrameCase {
@@ -277,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"name_allowed_marks", R"({"event":"a-b/c:d_E9"})", false, "a-b/c:d_E9", nullptr},
         FrameCase{"name_in_arabic_script", R"({"event":"تحديث_البيانات"})", false, "تحديث_البيانات", nullptr},
         FrameCase{"control_characters_escaped_in_log", "{\"event\":\"A\\nB\",\"x\":\"\x1b[31m\"}", false, nullptr,
-                  "[Client] Received non-response message"}),
+                  "[Client] Received non-response message text={\"event\":\"A\\nB\",\"x\":\"\\u{1b}[31m\"}"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ConnectionTest, ServerTextCannotStartALogLine) {
@@ -292,6 +297,82 @@ TEST_F(ConnectionTest, ServerTextCannotStartALogLine) {
   for (auto& line : log.lines_with("forged line"))
     EXPECT_NE(line.find("[Client] Received non-response message"), std::string::npos) << line;
 }
+
+// A frame `depth` levels deep: `head`, then depth - 1 arrays one inside the other, then `tail`.
+std::string nested_frame(const std::string& head, std::size_t depth, const std::string& tail = "}") {
+  return head + std::string(depth - 1, '[') + std::string(depth - 1, ']') + tail;
+}
+
+struct DepthCase {
+  const char* name;
+  std::size_t depth;
+  bool within;  // at most the limit: handled as usual
+};
+
+const auto kDepths = ::testing::Values(DepthCase{"at_the_limit", fw::kMaxJsonDepth, true},
+                                       DepthCase{"one_past_the_limit", fw::kMaxJsonDepth + 1, false},
+                                       DepthCase{"hundred_thousand", 100000, false});
+
+class NestedFrame : public ConnectionTest, public ::testing::WithParamInterface<DepthCase> {
+ protected:
+  // The connection still stands: a request is answered and a push relayed.
+  void expect_still_served(ServerProcess& server, ClientPtr client, LogCapture& log) {
+    auto echo = run(send_command(*client, std::string("echo"), Json{{"n", 1}}));
+    ASSERT_TRUE(echo.ok()) << echo.error();
+    EXPECT_EQ((*echo)["n"], 1);
+    server.control("raw", {{"text", R"({"event":"SENTINEL"})"}});
+    ASSERT_TRUE(runtime->wait_count("SENTINEL", 1));
+    ASSERT_TRUE(log.wait_for("event_name=SENTINEL"));
+    EXPECT_TRUE(stored_status().connected);
+    EXPECT_EQ(runtime->events_named(kStatusEvent).size(), 1u);  // only the connect's own
+  }
+};
+
+TEST_P(NestedFrame, PushIsRelayedWithinTheLimitAndDroppedWithOneWarningPastIt) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  const auto& c = GetParam();
+  server.control("raw", {{"text", nested_frame(R"({"event":"DEEP","data":)", c.depth)}});
+  expect_still_served(server, *client, log);
+  auto deep = runtime->events_named("DEEP");
+  ASSERT_EQ(deep.size(), c.within ? 1u : 0u);
+  if (c.within) {
+    EXPECT_TRUE(deep[0].payload.is_array());
+  }
+  auto warned = log.lines_with("[Client] Dropped message nested too deeply");
+  ASSERT_EQ(warned.size(), c.within ? 0u : 1u) << log.text();
+  if (!c.within) {
+    EXPECT_NE(warned[0].find(" WARN "), std::string::npos) << warned[0];
+    EXPECT_NE(warned[0].find(fmt::format("max_depth=128 bytes={}", 2 * c.depth + 22)), std::string::npos) << warned[0];
+    EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 1u) << "the sentinel's alone";
+  }
+}
+
+TEST_P(NestedFrame, ReplyIsAnsweredWithinTheLimitAndFailsItsRequestPastIt) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  const auto& c = GetParam();
+  // The id after the deep member: it is still found.
+  server.control("script", {{"command", "echo"},
+                            {"times", 1},
+                            {"reply", {{"raw", nested_frame(R"({"status":"success","result":)", c.depth,
+                                                            R"(,"id":"$ID"})")}}}});
+  auto r = run(send_command(**client, std::string("echo"), Json::object()));
+  if (c.within) {
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->is_array());
+  } else {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Reply nested deeper than 128 levels");
+  }
+  expect_still_served(server, *client, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedFrame, kDepths, [](const auto& i) { return std::string(i.param.name); });
 
 // Outside text that tries to start a log line of its own.
 constexpr const char* kForged = "x\n01/01/26 00:00:00 ERROR fake";

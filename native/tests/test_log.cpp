@@ -1,9 +1,11 @@
 // The log: offsets, line layout, filter, escapes of outside text, the file output and its queue.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -169,6 +171,57 @@ TEST(LineLayout, ColouredConsoleCopy) {
   log::format_line(line, utc(2026, 3, 5, 14, 7, 9), 0, Level::Warn, "m", {log::num("n", 1)}, true);
   EXPECT_EQ(line, "\x1b[2m05/03/26 14:07:09\x1b[0m \x1b[33m WARN\x1b[0m m \x1b[3mn\x1b[0m\x1b[2m=\x1b[0m1\n");
 }
+
+struct CutCase {
+  const char* name;
+  std::string message;
+  std::optional<log::Field> field;
+  std::size_t kept;  // bytes of the line's text written
+  std::size_t left_out;  // 0: written whole
+};
+
+class LongLine : public ::testing::TestWithParam<CutCase> {};
+
+// The layout's head, "05/03/26 14:07:09  INFO ", is 24 bytes.
+constexpr std::size_t kRoom = log::kMaxLineBytes - 24;
+
+TEST_P(LongLine, IsCutAtTheLimitAndSaysHowMuchItLeftOut) {
+  const auto& c = GetParam();
+  std::string line;
+  auto format = [&](std::string& out, bool colour) {
+    auto t = utc(2026, 3, 5, 14, 7, 9);
+    if (c.field) log::format_line(out, t, 0, Level::Info, c.message, {*c.field}, colour);
+    else log::format_line(out, t, 0, Level::Info, c.message, {}, colour);
+  };
+  format(line, false);
+  std::string marker = c.left_out ? fmt::format("\u2026 ({} more bytes)", c.left_out) : "";
+  ASSERT_EQ(line.size(), c.kept + marker.size() + 1);
+  EXPECT_TRUE(line.starts_with("05/03/26 14:07:09  INFO " + c.message.substr(0, c.kept - 24))) << line.substr(0, 80);
+  EXPECT_TRUE(line.ends_with(marker + "\n")) << line.substr(line.size() - 40);
+
+  // The console's coloured copy keeps the same text and leaves out the same count.
+  std::string coloured;
+  format(coloured, true);
+  EXPECT_TRUE(coloured.ends_with(c.left_out ? "\x1b[0m" + marker + "\n" : line.substr(line.size() - 20)))
+      << coloured.substr(coloured.size() - 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LongLine,
+    ::testing::Values(
+        CutCase{"AtTheLimit", std::string(kRoom, 'a'), {}, log::kMaxLineBytes, 0},
+        CutCase{"OneBytePast", std::string(kRoom + 1, 'a'), {}, log::kMaxLineBytes, 1},
+        CutCase{"AMegabyte", std::string(1 << 20, 'a'), {}, log::kMaxLineBytes, (1 << 20) - kRoom},
+        // Two-byte characters: the cut falls between characters, never inside one.
+        CutCase{"NeverInsideACharacter", "a" + [] {
+                  std::string s;
+                  for (std::size_t i = 0; i < kRoom; ++i) s += "\xC3\xA9";
+                  return s;
+                }(), {}, log::kMaxLineBytes - 1, kRoom + 2},
+        // Fields after the cut are counted in their written form, name and quotes and escapes.
+        CutCase{"FieldsPastTheCut", std::string(kRoom, 'a'), log::text("f", "a\nb"), log::kMaxLineBytes,
+                std::string(R"( f="a\nb")").size()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Colour, OffOnlyWhenNoColorHoldsText) {
   struct Case {
@@ -403,11 +456,29 @@ TEST_F(InstalledLog, FullQueueDropsNewLinesAndKeepsTheQueuedOnes) {
   EXPECT_NE(console_text().find("\x1b[33m WARN\x1b[0m"), std::string::npos);
 }
 
+TEST_F(InstalledLog, LongLinesWaitingForTheWriterAreBoundedInBytes) {
+  log::Options o;
+  o.start_paused = true;
+  install(o);
+  constexpr std::size_t kLine = log::kMaxLineBytes + 1;  // with its line feed
+  constexpr std::size_t kKept = (64 << 20) / kLine;      // 64 MiB of long lines wait at most
+  for (std::size_t i = 0; i < kKept + 100; ++i) VELK_LOG(Level::Info, log::kLib, std::string(kRoom, 'w'));
+  VELK_LOG(Level::Info, log::kLib, "short lines still fit");
+  auto s = log::stats();
+  EXPECT_EQ(s.accepted, kKept + 1);
+  EXPECT_EQ(s.dropped, 100u);
+  log::resume_writer();
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), kKept + 1);
+  EXPECT_TRUE(file.back().ends_with("short lines still fit"));
+}
+
 TEST_F(InstalledLog, LinesOfEveryLengthArriveWholeThroughReusedCells) {
   log::Options o;
   o.queue_capacity = 3;  // each cell holds short and long lines in turn
   install(o);
-  std::vector<std::size_t> sizes = {0, 1, 70, 71, 72, 81, 200, 5000, 3, 100000, 10, 90, 4000, 2};
+  std::vector<std::size_t> sizes = {0, 1, 70, 71, 72, 81, 200, 5000, 3, kRoom, 10, 90, 4000, 2};
   for (std::size_t n : sizes) {
     VELK_LOG(Level::Info, log::kLib, std::string(n, char('a' + n % 26)));
     log::flush();
@@ -416,6 +487,51 @@ TEST_F(InstalledLog, LinesOfEveryLengthArriveWholeThroughReusedCells) {
   ASSERT_EQ(file.size(), sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i)
     EXPECT_EQ(file[i].substr(18), " INFO " + std::string(sizes[i], char('a' + sizes[i] % 26))) << sizes[i];
+  EXPECT_EQ(log::stats().dropped, 0u);
+}
+
+TEST_F(InstalledLog, ALongLineReachesBothCopiesCut) {
+  install({});
+  VELK_LOG(Level::Info, log::kLib, std::string(1 << 20, 'z'));
+  log::flush();
+  auto file = lines_of(file_text());
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_EQ(file[0].substr(17), "  INFO " + std::string(kRoom, 'z') + fmt::format("\u2026 ({} more bytes)", (1 << 20) - kRoom));
+  EXPECT_EQ(lines_of(console_text()), file);
+}
+
+// Resident memory of this process, in bytes.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Takes every byte and keeps none.
+class DiscardSink final : public log::FileSink {
+ public:
+  Result<std::size_t> write(std::string_view bytes) override { return bytes.size(); }
+};
+
+TEST_F(InstalledLog, MemoryOfLongLinesReturnsOnceTheyAreWritten) {
+  log::Options o;
+  o.console_fd = -1;
+  ASSERT_TRUE(log::install(o, std::make_unique<DiscardSink>()).ok());
+  // Lines of a few KB, and now and then one of a megabyte, as a stream of large pushes logs them.
+  auto stream = [](int lines) {
+    for (int i = 1; i <= lines; ++i) {
+      std::size_t n = i % 500 == 0 ? (1 << 20) : 2000 + std::size_t(i % 7) * 1000;
+      VELK_LOG(Level::Info, log::kLib, "[Test] push", {log::display("data", std::string(n, 'x'))});
+      if (i % 1000 == 0) log::flush();  // the queue never fills, so no line is dropped
+    }
+    log::flush();
+  };
+  stream(1000);  // the allocator's own working set
+  auto before = resident_bytes();
+  stream(16000);
+  auto after = resident_bytes();
+  EXPECT_LT(after, before + (8 << 20)) << "grew by " << (after - before) / 1024 << " KiB";
   EXPECT_EQ(log::stats().dropped, 0u);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/command_table.hpp"
+#include "framework/json_depth.hpp"
 #include "lib/app_state.hpp"
 #include "tests/support/recording_runtime.hpp"
 #include "updater/updater_info.hpp"
@@ -43,6 +44,11 @@ std::string config_with(const char* silent) {
   return buf;
 }
 
+// silent_update true beside a member that makes the file `depth` levels deep.
+std::string nested_config(std::size_t depth) {
+  return R"({"silent_update": true, "junk": )" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
 struct Case {
   const char* name;
   std::optional<std::string> file;  // nullopt: no file
@@ -73,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SilentNull", config_with("null"), false}, Case{"NoFile", std::nullopt, false},
                       Case{"NotJson", std::string("{ silent_update: true"), false},
                       Case{"KeyAbsent", std::string(R"({"server_url": null})"), false},
-                      Case{"InvalidUtf8", std::string("{\"db_path\": \"\xff\", \"silent_update\": true}"), false}),
+                      Case{"InvalidUtf8", std::string("{\"db_path\": \"\xff\", \"silent_update\": true}"), false},
+                      Case{"NestedToTheLimit", nested_config(fw::kMaxJsonDepth), true},
+                      Case{"NestedPastTheLimit", nested_config(fw::kMaxJsonDepth + 1), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdaterInfoWithoutState, AnswersFalseWhenNoStateIsRegistered) {

@@ -6,9 +6,12 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "framework/json_depth.hpp"
 
 namespace velk {
 namespace {
@@ -58,6 +61,38 @@ Json parse_refusing_repeats(std::string_view text) {
   };
   return Json::parse(text.begin(), text.end(), cb);
 }
+
+// Reads a frame's top-level "id" as the JSON library meets it, keeping nothing else, so that a
+// frame too deep to build can still be matched to its request.
+struct IdReader {
+  std::size_t depth = 0;
+  bool at_id = false;  // the value that comes next is the top-level "id"
+  bool seen_id = false;
+  std::optional<std::string> id;
+
+  bool scalar() { return at_id = false, true; }
+  bool null() { return scalar(); }
+  bool boolean(bool) { return scalar(); }
+  bool number_integer(Json::number_integer_t) { return scalar(); }
+  bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
+  bool number_float(Json::number_float_t, const std::string&) { return scalar(); }
+  bool binary(Json::binary_t&) { return scalar(); }
+  bool string(std::string& s) {
+    if (at_id) id = std::move(s);
+    return scalar();
+  }
+  bool start_object(std::size_t) { return ++depth, scalar(); }
+  bool start_array(std::size_t) { return depth++ > 0 && scalar(); }  // a frame is an object
+  bool end_object() { return --depth, true; }
+  bool end_array() { return --depth, true; }
+  bool key(std::string& k) {
+    if (depth != 1) return true;
+    at_id = k == "id";
+    if (at_id && std::exchange(seen_id, true)) return false;  // a repeated id names no request
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
 
 std::optional<WsError> read_error(const Json& e) {
   if (!e.is_object()) return std::nullopt;
@@ -129,6 +164,7 @@ Result<std::string> write_request(const WsRequest& r) {
 }
 
 Result<WsResponse> read_response(std::string_view text) {
+  if (fw::json_too_deep_at(text)) return fail(fw::json_too_deep_text());
   Json j;
   try {
     j = parse_refusing_repeats(text);
@@ -151,10 +187,21 @@ Result<WsResponse> read_response(std::string_view text) {
   return r;
 }
 
-std::optional<ServerEvent> read_push(Json value) {
-  if (!value.is_object()) return std::nullopt;
+std::optional<std::string> frame_id(std::string_view text) {
+  IdReader reader;
+  if (!Json::sax_parse(text, &reader)) return std::nullopt;
+  return reader.id;
+}
+
+bool is_push(const Json& value) {
+  if (!value.is_object()) return false;
   auto ev = value.find("event");
-  if (ev == value.end() || !ev->is_string()) return std::nullopt;
+  return ev != value.end() && ev->is_string();
+}
+
+std::optional<ServerEvent> read_push(Json value) {
+  if (!is_push(value)) return std::nullopt;
+  auto ev = value.find("event");
   ServerEvent out{.event = std::move(ev->get_ref<std::string&>()), .data = nullptr};
   if (auto d = value.find("data"); d != value.end()) out.data = std::move(*d);
   return out;

@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <fmt/format.h>
 
+#include "framework/json_depth.hpp"
 #include "framework/runtime.hpp"
 #include "lib/log.hpp"
 
@@ -78,6 +79,20 @@ rt::Task<Result<Json>> send_within(ServerClient& c, std::string command, Json pa
 }
 
 void handle_text(const std::string& text, PendingRequests& pending, const fw::ApplicationHandle& app) {
+  // A frame nested past the limit is never built: a reply that deep ends its request with an
+  // error, anything else is dropped.
+  if (fw::json_too_deep_at(text)) {
+    if (auto id = frame_id(text)) {
+      if (auto slot = pending.take(*id)) {
+        WsError error{.code = -32700, .message = "Reply " + fw::json_too_deep_text(), .data = std::nullopt};
+        slot->try_send(error_code{}, WsResponse{.id = *id, .status = "error", .result = std::nullopt, .error = error});
+        return;
+      }
+    }
+    VELK_LOG(Level::Warn, log::kClient, "[Client] Dropped message nested too deeply",
+             {log::num("max_depth", fw::kMaxJsonDepth), log::num("bytes", text.size())});
+    return;
+  }
   Json value;
   bool is_json = true;
   try {
@@ -97,8 +112,13 @@ void handle_text(const std::string& text, PendingRequests& pending, const fw::Ap
       }
     }
   }
-  VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
-           {log::display("text", log::escape_controls(text))});
+  // A push is logged once, by name and data in the line that emits it; any other text here.
+  if (is_json && is_push(value)) {
+    VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message");
+  } else {
+    VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
+             {log::display("text", log::escape_controls(text))});
+  }
   if (!is_json) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
     return;
