@@ -80,11 +80,17 @@ test("a flag posted from its cell is ticked, and the narration is copied to the 
   assert.equal(clip, narration);
 });
 
-test("a payment edited in its row is stored once, and deleted from its menu is gone", { skip, timeout: 120000 }, async () => {
+test("a payment left with Enter in its payee list is unchanged, edited in its row is stored once, and deleted from its menu is gone", { skip, timeout: 120000 }, async () => {
   const created = (await stored()).find((r) => r.pvNo === "99001");
   assert.ok(created, "the payment of the first test");
   const updates = () => server.auditLog.filter((e) => e.entityId === created.id && e.action === "UPDATE").length;
   const before = updates();
+
+  // Opened from FAVORED TO, whose picker lists the ledgers at once: Enter keeps the payee.
+  await session.click(`${rowOf(created.id)} td[data-column-id="favoredTo"]`);
+  await session.find('[role="listbox"] [role="option"]');
+  await session.keys([], ["\uE007"]);
+  await session.waitFor(async () => (await session.text('tr[data-slot="inline-row"]')) === null, "the row closed", 20000);
 
   await session.click(`${rowOf(created.id)} td[data-column-id="description"]`);
   const box = 'tr[data-slot="inline-row"] td[data-column-id="description"] input';
@@ -99,6 +105,10 @@ test("a payment edited in its row is stored once, and deleted from its menu is g
   // Past the delayed save of DESCRIPTION: nothing more is sent.
   await new Promise((r) => setTimeout(r, 5500));
   assert.equal(updates(), before + 1);
+  // The description went after the Enter on the same connection: no update carried a payee.
+  const payee = server.received({ command: "update_bank_payment" }).filter((r) => r.params.id === created.id && "favoredTo" in r.params.request);
+  assert.deepEqual(payee, []);
+  assert.equal((await stored()).find((r) => r.id === created.id)?.favoredTo, "Etisalat");
 
   await session.click(`${rowOf(created.id)} [data-slot="row-actions"]`);
   const item = (text) =>
