@@ -176,3 +176,23 @@ test("at the comfortable density a file dropped near a tile's right edge lands o
     await density("Normal");
   }
 });
+
+test("a failed upload leaves its pages staged, marked, in the open dialog over the open row", { skip, timeout: 180000 }, async () => {
+  if (!(await session.execute(`return document.querySelector('[data-slot="navbar-user"]') !== null`))) await signIn(session);
+  await followLink(session, "/bank-payments", '[data-slot="bank-payments"] tbody tr[data-row-id]');
+  const id = await session.execute(`return document.querySelector('[data-slot="bank-payments"] tbody tr[data-row-id]').dataset.rowId`);
+  await openAttachDialog(id);
+  await server.control("upload", { status: 413, body: "File too large" });
+  try {
+    await dropOnTile("INVOICE", [0.5, 0.5]);
+    await session.clickButton("Upload");
+    const failed = '[data-testid="doc-tile"][data-doc-type="INVOICE"] [data-testid="page-failure"]';
+    await session.waitFor(async () => (await session.execute(`return document.querySelectorAll(arguments[0]).length`, [failed])) === 1, "the page marked", 30000);
+    await saveShot(session, "upload-failed.png");
+    assert.equal(await session.execute(`return document.querySelector('[data-testid="attach-dialog"]') !== null`), true);
+    assert.equal(await session.execute(`return document.querySelector('tr[data-slot="inline-row"]') !== null`), true);
+    assert.deepEqual(await server.control("received", { command: "upload_file" }), []);
+  } finally {
+    await server.control("upload", { normal: true });
+  }
+});

@@ -69,3 +69,20 @@ test("a refused first list shows the refusal with Retry, and the retry lists the
   await session.find('[data-slot="bank-receipts"] tbody tr[data-row-id]', 30000);
   assert.equal(asked(), before + 2);
 });
+
+test("a receipt whose create lost its answer is stored once, and its row closes on it", { skip, timeout: 120000 }, async () => {
+  await open("/bank-receipts", "bank-receipts");
+  // The server stores the create, then the connection drops before the answer goes out.
+  await server.control("script", { command: "create_bank_receipt", reply: { swallow: true, terminateAfter: true }, times: 1 });
+  const creates = async () => (await server.control("received", { command: "create_bank_receipt" })).length;
+  const sent = await creates();
+  await session.clickButton("Add Record");
+  await session.find(inRow("chequeNo"), 30000);
+  await session.type(inRow("chequeNo"), "8124");
+  await session.type(inRow("chequeDate"), `0702${yy}`);
+  await session.type(inRow("amount"), "77\uE007");
+
+  await session.waitFor(async () => (await session.execute(`return document.querySelector('tr[data-slot="inline-row"]') === null`)) === true, "the row closed", 60000);
+  assert.equal((await stored("BANK_RECEIPT")).filter((r) => r.chequeNo === "008124").length, 1);
+  assert.equal(await creates(), sent + 1);
+});

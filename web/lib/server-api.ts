@@ -1,6 +1,6 @@
 // ServerApi: the pages' one way to the server and to the native side. Every call is typed,
 // timed and logged in the layer below (lib/api); answers are checked at the edge.
-export { CLIENT_ID, generateMobileUploadUrl, getMobileServerUrl, isUnanswered } from './ws-client';
+export { CLIENT_ID, generateMobileUploadUrl, getMobileServerUrl } from './ws-client';
 export type { JsonText, MaybeJsonText } from './ws-client';
 export { formatError } from './api/errors';
 

@@ -12,6 +12,7 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
+import { isUnanswered } from "@/lib/ws-client";
 
 import { readableError } from "./errors";
 import { FOUND_STORED_NOTE, LOST_CREATE_NOTE, lookForStoredCreate, NOT_STORED, NOT_STORED_NOTE } from "./lost-create";
@@ -235,7 +236,7 @@ export function useRecordRow(
       AppLogger.error("Failed to save", error);
       const text = readableError(error);
       const lost = created as { request: Record<string, unknown>; listedBefore: ReadonlySet<string> } | null;
-      if (lost && ServerApi.isUnanswered(error)) {
+      if (lost && isUnanswered(error)) {
         toast.error(text, { description: LOST_CREATE_NOTE });
         lostCreate.current = settleLostCreate(lost.request, lost.listedBefore, values);
         if (heldFocus && mounted.current && !closed.current) heldFocus.restore();

@@ -20,7 +20,7 @@ function multipartFile(fileName: string, data: Blob | Uint8Array): { body: Blob;
 // way is refused the same, after carrying the whole file again.
 const REFUSED_FILE = new Set([413, 415]);
 
-export class UploadRefusedError extends Error {
+class UploadRefusedError extends Error {
   constructor(
     readonly status: number,
     message: string,
