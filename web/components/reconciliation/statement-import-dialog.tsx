@@ -79,7 +79,8 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="sm:max-w-4xl" data-testid="statement-import-dialog">
+      {/* A column whose line list gives way, so the footer stays in the window whatever is listed above it. */}
+      <DialogContent className="flex flex-col sm:max-w-4xl" data-testid="statement-import-dialog">
         <DialogHeader>
           <DialogTitle>Import bank statement</DialogTitle>
           <DialogDescription>

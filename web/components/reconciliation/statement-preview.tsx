@@ -32,7 +32,7 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
   const { summary: statement, lines } = read;
   const outside = useMemo(() => new Set(statement.outsidePeriod ?? []), [statement]);
   return (
-    <div className="flex min-h-0 flex-col gap-3">
+    <div className="flex min-h-0 flex-1 flex-col gap-3">
       <div className="flex flex-wrap items-center gap-x-4 gap-y-1 text-sm">
         <span className="font-medium">
           {lines.length} statement lines found in {statement.sourceFile}
@@ -83,7 +83,7 @@ function OutsidePeriod({ statement, lines }: { statement: StatementSummary; line
       <p className="font-medium">
         {countOf(indexes.length, "line is", "lines are")} dated outside the period {statementDay(statement.periodFrom)} → {statementDay(statement.periodTo)}:
       </p>
-      <ul className="mt-1 max-h-24 overflow-auto text-xs">
+      <ul className="mt-1 max-h-16 overflow-auto text-xs">
         {named.map((i) => {
           const l = lines.at(i);
           return (
@@ -107,7 +107,7 @@ function SkippedRows({ statement }: { statement: StatementSummary }) {
   return (
     <div className="rounded-md border border-amber-300 bg-amber-50 p-2 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100" role="alert" data-testid="statement-skipped-rows">
       <p className="font-medium">{countOf(count, "row of the sheet is", "rows of the sheet are")} not imported:</p>
-      <ul className="mt-1 max-h-24 overflow-auto text-xs">
+      <ul className="mt-1 max-h-16 overflow-auto text-xs">
         {listed.map((s) => (
           <li key={s.row}>
             Row {s.row}: {s.reason}
@@ -136,7 +136,7 @@ function PreviewLines({ lines, duplicates, outside, tab }: { lines: StatementLin
   return (
     <div
       ref={boxRef}
-      className="max-h-[40vh] overflow-auto rounded-md border"
+      className="max-h-[40vh] min-h-24 shrink overflow-auto rounded-md border"
       onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight })}
       data-testid="statement-preview-lines"
     >
