@@ -3,9 +3,11 @@
 // per name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "app/command_table.hpp"
+#include "lib/app_state.hpp"
 #include "tests/support/connection_support.hpp"
 #include "tests/support/fixtures.hpp"
 #include "updater/download_update.hpp"
@@ -159,6 +161,47 @@ TEST_F(Download, ReusesAMatchingCachedInstallerWithoutRequestOrEventEvenOverTheS
   EXPECT_TRUE(runtime->events_named(kProgress).empty());
 }
 
+// A verified copy is only launched with its digest file beside it: reuse records a missing or
+// different one.
+TEST_F(Download, ReusingACachedInstallerRecordsItsDigest) {
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no digest file
+  };
+  for (Case c : {Case{"missing.run", nullptr}, Case{"other.run", "ffff"}, Case{"empty.run", ""}}) {
+    std::string sha = publish(c.name, 5000);
+    ASSERT_EQ(download(c.name, url(c.name), sha, 5000).kind, fw::Answer::Kind::Value);
+    fs::path digest = updates() / (std::string(c.name) + ".expected_sha256");
+    if (c.old) testing::write_file(digest, c.old);
+    else fs::remove(digest);
+    auto a = download(c.name, url(c.name), " " + sha + "\n", 5000);
+    ASSERT_EQ(a.kind, fw::Answer::Kind::Value) << a.error;
+    EXPECT_EQ(testing::read_file(digest), sha) << c.name;
+    EXPECT_EQ(requests_for(c.name), 1u) << c.name;
+  }
+}
+
+// Without its digest file an installer can never be launched: a digest that cannot be written
+// fails the download and leaves no installer behind, cached or fresh.
+TEST_F(Download, ADigestThatCannotBeWrittenFailsAndLeavesNoInstaller) {
+  for (bool cached : {true, false}) {
+    std::string name = cached ? "cached.run" : "fresh.run";
+    std::string sha = publish(name, 5000);
+    if (cached) {
+      ASSERT_EQ(download(name, url(name), sha, 5000).kind, fw::Answer::Kind::Value);
+    }
+    // A folder with something in it takes the digest file's name: nothing can be renamed there.
+    fs::path digest = updates() / (name + ".expected_sha256");
+    fs::remove(digest);
+    fs::create_directories(digest / "in-the-way");
+    std::string error = error_of(download(name, url(name), sha, 5000));
+    EXPECT_EQ(error.rfind("Could not record installer digest: ", 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(updates() / name)) << name;
+    EXPECT_FALSE(fs::exists(updates() / (name + ".part"))) << name;
+    EXPECT_EQ(requests_for(name), 1u) << name;
+  }
+}
+
 TEST_F(Download, ReplacesACachedCopyThatNoLongerMatches) {
   std::string sha = publish("stale.run", 5000);
   fs::create_directories(updates());
@@ -189,6 +232,54 @@ TEST_F(Download, FollowsARedirectChain) {
   std::string sha = publish("hops.run", 3000, {{"redirects", 5}});
   auto a = download("hops.run", url("hops.run"), sha, 3000);
   EXPECT_EQ(a.kind, fw::Answer::Kind::Value) << a.error;
+}
+
+TEST_F(Download, LogsTheAddressWithItsControlCharactersEscaped) {
+  conntest::LogCapture log;
+  std::string forged = "http://127.0.0.1:1/downloads/x.run\n[updater] Downloaded + verified x.run (1 bytes)";
+  (void)download("x.run", forged, std::string(64, 'a'), 10);
+  auto lines = log.lines_with("x.run (1 bytes)");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[updater] Downloading x.run from http://127.0.0.1:1/downloads/x.run\\n[updater]"),
+            std::string::npos)
+      << lines[0];
+}
+
+// Once a hop has used https, a hop back to plain http is refused before anything is asked on
+// it; https to https is followed.
+TEST_F(Download, RefusesARedirectFromHttpsToHttp) {
+  TempDir certs;
+  auto sh = [&](const std::string& cmd) {
+    return std::system(("cd " + certs.path.string() + " && " + cmd + " >/dev/null 2>&1").c_str());
+  };
+  testing::write_file(certs / "ext.cnf", "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+  ASSERT_EQ(sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -keyout ca.key"
+               " -out ca.pem -subj '/CN=Velk Test CA' -addext basicConstraints=critical,CA:TRUE"
+               " -addext keyUsage=critical,keyCertSign,cRLSign"),
+            0);
+  ASSERT_EQ(sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key"
+               " -out server.csr -subj /CN=localhost"),
+            0);
+  ASSERT_EQ(sh("openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out server.pem"
+               " -extfile ext.cnf"),
+            0);
+  int port = server->control("tls-listen", {{"cert", (certs / "server.pem").string()},
+                                            {"key", (certs / "server.key").string()}})["port"];
+  EnvVar roots{"SSL_CERT_FILE", (certs / "ca.pem").string()};
+  auto secure_url = [&](const std::string& name) {
+    return "https://localhost:" + std::to_string(port) + "/downloads/" + name;
+  };
+
+  std::string sha = publish("hops.run", 3000, {{"redirects", 2}});
+  auto a = download("hops.run", secure_url("hops.run"), sha, 3000);
+  EXPECT_EQ(a.kind, fw::Answer::Kind::Value) << a.error;
+
+  std::string plain = publish("plain.run", 3000);
+  publish("down.run", 3000, {{"redirectTo", url("plain.run")}});
+  EXPECT_EQ(error_of(download("down.run", secure_url("down.run"), plain, 3000)),
+            "Download request failed: error following redirect for url (" + url("plain.run") + ")");
+  EXPECT_EQ(requests_for("plain.run"), 0u);
+  EXPECT_FALSE(fs::exists(updates() / "down.run"));
 }
 
 // ---- failures -----------------------------------------------------------------------------
@@ -231,11 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"CutMidBody", {{"cutAt", 100000}}, "$SHA", 300000, kBodyError, true},
         Failure{"LengthOverBody", {{"wrongLength", 1000}}, "$SHA", 0, kBodyError, true},
         Failure{"MoreThanAnnounced", {{"chunked", true}}, "$SHA", 200000,
-                "Download interrupted: the body runs past the 200000 bytes allowed", true},
+                "Download interrupted: the body runs past the 200000 bytes allowed", false},
         Failure{"LengthOverAnnounced", nullptr, "$SHA", 200000,
                 "Download interrupted: the response states 300000 bytes, over the 200000 bytes allowed", false},
         Failure{"ExtraBytesUnstated", {{"chunked", true}, {"extra", 10}}, "$SHA", 300000,
-                "Download interrupted: the body runs past the 300000 bytes allowed", true},
+                "Download interrupted: the body runs past the 300000 bytes allowed", false},
         Failure{"RedirectLoop", {{"loop", true}}, "$SHA", 300000,
                 "Download request failed: error following redirect for url ($URL)", false},
         Failure{"RedirectToFile", {{"redirectTo", "file:///etc/passwd"}}, "$SHA", 300000,
@@ -302,6 +393,47 @@ TEST_F(Download, ChunkedBodiesReportTheAnnouncedTotalOrZeroAndTheFinalCount) {
     EXPECT_EQ(events.front().payload.at("total"), announced);
     EXPECT_EQ(events.back().payload, (fw::Json{{"file_name", name}, {"downloaded", 400000}, {"total", 400000}}));
   }
+}
+
+// ---- downloads beside the other commands --------------------------------------------------
+
+// Downloads that trickle for minutes leave the file and configuration commands their threads.
+TEST_F(Download, StalledDownloadsLeaveTheConfigurationAndFileReadsFree) {
+  auto state = std::make_shared<AppState>();
+  state->config_path = tmp / "config.json";
+  testing::write_file(state->config_path, R"({"server_url": "ws://s/ws"})");
+  app.manage(state);
+  std::vector<std::unique_ptr<Call>> downloads;
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "trickle" + std::to_string(i) + ".run";
+    std::string sha = publish(name, 100000, {{"holdAt", 1000}});
+    downloads.push_back(std::make_unique<Call>());
+    dispatch_command(app, "download_update",
+                     {{"fileName", name}, {"downloadUrl", url(name)}, {"expectedSha256", sha},
+                      {"expectedSize", std::uint64_t(100000)}},
+                     downloads.back()->responder);
+  }
+  auto held = [&] { return server->control("held-downloads").get<int>(); };
+  for (auto end = std::chrono::steady_clock::now() + 10s; held() < 4 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(held(), 4);
+
+  Call config, file;
+  dispatch_command(app, "get_app_config", {{"client_id", "t"}}, config.responder);
+  dispatch_command(app, "read_file_bytes", {{"path", state->config_path.string()}, {"client_id", "t"}}, file.responder);
+  auto got_config = config.wait();
+  auto got_file = file.wait();
+  bool downloads_pending = true;
+  for (auto& d : downloads) downloads_pending = downloads_pending && d->future.wait_for(0s) != std::future_status::ready;
+  server->control("release-downloads");
+  for (auto& d : downloads) {
+    auto answer = d->wait();
+    EXPECT_EQ(answer.kind, fw::Answer::Kind::Value) << answer.error;
+  }
+
+  EXPECT_EQ(got_config.kind, fw::Answer::Kind::Text) << got_config.error;
+  EXPECT_EQ(got_file.kind, fw::Answer::Kind::Bytes) << got_file.error;
+  EXPECT_TRUE(downloads_pending);
 }
 
 // ---- one download per name ----------------------------------------------------------------

@@ -300,5 +300,46 @@ TEST_F(Launch, TheSilentWaiterStartsTheInstallerOnlyAfterTheProcessHasEnded) {
   EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
 }
 
+// What runs is the file whose digest was checked: another file renamed over the path after the
+// check (before the start, or while the silent waiter waits for the exit) is not what starts.
+void plant_other_installer(const fs::path& installer, const fs::path& record) {
+  fs::path other = installer.parent_path() / "other";
+  testing::write_file(other, "#!/bin/sh\necho \"unchecked $*\" >> '" + record.string() + "'\n");
+  fs::permissions(other, fs::perms::owner_all);
+  fs::rename(other, installer);
+}
+
+TEST_F(Launch, TheInteractiveStartRunsTheCheckedFile) {
+  auto hooks = recorder.hooks();
+  hooks.interactive_delay = 0ms;
+  hooks.launch = [&](const LaunchPlan& plan) {
+    plant_other_installer(installer, tmp / "record");
+    return updater::spawn_now(plan);
+  };
+  ASSERT_TRUE(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks).ok());
+  ASSERT_TRUE(wait_for_file(tmp / "record"));
+  std::string line = testing::read_file(tmp / "record");
+  EXPECT_EQ(line.find("ran "), 0u) << line;
+}
+
+TEST_F(Launch, TheSilentStartAfterTheExitRunsTheCheckedFile) {
+  fs::path record = tmp / "record";
+  pid_t app = ::fork();
+  if (app == 0) {
+    LaunchHooks hooks;
+    hooks.exit = [](int) {};
+    bool ok = updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks).ok();
+    plant_other_installer(installer, record);
+    ::_exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(app, &status, 0), app);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(wait_for_file(record));
+  std::string line = testing::read_file(record);
+  EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
+}
+
 }  // namespace
 }  // namespace velk

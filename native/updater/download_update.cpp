@@ -22,6 +22,17 @@ namespace fs = std::filesystem;
 void info(std::string message) { log::write(log::Level::Info, log::kUpdater, message); }
 void warn(std::string message) { log::write(log::Level::Warn, log::kUpdater, message); }
 
+// Records the verified installer's digest beside it. Without the record the launch refuses the
+// installer, so a failed write takes the installer away rather than leave one that looks ready.
+Result<void> record_digest(const fs::path& dir, const fs::path& installer, const DownloadRequest& req) {
+  if (digest_file_holds(dir, req.file_name, req.expected_sha256)) return {};
+  auto written = write_expected_sha256(dir, req.file_name, req.expected_sha256);
+  if (written) return {};
+  std::error_code ec;
+  fs::remove(installer, ec);
+  return fail("Could not record installer digest: " + written.error());
+}
+
 // Steps 4 to 16 once the name and address have passed.
 Result<fs::path> download_checked(const fs::path& dir, const DownloadRequest& req, const ProgressSink& progress,
                                   std::chrono::milliseconds timeout) {
@@ -33,13 +44,14 @@ Result<fs::path> download_checked(const fs::path& dir, const DownloadRequest& re
     auto cached = type == fs::file_type::regular ? sha256_file_hex(installer) : Result<std::string>(fail("not a file"));
     if (cached && digest_matches(cached.value(), req.expected_sha256)) {
       info("[updater] Reusing cached installer " + req.file_name);
+      if (auto recorded = record_digest(dir, installer, req); !recorded) return fail(recorded.error());
       return installer;
     }
     warn("[updater] Cached copy failed verification, re-downloading");
     fs::remove(installer, ec);
   }
   if (req.expected_size > kMaxInstallerSize) return fail("Installer size looks invalid, refusing download");
-  info(fmt::format("[updater] Downloading {} from {}", req.file_name, req.download_url));
+  info(fmt::format("[updater] Downloading {} from {}", req.file_name, log::escape_controls(req.download_url)));
 
   fs::path part = dir / (req.file_name + std::string(kPartSuffix));
   FetchOptions options;
@@ -59,7 +71,7 @@ Result<fs::path> download_checked(const fs::path& dir, const DownloadRequest& re
   }
   fs::rename(part, installer, ec);
   if (ec) return fail("Could not finalize download: " + ec.message());
-  write_expected_sha256(dir, req.file_name, req.expected_sha256);
+  if (auto recorded = record_digest(dir, installer, req); !recorded) return fail(recorded.error());
   info(fmt::format("[updater] Downloaded + verified {} ({} bytes)", req.file_name, fetched->downloaded));
   return installer;
 }
@@ -90,8 +102,9 @@ rt::Task<Result<fs::path>> download_update_task(fs::path dir, DownloadRequest re
                                                 std::chrono::milliseconds timeout) {
   auto turn = turn_of((dir / req.file_name).string());
   auto guard = co_await turn->lock();
+  // A download may trickle for minutes: it never holds a thread of the shared blocking pool.
   auto job = [&] { return download_checked(dir, req, progress, timeout); };
-  co_return co_await rt::blocking(job);
+  co_return co_await rt::own_thread(job);
 }
 
 void set_download_timeout(std::chrono::milliseconds timeout) {

@@ -20,7 +20,7 @@ struct DownloadRequest {
 using ProgressSink = std::function<void(const std::string& file_name, std::uint64_t downloaded, std::uint64_t total)>;
 
 // Every step in order, into `dir` (the updates folder already resolved); the verified
-// installer's path or the first failing step's text. Blocks: run it on the blocking pool.
+// installer's path or the first failing step's text. Blocks for as long as the transfer takes.
 Result<std::filesystem::path> download_into(const std::filesystem::path& dir, const DownloadRequest& request,
                                             const ProgressSink& progress, std::chrono::milliseconds timeout);
 

@@ -1,9 +1,11 @@
 #include "updater/http_fetch.hpp"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -54,6 +56,8 @@ struct Body {
   Clock::time_point clock;
   BackgroundSha256 hash;
   std::optional<std::string> error;  // our own reason to stop, preferred over curl's
+  bool over_limit = false;           // the body ran past the bytes allowed
+  bool secure = false;               // a request of this transfer went over https
 
   // The body begins: total from the stated length, the partial file created, the clock started.
   bool begin() {
@@ -83,6 +87,7 @@ struct Body {
     if (fd < 0 && !begin()) return false;
     if (options->limit && downloaded + len > options->limit) {
       error = fmt::format("Download interrupted: the body runs past the {} bytes allowed", options->limit);
+      over_limit = true;
       return false;
     }
     for (std::size_t done = 0; done < len;) {
@@ -108,6 +113,22 @@ struct Body {
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   auto* body = static_cast<Body*>(user);
   return body->write(data, size * n) ? size * n : 0;
+}
+
+// Before each request, the first and every redirected one: once a hop has used https, a later
+// hop over plain http is refused before anything is sent on it.
+int on_request(void* user, char*, char*, int, int) {
+  auto* body = static_cast<Body*>(user);
+  char* url = nullptr;
+  curl_easy_getinfo(body->curl, CURLINFO_EFFECTIVE_URL, &url);
+  std::string_view at = url ? url : "";
+  bool https = at.size() >= 8 && strncasecmp(at.data(), "https://", 8) == 0;
+  if (https) body->secure = true;
+  else if (body->secure) {
+    body->error = fmt::format("Download request failed: error following redirect for url ({})", at);
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 std::string for_url(CURL* curl, const std::string& fallback) {
@@ -157,13 +178,20 @@ Result<Fetched> fetch_to_file(const std::string& url, const std::filesystem::pat
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, on_request);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, &body);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "velk-updater");
+  // The roots the server connection trusts: OpenSSL's defaults, which these variables steer.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(c, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(c, CURLOPT_CAPATH, dir);
 
   CURLcode rc = curl_easy_perform(c);
   bool began = body.fd >= 0;
   if (rc == CURLE_OK && !began && !body.begin()) return fail(*body.error);  // an empty body
   if (body.fd >= 0 && ::close(body.fd) != 0 && rc == CURLE_OK && !body.error)
     body.error = std::string("Could not write download: ") + std::strerror(errno);
+  // A body cut at the limit is of no use and may be up to 2 GiB: it does not stay.
+  if (body.over_limit) ::unlink(part.c_str());
   if (body.error) return fail(*body.error);
   if (rc != CURLE_OK) {
     log::write(log::Level::Warn, log::kUpdater, "[updater] HTTP transfer failed",

@@ -25,7 +25,8 @@ struct Fetched {
   std::string sha256;  // lower-case hex of what was written
 };
 
-// GET `url` following at most 10 redirects over http and https only, no content decoding.
+// GET `url` following at most 10 redirects over http and https only, never from https back to
+// http, no content decoding.
 // The partial file is created (replaced) when the response's body begins. Errors are the
 // command's whole texts: "Could not build HTTP client: ...", "Download request failed: ...",
 // "Download failed (HTTP ...)", "Could not create download file: ...", "Download interrupted:

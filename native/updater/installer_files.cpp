@@ -3,7 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fmt/format.h>
+
+#include "lib/file_io.hpp"
 
 namespace velk::updater {
 
@@ -52,18 +57,36 @@ bool digest_matches(std::string_view computed_hex, std::string_view expected) {
   return true;
 }
 
-void write_expected_sha256(const fs::path& dir, std::string_view name, std::string_view expected) {
+Result<void> write_expected_sha256(const fs::path& dir, std::string_view name, std::string_view expected) {
   // A fresh file renamed over the old name: a link planted there is replaced, never followed.
   fs::path target = dir / (std::string(name) + std::string(kDigestSuffix));
   std::string tmpl = (dir / ".digest-XXXXXX").string();
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return;
+  if (fd < 0) return fail(std::strerror(errno));
   std::string_view text = trim_ascii_space(expected);
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = ::close(fd) == 0 && ok;
+  int err = 0;
+  if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) err = errno ? errno : EIO;
+  if (::close(fd) != 0 && !err) err = errno;
   std::error_code ec;
-  if (ok) fs::rename(tmpl, target, ec);
-  if (!ok || ec) fs::remove(tmpl, ec);
+  if (err) {
+    fs::remove(tmpl, ec);
+    return fail(std::strerror(err));
+  }
+  fs::rename(tmpl, target, ec);
+  if (ec) {
+    std::string reason = ec.message();
+    fs::remove(tmpl, ec);
+    return fail(reason);
+  }
+  return {};
+}
+
+bool digest_file_holds(const fs::path& dir, std::string_view name, std::string_view expected) {
+  fs::path file = dir / (std::string(name) + std::string(kDigestSuffix));
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::regular) return false;
+  auto text = read_text_file(file);
+  return text && trim_ascii_space(text.value()) == trim_ascii_space(expected);
 }
 
 }  // namespace velk::updater

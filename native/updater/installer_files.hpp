@@ -30,7 +30,10 @@ bool digest_matches(std::string_view computed_hex, std::string_view expected);
 
 std::string_view trim_ascii_space(std::string_view s);
 
-// "<name>.expected_sha256" in `dir` with the trimmed digest; failures are ignored.
-void write_expected_sha256(const std::filesystem::path& dir, std::string_view name, std::string_view expected);
+// "<name>.expected_sha256" in `dir` with the trimmed digest, replacing the old one; the error is
+// the system's reason. Without it the launch refuses the installer.
+Result<void> write_expected_sha256(const std::filesystem::path& dir, std::string_view name, std::string_view expected);
+// The digest file of `name` is a plain file holding `expected` (both trimmed).
+bool digest_file_holds(const std::filesystem::path& dir, std::string_view name, std::string_view expected);
 
 }  // namespace velk::updater

@@ -1,7 +1,11 @@
 #include "updater/launch_installer.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -21,6 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIntegrity = "Installer failed integrity check and was not launched.";
+
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
 
@@ -46,13 +57,19 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
   auto type = fs::symlink_status(installer, ec).type();
   if (type == fs::file_type::not_found || ec) return fail("Installer file not found — it may have been cleaned up");
   if (type != fs::file_type::regular) return fail("Invalid installer path");
+  // The file checked is the file started: opened once, hashed and started through this
+  // descriptor, whatever takes its name in the meantime (the silent start comes after the exit).
+  OpenFile file{::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) return fail(std::string("Could not read file: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("Invalid installer path");
 
   // Fail closed: without a recorded digest nothing is started.
   fs::path digest_file = folder / (name + std::string(kDigestSuffix));
   if (fs::symlink_status(digest_file, ec).type() != fs::file_type::regular) return fail(kIntegrity);
   auto expected = read_text_file(digest_file);
   if (!expected || trim_ascii_space(expected.value()).empty()) return fail(kIntegrity);
-  auto actual = sha256_file_hex(installer);
+  auto actual = sha256_fd_hex(file.fd);
   if (!actual) return fail(actual.error());
   if (!digest_matches(actual.value(), expected.value())) return fail(kIntegrity);
 
@@ -61,10 +78,10 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
              fmt::format("[updater] Launching installer {} (mode: {})", name, silent ? "silent" : "gui"));
 
   // A downloaded file carries no execute bit; the verified one gets it for its owner.
-  struct stat st {};
-  if (::stat(installer.c_str(), &st) == 0 && !(st.st_mode & S_IXUSR)) ::chmod(installer.c_str(), st.st_mode | S_IXUSR);
+  if (!(st.st_mode & S_IXUSR)) ::fchmod(file.fd, (st.st_mode & 07777) | S_IXUSR);
 
   LaunchPlan plan = plan_launch(mode, installer);
+  plan.fd = file.fd;
   Result<void> started = hooks.launch ? hooks.launch(plan) : silent ? spawn_after_exit(plan) : spawn_now(plan);
   if (!started)
     return fail((silent ? "Could not launch silent installer: " : "Could not launch installer: ") + started.error());

@@ -10,6 +10,7 @@ import { WsProvider } from "@/components/frame/ws-provider";
 import { RealTimeSync } from "@/components/frame/realtime-sync";
 import { ThemeProvider } from "@/components/frame/theme-provider";
 import { Toaster } from "@/components/ui/sonner";
+import { UpdateBanner, UpdateProvider, UpdateRestartCountdown } from "@/components/updates";
 import { VIEW_DENSITY_SCRIPT } from "@/components/frame/view-density";
 import "./globals.css";
 
@@ -32,17 +33,23 @@ export default function RootLayout({ children }: { children: ReactNode }) {
         <ThemeProvider>
           <WsProvider>
             <RedirectProvider>
-              <RealTimeSync />
-              <NotificationProvider />
-              <ServerConnectionIndicator />
-              <main
-                data-slot="page-area"
-                className="flex flex-col"
-                style={{ minHeight: "calc(100vh / var(--app-zoom, 1))" }}
-              >
-                {children}
-              </main>
-              <Toaster position="top-right" richColors closeButton />
+              {/* Around every route, the login page's included: an offer carried by its connection
+                  is seen, and signing out keeps a download or a ready installer. */}
+              <UpdateProvider>
+                <RealTimeSync />
+                <NotificationProvider />
+                <ServerConnectionIndicator />
+                <UpdateBanner />
+                <UpdateRestartCountdown />
+                <main
+                  data-slot="page-area"
+                  className="flex flex-col"
+                  style={{ minHeight: "calc(100vh / var(--app-zoom, 1))" }}
+                >
+                  {children}
+                </main>
+                <Toaster position="top-right" richColors closeButton />
+              </UpdateProvider>
             </RedirectProvider>
           </WsProvider>
         </ThemeProvider>

@@ -43,6 +43,8 @@ async function send(res, piece) {
 
 export default function updates(server) {
   server.downloads = new Map(); // name -> {size, sha256, pieces()}
+  // Bodies held at their `holdAt` byte until the 'release-downloads' control.
+  let held = [];
   server.downloadModes = new Map(); // name -> how it is served
   server.releases = new Map(); // platform -> {platform, version, file: {name, size, sha256}}
 
@@ -71,11 +73,17 @@ export default function updates(server) {
     if (!mode.chunked) headers['Content-Length'] = file.size + Number(mode.wrongLength ?? 0);
     res.writeHead(200, headers);
     const cutAt = mode.cutAt ?? Infinity;
+    const holdAt = mode.holdAt ?? Infinity;
+    let waited = false;
     const chunk = mode.throttleBps ? Math.max(1, Math.floor(mode.throttleBps / 20)) : Infinity;
     let sent = 0;
     for (const piece of file.pieces()) {
       for (let off = 0; off < piece.length; ) {
-        const n = Math.min(piece.length - off, chunk, cutAt - sent);
+        if (!waited && sent >= holdAt) {
+          waited = true;
+          await new Promise((release) => held.push(release));
+        }
+        const n = Math.min(piece.length - off, chunk, cutAt - sent, waited ? Infinity : holdAt - sent);
         if (n <= 0) break;
         await send(res, piece.subarray(off, off + n));
         off += n;
@@ -98,12 +106,19 @@ export default function updates(server) {
 
   // A file under /downloads/: `base64` bytes, or `generate` bytes of a repeated block.
   server.registerControl('download', (b) => publish(b));
-  // How a name is served: {throttleBps, chunked, wrongLength, cutAt, extra, neverEnd, redirects,
-  // redirectTo, loop, status}; without `mode` the usual way.
+  // How a name is served: {throttleBps, chunked, wrongLength, cutAt, holdAt, extra, neverEnd,
+  // redirects, redirectTo, loop, status}; without `mode` the usual way.
   server.registerControl('download-mode', (b) => {
     if (b.mode) server.downloadModes.set(b.name, b.mode);
     else server.downloadModes.delete(b.name);
     return null;
+  });
+  // How many bodies wait at their `holdAt` byte; and letting them go on.
+  server.registerControl('held-downloads', () => held.length);
+  server.registerControl('release-downloads', () => {
+    const n = held.length;
+    for (const release of held.splice(0)) release();
+    return n;
   });
   // `update` carried in "auth" results (null: none).
   server.registerControl('update', (b) => ((server.pendingUpdate = b.update ?? null), null));

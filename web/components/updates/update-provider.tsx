@@ -39,10 +39,10 @@ interface UpdateState {
   error: string | null;
   checking: boolean;
   // The update came over a channel a silent install may trust (wss:// or an https:// download).
-  trusted: boolean;
+  secure: boolean;
 }
 
-export interface AppUpdate extends Omit<UpdateState, "trusted"> {
+export interface AppUpdate extends Omit<UpdateState, "secure"> {
   isMacDmg: boolean;
   currentVersion: string | null;
   silentUpdate: boolean;
@@ -61,7 +61,7 @@ const INITIAL: UpdateState = {
   installerPath: null,
   error: null,
   checking: false,
-  trusted: true,
+  secure: true,
 };
 
 const UpdateContext = createContext<AppUpdate | null>(null);
@@ -97,20 +97,24 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     };
   }, []);
 
-  // Silent only when configured and the channel is trusted; otherwise the user is asked.
-  const silentFor = useCallback((a: UpdateAnnouncement): boolean => {
-    if (!identityRef.current?.silentUpdate) return false;
+  const secureFor = useCallback((a: UpdateAnnouncement): boolean => {
     const base = getServerHttpBaseUrl();
     return base !== null && isSecureChannel(wsClient.status.url, downloadAddress(base, a.file.name));
   }, []);
 
+  // Silent only when configured and the channel is trusted; otherwise the user is asked.
+  const silentFor = useCallback(
+    (a: UpdateAnnouncement): boolean => !!identityRef.current?.silentUpdate && secureFor(a),
+    [secureFor],
+  );
+
   const offer = useCallback(
     (a: UpdateAnnouncement) => {
       offered.current = a.version;
-      update({ update: a, error: null, installerPath: null, progress: 0, status: "available", trusted: silentFor(a) });
+      update({ update: a, error: null, installerPath: null, progress: 0, status: "available", secure: secureFor(a) });
       AppLogger.info(`[Updater] Offering v${a.version} (${a.file.name}) — awaiting user action`);
     },
-    [update, silentFor],
+    [update, secureFor],
   );
 
   const startDownload = useCallback(
@@ -120,9 +124,10 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
         update({ update: a, error: "Not connected to the server.", status: "error" });
         return;
       }
-      const silent = silentFor(a);
+      const secure = secureFor(a);
+      const silent = !!identityRef.current?.silentUpdate && secure;
       offered.current = a.version;
-      update({ update: a, error: null, installerPath: null, progress: 0, status: "downloading", trusted: silent });
+      update({ update: a, error: null, installerPath: null, progress: 0, status: "downloading", secure });
       AppLogger.info(`[Updater] Downloading v${a.version} (${a.file.name})`);
       toast.info(`Downloading VELK v${a.version}`, { description: `${formatBytes(a.file.size)} — you can keep working.` });
       try {
@@ -148,7 +153,7 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
         AppLogger.error("[Updater] Download failed:", err);
       }
     },
-    [update, silentFor],
+    [update, secureFor],
   );
 
   // Announcements pushed by the server or carried by an "auth" result.
@@ -231,10 +236,12 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   }, [startDownload]);
 
   const installNow = useCallback(async () => {
-    const path = stateRef.current.installerPath;
+    const { installerPath: path, secure } = stateRef.current;
     if (!path) return;
     try {
-      await launchInstaller(path);
+      // An update from a channel the silent install does not trust runs with the installer's own
+      // prompts, whatever the configuration says by now.
+      await (secure ? launchInstaller(path) : launchInstaller(path, false));
       toast.info("Installer launched", { description: "Follow the installer steps, then reopen VELK." });
     } catch (err) {
       AppLogger.error("[Updater] Launch failed:", err);
@@ -261,7 +268,7 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
       installing.current = false;
       throw err;
     }
-    if (!info.silentUpdate || !stateRef.current.trusted) {
+    if (!info.silentUpdate || !stateRef.current.secure) {
       const text = "Silent updates were disabled — install manually instead.";
       update({ error: text, status: "error" });
       toast.info(text);
@@ -297,12 +304,12 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   }, [update, startDownload]);
 
   const value = useMemo<AppUpdate>(() => {
-    const { trusted, ...shown } = state;
+    const { secure, ...shown } = state;
     return {
       ...shown,
       isMacDmg: isMacDmg(state.update?.file.name),
       currentVersion: identity?.version ?? null,
-      silentUpdate: !!identity?.silentUpdate && trusted,
+      silentUpdate: !!identity?.silentUpdate && secure,
       checkNow,
       download,
       installNow,

@@ -25,8 +25,9 @@ export const downloadUpdate = (args: {
   expectedSize: number;
 }): Promise<string> => invoke<string>("download_update", args);
 
-export const launchInstaller = (installerPath: string): Promise<null> =>
-  invoke<null>("launch_installer", { installerPath });
+/** `silent` false asks for the installer's own prompts whatever the configuration says. */
+export const launchInstaller = (installerPath: string, silent?: false): Promise<null> =>
+  invoke<null>("launch_installer", silent === undefined ? { installerPath } : { installerPath, silent });
 
 export const onDownloadProgress = (handler: (p: DownloadProgress) => void): Promise<UnlistenFn> =>
   listen<DownloadProgress>(UPDATE_DOWNLOAD_PROGRESS, (e) => handler(e.payload));

@@ -18,12 +18,6 @@ const api = vi.hoisted(() => ({
   redoBatch: vi.fn(),
   undoLastAction: vi.fn(),
   redoLastAction: vi.fn(),
-  // The update prompt asks what the program is and listens for download progress.
-  getUpdaterInfo: vi.fn(async () => null),
-  getUpdateInfo: vi.fn(async () => null),
-  downloadUpdate: vi.fn(),
-  launchInstaller: vi.fn(),
-  onDownloadProgress: vi.fn(async () => () => {}),
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
 const nav = vi.hoisted(() => ({ path: "/dashboard", push: vi.fn(), refresh: vi.fn() }));

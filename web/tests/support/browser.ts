@@ -71,6 +71,8 @@ export interface NativeDouble {
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
   /** Commands answered with this error text while they are listed here. */
   refuse?: Record<string, string>;
+  /** Commands the test answers itself: the value (or a promise of it); a throw is the error text. */
+  commands?: Record<string, (args: Record<string, unknown>) => unknown>;
 }
 
 export function emptyConfig(): AppConfig {
@@ -87,10 +89,22 @@ export function newDouble(config: Partial<AppConfig> = {}): NativeDouble {
 
 const UPDATER_INFO = { version: "3.2.8", platform: "linux", silentUpdate: false };
 
-function answer(double: NativeDouble, cmd: string, args: Record<string, unknown>): { value?: unknown; error?: string } {
+async function answer(
+  double: NativeDouble,
+  cmd: string,
+  args: Record<string, unknown>,
+): Promise<{ value?: unknown; error?: string }> {
   double.calls.push({ cmd, args });
   const refused = double.refuse?.[cmd];
   if (refused !== undefined) return { error: refused };
+  const own = double.commands?.[cmd];
+  if (own) {
+    try {
+      return { value: (await own(args)) ?? null };
+    } catch (err) {
+      return { error: err instanceof Error ? err.message : String(err) };
+    }
+  }
   switch (cmd) {
     case "get_app_config":
       return { value: { ...double.config } };

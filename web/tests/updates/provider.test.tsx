@@ -233,6 +233,24 @@ describe("installing", () => {
     expect(hook.status).toBe("ready");
   });
 
+  // The silent switches only for an update that came over a channel the silent install trusts.
+  it.each([
+    ["configured silent, over ws:// and http://", ["/u/VELK-3.3.0.run", false], true, "ws://s/ws", "http://s"],
+    ["configured silent, over wss://", ["/u/VELK-3.3.0.run"], true, "wss://s/ws", "https://s"],
+    ["interactive, over ws:// and http://", ["/u/VELK-3.3.0.run", false], false, "ws://s/ws", "http://s"],
+  ])("a clicked install %s launches with %j", async (_name, args, silent, ws, base) => {
+    native.info.silentUpdate = silent;
+    connection.wsUrl = ws;
+    connection.base = base;
+    native.downloadUpdate.mockResolvedValue("/u/VELK-3.3.0.run");
+    await mount();
+    await announce(release("3.3.0"));
+    if (hook.status === "available") await act(async () => hook.download());
+    expect(hook.status).toBe("ready");
+    await act(async () => hook.installNow());
+    expect(native.launchInstaller.mock.calls).toEqual([args]);
+  });
+
   it("a silent install rereads the policy and refuses when it was switched off", async () => {
     await ready(true);
     native.info.silentUpdate = false;

@@ -59,7 +59,8 @@ describe("banner", () => {
     await act(async () => answer("/u/VELK-3.3.0.run"));
     expect(screen.getByRole("status").getAttribute("aria-label")).toBe("VELK v3.3.0 ready to install");
     await act(async () => fireEvent.click(screen.getByTitle("Install VELK v3.3.0")));
-    expect(native.launchInstaller).toHaveBeenCalledWith("/u/VELK-3.3.0.run");
+    // Offered over ws:// and http://: the installer's own prompts, whatever the configuration.
+    expect(native.launchInstaller).toHaveBeenCalledWith("/u/VELK-3.3.0.run", false);
   });
 
   it("dismisses for a day", async () => {
