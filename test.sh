@@ -51,6 +51,7 @@ begin=$(date +%s)
 # busy with browsers would stretch their timings. The page tests in Chromium run side by side.
 suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
 suite "test server" node --test tests/server/
+suite "build scripts" node --test tests/scripts/
 wave
 # Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
 # machine, so at most half as many run as there are cores (at least two).

@@ -10,9 +10,14 @@ DEBS=(cmake ninja-build g++ pkg-config make
   fonts-dejavu-core fonts-liberation xclip)
 command -v node >/dev/null 2>&1 || DEBS+=(nodejs npm)
 
+# One query for all of them: one each took seconds of every start on a busy machine.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${DEBS[@]}" 2>/dev/null || true)
 missing=()
 for p in "${DEBS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

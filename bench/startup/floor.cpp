@@ -1,5 +1,6 @@
 // The floor: a bare GTK/WebKitGTK window that serves the web export from memory and reports
-// when the page makes its first bridge call (a stub bridge, injected before the page runs).
+// when the page makes its first bridge call (a stub bridge, injected before the page runs), with
+// the same marks on the way as the program's.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+#include "marks.hpp"
 
 namespace fs = std::filesystem;
 static std::map<std::string, std::string> g_files;
@@ -21,7 +24,14 @@ static const char* kStub = R"JS(window.__VELK__ = (function () {
   return { invoke: first, listen: function (e) { return first('event|listen'); } };
 })();)JS";
 
+__attribute__((constructor)) static void at_start() { bench_mark("start"); }
+
 static void serve(WebKitURISchemeRequest* req, gpointer) {
+  static bool first = true;
+  if (first) {
+    first = false;
+    bench_mark("request");
+  }
   std::string path = webkit_uri_scheme_request_get_path(req);
   if (!path.empty() && path.back() == '/') path.pop_back();
   for (const std::string& c : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
@@ -44,6 +54,7 @@ int main(int argc, char** argv) {
           std::string(std::istreambuf_iterator<char>(f), {});
     }
   gtk_init(&argc, &argv);
+  bench_mark("toolkit");
   WebKitWebContext* ctx = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(ctx, "velk", serve, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(ctx), "velk");
@@ -67,6 +78,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(win), view);
   g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(win);
+  bench_mark("view");
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "velk://localhost/index.html");
   gtk_main();
 }

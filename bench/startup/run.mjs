@@ -1,6 +1,7 @@
 // Start-up benchmark: time from start to the first page's first bridge call, peak memory and
 // executable size of the program, beside a bare GTK/WebKitGTK window loading the same export
-// from memory (the floor) and Debian's chromium in app mode loading the same export.
+// from memory (the floor) and Debian's chromium in app mode loading the same export; then the
+// split of the program's and the floor's time into the steps on the way.
 //   node bench/startup/run.mjs [runs]     (after scripts/build.sh)
 import { spawn, execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, statSync, existsSync, mkdtempSync, rmSync } from "node:fs";
@@ -56,10 +57,22 @@ function measure(cmd, args, env, ready) {
       try {
         process.kill(-child.pid, "SIGKILL");
       } catch {}
-      err ? reject(err) : resolve({ ms, main, tree });
+      err ? reject(err) : resolve({ ms, main, tree, marks });
     };
+    // Steps on the way: "MARK <step> <ns>" on the monotonic clock that hrtime reads too, and the
+    // program's log line that says how long the GL renderer probe held the main thread.
+    const marks = {};
+    let pending = "";
     child.stdout.on("data", (d) => {
-      if (String(d).includes("FIRST_CALL")) finish();
+      const lines = (pending + d).split("\n");
+      pending = lines.pop();
+      for (const line of lines) {
+        const m = /^MARK (\S+) (\d+)$/.exec(line);
+        if (m) marks[m[1]] = Number(BigInt(m[2]) - t0) / 1e6;
+        const probe = /Web view raster: .*\((\d+) ms to decide\)/.exec(line);
+        if (probe) marks.probe = Number(probe[1]);
+        if (line.startsWith("FIRST_CALL")) finish();
+      }
     });
     ready?.(() => finish());
   });
@@ -109,23 +122,27 @@ try {
         rmSync(dir, { recursive: true, force: true }));
     },
   };
-  for (const [name, run] of Object.entries(subjects)) {
-    const samples = [];
-    for (let i = 0; i < RUNS + 1; i++) {
+  // Round by round, each program once per round: a machine whose load changes during the run
+  // then weighs on all of them alike, and their ratios stay fair.
+  const samples = Object.fromEntries(Object.keys(subjects).map((name) => [name, []]));
+  for (let i = 0; i < RUNS + 1; i++) {
+    for (const [name, run] of Object.entries(subjects)) {
       const home = freshHome();
       try {
         const s = await run({ ...process.env, ...home.env, DISPLAY: display.display, NO_COLOR: "1" });
-        if (i > 0) samples.push(s); // the first run warms the disk cache
+        if (i > 0) samples[name].push(s); // the first round warms the disk cache
       } finally {
         await home.remove();
       }
     }
-    rows[name] = {
-      ms: median(samples.map((s) => s.ms)),
-      main: median(samples.map((s) => s.main)),
-      tree: median(samples.map((s) => s.tree)),
-    };
   }
+  for (const [name, list] of Object.entries(samples))
+    rows[name] = {
+      samples: list,
+      ms: median(list.map((s) => s.ms)),
+      main: median(list.map((s) => s.main)),
+      tree: median(list.map((s) => s.tree)),
+    };
   server.srv.close();
 } finally {
   display.stop();
@@ -146,8 +163,33 @@ console.log("| program | start to first bridge call (ms) | peak memory, main pro
 console.log("|---|---:|---:|---:|---:|");
 for (const [name, r] of Object.entries(rows))
   console.log(`| ${name} | ${r.ms.toFixed(0)} | ${(r.main / 1024).toFixed(1)} | ${(r.tree / 1024).toFixed(1)} | ${mb(r.size)} |`);
+
+// Where the time goes: the median length of each step, for the two programs that mark them.
+const steps = [
+  ["start", "process loaded (exec, libraries, static data)"],
+  ["toolkit", "to the toolkit up (the program's own start-up, GTK)"],
+  ["view", "to the web view made and its page asked for"],
+  ["request", "to the page's first file asked for (the web process up)"],
+  ["first", "to the first bridge call (the page's files and scripts)"],
+];
+const split = (r) => {
+  const at = (s) => ({ ...s.marks, first: s.ms });
+  return steps.map(([step], i) =>
+    median(r.samples.map((s) => at(s)[step] - (i === 0 ? 0 : at(s)[steps[i - 1][0]]))));
+};
+const mine = split(rows["velk-web"]), bare = split(rows["bare WebKitGTK window (floor)"]);
+console.log(`\nWhere the time goes (median ms of each step)`);
+console.log("| step | velk-web | floor | difference |");
+console.log("|---|---:|---:|---:|");
+steps.forEach(([, label], i) =>
+  console.log(`| ${label} | ${mine[i].toFixed(0)} | ${bare[i].toFixed(0)} | ${(mine[i] - bare[i]).toFixed(0)} |`));
+const probes = rows["velk-web"].samples.map((s) => s.marks.probe).filter((p) => p !== undefined);
+console.log(probes.length
+  ? `GL renderer probe on the main thread, beside the web process's start: median ${median(probes)} ms (${probes.length} of ${RUNS} runs)`
+  : "GL renderer probe: none ran (a kept answer or VELK_RASTER decided)");
 const ours = rows["velk-web"], floor = rows["bare WebKitGTK window (floor)"], chrome = rows["chromium --app"];
-console.log(`\nstart: ${(ours.ms / floor.ms).toFixed(2)}x the floor (target <= 1.15x), ${(ours.ms / chrome.ms).toFixed(2)}x chromium`);
+const perRound = median(ours.samples.map((s, i) => s.ms / floor.samples[i].ms));
+console.log(`\nstart: ${(ours.ms / floor.ms).toFixed(2)}x the floor (target <= 1.05x; ${perRound.toFixed(2)}x as the median of each round's ratio), ${(ours.ms / chrome.ms).toFixed(2)}x chromium`);
 console.log(`memory (main): ${(ours.main / floor.main).toFixed(2)}x the floor, ${(ours.main / chrome.main).toFixed(2)}x chromium`);
 console.log(`memory (all): ${(ours.tree / floor.tree).toFixed(2)}x the floor, ${(ours.tree / chrome.tree).toFixed(2)}x chromium`);
 console.log(`executable: ${mb(ours.size)} MB with the whole web export inside (target < 15 MB)`);

@@ -24,9 +24,15 @@ struct RasterChoice {
 // SwiftShader, the "Software Rasterizer"/"Software Renderer" ones).
 bool is_software_renderer(std::string_view gl_renderer);
 
-// The override (the variable's value, empty when unset) wins; otherwise the renderer that
-// probe_renderer names decides, and no renderer (no GL at all) keeps the engine's default. The
-// probe runs only when the override leaves the choice open.
+// The choice the override (the variable's value, empty when unset) makes, if it makes one.
+std::optional<RasterChoice> forced_raster(std::string_view override_value);
+
+// The choice for GL's renderer; no renderer (no GL at all) keeps the engine's default.
+RasterChoice raster_for_renderer(const std::optional<std::string>& renderer);
+
+// The whole choice at once: the override wins; otherwise the renderer that probe_renderer names
+// decides. The probe runs only when the override leaves the choice open. (The window makes the
+// two halves apart, the second while its web process starts.)
 RasterChoice choose_raster(std::string_view override_value,
                            const std::function<std::optional<std::string>()>& probe_renderer);
 

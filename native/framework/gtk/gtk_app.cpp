@@ -65,6 +65,16 @@ Result<int> Builder::run(AppContext ctx, int argc, char** argv) {
         if (setup) setup(platform.core->handle());
         std::string first = fmt::format("{}/{}", kOrigin, platform.core->context().window.page);
         webkit_web_view_load_uri(platform.view, first.c_str());
+        // GL is asked while the web process starts rather than before it: once the toolkit has
+        // sent what the launch needs (or at the page's first file, whichever comes first).
+        if (platform.ask_renderer)
+          g_idle_add_full(
+              G_PRIORITY_LOW,
+              [](gpointer) -> gboolean {
+                platform.settle_raster();
+                return G_SOURCE_REMOVE;
+              },
+              nullptr, nullptr);
         return G_SOURCE_REMOVE;
       },
       nullptr);

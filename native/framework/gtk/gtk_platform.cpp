@@ -107,9 +107,17 @@ void GtkPlatform::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   });
 }
 
+void GtkPlatform::settle_raster() {
+  if (!ask_renderer || !view) return;
+  ask_renderer = false;
+  ask_renderer_of(view);
+}
+
 // --- serving our scheme -----------------------------------------------------------------
 
 void GtkPlatform::serve(WebKitURISchemeRequest* request) {
+  // No file before the raster choice: a page could make a canvas once it has its scripts.
+  settle_raster();
   auto file = core->serve(webkit_uri_scheme_request_get_uri(request), webkit_uri_scheme_request_get_path(request));
   if (!file) {
     GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", file.error().c_str());

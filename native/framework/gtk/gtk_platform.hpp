@@ -25,6 +25,7 @@ class GtkPlatform final : public Platform {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
+  bool ask_renderer = false;  // the raster choice waits for GL's renderer (settle_raster)
 
   // Drag-and-drop state; main thread only.
   bool dropping = false;
@@ -48,6 +49,9 @@ class GtkPlatform final : public Platform {
   void serve(WebKitURISchemeRequest* request);
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
 
+  // Asks GL's renderer and applies the raster choice, once, if it still waits for that.
+  void settle_raster();
+
   Json position(double x, double y) { return Json{{"x", x}, {"y", y}}; }
   void emit(std::string_view name, const Json& payload) { (void)core->emit_event(name, payload); }
 };
@@ -55,8 +59,11 @@ class GtkPlatform final : public Platform {
 // The window "main" with its web view, our scheme, the bridge and file drops (gtk_window.cpp).
 void create_window(GtkPlatform* rt);
 
-// Rasterises on the CPU when GL is a software rasteriser, or as the environment says
-// (gtk_rendering.cpp).
-void apply_raster_choice(WebKitSettings* settings);
+// Where the web view rasterises (gtk_rendering.cpp). Before the view: applies the environment's
+// override and answers true, or answers false when GL must be asked. After the view's first
+// load has begun: asks GL (a context on a window never shown, on the main thread) and rasterises
+// on the CPU when its renderer is a software rasteriser.
+bool raster_forced(WebKitSettings* settings);
+void ask_renderer_of(WebKitWebView* view);
 
 }  // namespace velk::fw::gtk

@@ -1,5 +1,6 @@
-// Where the web view rasterises: asked once, before the view exists, of the GL that GTK gets on
-// this display.
+// Where the web view rasterises: the override decides before the view exists; otherwise the GL
+// that GTK gets on this display is asked once, while the web process starts, before the page's
+// first file is served (so before any canvas can be made).
 #include <epoxy/gl.h>
 
 #include <chrono>
@@ -48,17 +49,28 @@ void disable_feature(WebKitSettings* settings, std::string_view id) {
   webkit_feature_list_unref(all);
 }
 
+// Compositing stays on (scrolling and animation keep their layers); canvases, where pages draw
+// the most (the PDF viewer's pages), are drawn on the CPU.
+void apply(WebKitSettings* settings, const RasterChoice& choice, double ms) {
+  if (choice.raster == Raster::Cpu) disable_feature(settings, "CanvasUsesAcceleratedDrawing");
+  log(LogLevel::Info, kRenderingTarget, fmt::format("Web view raster: {} ({:.0f} ms to decide)", choice.reason, ms));
+}
+
 }  // namespace
 
-void apply_raster_choice(WebKitSettings* settings) {
-  const auto t0 = std::chrono::steady_clock::now();
+bool raster_forced(WebKitSettings* settings) {
   const char* forced = std::getenv(kRasterVariable);
-  const RasterChoice choice = choose_raster(forced ? forced : "", gl_renderer);
-  // Compositing stays on (scrolling and animation keep their layers); canvases, where pages
-  // draw the most (the PDF viewer's pages), are drawn on the CPU.
-  if (choice.raster == Raster::Cpu) disable_feature(settings, "CanvasUsesAcceleratedDrawing");
+  const std::optional<RasterChoice> choice = forced_raster(forced ? forced : "");
+  if (!choice) return false;
+  apply(settings, *choice, 0);
+  return true;
+}
+
+void ask_renderer_of(WebKitWebView* view) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const RasterChoice choice = raster_for_renderer(gl_renderer());
   const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  log(LogLevel::Info, kRenderingTarget, fmt::format("Web view raster: {} ({:.0f} ms to decide)", choice.reason, ms));
+  apply(webkit_web_view_get_settings(view), choice, ms);
 }
 
 }  // namespace velk::fw::gtk

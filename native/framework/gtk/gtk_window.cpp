@@ -172,7 +172,7 @@ void create_window(GtkPlatform* rt) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  apply_raster_choice(settings);
+  rt->ask_renderer = !raster_forced(settings);
 
   rt->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", rt->web_context,
                                           "user-content-manager", ucm, "settings", settings,
