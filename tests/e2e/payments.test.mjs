@@ -95,7 +95,15 @@ test("a payment left with Enter in its payee list is unchanged, edited in its ro
   await session.click(`${rowOf(created.id)} td[data-column-id="description"]`);
   const box = 'tr[data-slot="inline-row"] td[data-column-id="description"] input';
   await session.find(box);
-  await session.type(box, "Phone lines, February\uE007");
+  // Typed as a user does once the opened row shows the stored text: everything chosen, the new
+  // text over it, and Enter only once the box holds all of it.
+  const boxValue = () => session.execute(`return document.querySelector(arguments[0])?.value ?? null;`, [box]);
+  await session.waitFor(async () => (await boxValue()) === "Phone lines", "the opened description", 20000);
+  await session.click(box);
+  await session.keys(["\uE009"], ["a"]);
+  await session.keys([], [..."Phone lines, February"]);
+  await session.waitFor(async () => (await boxValue()) === "Phone lines, February", "the typed description", 20000);
+  await session.keys([], ["\uE007"]);
   await session.waitFor(async () => (await stored()).find((r) => r.id === created.id)?.description === "Phone lines, February", "the stored edit", 20000);
   await session.waitFor(
     async () => (await session.text('tr[data-slot="inline-row"]')) === null && (await session.text(`${rowOf(created.id)} td[data-column-id="description"]`)) === "Phone lines, February",
