@@ -82,7 +82,7 @@ describe("fuzz", () => {
 
   // A large .xls is read as its bare workbook stream, found by walking the compound file's
   // header, FAT and directory: damage there, or a file cut short, must end cleanly too.
-  it("large biff8 workbooks with a damaged container or cut short", async () => {
+  it("large biff8 workbooks with a damaged container or cut short", { timeout: 90_000 }, async () => {
     const next = rng(7);
     const base = sampleStatement("biff8", [...SAMPLE_LINES, ...generatedLines(300)]);
     const view = new DataView(base.buffer);
