@@ -59,6 +59,7 @@ void FileWriter::write_batch(std::string_view batch, const std::vector<std::size
 }
 
 void FileWriter::run() {
+  queue_.warm();
   std::string batch;
   std::vector<std::size_t> ends;
   for (;;) {

@@ -12,6 +12,7 @@
 
 #include "app/command_table.hpp"
 #include "lib/log.hpp"
+#include "lib/log_queue.hpp"
 #include "lib/task_pool.hpp"
 #include "tests/support/fixtures.hpp"
 #include "velk-types/daily_log/daily_log.hpp"
@@ -533,6 +534,29 @@ TEST_F(InstalledLog, MemoryOfLongLinesReturnsOnceTheyAreWritten) {
   auto after = resident_bytes();
   EXPECT_LT(after, before + (8 << 20)) << "grew by " << (after - before) / 1024 << " KiB";
   EXPECT_EQ(log::stats().dropped, 0u);
+}
+
+// The queue is made while the program starts; its cells are met by the writer, not by that start.
+TEST(LineQueueMemory, MadeUntouchedAndFaultedInByWarm) {
+  constexpr std::size_t kCells = 128000;  // 16 MB of cells
+  auto before = resident_bytes();
+  log::detail::LineQueue q(kCells, 1 << 20);
+  auto made = resident_bytes();
+  EXPECT_LT(made, before + (1 << 20)) << "making the queue made " << (made - before) / 1024 << " KiB resident";
+  q.warm();
+  EXPECT_GT(resident_bytes(), made + (12 << 20));
+  // Zeroed cells are empty ones: lines go in and out in order through two laps.
+  std::string out;
+  for (std::size_t lap = 0; lap < 2; ++lap) {
+    for (std::size_t i = 0; i < kCells; ++i) ASSERT_TRUE(q.push(std::to_string(i)));
+    EXPECT_FALSE(q.push("one too many"));
+    for (std::size_t i = 0; i < kCells; ++i) {
+      out.clear();
+      ASSERT_TRUE(q.pop_into(out));
+      ASSERT_EQ(out, std::to_string(i));
+    }
+    EXPECT_FALSE(q.pop_into(out));
+  }
 }
 
 TEST_F(InstalledLog, PageTextCannotForgeLines) {
