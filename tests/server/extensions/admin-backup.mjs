@@ -43,6 +43,14 @@ export default function installAdminBackup(server) {
     seq: 0,
     // Milliseconds between the steps of a run or test; tests may set 0.
     stepMs: 150,
+    // While held, the steps after a run's or test's first wait for release(), so a test can look
+    // at the running state for as long as it needs.
+    held: false,
+    waiting: [],
+    release() {
+      backup.held = false;
+      for (const fn of backup.waiting.splice(0)) fn();
+    },
     // The host key the SFTP server presents, and whether sign-in works: steer with the control.
     hostKey: 'velk-test-host-key',
     refuseSignIn: false,
@@ -122,7 +130,10 @@ export default function installAdminBackup(server) {
   };
   const fingerprint = () => `SHA256:${createHash('sha256').update(backup.hostKey).digest('base64').replace(/=+$/, '')}`;
 
-  const steps = (list) => list.reduce((at, fn) => (later(fn, at), at + backup.stepMs), backup.stepMs);
+  const steps = (list) => {
+    if (backup.held) backup.waiting.push(...list);
+    else list.reduce((at, fn) => (later(fn, at), at + backup.stepMs), backup.stepMs);
+  };
 
   const cmd = (name, fn) => server.registerCommand(name, fn, { access: 'admin' });
   cmd('get_backup_settings', () => answer());

@@ -8,7 +8,7 @@ const suite = browserSuite({ server: { seed: true } });
 const card = (p: Page) => p.locator('[data-slot="backup-settings-card"]');
 const button = (p: Page, name: string) => card(p).getByRole("button", { name, exact: true });
 const lines = (p: Page) => card(p).locator('[data-slot="backup-log-line"]').allTextContents();
-const backup = () => (suite.server as unknown as { backup: { settings: Record<string, unknown>; secrets: Record<string, string>; stepMs: number } }).backup;
+const backup = () => (suite.server as unknown as { backup: { settings: Record<string, unknown>; secrets: Record<string, string>; stepMs: number; held: boolean; release(): void } }).backup;
 
 async function backupCard(): Promise<Page> {
   const p = await openAs(suite, "Admin", "/admin/settings");
@@ -123,11 +123,13 @@ describe("scheduled backup card", () => {
 
   it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", async () => {
     const p = await backupCard();
-    backup().stepMs = 400;
+    // The run stays at its first step until the test has seen it running.
+    backup().held = true;
     await button(p, "Back Up Now").click();
     await toast(p, "Backup started — progress appears below").waitFor();
     await expect.poll(() => card(p).locator('[data-slot="backup-status"]').textContent(), { timeout: 10_000 }).toMatch(/Running — /);
     expect(await button(p, "Back Up Now").isDisabled()).toBe(true);
+    backup().release();
     await expect.poll(() => card(p).locator('[data-slot="backup-status-value"]').textContent(), { timeout: 10_000 }).toBe("ok");
     expect(await card(p).locator('[data-slot="backup-status"]').textContent()).toMatch(/Uploaded: ~\/backups\/velk-\d{8}T\d{6}\.tar\.zst/);
     const all = await lines(p);
