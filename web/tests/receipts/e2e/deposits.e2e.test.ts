@@ -130,17 +130,30 @@ describe("the bank daily deposits page", () => {
     await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
   }, 120_000);
 
-  it("shows a refused duplicate id as an error and adds no second row", async () => {
+  it("shows a refused duplicate id as an error and adds no second row", { retry: 0 }, async () => {
     const p = await openDeposits();
     const taken = stored()[0];
-    // The shown rows ask for their histories first; those requests take ids of their own.
-    const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
-    await expect.poll(() => shown.every((id) => received("get_audit_logs").some((r) => String(r.params.entityId) === id))).toBe(true);
     // The row's own id collides with a stored one, as a retry of a create that did land would.
+    // Request ids come from crypto.randomUUID too, so the stored id goes only to the call the
+    // row's id comes from: newUuid reads randomUUID once to test for it, then calls it, where a
+    // request calls it straight away.
     await p.evaluate((id) => {
       const real = crypto.randomUUID.bind(crypto);
-      let first = true;
-      (crypto as unknown as { randomUUID: () => string }).randomUUID = () => (first ? ((first = false), id) : real());
+      let lastReadUncalled = false;
+      let planted = false;
+      Object.defineProperty(crypto, "randomUUID", {
+        configurable: true,
+        get() {
+          const secondRead = lastReadUncalled;
+          lastReadUncalled = true;
+          return () => {
+            lastReadUncalled = false;
+            if (!secondRead || planted) return real();
+            planted = true;
+            return id;
+          };
+        },
+      });
     }, String(taken.id));
     const before = stored().length;
     await newRow(p);
@@ -151,6 +164,9 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.type("12");
     await p.keyboard.press("Enter");
     await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
+    // The create carried the stored id: the server did see a duplicate.
+    const creates = received("create_bank_daily_deposit");
+    expect(creates.map((r) => (r.params.request as { id: unknown }).id)).toEqual([String(taken.id)]);
     expect(stored().length).toBe(before);
     // The row stays open with what was typed; the table gained no row.
     expect(await box(p, "amount").inputValue()).toBe("12");
