@@ -35,7 +35,7 @@ async function openActivity(p: Page) {
 }
 
 describe("dashboard", () => {
-  it("shows the year's figures and follows pushed creates of this year only", async () => {
+  it("shows the year's figures and follows pushed creates of this year only", { retry: 0, timeout: SLOW }, async () => {
     const store = server().recordStore;
     const payments = store.list("BANK_PAYMENT", YEAR);
     const receipts = store.list("BANK_RECEIPT", YEAR);
@@ -74,7 +74,7 @@ describe("dashboard", () => {
     }
     await cell.locator('[data-slot="doc-chip"]').waitFor();
     expect(await cell.locator('[data-slot="doc-chip"]').count()).toBe(1);
-  }, SLOW);
+  });
 });
 
 describe("dashboard loads", () => {
@@ -217,7 +217,7 @@ describe("action inbox and notifications", () => {
     await expect.poll(() => received("clear_action_items").length).toBe(1);
   });
 
-  it("a storm of a thousand pushes shows one toast per key and the page stays responsive", async () => {
+  it("a storm of a thousand pushes shows one toast per key and the page stays responsive", { retry: 0 }, async () => {
     const p = await signedIn();
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
     // Every toast that appears is noted, whether or not it is still shown at the end.

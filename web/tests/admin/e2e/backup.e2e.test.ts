@@ -113,7 +113,7 @@ describe("scheduled backup card", () => {
     expect(await hint.textContent()).toBe('ssh-keygen -p -N "" -f ~/.ssh/id_rsa');
   });
 
-  it("the card's loads start beside the page's own, not after them", async () => {
+  it("the card's loads start beside the page's own, not after them", { retry: 0 }, async () => {
     // The page's own settings never answer, so the page stays on its spinner.
     suite.server.script("get_app_setting", { noReply: true });
     const p = await openAs(suite, "Admin", "/admin/settings");
@@ -121,7 +121,7 @@ describe("scheduled backup card", () => {
     expect(await p.locator('[data-slot="settings-page"]').count()).toBe(0);
   });
 
-  it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", async () => {
+  it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", { retry: 0 }, async () => {
     const p = await backupCard();
     backup().stepMs = 400;
     await button(p, "Back Up Now").click();

@@ -127,7 +127,7 @@ describe("reminders page", () => {
     await shot(p, "reminder-logs.png");
   });
 
-  it("a slow log answer for one rule never shows in another rule's dialog", async () => {
+  it("a slow log answer for one rule never shows in another rule's dialog", { retry: 0 }, async () => {
     suite.server.script("get_reminder_logs", { swallow: true }, { times: 1 });
     const p = await remindersPage();
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "View logs" }).click();

@@ -197,7 +197,7 @@ describe("configured server address", () => {
     expect(new URL(p.url()).pathname).toBe("/bank-receipts");
   });
 
-  it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", async () => {
+  it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", { retry: 0 }, async () => {
     const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };

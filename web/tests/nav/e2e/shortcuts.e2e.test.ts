@@ -167,7 +167,7 @@ describe("the Keyboard Shortcuts dialog", () => {
 });
 
 describe("right after sign-in", () => {
-  it("the default shortcuts act at once while the user's bindings are still loading, then the user's own", async () => {
+  it("the default shortcuts act at once while the user's bindings are still loading, then the user's own", { retry: 0 }, async () => {
     await suite.server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] });
     await suite.server.control("script", {
       command: "get_user_shortcuts",

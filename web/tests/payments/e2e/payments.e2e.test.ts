@@ -99,7 +99,7 @@ describe("the bank payments page", () => {
     await saveShot(p, SHOTS, "payments-added.png");
   });
 
-  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", async () => {
+  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", { retry: 0 }, async () => {
     const p = await openPayments();
     const rows = p.locator("tbody tr[data-row-id]");
     const first = await rows.nth(0).getAttribute("data-row-id");
@@ -120,7 +120,7 @@ describe("the bank payments page", () => {
     expect(Object.keys(updates[0].params.request as object).filter((k) => k !== "narration")).toEqual(["description"]);
   });
 
-  it("creates once when Enter is pressed twice", async () => {
+  it("creates once when Enter is pressed twice", { retry: 0 }, async () => {
     const p = await openPayments();
     await suite.server.control("delay", { command: "create_bank_payment", ms: 600 });
     await p.getByRole("button", { name: "Add Record" }).click();
@@ -137,7 +137,7 @@ describe("the bank payments page", () => {
     expect(stored().filter((r) => r.pvNo === "8802")).toHaveLength(1);
   });
 
-  it("stores a payment once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a payment once when the answer to its create is lost: the row closes on the stored record", { retry: 0 }, async () => {
     const p = await openPayments();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_payment", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -216,7 +216,7 @@ describe("the bank payments page", () => {
     expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED-2");
   });
 
-  it("shows only the new year when the year changes during a slow load", async () => {
+  it("shows only the new year when the year changes during a slow load", { retry: 0 }, async () => {
     const thisYear = stored();
     await suite.server.control("script", { command: "get_bank_payments", reply: { result: thisYear, delayMs: 2_500 }, times: 1 });
     const p = await openWindow();
@@ -231,7 +231,7 @@ describe("the bank payments page", () => {
     for (const id of shown) expect(lastYearIds.has(String(id))).toBe(true);
   });
 
-  it("draws the table only with the columns the user may see, however late the user's answer comes", async () => {
+  it("draws the table only with the columns the user may see, however late the user's answer comes", { retry: 0 }, async () => {
     const clerk = [...suite.server.users.values()].find((u) => u.name === "Clerk")!;
     const kept = clerk.permissions;
     const columns = ["slNo", "pvNo", "paymentType", "pvDate", "chequeNo", "favoredTo", "description", "status"];

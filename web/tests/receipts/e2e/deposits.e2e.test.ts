@@ -90,7 +90,7 @@ describe("the bank daily deposits page", () => {
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
 
-  it("creates once when leaving the last box is followed at once by Enter", async () => {
+  it("creates once when leaving the last box is followed at once by Enter", { retry: 0 }, async () => {
     const p = await openDeposits();
     await suite.server.control("delay", { command: "create_bank_daily_deposit", ms: 600 });
     await newRow(p);
@@ -107,7 +107,7 @@ describe("the bank daily deposits page", () => {
     expect(stored().filter((r) => r.amount === 75 && r.salesCashDate === "2025-03-04")).toHaveLength(1);
   });
 
-  it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
     const p = await openDeposits();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_daily_deposit", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -128,7 +128,7 @@ describe("the bank daily deposits page", () => {
     const [sent] = received("create_bank_daily_deposit");
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
-  }, 120_000);
+  });
 
   it("shows a refused duplicate id as an error and adds no second row", { retry: 0 }, async () => {
     const p = await openDeposits();

@@ -63,7 +63,7 @@ describe("the bank receipts page", () => {
     await saveShot(p, SHOTS, "receipts-added.png");
   });
 
-  it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
     const p = await openReceipts();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_receipt", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -90,7 +90,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => p.locator(`tr[data-row-id="${made[0].id}"]`).count()).toBe(1);
     await saveShot(p, SHOTS, "receipts-lost-create.png");
     // A reconnection and the year's list read again, on a shared machine.
-  }, 120_000);
+  });
 
   it("blocks a DEP. DATE outside the working year", async () => {
     const p = await openReceipts();

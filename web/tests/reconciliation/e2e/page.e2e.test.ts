@@ -42,7 +42,7 @@ describe("reconciliation page", () => {
     await saveShot(p, SHOTS, "january.png");
   });
 
-  it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", async () => {
+  it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", { retry: 0 }, async () => {
     const p = await openWindow(suite);
     await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.locator("main h1", { hasText: "Dashboard" }).waitFor();

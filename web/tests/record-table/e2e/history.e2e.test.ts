@@ -54,7 +54,7 @@ async function mountPayments(page: Page, ids: number[]) {
 const requestsFor = (id: number) => logRequests().filter((r) => r.params.entityId === id).length;
 
 describe("cell history", () => {
-  it("asks once per record, shows the icon only where the field changed, and never on a Tally flag", async () => {
+  it("asks once per record, shows the icon only where the field changed, and never on a Tally flag", { retry: 0 }, async () => {
     const page = await openHarness(suite.browser, suite.server, "1234");
     const ids = await makePayments(page);
     await mountPayments(page, ids);

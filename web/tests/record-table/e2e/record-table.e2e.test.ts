@@ -12,7 +12,7 @@ const admin = () => suite.server.addUser({ name: "Admin", pin: "1234", role: "AD
 const saves = () => suite.server.received({ command: "save_table_preferences" });
 
 describe("record table in Chromium against the test server", () => {
-  it("saves a column move, and a resize of many steps once, a second after the last change", async () => {
+  it("saves a column move, and a resize of many steps once, a second after the last change", { retry: 0 }, async () => {
     admin();
     const p = await openFixture(suite, { records: payments(30) });
     await suite.server.waitForCommand("save_table_preferences", { count: 1, timeoutMs: 5000 });

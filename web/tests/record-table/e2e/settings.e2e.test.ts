@@ -57,7 +57,7 @@ describe("page settings", () => {
     await saveShot(page, SHOTS, "page-settings.png");
   });
 
-  it("changes made while the reads are out survive their late answers, and the save sends them", async () => {
+  it("changes made while the reads are out survive their late answers, and the save sends them", { retry: 0 }, async () => {
     await storeSettings(6000);
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
@@ -94,7 +94,7 @@ describe("page settings", () => {
     expect(JSON.parse(String(suite.server.settings.get("requiredFields:BANK_PAYMENT")))).toEqual({ pvDate: ["TT"] });
   });
 
-  it("an answer for an earlier opening is dropped when the dialog was closed and opened again", async () => {
+  it("an answer for an earlier opening is dropped when the dialog was closed and opened again", { retry: 0 }, async () => {
     await storeSettings();
     suite.server.script("get_document_configs", { result: [STORED], delayMs: 1500 }, { times: 1 });
     storedPayments().clear();

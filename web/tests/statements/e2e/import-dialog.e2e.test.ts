@@ -199,7 +199,7 @@ describe("statement import dialog", () => {
     await dialog(p).getByText("4 statement lines found in jan.xlsx").waitFor();
   });
 
-  it("drops a duplicate check that a newer file overtook", async () => {
+  it("drops a duplicate check that a newer file overtook", { retry: 0 }, async () => {
     const p = await openPage();
     suite.server.script("preview_bank_statement_import", { result: { duplicates: [], newCount: 99, duplicateCount: 0 }, delayMs: 1500 }, { times: 1 });
     await p.getByRole("button", { name: "Import statement" }).click();

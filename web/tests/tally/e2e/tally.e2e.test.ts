@@ -99,7 +99,7 @@ describe("ledger picker", () => {
     await page.getByText("No matching ledger").waitFor();
   });
 
-  it("loads each filter once for all pickers, and once more per filter on each change of the ledgers", async () => {
+  it("loads each filter once for all pickers, and once more per filter on each change of the ledgers", { retry: 0 }, async () => {
     await page.evaluate(() => (window as any).velk.mountPickers());
     await expect.poll(() => [ledgerCalls("payment"), ledgerCalls("receipt")]).toEqual([1, 1]);
     await settle();
