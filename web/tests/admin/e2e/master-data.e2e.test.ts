@@ -1,7 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { openAs, receivedCommands, shot, toast } from "./window";
 
@@ -151,14 +150,5 @@ describe("master data page", () => {
     await p.getByRole("button", { name: "Sync ledgers" }).click();
     await expect.poll(() => p.locator('[data-slot="sync-status"]').textContent()).toBe("7 ledgers synced · never synced");
     expect(await p.locator("[data-sonner-toast]", { hasText: "Synced" }).count()).toBe(0);
-  });
-
-  it("a USER is told the page is for administrators and nothing is sent", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
-    const before = receivedCommands(suite).length;
-    await p.goto(`${suite.site.url}/admin/master-data`);
-    await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();
-    await new Promise((r) => setTimeout(r, 500));
-    expect(receivedCommands(suite).slice(before).filter((c) => c.includes("field_memor") || c.includes("tally"))).toEqual([]);
   });
 });

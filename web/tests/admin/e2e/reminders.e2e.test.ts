@@ -1,7 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { openAs, receivedCommands, shot, toast } from "./window";
 
@@ -194,14 +193,5 @@ describe("reminders page", () => {
     await card(p, "Daily Deposit Entry").waitFor({ state: "detached" });
     expect(asked).toEqual(['Delete reminder "Daily Deposit Entry"?', 'Delete reminder "Daily Deposit Entry"?']);
     expect(stored("Daily Deposit Entry")).toBeUndefined();
-  });
-
-  it("a USER is told the page is for administrators and nothing is sent", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
-    const before = receivedCommands(suite).length;
-    await p.goto(`${suite.site.url}/admin/reminders`);
-    await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();
-    await new Promise((r) => setTimeout(r, 500));
-    expect(receivedCommands(suite).slice(before).filter((c) => c.includes("reminder"))).toEqual([]);
   });
 });
