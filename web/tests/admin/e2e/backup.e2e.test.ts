@@ -139,8 +139,10 @@ describe("scheduled backup card", () => {
     suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "2026-01-01T00:00:00Z", level: "error", phase: "upload", message: "after clear" });
     await expect.poll(() => lines(p)).toEqual(["2026-01-01T00:00:00Z [upload] after clear"]);
     suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "x", level: "info", phase: "p", message: "repeat" });
-    await new Promise((r) => setTimeout(r, 300));
-    expect(await lines(p)).toHaveLength(1);
+    // The next entry, pushed behind the repeat on the same connection, shows once the repeat was handled.
+    suite.server.push("BACKUP_LOG", { seq: 2, timestamp: "2026-01-01T00:00:01Z", level: "info", phase: "upload", message: "next" });
+    await expect.poll(() => lines(p)).toContain("2026-01-01T00:00:01Z [upload] next");
+    expect((await lines(p)).sort()).toEqual(["2026-01-01T00:00:00Z [upload] after clear", "2026-01-01T00:00:01Z [upload] next"]);
   });
 
   it("a failed load shows Retry and keeps the buttons off, so nothing overwrites the stored settings", async () => {

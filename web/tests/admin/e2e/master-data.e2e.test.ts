@@ -93,7 +93,9 @@ describe("master data page", () => {
     await chip.getByRole("button", { name: "Edit" }).click();
     await box.fill("   ");
     await box.press("Enter");
-    await new Promise((r) => setTimeout(r, 300));
+    // A key after the Enter still lands in the editor: the Enter was handled and kept it open.
+    await box.press("x");
+    expect(await box.inputValue()).toBe("   x");
     expect(await box.isVisible()).toBe(true);
     await box.press("Escape");
     await box.waitFor({ state: "detached" });

@@ -186,10 +186,10 @@ describe("reminders page", () => {
       void (answers.shift() ? d.accept() : d.dismiss());
     });
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "Delete" }).click();
-    await new Promise((r) => setTimeout(r, 300));
-    expect(receivedCommands(suite)).not.toContain("delete_reminder_config");
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "Delete" }).click();
     await toast(p, "Reminder deleted").waitFor();
+    // The accepted delete came after the cancelled one on the same connection: only it was sent.
+    expect(receivedCommands(suite).filter((c) => c === "delete_reminder_config")).toHaveLength(1);
     await card(p, "Daily Deposit Entry").waitFor({ state: "detached" });
     expect(asked).toEqual(['Delete reminder "Daily Deposit Entry"?', 'Delete reminder "Daily Deposit Entry"?']);
     expect(stored("Daily Deposit Entry")).toBeUndefined();
