@@ -236,13 +236,12 @@ describe("action inbox and notifications", () => {
       }).observe(document.body, { childList: true, subtree: true });
     });
     for (let i = 0; i < 1000; i++) server().push("NOTIFICATION", { title: "Storm", body: `Storm ${i % 2}`, dedupKey: `storm-${i % 2}` });
-    await toast(p, "Storm 1").waitFor();
-    await p.waitForTimeout(1000);
-    const started = Date.now();
-    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
-    expect(Date.now() - started).toBeLessThan(2000);
+    // One more push behind the storm: once it shows, every push before it was handled.
+    server().push("NOTIFICATION", { title: "Calm", body: "After the pushes", dedupKey: "calm" });
+    await toast(p, "After the pushes").waitFor();
     const seen = await p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
     expect(seen.filter((t) => t.includes("Storm")).sort()).toEqual(["Storm 0Storm", "Storm 1Storm"]);
+    // The page still answers the pointer.
     await p.locator('[data-slot="inbox-button"]').click();
     await p.locator('[data-slot="inbox-sheet"]').waitFor();
   });

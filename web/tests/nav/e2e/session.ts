@@ -75,3 +75,22 @@ export async function receivedSoFar(server: TestServer): Promise<string[]> {
   await expect.poll(reads).toBeGreaterThan(before);
   return server.received().map((r) => String(r.command));
 }
+
+/**
+ * Notes every key pressed from now on, and whether a shortcut took it (the dispatcher prevents a
+ * key's default when it does), read once the key's whole dispatch is over.
+ */
+export async function watchKeys(p: Page) {
+  await p.evaluate(() => {
+    const w = window as unknown as { __keys: string[] };
+    w.__keys = [];
+    window.addEventListener("keydown", (e) => setTimeout(() => w.__keys.push(`${e.code}${e.defaultPrevented ? " taken" : ""}`)), true);
+  });
+}
+
+/** The keys noted since watchKeys, once `count` of them are in; " taken" marks a shortcut's. */
+export async function keysSeen(p: Page, count: number): Promise<string[]> {
+  const seen = () => p.evaluate(() => (window as unknown as { __keys: string[] }).__keys);
+  await expect.poll(async () => (await seen()).length).toBeGreaterThanOrEqual(count);
+  return seen();
+}

@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -78,7 +78,8 @@ describe("the bank daily deposits page", () => {
     await clickAmount(p);
     await p.keyboard.type("90");
     await p.keyboard.press("Enter");
-    await new Promise((r) => setTimeout(r, 400));
+    await receivedSoFar(suite.server);
+    expect(received("create_bank_daily_deposit")).toHaveLength(0);
     await box(p, "salesCashDate").fill("");
     await box(p, "salesCashDate").click();
     // The demonstration books allow 7 days ("maxSalesCashDateDays").
@@ -102,7 +103,7 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.press("Shift+Tab"); // leaves the amount: every field is valid, so it creates
     await p.keyboard.press("Enter");
     await toast(p, "Created").waitFor();
-    await new Promise((r) => setTimeout(r, 1_500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     expect(stored().filter((r) => r.amount === 75 && r.salesCashDate === "2025-03-04")).toHaveLength(1);
   });

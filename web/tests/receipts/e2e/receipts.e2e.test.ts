@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-receipts-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -100,7 +100,7 @@ describe("the bank receipts page", () => {
     await box(p, "depDate").fill(`3112${String(YEAR - 1).slice(2)}`);
     await box(p, "depDate").press("Enter");
     await expect.poll(() => p.getByText(`Date must be within the selected year ${YEAR}`).count()).toBeGreaterThan(0);
-    await new Promise((r) => setTimeout(r, 500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_receipt")).toHaveLength(0);
   });
 
@@ -123,7 +123,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => p.getByText("Cheque no. already exists").count()).toBeGreaterThan(0);
     await box(p, "chequeNo").focus();
     await p.keyboard.press("Enter");
-    await new Promise((r) => setTimeout(r, 500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_receipt")).toHaveLength(0);
   });
 
