@@ -71,11 +71,14 @@ describe("record table in Chromium against the test server", () => {
     const p = await openFixture(suite, { records: payments(30) });
     const before = await headerIds(p);
     const grip = header(p, "party").locator('[data-slot="column-grip"]');
+    const at = before.indexOf("party");
+    // Each key once the drag has taken the one before: picked up, then over the column before.
     await grip.focus();
     await p.keyboard.press("Space");
+    await expect.poll(() => grip.getAttribute("aria-pressed")).toBe("true");
     await p.keyboard.press("ArrowLeft");
+    await expect.poll(() => p.locator('[id^="DndLiveRegion"]').textContent()).toBe(`Draggable item party was moved over droppable area ${before[at - 1]}.`);
     await p.keyboard.press("Space");
-    const at = before.indexOf("party");
     const moved = [...before.slice(0, at - 1), "party", before[at - 1], ...before.slice(at + 1)];
     await expect.poll(() => headerIds(p)).toEqual(moved);
     await expect.poll(() => saves().at(-1)?.params.request, { timeout: 5000 }).toMatchObject({ settings: { columnOrder: moved } });
