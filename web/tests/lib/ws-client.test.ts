@@ -163,12 +163,14 @@ describe('connect', () => {
   });
 
   it('a refused first connection fails with "Connection closed" and is not retried', async () => {
+    vi.useFakeTimers(FAKE);
     server.upgradeMode = 'refuse';
     const c = client();
     const r = settle(c.connect(server.wsUrl));
     await until(r.done);
     expect(errorMessage(r.error())).toBe('Connection closed');
-    await new Promise((res) => setTimeout(res, 1200));
+    // Long past any reconnection delay.
+    await vi.advanceTimersByTimeAsync(60_000);
     expect(c.status.state).toBe('disconnected');
     expect(bridge.logLines('info').some((l) => l.includes('Reconnecting'))).toBe(false);
   });

@@ -4,8 +4,6 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { formatCurrency } from "@/lib/format";
-
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 
@@ -19,6 +17,13 @@ const control = (name: string, body: unknown) => server().controls.get(name)(bod
 const YEAR = new Date().getFullYear();
 // The compliance tables draw a few hundred rows of document chips; a loaded machine takes its time.
 const SLOW = 120_000;
+
+// Money as the dashboard writes it, e.g. "AED 1,234.50": AED, a no-break space, commas between
+// thousands and two decimals.
+function aed(amount: number): string {
+  const [whole, cents] = Math.abs(amount).toFixed(2).split(".");
+  return `${amount < 0 ? "-" : ""}AED\u00a0${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ",")}.${cents}`;
+}
 
 const sum = (list: Array<{ amount?: unknown }>) => list.reduce((s, r) => s + (Number(r.amount) || 0), 0);
 const figure = (p: Page, slot: string) => p.locator(`[data-slot="${slot}"] [data-slot="figure-value"]`).textContent();
@@ -35,7 +40,7 @@ async function openActivity(p: Page) {
 }
 
 describe("dashboard", () => {
-  it("shows the year's figures and follows pushed creates of this year only", async () => {
+  it("shows the year's figures and follows pushed creates of this year only", { retry: 0, timeout: SLOW }, async () => {
     const store = server().recordStore;
     const payments = store.list("BANK_PAYMENT", YEAR);
     const receipts = store.list("BANK_RECEIPT", YEAR);
@@ -43,8 +48,8 @@ describe("dashboard", () => {
     const pending = [...payments, ...receipts].filter((r: { status?: string }) => !settled.has(r.status ?? "")).length;
 
     const p = await signedIn();
-    await expect.poll(() => figure(p, "total-payments")).toBe(formatCurrency(sum(payments)));
-    expect(await figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts)));
+    await expect.poll(() => figure(p, "total-payments")).toBe(aed(sum(payments)));
+    expect(await figure(p, "total-receipts")).toBe(aed(sum(receipts)));
     expect(await figure(p, "pending-count")).toBe(String(pending));
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
     await saveShot(p, SHOTS, "dashboard.png");
@@ -52,8 +57,8 @@ describe("dashboard", () => {
     // Another window's create of a payment dated last year does not count; a receipt of this year does.
     server().push("DATA_CHANGED", { type: "BankPayment", action: "create", data: { id: 900001, amount: 1_000_000, pvDate: `${YEAR - 1}-12-30`, status: "PENDING" }, client_id: "other" });
     server().push("DATA_CHANGED", { type: "BankReceipt", action: "create", data: { id: 900002, amount: 1234.5, year: YEAR, status: "PENDING" }, client_id: "other" });
-    await expect.poll(() => figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts) + 1234.5));
-    expect(await figure(p, "total-payments")).toBe(formatCurrency(sum(payments)));
+    await expect.poll(() => figure(p, "total-receipts")).toBe(aed(sum(receipts) + 1234.5));
+    expect(await figure(p, "total-payments")).toBe(aed(sum(payments)));
     expect(await figure(p, "pending-count")).toBe(String(pending + 1));
 
     await p.getByRole("tab", { name: "Documents Compliance" }).click();
@@ -74,7 +79,7 @@ describe("dashboard", () => {
     }
     await cell.locator('[data-slot="doc-chip"]').waitFor();
     expect(await cell.locator('[data-slot="doc-chip"]').count()).toBe(1);
-  }, SLOW);
+  });
 });
 
 describe("dashboard loads", () => {
@@ -86,7 +91,7 @@ describe("dashboard loads", () => {
     expect(await error.getByRole("heading").textContent()).toBe("Failed to load dashboard data");
     await error.getByRole("button", { name: "Retry" }).click();
     const receipts = server().recordStore.list("BANK_RECEIPT", YEAR);
-    await expect.poll(() => figure(p, "total-receipts")).toBe(formatCurrency(sum(receipts)));
+    await expect.poll(() => figure(p, "total-receipts")).toBe(aed(sum(receipts)));
     expect(await error.count()).toBe(0);
   });
 });
@@ -217,7 +222,7 @@ describe("action inbox and notifications", () => {
     await expect.poll(() => received("clear_action_items").length).toBe(1);
   });
 
-  it("a storm of a thousand pushes shows one toast per key and the page stays responsive", async () => {
+  it("a storm of a thousand pushes shows one toast per key and the page stays responsive", { retry: 0 }, async () => {
     const p = await signedIn();
     await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
     // Every toast that appears is noted, whether or not it is still shown at the end.
@@ -231,13 +236,12 @@ describe("action inbox and notifications", () => {
       }).observe(document.body, { childList: true, subtree: true });
     });
     for (let i = 0; i < 1000; i++) server().push("NOTIFICATION", { title: "Storm", body: `Storm ${i % 2}`, dedupKey: `storm-${i % 2}` });
-    await toast(p, "Storm 1").waitFor();
-    await p.waitForTimeout(1000);
-    const started = Date.now();
-    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
-    expect(Date.now() - started).toBeLessThan(2000);
+    // One more push behind the storm: once it shows, every push before it was handled.
+    server().push("NOTIFICATION", { title: "Calm", body: "After the pushes", dedupKey: "calm" });
+    await toast(p, "After the pushes").waitFor();
     const seen = await p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
     expect(seen.filter((t) => t.includes("Storm")).sort()).toEqual(["Storm 0Storm", "Storm 1Storm"]);
+    // The page still answers the pointer.
     await p.locator('[data-slot="inbox-button"]').click();
     await p.locator('[data-slot="inbox-sheet"]').waitFor();
   });

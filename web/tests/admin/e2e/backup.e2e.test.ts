@@ -113,7 +113,7 @@ describe("scheduled backup card", () => {
     expect(await hint.textContent()).toBe('ssh-keygen -p -N "" -f ~/.ssh/id_rsa');
   });
 
-  it("the card's loads start beside the page's own, not after them", async () => {
+  it("the card's loads start beside the page's own, not after them", { retry: 0 }, async () => {
     // The page's own settings never answer, so the page stays on its spinner.
     suite.server.script("get_app_setting", { noReply: true });
     const p = await openAs(suite, "Admin", "/admin/settings");
@@ -121,7 +121,7 @@ describe("scheduled backup card", () => {
     expect(await p.locator('[data-slot="settings-page"]').count()).toBe(0);
   });
 
-  it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", async () => {
+  it("Back Up Now follows the pushed progress to the end; Clear empties the log and takes entries from 1 again", { retry: 0 }, async () => {
     const p = await backupCard();
     // The run stays at its first step until the test has seen it running.
     backup().held = true;
@@ -141,8 +141,10 @@ describe("scheduled backup card", () => {
     suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "2026-01-01T00:00:00Z", level: "error", phase: "upload", message: "after clear" });
     await expect.poll(() => lines(p)).toEqual(["2026-01-01T00:00:00Z [upload] after clear"]);
     suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "x", level: "info", phase: "p", message: "repeat" });
-    await new Promise((r) => setTimeout(r, 300));
-    expect(await lines(p)).toHaveLength(1);
+    // The next entry, pushed behind the repeat on the same connection, shows once the repeat was handled.
+    suite.server.push("BACKUP_LOG", { seq: 2, timestamp: "2026-01-01T00:00:01Z", level: "info", phase: "upload", message: "next" });
+    await expect.poll(() => lines(p)).toContain("2026-01-01T00:00:01Z [upload] next");
+    expect((await lines(p)).sort()).toEqual(["2026-01-01T00:00:00Z [upload] after clear", "2026-01-01T00:00:01Z [upload] next"]);
   });
 
   it("a failed load shows Retry and keeps the buttons off, so nothing overwrites the stored settings", async () => {

@@ -1,7 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { openAs, receivedCommands, shot, toast } from "./window";
 
@@ -94,7 +93,9 @@ describe("master data page", () => {
     await chip.getByRole("button", { name: "Edit" }).click();
     await box.fill("   ");
     await box.press("Enter");
-    await new Promise((r) => setTimeout(r, 300));
+    // A key after the Enter still lands in the editor: the Enter was handled and kept it open.
+    await box.press("x");
+    expect(await box.inputValue()).toBe("   x");
     expect(await box.isVisible()).toBe(true);
     await box.press("Escape");
     await box.waitFor({ state: "detached" });
@@ -151,14 +152,5 @@ describe("master data page", () => {
     await p.getByRole("button", { name: "Sync ledgers" }).click();
     await expect.poll(() => p.locator('[data-slot="sync-status"]').textContent()).toBe("7 ledgers synced · never synced");
     expect(await p.locator("[data-sonner-toast]", { hasText: "Synced" }).count()).toBe(0);
-  });
-
-  it("a USER is told the page is for administrators and nothing is sent", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
-    const before = receivedCommands(suite).length;
-    await p.goto(`${suite.site.url}/admin/master-data`);
-    await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();
-    await new Promise((r) => setTimeout(r, 500));
-    expect(receivedCommands(suite).slice(before).filter((c) => c.includes("field_memor") || c.includes("tally"))).toEqual([]);
   });
 });

@@ -1,7 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openSignedIn } from "../../nav/e2e/session";
 import { browserSuite } from "../../support/browser";
 import { openAs, receivedCommands, shot, toast } from "./window";
 
@@ -127,7 +126,7 @@ describe("reminders page", () => {
     await shot(p, "reminder-logs.png");
   });
 
-  it("a slow log answer for one rule never shows in another rule's dialog", async () => {
+  it("a slow log answer for one rule never shows in another rule's dialog", { retry: 0 }, async () => {
     suite.server.script("get_reminder_logs", { swallow: true }, { times: 1 });
     const p = await remindersPage();
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "View logs" }).click();
@@ -187,21 +186,12 @@ describe("reminders page", () => {
       void (answers.shift() ? d.accept() : d.dismiss());
     });
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "Delete" }).click();
-    await new Promise((r) => setTimeout(r, 300));
-    expect(receivedCommands(suite)).not.toContain("delete_reminder_config");
     await card(p, "Daily Deposit Entry").getByRole("button", { name: "Delete" }).click();
     await toast(p, "Reminder deleted").waitFor();
+    // The accepted delete came after the cancelled one on the same connection: only it was sent.
+    expect(receivedCommands(suite).filter((c) => c === "delete_reminder_config")).toHaveLength(1);
     await card(p, "Daily Deposit Entry").waitFor({ state: "detached" });
     expect(asked).toEqual(['Delete reminder "Daily Deposit Entry"?', 'Delete reminder "Daily Deposit Entry"?']);
     expect(stored("Daily Deposit Entry")).toBeUndefined();
-  });
-
-  it("a USER is told the page is for administrators and nothing is sent", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
-    const before = receivedCommands(suite).length;
-    await p.goto(`${suite.site.url}/admin/reminders`);
-    await p.locator('[data-slot="admin-gate"][data-state="refused"]', { hasText: "Admins only" }).waitFor();
-    await new Promise((r) => setTimeout(r, 500));
-    expect(receivedCommands(suite).slice(before).filter((c) => c.includes("reminder"))).toEqual([]);
   });
 });

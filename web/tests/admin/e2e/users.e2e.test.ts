@@ -113,11 +113,10 @@ describe("users page", () => {
       void (answers.shift() ? d.accept() : d.dismiss());
     });
     await p.getByRole("button", { name: "Delete Clerk", exact: true }).click();
-    await new Promise((r) => setTimeout(r, 200));
-    expect(receivedCommands(suite)).not.toContain("delete_user");
-
     await p.getByRole("button", { name: "Delete Clerk", exact: true }).click();
     await toast(p, "User deleted").waitFor();
+    // The accepted delete came after the cancelled one on the same connection: only it was sent.
+    expect(receivedCommands(suite).filter((c) => c === "delete_user")).toHaveLength(1);
     await userRow(p, "Clerk").waitFor({ state: "detached" });
     expect(await userRow(p, "Admin").getAttribute("data-selected")).toBe("true");
 

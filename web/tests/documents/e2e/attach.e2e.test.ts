@@ -88,7 +88,7 @@ describe("attach dialog", () => {
     expect(await calls(s.page, "onAttachmentDeleted")).toEqual([["onAttachmentDeleted", { path: stored, type: "CHEQUE_COPY" }]]);
   }, SLOW);
 
-  it("after a failed attach, Upload again neither uploads nor attaches a page twice", async () => {
+  it("after a failed attach, Upload again neither uploads nor attaches a page twice", { retry: 0, timeout: SLOW }, async () => {
     const rec = addPayment(s.server, { pvNo: "9" });
     await openDialog(s.page, { recordId: rec.id, recordData: rec });
     await pick(s.page, "PAYMENT_VOUCHER", ["a.png", "b.png"]);
@@ -103,7 +103,7 @@ describe("attach dialog", () => {
     // The first try failed on the first page; the retry attaches each page once.
     expect(attached.slice(1).sort()).toEqual((await files(s.server)).map((f) => f.name).sort());
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(2);
-  }, SLOW);
+  });
 
   it("a refused upload keeps its pages staged and marked in the open dialog, sends nothing again, and Upload retries them", async () => {
     const rec = addPayment(s.server, { pvNo: "31" });
@@ -128,7 +128,7 @@ describe("attach dialog", () => {
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(2);
   }, SLOW);
 
-  it("cannot be closed while an upload runs; the pages in flight are uploaded and attached", async () => {
+  it("cannot be closed while an upload runs; the pages in flight are uploaded and attached", { retry: 0, timeout: SLOW }, async () => {
     const rec = addPayment(s.server, { pvNo: "32" });
     await openDialog(s.page, { recordId: rec.id, recordData: rec });
     await pick(s.page, "INVOICE", ["inv.png"]);
@@ -147,7 +147,7 @@ describe("attach dialog", () => {
     release();
     await closed(s.page);
     expect((paymentOf(s.server, rec.id).documents as unknown[]).length).toBe(1);
-  }, SLOW);
+  });
 
   it("drops: without a hovered tile a warning, an empty file an error, a file on a tile a page; the view stays", async () => {
     const rec = addPayment(s.server, {});

@@ -87,14 +87,15 @@ describe("phone upload", () => {
     await s.page.getByRole("tab", { name: "MOBILE SCAN" }).click();
     const tile = s.page.locator('[data-testid="mobile-tile"][data-doc-type="INVOICE"]');
     await tile.getByTestId("upload-qr").waitFor();
+    const url = (await tile.getByTestId("upload-qr").getAttribute("data-url"))!;
+    const id = new URL(url).searchParams.get("sessionId")!;
     const refreshes = () => s.server.received({ command: "get_mobile_upload_files" }).length;
     const before = refreshes();
     s.server.push("DATA_CHANGED", { action: "attachment_uploaded", session_id: "someone-else", sub_type: "INVOICE" });
-    await new Promise((r) => setTimeout(r, 500));
-    expect(refreshes()).toBe(before);
-
-    const url = (await tile.getByTestId("upload-qr").getAttribute("data-url"))!;
-    const id = new URL(url).searchParams.get("sessionId")!;
+    // The same push for this dialog's session, behind it on the connection, refreshes once.
+    s.server.push("DATA_CHANGED", { action: "attachment_uploaded", session_id: id, sub_type: "INVOICE" });
+    await expect.poll(refreshes).toBeGreaterThan(before);
+    expect(refreshes()).toBe(before + 1);
     const form = new FormData();
     form.append("file", new Blob([new Uint8Array(await pictureBytes(s.page, 10, 10, "image/jpeg"))]), "p.jpg");
     expect((await fetch(`${s.server.url}/api/upload/${id}`, { method: "POST", body: form })).status).toBe(200);

@@ -33,17 +33,19 @@ const files = async () => (await suite.server.control("files")) as StoredFile[];
 const tile = (p: Page, type: string) => p.locator(`[data-testid="doc-tile"][data-doc-type="${type}"]`);
 const dialog = (p: Page) => p.getByTestId("attach-dialog");
 
-// Picks one picture for a tile: its empty square, or "Add another page" when it has pages.
-async function pickInto(p: Page, type: string, name: string) {
+const pages = (n: number) => (n === 1 ? "1 PAGE" : `${n} PAGES`);
+
+// Picks one picture for a tile that holds `had` of the record's pages: its empty square, or "Add
+// another page" when it has pages.
+async function pickInto(p: Page, type: string, name: string, had: number) {
   const bytes = await pictureBytes(p, 40, 30);
   const count = tile(p, type).getByTestId("page-count");
   // The record's own pages are added as the dialog opens.
-  await new Promise((r) => setTimeout(r, 500));
-  const had = (await count.count()) > 0 ? Number.parseInt((await count.textContent()) ?? "0", 10) : 0;
+  if (had > 0) await expect.poll(() => count.textContent()).toBe(pages(had));
   const chooser = p.waitForEvent("filechooser");
   await (had > 0 ? tile(p, type).getByTitle("Add another page").click() : tile(p, type).getByText("Click to select file").click());
   await (await chooser).setFiles([{ name, mimeType: "image/png", buffer: bytes }]);
-  await expect.poll(() => count.textContent()).toBe(had === 0 ? "1 PAGE" : `${had + 1} PAGES`);
+  await expect.poll(() => count.textContent()).toBe(pages(had + 1));
 }
 
 describe("documents on the record pages", () => {
@@ -60,7 +62,7 @@ describe("documents on the record pages", () => {
     await dialog(p).waitFor();
     // The dialog opened from the cell does not open the row's editor behind it.
     expect(await p.locator('tr[data-slot="inline-row"]').count()).toBe(0);
-    await pickInto(p, "CHEQUE_COPY", "scan.png");
+    await pickInto(p, "CHEQUE_COPY", "scan.png", rec.documents.filter((d) => d.type === "CHEQUE_COPY").length);
     await saveShot(p, SHOTS, `cell-attach.png`);
     await p.getByTestId("attach-upload").click();
     await dialog(p).waitFor({ state: "detached" });
@@ -92,7 +94,7 @@ describe("documents on the record pages", () => {
 
     await row.getByRole("button", { name: "Upload attachments (Desktop/Mobile)" }).click();
     await dialog(p).waitFor();
-    await pickInto(p, "DEPOSIT_SLIP", "slip.png");
+    await pickInto(p, "DEPOSIT_SLIP", "slip.png", 0);
     await p.getByTestId("attach-upload").click();
     await dialog(p).waitFor({ state: "detached" });
 

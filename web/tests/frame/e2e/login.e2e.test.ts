@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 
+import { receivedSoFar } from "../../nav/e2e/session";
 import { browserSuite, newDouble, pathAndQuery, saveShot, shotsDir, type NativeDouble, type PageOptions } from "../../support/browser";
 
 const suite = browserSuite({ server: {} });
@@ -127,16 +128,22 @@ describe("a server that misbehaves", () => {
     const p = await open(newDouble());
     await p.goto(`${suite.site.url}/login`);
     await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}`);
+    // Every error toast that appears is noted, whether or not it is still shown at the end.
+    await p.evaluate(() => {
+      const seen: string[] = ((window as unknown as { __errors: string[] }).__errors = []);
+      new MutationObserver(() => {
+        for (const t of document.querySelectorAll("[data-sonner-toast][data-type=error]")) seen.push(t.textContent ?? "");
+      }).observe(document.body, { childList: true, subtree: true, attributes: true });
+    });
     await p.getByRole("button", { name: "Connect to Server" }).click();
     await p.getByRole("button", { name: "Cancel" }).click();
     await p.getByRole("button", { name: "Connect to Server" }).waitFor();
-    await p.waitForTimeout(500);
-    expect(await p.locator("[data-sonner-toast][data-type=error]").count()).toBe(0);
 
-    // The form still works once the server behaves.
+    // The form still works once the server behaves; by then the cancelled attempt is long over.
     await suite.server.control("upgrade", { mode: "accept" });
     await p.getByRole("button", { name: "Connect to Server" }).click();
     await p.locator("#pin").waitFor();
+    expect(await p.evaluate(() => (window as unknown as { __errors: string[] }).__errors)).toEqual([]);
   });
 
   it("dropping the connection during sign-in shows the error and keeps the form", async () => {
@@ -197,7 +204,7 @@ describe("configured server address", () => {
     expect(new URL(p.url()).pathname).toBe("/bank-receipts");
   });
 
-  it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", async () => {
+  it("a start on \"/\" with a stored session reaches the dashboard without the guard's spinner, the badge mounted once", { retry: 0 }, async () => {
     const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
@@ -224,7 +231,7 @@ describe("configured server address", () => {
     await p.goto(`${suite.site.url}/`);
     await p.waitForURL((u) => u.pathname === "/dashboard");
     await p.getByRole("heading", { name: "Dashboard" }).waitFor();
-    await p.waitForTimeout(300);
+    await receivedSoFar(suite.server);
     expect(await p.evaluate(() => (window as unknown as { __seen: unknown }).__seen)).toEqual({ spinner: 0, badge: 1 });
   });
 
@@ -242,7 +249,8 @@ describe("configured server address", () => {
     const p = await open(double);
     await p.goto(`${suite.site.url}${start}`);
     await p.waitForURL((u) => u.pathname + u.search === end);
-    await p.waitForTimeout(300);
+    // The page it ends on is drawn: the sign-in form (once connected) or the phone page's card.
+    await (end.startsWith("/login") ? p.locator("#pin") : p.locator("h1").first()).waitFor();
     expect(pathAndQuery(p)).toBe(end);
   });
 });

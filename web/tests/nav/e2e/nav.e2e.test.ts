@@ -4,9 +4,11 @@ import { describe, expect, it } from "vitest";
 import { browserSuite } from "../../support/browser";
 import {
   heading,
+  keysSeen,
   openSignedIn,
   pathOf,
   shot,
+  watchKeys,
 } from "./session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -98,9 +100,10 @@ describe("navigation by shortcut", () => {
     const p = await openSignedIn(suite, "Admin", "/bank-payments");
     const field = await addTextField(p);
     await field.focus();
+    await watchKeys(p);
     await p.keyboard.press("Alt+h");
     await p.keyboard.type("a/b");
-    await new Promise((r) => setTimeout(r, 300));
+    expect(await keysSeen(p, 5)).toEqual(["AltLeft", "KeyH", "KeyA", "Slash", "KeyB"]);
     expect(pathOf(p)).toBe("/bank-payments");
     expect(await field.inputValue()).toBe("a/b");
     await field.blur();
@@ -189,7 +192,9 @@ describe("side navigation width", () => {
     await shot(p, "sidebar-collapsed-700.png");
 
     await p.setViewportSize({ width: 1280, height: 800 });
-    await new Promise((r) => setTimeout(r, 200));
+    // Two frames: the resize is reported before the first, and what it changed is drawn by the second.
+    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    expect(await p.evaluate(() => window.innerWidth)).toBe(1280);
     expect(await sidebar.getAttribute("data-collapsed")).toBe("true");
 
     await sidebar.getByRole("link", { name: "Bank Payments" }).hover();

@@ -2,10 +2,11 @@
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
+import { expect } from "vitest";
 
 import { STORAGE_KEYS } from "@/lib/constants";
 
-import { newDouble, saveShot, shotsDir, type BrowserSuite, type PageOptions } from "../../support/browser";
+import { newDouble, saveShot, shotsDir, type BrowserSuite, type PageOptions, type TestServer } from "../../support/browser";
 
 export const SHOTS = shotsDir("velk-nav-shots");
 
@@ -61,4 +62,35 @@ export const bindingButton = (p: Page, actionId: string) => row(p, actionId).loc
 export async function shot(p: Page, name: string) {
   await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 });
   await saveShot(p, SHOTS, name);
+}
+
+/**
+ * What the server received once a signed-in page has sent all it set off so far: a push makes the
+ * page read its inbox again, and that request comes behind the earlier ones on the connection.
+ */
+export async function receivedSoFar(server: TestServer): Promise<string[]> {
+  const reads = () => server.received({ command: "get_action_items" }).length;
+  const before = reads();
+  server.push("ACTION_ITEMS_CHANGED", {});
+  await expect.poll(reads).toBeGreaterThan(before);
+  return server.received().map((r) => String(r.command));
+}
+
+/**
+ * Notes every key pressed from now on, and whether a shortcut took it (the dispatcher prevents a
+ * key's default when it does), read once the key's whole dispatch is over.
+ */
+export async function watchKeys(p: Page) {
+  await p.evaluate(() => {
+    const w = window as unknown as { __keys: string[] };
+    w.__keys = [];
+    window.addEventListener("keydown", (e) => setTimeout(() => w.__keys.push(`${e.code}${e.defaultPrevented ? " taken" : ""}`)), true);
+  });
+}
+
+/** The keys noted since watchKeys, once `count` of them are in; " taken" marks a shortcut's. */
+export async function keysSeen(p: Page, count: number): Promise<string[]> {
+  const seen = () => p.evaluate(() => (window as unknown as { __keys: string[] }).__keys);
+  await expect.poll(async () => (await seen()).length).toBeGreaterThanOrEqual(count);
+  return seen();
 }

@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { browserSuite } from "../../support/browser";
 import {
   bindingButton,
+  keysSeen,
   openSignedIn,
   openWindow,
   pathOf,
@@ -11,6 +12,7 @@ import {
   shot,
   signIn,
   toast,
+  watchKeys,
 } from "./session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -87,8 +89,9 @@ describe("the Keyboard Shortcuts dialog", () => {
 
     await p.keyboard.press("Escape");
     await p.getByRole("dialog").waitFor({ state: "detached" });
+    await watchKeys(p);
     await p.keyboard.press("Alt+2");
-    await new Promise((r) => setTimeout(r, 300));
+    expect(await keysSeen(p, 2)).toEqual(["AltLeft", "Digit2"]);
     expect(pathOf(p)).toBe("/dashboard");
     await p.keyboard.press("Alt+p");
     await p.waitForURL((u) => u.pathname === "/bank-payments");
@@ -167,13 +170,10 @@ describe("the Keyboard Shortcuts dialog", () => {
 });
 
 describe("right after sign-in", () => {
-  it("the default shortcuts act at once while the user's bindings are still loading, then the user's own", async () => {
+  it("the default shortcuts act at once while the user's bindings are still loading, then the user's own", { retry: 0 }, async () => {
     await suite.server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] });
-    await suite.server.control("script", {
-      command: "get_user_shortcuts",
-      reply: { result: [{ actionId: "nav.home", binding: "Alt+KeyJ" }], delayMs: 4000 },
-      times: 1,
-    });
+    // The bindings are answered only once the defaults have been used.
+    suite.server.script("get_user_shortcuts", { swallow: true }, { times: 1 });
     const page = await openWindow(suite);
     await signIn(page, suite.site.url, "Admin", "/dashboard");
     await page.keyboard.press("Alt+2");
@@ -181,8 +181,12 @@ describe("right after sign-in", () => {
     await page.keyboard.press("Alt+h");
     await page.waitForURL((u) => u.pathname === "/dashboard");
     // Once loaded, the user's own combination replaces the default.
-    await expect.poll(async () => ((await suite.server.control("received", { command: "get_user_shortcuts" })) as unknown[]).length).toBe(1);
-    await page.waitForTimeout(4200);
+    const [asked] = await suite.server.waitForCommand("get_user_shortcuts");
+    expect(suite.server.received({ command: "get_user_shortcuts" })).toHaveLength(1);
+    suite.server.sendRaw(JSON.stringify({ id: asked.id, status: "success", result: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] }), { to: asked.conn });
+    // A push behind the answer on the same connection: once it shows, the answer was handled.
+    suite.server.push("NOTIFICATION", { title: "Later", body: "Sent after the bindings" }, { to: asked.conn });
+    await toast(page, "Sent after the bindings").waitFor();
     await page.keyboard.press("Alt+2");
     await page.waitForURL((u) => u.pathname === "/bank-payments");
     await page.keyboard.press("Alt+j");
@@ -204,8 +208,9 @@ describe("signing out", () => {
     await signOut(p);
     await p.waitForURL((u) => u.pathname === "/login");
     await signIn(p, suite.site.url, "Clerk");
+    await watchKeys(p);
     await p.keyboard.press("Alt+p");
-    await new Promise((r) => setTimeout(r, 300));
+    expect(await keysSeen(p, 2)).toEqual(["AltLeft", "KeyP"]);
     expect(pathOf(p)).not.toBe("/bank-payments");
     await p.keyboard.press("Alt+2");
     await p.waitForURL((u) => u.pathname === "/bank-payments");

@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -20,9 +20,10 @@ function openWindow(): Promise<Page> {
   return suite.open(double, { width: 1600, timezoneId: "America/New_York" });
 }
 
-// A signed-in window on the payments page.
-async function openPayments(): Promise<Page> {
+// A signed-in window on the payments page; with `clock`, its timers run on a clock the test can move.
+async function openPayments({ clock = false } = {}): Promise<Page> {
   const p = await openWindow();
+  if (clock) await p.clock.install();
   await signIn(p, suite.site.url, "Admin", "/bank-payments");
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
@@ -99,8 +100,8 @@ describe("the bank payments page", () => {
     await saveShot(p, SHOTS, "payments-added.png");
   });
 
-  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", async () => {
-    const p = await openPayments();
+  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", { retry: 0 }, async () => {
+    const p = await openPayments({ clock: true });
     const rows = p.locator("tbody tr[data-row-id]");
     const first = await rows.nth(0).getAttribute("data-row-id");
     const second = await rows.nth(1).getAttribute("data-row-id");
@@ -111,8 +112,10 @@ describe("the bank payments page", () => {
     suite.server.control("clear-received");
     await cell(p, second, "ref").click();
     await expect.poll(() => inlineRow(p).getAttribute("data-row-id")).toBe(second);
-    await expect.poll(() => received("update_bank_payment").length, { timeout: 8_000 }).toBe(1);
-    await new Promise((r) => setTimeout(r, 6_000));
+    await expect.poll(() => received("update_bank_payment").length).toBe(1);
+    // Past the delayed save of DESCRIPTION on the page's clock: the switch has taken its place.
+    await p.clock.runFor(6_000);
+    await receivedSoFar(suite.server);
     const updates = received("update_bank_payment");
     expect(updates).toHaveLength(1);
     expect(updates[0].params).toMatchObject({ id: Number(first), request: { description: "Changed in a hurry" } });
@@ -120,7 +123,7 @@ describe("the bank payments page", () => {
     expect(Object.keys(updates[0].params.request as object).filter((k) => k !== "narration")).toEqual(["description"]);
   });
 
-  it("creates once when Enter is pressed twice", async () => {
+  it("creates once when Enter is pressed twice", { retry: 0 }, async () => {
     const p = await openPayments();
     await suite.server.control("delay", { command: "create_bank_payment", ms: 600 });
     await p.getByRole("button", { name: "Add Record" }).click();
@@ -132,12 +135,12 @@ describe("the bank payments page", () => {
     await p.keyboard.press("Enter");
     await p.keyboard.press("Enter");
     await toast(p, "Created").waitFor();
-    await new Promise((r) => setTimeout(r, 1_500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_payment")).toHaveLength(1);
     expect(stored().filter((r) => r.pvNo === "8802")).toHaveLength(1);
   });
 
-  it("stores a payment once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a payment once when the answer to its create is lost: the row closes on the stored record", { retry: 0 }, async () => {
     const p = await openPayments();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_payment", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -173,7 +176,7 @@ describe("the bank payments page", () => {
     const at = (await cell(p, top.id, "amount").boundingBox())!;
     await p.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
     await p.getByRole("listbox").waitFor({ state: "detached" });
-    await new Promise((r) => setTimeout(r, 300));
+    await receivedSoFar(suite.server);
     expect(await inlineRow(p).count()).toBe(0);
     expect(await status.textContent()).toBe(String(top.status));
     expect(received("update_bank_payment")).toHaveLength(updates);
@@ -216,22 +219,27 @@ describe("the bank payments page", () => {
     expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED-2");
   });
 
-  it("shows only the new year when the year changes during a slow load", async () => {
+  it("shows only the new year when the year changes during a slow load", { retry: 0 }, async () => {
     const thisYear = stored();
-    await suite.server.control("script", { command: "get_bank_payments", reply: { result: thisYear, delayMs: 2_500 }, times: 1 });
+    // This year's list is answered only once last year's is shown.
+    suite.server.script("get_bank_payments", { swallow: true }, { times: 1 });
     const p = await openWindow();
     await signIn(p, suite.site.url, "Admin", "/bank-payments");
+    const [slow] = await suite.server.waitForCommand("get_bank_payments");
     await p.getByLabel("Working year").click();
     await p.getByRole("option", { name: String(YEAR - 1) }).click();
     await p.locator("tbody tr[data-row-id]").first().waitFor();
-    await new Promise((r) => setTimeout(r, 3_000));
+    suite.server.sendRaw(JSON.stringify({ id: slow.id, status: "success", result: thisYear }), { to: slow.conn });
+    // A push behind the old answer on the same connection: once it shows, that answer was handled.
+    suite.server.push("NOTIFICATION", { title: "Later", body: "Sent after the old list" }, { to: slow.conn });
+    await toast(p, "Sent after the old list").waitFor();
     const lastYearIds = new Set((suite.server.recordStore.list("BANK_PAYMENT", YEAR - 1) as Record<string, unknown>[]).map((r) => String(r.id)));
     const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
     expect(shown.length).toBeGreaterThan(0);
     for (const id of shown) expect(lastYearIds.has(String(id))).toBe(true);
   });
 
-  it("draws the table only with the columns the user may see, however late the user's answer comes", async () => {
+  it("draws the table only with the columns the user may see, however late the user's answer comes", { retry: 0 }, async () => {
     const clerk = [...suite.server.users.values()].find((u) => u.name === "Clerk")!;
     const kept = clerk.permissions;
     const columns = ["slNo", "pvNo", "paymentType", "pvDate", "chequeNo", "favoredTo", "description", "status"];

@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -78,7 +78,8 @@ describe("the bank daily deposits page", () => {
     await clickAmount(p);
     await p.keyboard.type("90");
     await p.keyboard.press("Enter");
-    await new Promise((r) => setTimeout(r, 400));
+    await receivedSoFar(suite.server);
+    expect(received("create_bank_daily_deposit")).toHaveLength(0);
     await box(p, "salesCashDate").fill("");
     await box(p, "salesCashDate").click();
     // The demonstration books allow 7 days ("maxSalesCashDateDays").
@@ -90,7 +91,7 @@ describe("the bank daily deposits page", () => {
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
 
-  it("creates once when leaving the last box is followed at once by Enter", async () => {
+  it("creates once when leaving the last box is followed at once by Enter", { retry: 0 }, async () => {
     const p = await openDeposits();
     await suite.server.control("delay", { command: "create_bank_daily_deposit", ms: 600 });
     await newRow(p);
@@ -102,12 +103,12 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.press("Shift+Tab"); // leaves the amount: every field is valid, so it creates
     await p.keyboard.press("Enter");
     await toast(p, "Created").waitFor();
-    await new Promise((r) => setTimeout(r, 1_500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     expect(stored().filter((r) => r.amount === 75 && r.salesCashDate === "2025-03-04")).toHaveLength(1);
   });
 
-  it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
     const p = await openDeposits();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_daily_deposit", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -128,19 +129,32 @@ describe("the bank daily deposits page", () => {
     const [sent] = received("create_bank_daily_deposit");
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
-  }, 120_000);
+  });
 
-  it("shows a refused duplicate id as an error and adds no second row", async () => {
+  it("shows a refused duplicate id as an error and adds no second row", { retry: 0 }, async () => {
     const p = await openDeposits();
     const taken = stored()[0];
-    // The shown rows ask for their histories first; those requests take ids of their own.
-    const shown = await p.locator("tbody tr[data-row-id]").evaluateAll((trs) => trs.map((tr) => (tr as HTMLElement).dataset.rowId));
-    await expect.poll(() => shown.every((id) => received("get_audit_logs").some((r) => String(r.params.entityId) === id))).toBe(true);
     // The row's own id collides with a stored one, as a retry of a create that did land would.
+    // Request ids come from crypto.randomUUID too, so the stored id goes only to the call the
+    // row's id comes from: newUuid reads randomUUID once to test for it, then calls it, where a
+    // request calls it straight away.
     await p.evaluate((id) => {
       const real = crypto.randomUUID.bind(crypto);
-      let first = true;
-      (crypto as unknown as { randomUUID: () => string }).randomUUID = () => (first ? ((first = false), id) : real());
+      let lastReadUncalled = false;
+      let planted = false;
+      Object.defineProperty(crypto, "randomUUID", {
+        configurable: true,
+        get() {
+          const secondRead = lastReadUncalled;
+          lastReadUncalled = true;
+          return () => {
+            lastReadUncalled = false;
+            if (!secondRead || planted) return real();
+            planted = true;
+            return id;
+          };
+        },
+      });
     }, String(taken.id));
     const before = stored().length;
     await newRow(p);
@@ -151,6 +165,9 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.type("12");
     await p.keyboard.press("Enter");
     await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
+    // The create carried the stored id: the server did see a duplicate.
+    const creates = received("create_bank_daily_deposit");
+    expect(creates.map((r) => (r.params.request as { id: unknown }).id)).toEqual([String(taken.id)]);
     expect(stored().length).toBe(before);
     // The row stays open with what was typed; the table gained no row.
     expect(await box(p, "amount").inputValue()).toBe("12");

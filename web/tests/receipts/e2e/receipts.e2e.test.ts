@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-receipts-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -63,7 +63,7 @@ describe("the bank receipts page", () => {
     await saveShot(p, SHOTS, "receipts-added.png");
   });
 
-  it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", async () => {
+  it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
     const p = await openReceipts();
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_receipt", { swallow: true, terminateAfter: true }, { times: 1 });
@@ -90,7 +90,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => p.locator(`tr[data-row-id="${made[0].id}"]`).count()).toBe(1);
     await saveShot(p, SHOTS, "receipts-lost-create.png");
     // A reconnection and the year's list read again, on a shared machine.
-  }, 120_000);
+  });
 
   it("blocks a DEP. DATE outside the working year", async () => {
     const p = await openReceipts();
@@ -100,7 +100,7 @@ describe("the bank receipts page", () => {
     await box(p, "depDate").fill(`3112${String(YEAR - 1).slice(2)}`);
     await box(p, "depDate").press("Enter");
     await expect.poll(() => p.getByText(`Date must be within the selected year ${YEAR}`).count()).toBeGreaterThan(0);
-    await new Promise((r) => setTimeout(r, 500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_receipt")).toHaveLength(0);
   });
 
@@ -123,7 +123,7 @@ describe("the bank receipts page", () => {
     await expect.poll(() => p.getByText("Cheque no. already exists").count()).toBeGreaterThan(0);
     await box(p, "chequeNo").focus();
     await p.keyboard.press("Enter");
-    await new Promise((r) => setTimeout(r, 500));
+    await receivedSoFar(suite.server);
     expect(received("create_bank_receipt")).toHaveLength(0);
   });
 

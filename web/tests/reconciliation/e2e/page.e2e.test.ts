@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, signIn } from "../../nav/e2e/session";
+import { openWindow, receivedSoFar, signIn } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
 const SHOTS = shotsDir("velk-reconciliation-shots");
@@ -42,7 +42,7 @@ describe("reconciliation page", () => {
     await saveShot(p, SHOTS, "january.png");
   });
 
-  it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", async () => {
+  it("opened from the sidebar asks its opening questions once each, and following its link there asks nothing", { retry: 0 }, async () => {
     const p = await openWindow(suite);
     await signIn(p, suite.site.url, "Admin", "/dashboard");
     await p.locator("main h1", { hasText: "Dashboard" }).waitFor();
@@ -54,7 +54,7 @@ describe("reconciliation page", () => {
     await p.getByText(/^Showing \d+ of \d+ lines/).waitFor();
     expect(asked()).toEqual(["get_table_preferences null", `get_bank_statements ${year}`, "get_statement_imports null", "preview_reconciliation null"]);
     await link.click();
-    await p.waitForTimeout(500);
+    await receivedSoFar(suite.server);
     expect(asked()).toHaveLength(4);
   });
 });

@@ -115,11 +115,10 @@ describe("statement files", () => {
     await del.click();
     await expect.poll(() => asked.length).toBe(1);
     expect(asked[0]).toBe(`Delete '${FEB}' (${febLines} lines, 08/02/${yy} → 28/02/${yy})? You can re-upload the file afterwards.`);
-    await new Promise((r) => setTimeout(r, 300));
-    expect(received("delete_statement_import")).toHaveLength(0);
 
     await del.click();
     await toast(p, `Deleted ${febLines} lines from '${FEB}'`).waitFor();
+    // The accepted delete came after the cancelled one on the same connection: only it was sent.
     expect(received("delete_statement_import").map((r) => r.params.force)).toEqual([false]);
     expect(await toast(p, "unlinked").count()).toBe(0);
   });

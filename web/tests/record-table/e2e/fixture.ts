@@ -32,7 +32,8 @@ export function payments(n: number): Record<string, unknown>[] {
   });
 }
 
-export async function openFixture(suite: BrowserSuite, opts: { records: Record<string, unknown>[]; pin?: string; enableRowSelection?: boolean; saves?: boolean; beforeMount?: (p: Page) => Promise<void> }) {
+/** With `clock`, the page's timers run on a clock the test can pause and move. */
+export async function openFixture(suite: BrowserSuite, opts: { records: Record<string, unknown>[]; pin?: string; enableRowSelection?: boolean; saves?: boolean; clock?: boolean; beforeMount?: (p: Page) => Promise<void> }) {
   const server: TestServer = suite.server;
   const [code, css] = await Promise.all([bundleFixture(), Promise.resolve(exportedCss())]);
   server.registerHttp("GET", "/fixture/", async (_req: unknown, res: any, _body: unknown, url: URL) => {
@@ -43,6 +44,7 @@ export async function openFixture(suite: BrowserSuite, opts: { records: Record<s
   });
   await server.control("records", { kind: "BANK_PAYMENT", records: opts.records });
   const p = await suite.open(newDouble());
+  if (opts.clock) await p.clock.install();
   await p.goto(`${server.url}/fixture/index.html`);
   await p.waitForFunction(() => (window as any).velkTable !== undefined);
   await p.evaluate(
@@ -63,6 +65,9 @@ export async function openFixture(suite: BrowserSuite, opts: { records: Record<s
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
 }
+
+/** Resolves once the page's request behind every earlier one on its connection is answered. */
+export const answeredSoFar = (p: Page) => p.evaluate(() => (window as any).velkTable.api.getCurrentUser());
 
 export const pageText = (p: Page) => p.locator('[data-slot="page-text"]').textContent();
 export const row = (p: Page, id: number | string) => p.locator(`tr[data-row-id="${id}"]`);

@@ -23,7 +23,12 @@ const RECORDS = [
 ];
 
 const logRequests = () => suite.server.received({ command: "get_audit_logs" });
-const settle = (page: Page) => page.waitForTimeout(500);
+// Two requests in turn on the page's connection: the first is answered once the page has handled
+// what the server sent before it, the second reaches the server behind what that handling sent.
+async function settle(page: Page) {
+  await callApi(page, "getCurrentUser");
+  await callApi(page, "getCurrentUser");
+}
 
 
 interface Made {
@@ -48,13 +53,15 @@ async function mountPayments(page: Page, ids: number[]) {
   const records = ids.map((id) => ({ id, amount: 250, description: "Rent May", bankEntry: "", party: "Acme" }));
   await mount(page, "history", { entityType: "BANK_PAYMENT", records, fields: ["amount", "description", "bankEntry"] });
   await page.locator(`[data-cell="${ids[0]}:amount"] [data-testid="history-icon"]`).waitFor();
+  // Each cell loads a moment after it shows.
+  await expect.poll(() => ids.every((id) => requestsFor(id) > 0)).toBe(true);
   await settle(page);
 }
 
 const requestsFor = (id: number) => logRequests().filter((r) => r.params.entityId === id).length;
 
 describe("cell history", () => {
-  it("asks once per record, shows the icon only where the field changed, and never on a Tally flag", async () => {
+  it("asks once per record, shows the icon only where the field changed, and never on a Tally flag", { retry: 0 }, async () => {
     const page = await openHarness(suite.browser, suite.server, "1234");
     const ids = await makePayments(page);
     await mountPayments(page, ids);
@@ -142,6 +149,7 @@ describe("record history dialog", () => {
     const page = await openHarness(suite.browser, suite.server, "1234");
     await mount(page, "history", { entityType: "BANK_PAYMENT", records: RECORDS, fields: ["description"], visibleFields: ["description", "party", "bankEntry"] });
     // The cells' own loads (sent a moment after they show) are made before the count below.
+    await expect.poll(() => RECORDS.every((r) => logRequests().some((q) => q.params.entityId === r.id))).toBe(true);
     await settle(page);
     await page.locator('[data-row="1"]').getByText("View History").click();
     const dialog = page.getByTestId("record-history");

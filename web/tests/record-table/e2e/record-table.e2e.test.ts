@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { header, headerIds, openFixture, pageText, payments, row, YEAR } from "./fixture";
+import { answeredSoFar, header, headerIds, openFixture, pageText, payments, row, YEAR } from "./fixture";
 
 const SHOTS = shotsDir("velk-record-table-shots");
 const suite = browserSuite({ server: {} });
@@ -12,9 +12,9 @@ const admin = () => suite.server.addUser({ name: "Admin", pin: "1234", role: "AD
 const saves = () => suite.server.received({ command: "save_table_preferences" });
 
 describe("record table in Chromium against the test server", () => {
-  it("saves a column move, and a resize of many steps once, a second after the last change", async () => {
+  it("saves a column move, and a resize of many steps once, a second after the last change", { retry: 0 }, async () => {
     admin();
-    const p = await openFixture(suite, { records: payments(30) });
+    const p = await openFixture(suite, { records: payments(30), clock: true });
     await suite.server.waitForCommand("save_table_preferences", { count: 1, timeoutMs: 5000 });
     expect(saves()).toHaveLength(1);
 
@@ -36,21 +36,29 @@ describe("record table in Chromium against the test server", () => {
     await expect.poll(() => saves().length, { timeout: 5000 }).toBe(2);
     expect((saves()[1].params.request as { settings: { columnOrder: string[] } }).settings.columnOrder).toEqual(ids);
 
-    // Widen BANK by 60 px with its handle over about 1.5 s, a step every 250 ms: one save, a
-    // second after the last step.
+    // Widen BANK by 60 px with its handle over 1.25 s of the page's clock, a step every 250 ms:
+    // one save, a second after the last step.
+    await p.clock.pauseAt(await p.evaluate(() => Date.now() + 1_000));
     const handle = header(p, "bank").locator('[data-slot="column-resizer"]');
     const h = (await handle.boundingBox())!;
     const before = (await header(p, "bank").boundingBox())!.width;
     await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
     await p.mouse.down();
     for (let step = 1; step <= 6; step++) {
+      if (step > 1) await p.clock.runFor(250);
       await p.mouse.move(h.x + h.width / 2 + step * 10, h.y + h.height / 2);
-      await p.waitForTimeout(250);
     }
     await p.mouse.up();
     expect((await header(p, "bank").boundingBox())!.width).toBeCloseTo(before + 60, -1);
-    await p.waitForTimeout(1600);
+    await p.clock.runFor(999);
+    await answeredSoFar(p);
+    expect(saves()).toHaveLength(2);
+    await p.clock.runFor(1);
+    await expect.poll(() => saves().length).toBe(3);
+    await p.clock.runFor(2_000);
+    await answeredSoFar(p);
     expect(saves()).toHaveLength(3);
+    await p.clock.resume();
     const request = saves()[2].params.request as { settings: { columnOrder: string[]; columnSizing: Record<string, number> }; columnTypes: Record<string, unknown> };
     expect(request.settings.columnOrder).toEqual(ids);
     expect(request.settings.columnSizing.bank).toBe(210);
@@ -63,11 +71,14 @@ describe("record table in Chromium against the test server", () => {
     const p = await openFixture(suite, { records: payments(30) });
     const before = await headerIds(p);
     const grip = header(p, "party").locator('[data-slot="column-grip"]');
+    const at = before.indexOf("party");
+    // Each key once the drag has taken the one before: picked up, then over the column before.
     await grip.focus();
     await p.keyboard.press("Space");
+    await expect.poll(() => grip.getAttribute("aria-pressed")).toBe("true");
     await p.keyboard.press("ArrowLeft");
+    await expect.poll(() => p.locator('[id^="DndLiveRegion"]').textContent()).toBe(`Draggable item party was moved over droppable area ${before[at - 1]}.`);
     await p.keyboard.press("Space");
-    const at = before.indexOf("party");
     const moved = [...before.slice(0, at - 1), "party", before[at - 1], ...before.slice(at + 1)];
     await expect.poll(() => headerIds(p)).toEqual(moved);
     await expect.poll(() => saves().at(-1)?.params.request, { timeout: 5000 }).toMatchObject({ settings: { columnOrder: moved } });
@@ -158,7 +169,8 @@ describe("record table in Chromium against the test server", () => {
     await expect.poll(() => p.evaluate(() => (window as any).__logs?.length ?? 0)).toBeGreaterThanOrEqual(0);
     await expect.poll(() => suite.server.received({ command: "delete_bank_payments_batch" }).length).toBe(1);
     expect(suite.server.received({ command: "delete_bank_payments_batch" })[0].params.ids).toEqual(expect.arrayContaining(["12", "11", "10"]));
-    await p.waitForTimeout(300);
+    // The refusal was handled once a later request's answer is.
+    await answeredSoFar(p);
     expect(await p.locator('[data-slot="batch-delete-bar"]').textContent()).toContain("3 items selected");
     expect((suite.server.recordStore.list("BANK_PAYMENT", YEAR)).length).toBe(12);
 

@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { mount, openHarness } from "../harness/serve";
+import { callApi, mount, openHarness } from "../harness/serve";
 
 const SHOTS = shotsDir("velk-record-table-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -57,7 +57,7 @@ describe("page settings", () => {
     await saveShot(page, SHOTS, "page-settings.png");
   });
 
-  it("changes made while the reads are out survive their late answers, and the save sends them", async () => {
+  it("changes made while the reads are out survive their late answers, and the save sends them", { retry: 0 }, async () => {
     await storeSettings(6000);
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
@@ -94,15 +94,21 @@ describe("page settings", () => {
     expect(JSON.parse(String(suite.server.settings.get("requiredFields:BANK_PAYMENT")))).toEqual({ pvDate: ["TT"] });
   });
 
-  it("an answer for an earlier opening is dropped when the dialog was closed and opened again", async () => {
+  it("an answer for an earlier opening is dropped when the dialog was closed and opened again", { retry: 0 }, async () => {
     await storeSettings();
-    suite.server.script("get_document_configs", { result: [STORED], delayMs: 1500 }, { times: 1 });
+    // The first opening's read is answered only after the second opening has read its own.
+    suite.server.script("get_document_configs", { swallow: true }, { times: 1 });
     storedPayments().clear();
     const page = await openHarness(suite.browser, suite.server, "1234");
     const dialog = await openDialog(page);
+    const [early] = await suite.server.waitForCommand("get_document_configs");
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("button", { name: "Settings" }).click();
-    await page.waitForTimeout(2000);
+    await suite.server.waitForCommand("get_document_configs", { count: 2 });
+    await dialog.getByRole("status").waitFor({ state: "detached" });
+    suite.server.sendRaw(JSON.stringify({ id: early.id, status: "success", result: [STORED] }), { to: early.conn });
+    // A later request's answer comes behind the old one on the same connection.
+    await callApi(page, "getCurrentUser");
     expect(await box(page, "PAYMENT VOUCHER").getAttribute("data-state")).toBe("unchecked");
   });
 

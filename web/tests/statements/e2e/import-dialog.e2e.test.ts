@@ -201,15 +201,20 @@ describe("statement import dialog", () => {
     await dialog(p).getByText("4 statement lines found in jan.xlsx").waitFor();
   });
 
-  it("drops a duplicate check that a newer file overtook", async () => {
+  it("drops a duplicate check that a newer file overtook", { retry: 0 }, async () => {
     const p = await openPage();
-    suite.server.script("preview_bank_statement_import", { result: { duplicates: [], newCount: 99, duplicateCount: 0 }, delayMs: 1500 }, { times: 1 });
+    // The first file's check is answered only once the newer file's has been.
+    suite.server.script("preview_bank_statement_import", { swallow: true }, { times: 1 });
     await p.getByRole("button", { name: "Import statement" }).click();
     await pick(p, "jan.xlsx", sampleStatement("xlsx"));
     await dialog(p).getByText("Checking for duplicates…").waitFor();
+    const [old] = await suite.server.waitForCommand("preview_bank_statement_import");
     await pick(p, "big.xlsx", toBytes([...PREAMBLE, HEADER, ...generatedLines(7)]));
     await dialog(p).getByText("7 new", { exact: true }).waitFor();
-    await p.waitForTimeout(2000);
+    suite.server.sendRaw(JSON.stringify({ id: old.id, status: "success", result: { duplicates: [], newCount: 99, duplicateCount: 0 } }), { to: old.conn });
+    // A push behind the old answer on the same connection: once it shows, that answer was handled.
+    suite.server.push("NOTIFICATION", { title: "Later", body: "Sent after the old check" }, { to: old.conn });
+    await toast(p, "Sent after the old check").waitFor();
     expect(await dialog(p).getByText("99 new").count()).toBe(0);
     expect(await importButton(p).textContent()).toBe("Import 7 lines");
   });

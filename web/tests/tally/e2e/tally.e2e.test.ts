@@ -32,7 +32,11 @@ afterEach(async () => {
 const tally = () => (server as unknown as { tally: { settings: Record<string, unknown>; ledgers: unknown[] } }).tally;
 const records = (kind: string) => (server as unknown as { records: Map<string, Map<number, Record<string, unknown>>> }).records.get(kind)!;
 const ledgerCalls = (filter: string) => server.received({ command: "list_tally_ledgers" }).filter((r: any) => r.params.filter === filter).length;
-const settle = () => new Promise((r) => setTimeout(r, 300));
+// Two requests in turn on the page's connection: the first is answered once the page has handled
+// what the server sent before it, the second reaches the server behind what that handling sent.
+async function settle() {
+  for (let i = 0; i < 2; i++) await page.evaluate(() => (window as any).velk.api.getCurrentUser());
+}
 
 function setLedgers(list: [string, string][]) {
   tally().ledgers = list.map(([name, parentGroup], i) => ({ id: 100 + i, name, parentGroup, closingBalance: i % 2 ? null : 1234.5 }));
@@ -99,7 +103,7 @@ describe("ledger picker", () => {
     await page.getByText("No matching ledger").waitFor();
   });
 
-  it("loads each filter once for all pickers, and once more per filter on each change of the ledgers", async () => {
+  it("loads each filter once for all pickers, and once more per filter on each change of the ledgers", { retry: 0 }, async () => {
     await page.evaluate(() => (window as any).velk.mountPickers());
     await expect.poll(() => [ledgerCalls("payment"), ledgerCalls("receipt")]).toEqual([1, 1]);
     await settle();
