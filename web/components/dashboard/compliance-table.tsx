@@ -16,12 +16,12 @@ import { ArrowDown, ArrowUp, ArrowUpDown } from "lucide-react";
 import { memo, useCallback, useMemo, useRef, useState } from "react";
 
 import { FilterFacets } from "@/components/record-table/column-filter-popover";
-import { ColumnFilterPopover, TableSearchBox, useSearchHighlight } from "@/components/record-table";
+import { ColumnFilterPopover, TableSearchBox, useSearchableColumns, useSearchHighlight } from "@/components/record-table";
 import { RecordDetailDialog } from "@/components/reconciliation/record-detail-dialog";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
 import type { DashRecord } from "@/lib/dashboard/figures";
 import { formatEnumLabel } from "@/lib/format";
-import { buildGlobalFilter, columnValueFilter, isColumnSearchable, type ColumnTypeConfig } from "@/lib/records/search";
+import { buildGlobalFilter, columnValueFilter, type ColumnTypeConfig } from "@/lib/records/search";
 import { getRecordFilteredRowModel } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
 
@@ -112,8 +112,6 @@ export function ComplianceTable({
   const [columnFilters, setColumnFilters] = useState<ColumnFiltersState>([]);
   const [selected, setSelected] = useState<string | null>(null);
   const [detail, setDetail] = useState<DashRecord | null>(null);
-  const recordsRef = useRef(records);
-  recordsRef.current = records;
 
   const defs = useMemo<ColumnDef<DashRecord>[]>(
     () =>
@@ -129,6 +127,7 @@ export function ComplianceTable({
     [cols],
   );
   const globalFilterFn = useMemo(() => buildGlobalFilter(SEARCH_TYPES), []);
+  const searchable = useSearchableColumns(records);
 
   const table = useReactTable<DashRecord>({
     data: records,
@@ -139,14 +138,7 @@ export function ComplianceTable({
     onGlobalFilterChange: setTerm,
     onColumnFiltersChange: setColumnFilters,
     globalFilterFn,
-    getColumnCanGlobalFilter: (column) =>
-      isColumnSearchable(
-        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },
-        (function* () {
-          const list = recordsRef.current;
-          for (let i = 0; i < list.length; i++) yield column.accessorFn!(list[i], i);
-        })(),
-      ),
+    getColumnCanGlobalFilter: searchable,
     getCoreRowModel: getCoreRowModel(),
     getFilteredRowModel: getRecordFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),

@@ -12,11 +12,9 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { isUnanswered } from "@/lib/ws-client";
 
 import { readableError } from "./errors";
-import { FOUND_STORED_NOTE, LOST_CREATE_NOTE, lookForStoredCreate, NOT_STORED, NOT_STORED_NOTE } from "./lost-create";
-import { useRecordList } from "./record-list-context";
+import { useLostCreate } from "./lost-create";
 import { dispatchChange, holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
 import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
@@ -69,11 +67,6 @@ export function useRecordRow(
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const attachOpen = useRef(false);
   const tell = useToldAfterCommit(mounted);
-  const list = useRecordList();
-  const listRef = useRef(list);
-  listRef.current = list;
-  // A create whose answer was lost, while the row looks for it in the list read again.
-  const lostCreate = useRef<Promise<void> | null>(null);
   const [, redraw] = useState(0);
 
   // A record whose stored narration is what its values build is still the row's own auto-fill.
@@ -148,40 +141,31 @@ export function useRecordRow(
     else propsRef.current.onCancel();
   };
 
-  // The lost create is looked for once connected again: found, the row takes it as its saved
-  // record (and closes, unless the user changed the row since: the next save updates it); not
-  // found, the next save creates it.
-  const settleLostCreate = async (request: Record<string, unknown>, listedBefore: ReadonlySet<string>, sent: RowValues) => {
-    const access = listRef.current;
-    const alive = () => mounted.current && !closed.current;
-    const found = access ? await lookForStoredCreate(request, listedBefore, access, alive) : undefined;
-    lostCreate.current = null;
-    if (!alive()) return;
-    setSaving(false);
-    if (!found) {
-      toast(NOT_STORED, { description: NOT_STORED_NOTE });
-      return;
-    }
-    AppLogger.info(`Created ${kind.noun} (stored before the connection dropped)`);
-    toast.success("Created", { description: FOUND_STORED_NOTE });
-    const saved = savedValuesOf(kind, sent);
-    snapshot.current = json(saved);
-    if (json(valuesRef.current) === json(sent)) {
-      asSaveEnd(() => {
-        dispatchChange({ type: kind.entityName, action: "create", data: found });
-        finish("success");
-      });
-    } else {
-      record.current = found as TableRecord;
-      redraw((n) => n + 1);
-    }
-  };
+  // A create whose answer was lost, found stored, is the row's saved record: the row closes,
+  // unless the user changed it since (the next save then updates it).
+  const lostCreate = useLostCreate(kind.noun, {
+    alive: () => mounted.current && !closed.current,
+    ended: () => setSaving(false),
+    found: (found, sent) => {
+      snapshot.current = json(savedValuesOf(kind, sent));
+      if (json(valuesRef.current) === json(sent)) {
+        asSaveEnd(() => {
+          dispatchChange({ type: kind.entityName, action: "create", data: found });
+          finish("success");
+        });
+      } else {
+        record.current = found as TableRecord;
+        redraw((n) => n + 1);
+      }
+    },
+  });
 
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
     // A create that may be stored is not sent again before the list has told.
-    if (lostCreate.current) {
-      await lostCreate.current;
+    const lookup = lostCreate.pending();
+    if (lookup) {
+      await lookup;
       if (closed.current) return true;
     }
     // With no check out, the save goes on in the event that asked for it: the row shows it is
@@ -210,13 +194,10 @@ export function useRecordRow(
     if (mounted.current) setSaving(true);
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
-    let created: { request: Record<string, unknown>; listedBefore: ReadonlySet<string> } | null = null;
+    const watch = lostCreate.watch();
     try {
-      const creating = (request: Record<string, unknown>) => {
-        created = { request, listedBefore: listRef.current?.listedIds() ?? new Set() };
-      };
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating }),
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating }),
         ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;
           snapshot.current = json(saved);
@@ -234,14 +215,11 @@ export function useRecordRow(
       return true;
     } catch (error) {
       AppLogger.error("Failed to save", error);
-      const text = readableError(error);
-      const lost = created as { request: Record<string, unknown>; listedBefore: ReadonlySet<string> } | null;
-      if (lost && isUnanswered(error)) {
-        toast.error(text, { description: LOST_CREATE_NOTE });
-        lostCreate.current = settleLostCreate(lost.request, lost.listedBefore, values);
+      if (watch.lost(error, values)) {
         if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
         return false;
       }
+      const text = readableError(error);
       const rule = uniqueRuleOf(kind, text);
       if (rule) unique.set(rule.field, rule.message);
       else toast.error(text);

@@ -21,6 +21,7 @@ export { TableSearchBox } from "./table-search-box";
 export { TablePagination } from "./table-pagination";
 export { ColumnFilterPopover } from "./column-filter-popover";
 export { useSearchHighlight } from "./use-search-highlight";
+export { useSearchableColumns } from "./use-searchable-columns";
 export { PREFERENCE_SAVE_DELAY_MS } from "./use-preference-save";
 export { FOCUS_FLASH_MS } from "./use-record-focus";
 export { readTablePreferences, type RowAlert, type RowAlerts, type TablePreferencesInput } from "@/lib/records/table";

@@ -10,7 +10,7 @@ import {
 } from "@tanstack/react-table";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
-import { buildGlobalFilter, isColumnSearchable, type PaginationState } from "@/lib/records/search";
+import { buildGlobalFilter, type PaginationState } from "@/lib/records/search";
 import {
   alphanumericSort,
   getRecordCoreRowModel,
@@ -40,6 +40,7 @@ import { usePreferenceSave } from "./use-preference-save";
 import { useRecordFocus } from "./use-record-focus";
 import { useRowAlertTooltip } from "./use-row-alert-tooltip";
 import { useSearchHighlight } from "./use-search-highlight";
+import { useSearchableColumns } from "./use-searchable-columns";
 import { useSidewaysWheel } from "./use-sideways-wheel";
 
 const NO_PENDING: ReadonlySet<string> = new Set();
@@ -106,8 +107,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const [menu, setMenu] = useState<ActionsMenu>(null);
 
   const globalFilterFn = useMemo(() => buildGlobalFilter(searchTypes(columnTypes, props.columns)), [columnTypes, props.columns]);
-  const dataRef = useRef(data);
-  dataRef.current = data;
+  const searchable = useSearchableColumns(data);
 
   const table = useReactTable<T>({
     data: data as T[],
@@ -125,14 +125,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     autoResetPageIndex: false,
     globalFilterFn,
     sortingFns: SORTING_FNS,
-    getColumnCanGlobalFilter: (column) =>
-      isColumnSearchable(
-        { hasAccessor: Boolean(column.accessorFn), enableGlobalFilter: column.columnDef.enableGlobalFilter },
-        (function* () {
-          const rows = dataRef.current;
-          for (let i = 0; i < rows.length; i++) yield column.accessorFn!(rows[i], i);
-        })(),
-      ),
+    getColumnCanGlobalFilter: searchable,
     getCoreRowModel: getRecordCoreRowModel(),
     getFilteredRowModel: getRecordFilteredRowModel(),
     getSortedRowModel: getRecordSortedRowModel(),
