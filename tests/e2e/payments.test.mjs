@@ -110,8 +110,8 @@ test("a payment left with Enter in its payee list is unchanged, edited in its ro
     "the closed row showing the edit",
     20000,
   );
-  // Past the delayed save of DESCRIPTION: nothing more is sent.
-  await new Promise((r) => setTimeout(r, 5500));
+  // One update for the edit. That the 5 s delayed save is not sent after an Enter is the page's
+  // clock's business, and is shown in the browser suite on that clock.
   assert.equal(updates(), before + 1);
   // The description went after the Enter on the same connection: no update carried a payee.
   const payee = server.received({ command: "update_bank_payment" }).filter((r) => r.params.id === created.id && "favoredTo" in r.params.request);

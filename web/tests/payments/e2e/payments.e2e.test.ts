@@ -100,7 +100,24 @@ describe("the bank payments page", () => {
     await saveShot(p, SHOTS, "payments-added.png");
   });
 
-  it("sends exactly one update when DESCRIPTION is edited and another row is clicked within 5 s", { retry: 0 }, async () => {
+  // Leaving the row within the 5 s of DESCRIPTION's delayed save: the leaving saves, and the
+  // delayed save is not sent after it.
+  it.each([
+    {
+      way: "another row is clicked",
+      leave: async (p: Page, second: string | null) => {
+        await cell(p, second, "ref").click();
+        await expect.poll(() => inlineRow(p).getAttribute("data-row-id")).toBe(second);
+      },
+    },
+    {
+      way: "Enter is pressed",
+      leave: async (p: Page) => {
+        await p.keyboard.press("Enter");
+        await inlineRow(p).waitFor({ state: "detached" });
+      },
+    },
+  ])("sends exactly one update when DESCRIPTION is edited and $way within 5 s", { retry: 0 }, async ({ leave }) => {
     const p = await openPayments({ clock: true });
     const rows = p.locator("tbody tr[data-row-id]");
     const first = await rows.nth(0).getAttribute("data-row-id");
@@ -110,10 +127,9 @@ describe("the bank payments page", () => {
     await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Description...");
     await input.fill("Changed in a hurry");
     suite.server.control("clear-received");
-    await cell(p, second, "ref").click();
-    await expect.poll(() => inlineRow(p).getAttribute("data-row-id")).toBe(second);
+    await leave(p, second);
     await expect.poll(() => received("update_bank_payment").length).toBe(1);
-    // Past the delayed save of DESCRIPTION on the page's clock: the switch has taken its place.
+    // Past the delayed save of DESCRIPTION on the page's clock: the leaving has taken its place.
     await p.clock.runFor(6_000);
     await receivedSoFar(suite.server);
     const updates = received("update_bank_payment");

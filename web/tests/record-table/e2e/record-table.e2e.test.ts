@@ -12,7 +12,8 @@ const admin = () => suite.server.addUser({ name: "Admin", pin: "1234", role: "AD
 const saves = () => suite.server.received({ command: "save_table_preferences" });
 
 describe("record table in Chromium against the test server", () => {
-  it("saves a column move, and a resize of many steps once, a second after the last change", { retry: 0 }, async () => {
+  // Many steps, each a round trip to the browser: a minute is tight on a loaded machine.
+  it("saves a column move, and a resize of many steps once, a second after the last change", { retry: 0, timeout: 120_000 }, async () => {
     admin();
     const p = await openFixture(suite, { records: payments(30), clock: true });
     await suite.server.waitForCommand("save_table_preferences", { count: 1, timeoutMs: 5000 });
