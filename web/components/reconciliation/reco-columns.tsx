@@ -1,10 +1,12 @@
 "use client";
 // The statement table's eleven columns. Every column filters by value; amounts sort as numbers and
-// dates by time.
+// dates by time. A date column's value is the calendar day its cell shows ("yyyy-MM-dd"), so the
+// search and the filter find a line by that day: a statement's day is its instant's UTC day, and
+// the day a line was matched is a moment's day on the user's own calendar.
 import type { ColumnDef, Table } from "@tanstack/react-table";
 
 import { columnValueFilter } from "@/lib/records/search";
-import { formatDisplayDate, formatLocalDay } from "@/lib/reconciliation/dates";
+import { formatDisplayDate, formatLocalDay, isoDay, localIsoDay } from "@/lib/reconciliation/dates";
 import { DEFAULT_WIDTHS } from "@/lib/reconciliation/layout";
 import { amountValue, formatAmountCell } from "@/lib/reconciliation/matching";
 import { kindCode, statusOf, statusStyles, type PreviewIndex } from "@/lib/reconciliation/status";
@@ -89,7 +91,7 @@ export function recoColumns(meta: RecoTableMeta): ColumnDef<ReconciliationRow>[]
   const dateCol = (id: "date" | "valueDate", header: string): Col => ({
     id,
     header,
-    accessorFn: (r) => r.statement[id],
+    accessorFn: (r) => isoDay(r.statement[id]),
     sortingFn: (a, b) => time(a.original.statement[id]) - time(b.original.statement[id]),
     cell: dateCell,
   });
@@ -106,7 +108,7 @@ export function recoColumns(meta: RecoTableMeta): ColumnDef<ReconciliationRow>[]
     {
       id: "recoDate",
       header: "RECO DATE",
-      accessorFn: (r) => r.link?.createdAt ?? "",
+      accessorFn: (r) => (r.link ? localIsoDay(r.link.createdAt) : ""),
       sortingFn: (a, b) => time(a.original.link?.createdAt) - time(b.original.link?.createdAt),
       cell: recoDateCell,
     },

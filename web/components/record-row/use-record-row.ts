@@ -100,6 +100,26 @@ export function useRecordRow(
     [kind], // eslint-disable-line react-hooks/exhaustive-deps
   );
 
+  // A change may end the rule behind a message already shown (CHEQUE no longer required once the
+  // type is TT, a sales cash day no longer too far once the date moves): shown messages follow
+  // the values, gone or updated, while a field not yet left gets none of its own.
+  const refreshShown = useCallback(() => {
+    setErrors((prev) => {
+      const shown = Object.keys(prev);
+      if (shown.length === 0) return prev;
+      const issues = kind.check(valuesRef.current, checkContext());
+      let next: Record<string, string> | null = null;
+      for (const field of shown) {
+        const hit = issues.find((i) => i.field === field);
+        if (hit?.message === prev[field]) continue;
+        next ??= { ...prev };
+        if (hit) next[field] = hit.message;
+        else delete next[field];
+      }
+      return next ?? prev;
+    });
+  }, [kind]); // eslint-disable-line react-hooks/exhaustive-deps
+
   const setValues = (next: RowValues) => {
     valuesRef.current = next;
     if (mounted.current) setValuesState(next);
@@ -120,8 +140,9 @@ export function useRecordRow(
       setValues(next);
       unique.clear(field);
       if (attempted.current) runChecks();
+      else refreshShown();
     },
-    [kind, runChecks], // eslint-disable-line react-hooks/exhaustive-deps
+    [kind, runChecks, refreshShown], // eslint-disable-line react-hooks/exhaustive-deps
   );
 
   const cancelDelayed = () => {
@@ -174,7 +195,9 @@ export function useRecordRow(
     if (checks) await checks;
     cancelDelayed();
     if (Object.keys({ ...errorsRef.current, ...unique.errorsRef.current }).length > 0) {
-      toast.error(NEEDS_ATTENTION);
+      // Each box left while a message shows tries a save: the one summary is shown again, not
+      // stacked once per try.
+      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION });
       return false;
     }
     attempted.current = true;
@@ -182,7 +205,7 @@ export function useRecordRow(
     if (runChecks().length > 0) return false;
     const missing = missingDocumentsText(kind, values, propsRef.current.documentConfigs, propsRef.current.pageConfig);
     if (missing) {
-      toast.error(missing);
+      toast.error(missing, { id: missing });
       return false;
     }
     const opened = record.current;

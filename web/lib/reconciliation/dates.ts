@@ -73,6 +73,11 @@ function readLocalDay(value: string): string {
 }
 const localDayOf = memoByText(readLocalDay);
 
+/** The local calendar day of a moment as "yyyy-MM-dd"; empty when unreadable. */
+export function localIsoDay(value: unknown): string {
+  return typeof value === "string" ? localDayOf(value) : "";
+}
+
 /**
  * A moment (such as when a line was reconciled) as "dd/MM/yy" on the local calendar; a text
  * without a zone is local time already. Empty for a missing or unreadable value.

@@ -47,11 +47,14 @@ function mergedValues(sheet: XLSX.WorkSheet, dense: Dense, rows: number): Map<nu
 // The sheet's cells as rows of values (errors and stubs as empty), its missing rows as holes;
 // each row is made when the parser asks for it, so the sheet is never copied whole. Rows and
 // cells stop where the sheet's data stops: a damaged file can declare a range of millions of
-// empty cells, and walking it would keep the parse going for minutes.
-function sheetRows(sheet: XLSX.WorkSheet): SheetRows {
+// empty cells, and walking it would keep the parse going for minutes. From the origin, rows and
+// cells start at the sheet's first row and column even when those are empty, so that sheets
+// stacked one under another keep their columns in line.
+function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
   const ref = sheet["!ref"];
   if (!ref) return [];
   const range = XLSX.utils.decode_range(ref);
+  if (fromOrigin) range.s = { r: 0, c: 0 };
   const dense = (sheet as { "!data"?: Dense })["!data"] ?? [];
   const end = Math.min(range.e.r + 1, dense.length);
   const merged = mergedValues(sheet, dense, end);
@@ -75,8 +78,38 @@ function sheetRows(sheet: XLSX.WorkSheet): SheetRows {
   };
 }
 
+// Several sheets as one, each under the one before it, rows counted from the first sheet's top.
+function stackedRows(parts: readonly SheetRows[]): SheetRows {
+  const starts: number[] = [];
+  let length = 0;
+  for (const part of parts) {
+    starts.push(length);
+    length += part.length;
+  }
+  return {
+    length,
+    at(index: number) {
+      if (index < 0 || index >= length) return undefined;
+      let k = parts.length - 1;
+      while (starts[k] > index) k--;
+      return parts[k].at(index - starts[k]);
+    },
+  };
+}
+
+// The rows a statement is read from. A workbook's first sheet; but a bank's ".xls" that is an
+// HTML page holds its account and period, its header and its lines in tables of their own (the
+// lines at times split over several), which the reader makes one sheet each: the page's tables
+// are read one under another, as a spreadsheet program shows such a page, so no line is lost.
+function statementRows(wb: XLSX.WorkBook): SheetRows | null {
+  const sheets = wb.SheetNames.map((name) => wb.Sheets[name]).filter((sheet) => sheet !== undefined);
+  if (sheets.length === 0) return null;
+  if (wb.bookType !== "html" || sheets.length === 1) return sheetRows(sheets[0]);
+  return stackedRows(sheets.map((sheet) => sheetRows(sheet, true)));
+}
+
 // Raw values of the first sheet only: no formatted texts, number formats, styles, formulas or
-// HTML are made, and later sheets are not read.
+// HTML are made, and later sheets are not read (an HTML page's tables are, whatever this says).
 const READ_OPTIONS: XLSX.ParsingOptions = {
   type: "array",
   cellDates: false,
@@ -128,9 +161,8 @@ async function readWorkbook(bytes: Uint8Array): Promise<XLSX.WorkBook> {
 export async function parseBankStatement(bytes: Uint8Array, fileName: string): Promise<ParsedStatement> {
   // Only the workbook is kept: the file's contents go as soon as the reader is done.
   const wb = await readWorkbook(bytes);
-  const first = wb.SheetNames[0];
-  const sheet = first === undefined ? undefined : wb.Sheets[first];
-  if (!sheet) throw new Error(STATEMENT_ERRORS.noSheets);
+  const rows = statementRows(wb);
+  if (!rows) throw new Error(STATEMENT_ERRORS.noSheets);
   const date1904 = Boolean((wb.Workbook?.WBProps as { date1904?: unknown } | undefined)?.date1904);
-  return parseStatementRows(sheetRows(sheet), fileName, { date1904 });
+  return parseStatementRows(rows, fileName, { date1904 });
 }

@@ -88,6 +88,13 @@ export function htmlTableFile(rows) {
   return enc(`<html><head><meta charset="utf-8"></head><body><table>\n${rows.map(tr).join("\n")}\n</table></body></html>`);
 }
 
+/** An HTML page saved as .xls holding several tables, each given as its rows, text between them. */
+export function htmlTablesFile(tables) {
+  const td = (c) => `<td>${c === null || c === undefined ? "" : esc(c)}</td>`;
+  const table = (rows) => `<table>\n${rows.map((r) => `<tr>${r.map(td).join("")}</tr>`).join("\n")}\n</table>`;
+  return enc(`<html><head><meta charset="utf-8"></head><body>\n${tables.map(table).join("\n<p>&nbsp;</p>\n")}\n</body></html>`);
+}
+
 /** A workbook whose sheet has the given merged ranges (as "A7:A9"). */
 export function withMergedCells(rows, merges, bookType = "xlsx") {
   const wb = workbook(rows);

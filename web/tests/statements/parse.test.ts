@@ -22,6 +22,7 @@ import {
   dateCell,
   dateTimeCell,
   htmlTableFile,
+  htmlTablesFile,
   sampleStatement,
   toBytes,
   withMergedCells,
@@ -452,6 +453,27 @@ describe("no line is lost without a word", () => {
       ["2025-01-05", "2025-01-06", "FIRST", 1],
       ["2025-01-05", "2025-01-06", "SECOND", 2],
     ]);
+  });
+
+  // The bank's HTML page: its account and period in one table, its lines in the next, at times
+  // split over more; a reader that took the first table alone would find no lines, or lose some.
+  const htmlLines: Cell[][] = [
+    ["05/01/2025", "05/01/2025", "DR", "FIRST", "", "1", "", "", ""],
+    ["06/01/2025", "06/01/2025", "CR", "SECOND", "", "", "2", "", ""],
+    ["07/01/2025", "07/01/2025", "DR", "THIRD", "", "3", "", "", ""],
+  ];
+  it.each<[string, Cell[][][]]>([
+    ["a preamble table, then the header and the lines", [PREAMBLE.slice(0, 3), [HEADER, ...htmlLines]]],
+    ["the lines split over two tables, the second headed again", [[...PREAMBLE, HEADER, htmlLines[0]], [HEADER, ...htmlLines.slice(1)]]],
+    ["a preamble table, the lines split over two tables, the second without a header", [PREAMBLE.slice(0, 3), [HEADER, htmlLines[0], htmlLines[1]], [htmlLines[2]]]],
+  ])("an HTML page with %s gives every line", async (_name, tables) => {
+    const s = await parseBankStatement(htmlTablesFile(tables), "statement.xls");
+    expect(s.rows.map((r) => [r.date.slice(0, 10), r.description, r.debit ?? r.credit])).toEqual([
+      ["2025-01-05", "FIRST", 1],
+      ["2025-01-06", "SECOND", 2],
+      ["2025-01-07", "THIRD", 3],
+    ]);
+    expect([s.accountNumber, s.periodFrom, s.periodTo, s.skippedCount]).toEqual(["1012345678901", "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z", 0]);
   });
 
   it.each<[Cell, number | null]>([

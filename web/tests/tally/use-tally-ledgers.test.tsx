@@ -17,6 +17,8 @@ import { useTallyLedgers } from "@/lib/tally/use-tally-ledgers";
 
 const ledgers = (...names: string[]): TallyLedgerEntry[] => names.map((name, i) => ({ id: i + 1, name }));
 const names = (list: TallyLedgerEntry[]) => list.map((l) => l.name);
+// What the hook shows, without its retry.
+const shown = ({ ledgers, loading, error }: { ledgers: TallyLedgerEntry[]; loading: boolean; error: string | null }) => ({ ledgers, loading, error });
 const ledgerChange = () => window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: "TallyLedger" } }));
 
 beforeEach(() => {
@@ -29,7 +31,7 @@ afterEach(cleanup);
 describe("useTallyLedgers", () => {
   it("loads the filter's list, showing loading meanwhile", async () => {
     const { result } = renderHook(() => useTallyLedgers("payment"));
-    expect(result.current).toEqual({ ledgers: [], loading: true });
+    expect(shown(result.current)).toEqual({ ledgers: [], loading: true, error: null });
     await act(async () => server.calls[0].resolve(ledgers("Cash")));
     expect(names(result.current.ledgers)).toEqual(["Cash"]);
     expect(result.current.loading).toBe(false);
@@ -44,10 +46,15 @@ describe("useTallyLedgers", () => {
     expect(names(b.result.current.ledgers)).toEqual(["Bank"]);
   });
 
-  it("a failed load gives an empty list", async () => {
+  it("a failed load gives an empty list and says why; retry asks the server again", async () => {
     const { result } = renderHook(() => useTallyLedgers("payment"));
     await act(async () => server.calls[0].reject(new Error("offline")));
-    expect(result.current).toEqual({ ledgers: [], loading: false });
+    expect(shown(result.current)).toEqual({ ledgers: [], loading: false, error: "offline" });
+    act(() => result.current.retry());
+    expect(server.calls.map((c) => c.filter)).toEqual(["payment", "payment"]);
+    expect(shown(result.current)).toEqual({ ledgers: [], loading: true, error: null });
+    await act(async () => server.calls[1].resolve(ledgers("Cash")));
+    expect(shown(result.current)).toEqual({ ledgers: ledgers("Cash"), loading: false, error: null });
   });
 
   it("after a ledger change it loads again, keeping the old entries until the new list arrives", async () => {
@@ -58,7 +65,7 @@ describe("useTallyLedgers", () => {
     expect(result.current.loading).toBe(true);
     expect(names(result.current.ledgers)).toEqual(["Old"]);
     await act(async () => server.calls[1].resolve(ledgers("New")));
-    expect(result.current).toEqual({ ledgers: ledgers("New"), loading: false });
+    expect(shown(result.current)).toEqual({ ledgers: ledgers("New"), loading: false, error: null });
   });
 
   it("an answer for an earlier filter is dropped", async () => {

@@ -3,6 +3,7 @@
 import { Loader2 } from "lucide-react";
 import { useMemo } from "react";
 
+import { LoadError } from "@/components/admin/settings/load-error";
 import { matchLedgers, PANEL_ROW_LIMIT, panelCount, type LedgerPanel } from "@/lib/admin/master-data";
 import type { FieldMemory } from "@/lib/server-api";
 import { useTallyLedgers } from "@/lib/tally";
@@ -13,7 +14,7 @@ import type { MasterData } from "./use-master-data";
 const NONE: FieldMemory[] = [];
 
 export function LedgerMemorySection({ panel, search, groups, data }: { panel: LedgerPanel; search: string; groups: Map<string, FieldMemory[]>; data: MasterData }) {
-  const { ledgers, loading } = useTallyLedgers(panel.filter);
+  const { ledgers, loading, error, retry } = useTallyLedgers(panel.filter);
   const matches = useMemo(() => matchLedgers(ledgers, search), [ledgers, search]);
   const busy = loading || data.loading;
 
@@ -22,7 +23,7 @@ export function LedgerMemorySection({ panel, search, groups, data }: { panel: Le
       <h2 className="flex items-center gap-2 border-b px-4 py-3 font-semibold">
         {panel.title}
         <span data-slot="panel-count" className="text-muted-foreground text-sm font-normal">
-          {busy ? "" : panelCount(matches.length)}
+          {busy || error !== null ? "" : panelCount(matches.length)}
         </span>
       </h2>
       <div className="min-h-0 flex-1 overflow-y-auto">
@@ -30,6 +31,11 @@ export function LedgerMemorySection({ panel, search, groups, data }: { panel: Le
           <p className="text-muted-foreground flex items-center gap-2 p-4 text-sm">
             <Loader2 className="size-4 animate-spin" /> Loading ledgers…
           </p>
+        ) : error !== null ? (
+          // A list that could not be read says so; it is not a panel without ledgers.
+          <div className="p-4">
+            <LoadError what="the ledgers" message={error} onRetry={retry} />
+          </div>
         ) : matches.length === 0 ? (
           <p className="text-muted-foreground p-4 text-sm">{ledgers.length === 0 ? "No ledgers synced yet — run Sync ledgers" : "No ledgers match your search"}</p>
         ) : (

@@ -75,6 +75,26 @@ describe("master data page", () => {
     expect(await p.locator('[data-slot="load-error"]').count()).toBe(0);
   });
 
+  it("a panel whose ledgers cannot be loaded says so with Retry, never that none are synced", async () => {
+    await fixture();
+    suite.server.script("list_tally_ledgers", { error: "Tally is not answering" }, { times: 2 });
+    const p = await openAs(suite, "Admin", "/admin/master-data");
+    for (const side of ["payment", "receipt"]) {
+      await panel(p, side).locator('[data-slot="load-error"]', { hasText: "Tally is not answering" }).waitFor();
+      expect(await panel(p, side).locator('[data-slot="panel-count"]').textContent()).toBe("");
+    }
+    expect(await p.getByText(/No ledgers synced yet/).count()).toBe(0);
+    await shot(p, "master-data-ledgers-failed.png");
+    await panel(p, "payment").getByRole("button", { name: "Retry" }).click();
+    await row(p, "payment", "Petty Cash").waitFor();
+    expect(await names(p, "payment")).toEqual(["Petty Cash", "Al Noor Trading"]);
+    expect(await panel(p, "payment").locator('[data-slot="load-error"]').count()).toBe(0);
+    // The other panel is asked again only by its own Retry.
+    expect(await panel(p, "receipt").locator('[data-slot="load-error"]').count()).toBe(1);
+    await panel(p, "receipt").getByRole("button", { name: "Retry" }).click();
+    await row(p, "receipt", "Gulf Builders").waitFor();
+  });
+
   it("search puts names beginning with the text first, in any case; no match says so", async () => {
     const p = await masterData();
     await p.getByPlaceholder("Search ledgers...").fill("CASH");
