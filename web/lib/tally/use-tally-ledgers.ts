@@ -3,8 +3,7 @@
 // list that could not be read is never taken for one with no ledgers.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { formatError } from "@/lib/api/errors";
-import type { LedgerFilter, TallyLedgerEntry } from "@/lib/server-api";
+import { formatError, type LedgerFilter, type TallyLedgerEntry } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 
 import { loadTallyLedgers } from "./ledger-cache";

@@ -7,7 +7,8 @@ import { EVENTS } from "@/lib/constants";
 type Pending = { filter: LedgerFilter; resolve: (l: TallyLedgerEntry[]) => void; reject: (e: unknown) => void };
 const server = vi.hoisted(() => ({ calls: [] as Pending[] }));
 
-vi.mock("@/lib/server-api", () => ({
+vi.mock("@/lib/server-api", async () => ({
+  formatError: (await import("@/lib/api/errors")).formatError,
   listTallyLedgers: (filter: LedgerFilter) =>
     new Promise<TallyLedgerEntry[]>((resolve, reject) => server.calls.push({ filter, resolve, reject })),
 }));

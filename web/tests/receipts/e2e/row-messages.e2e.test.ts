@@ -55,6 +55,17 @@ describe("the inline row's messages", () => {
     await message(p, "Cheque Number is required").waitFor();
   });
 
+  // A cheque row's CHEQUE NO left empty, then Enter pressed twice.
+  const chequeNoLeftEmpty = async (p: Page) => {
+    await box(p, "chequeNo").focus();
+    await p.keyboard.press("Tab");
+    await message(p, "Cheque Number is required").waitFor();
+  };
+  const enterTwice = async (p: Page) => {
+    await p.keyboard.press("Enter");
+    await p.keyboard.press("Enter");
+  };
+
   it.each<[string, RecordPage, (p: Page) => Promise<void>, (p: Page) => Promise<void>]>([
     [
       "deposits: each box left saves",
@@ -73,28 +84,14 @@ describe("the inline row's messages", () => {
     [
       "receipts: Enter saves",
       "/bank-receipts",
-      async (p) => {
-        await box(p, "chequeNo").focus();
-        await p.keyboard.press("Tab");
-        await message(p, "Cheque Number is required").waitFor();
-      },
-      async (p) => {
-        await p.keyboard.press("Enter");
-        await p.keyboard.press("Enter");
-      },
+      chequeNoLeftEmpty,
+      enterTwice,
     ],
     [
       "payments: Enter saves",
       "/bank-payments",
-      async (p) => {
-        await box(p, "chequeNo").focus();
-        await p.keyboard.press("Tab");
-        await message(p, "Cheque Number is required").waitFor();
-      },
-      async (p) => {
-        await p.keyboard.press("Enter");
-        await p.keyboard.press("Enter");
-      },
+      chequeNoLeftEmpty,
+      enterTwice,
     ],
   ])('%s: saves tried while a message shows say "Some fields need attention" once', async (name, path, showMessage, tryTwice) => {
     const p = await openNewRow(path);
