@@ -31,6 +31,19 @@ type Errors = Readonly<Record<string, string>>;
 
 const json = (v: unknown) => JSON.stringify(v);
 
+// The messages of `fields` brought in line with `issues`; the same object when nothing changed.
+function follow(prev: Record<string, string>, issues: readonly { field: string; message: string }[], fields: readonly string[]) {
+  let next: Record<string, string> | null = null;
+  for (const field of fields) {
+    const hit = issues.find((i) => i.field === field);
+    if (hit ? prev[field] === hit.message : !(field in prev)) continue;
+    next ??= { ...prev };
+    if (hit) next[field] = hit.message;
+    else delete next[field];
+  }
+  return next ?? prev;
+}
+
 export function useRecordRow(
   kind: RecordRowKind,
   props: InlineRowProps<TableRecord>,
@@ -85,16 +98,7 @@ export function useRecordRow(
   const runChecks = useCallback(
     (only?: string) => {
       const issues = kind.check(valuesRef.current, checkContext());
-      setErrors((prev) => {
-        if (only === undefined) return Object.fromEntries(issues.map((i) => [i.field, i.message]));
-        const hit = issues.find((i) => i.field === only);
-        if (hit && prev[only] === hit.message) return prev;
-        if (!hit && !(only in prev)) return prev;
-        const next = { ...prev };
-        if (hit) next[only] = hit.message;
-        else delete next[only];
-        return next;
-      });
+      setErrors((prev) => (only === undefined ? Object.fromEntries(issues.map((i) => [i.field, i.message])) : follow(prev, issues, [only])));
       return issues;
     },
     [kind], // eslint-disable-line react-hooks/exhaustive-deps
@@ -106,17 +110,7 @@ export function useRecordRow(
   const refreshShown = useCallback(() => {
     setErrors((prev) => {
       const shown = Object.keys(prev);
-      if (shown.length === 0) return prev;
-      const issues = kind.check(valuesRef.current, checkContext());
-      let next: Record<string, string> | null = null;
-      for (const field of shown) {
-        const hit = issues.find((i) => i.field === field);
-        if (hit?.message === prev[field]) continue;
-        next ??= { ...prev };
-        if (hit) next[field] = hit.message;
-        else delete next[field];
-      }
-      return next ?? prev;
+      return shown.length === 0 ? prev : follow(prev, kind.check(valuesRef.current, checkContext()), shown);
     });
   }, [kind]); // eslint-disable-line react-hooks/exhaustive-deps
 
