@@ -14,7 +14,7 @@ import { importedMessage, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
 import { cn } from "@/lib/utils";
 
-import { StatementPreview } from "./statement-preview";
+import { SkippedRows, StatementPreview } from "./statement-preview";
 import { useDuplicateCheck } from "./use-duplicate-check";
 import { useStatementFile } from "./use-statement-file";
 
@@ -28,7 +28,7 @@ export interface StatementImportDialogProps {
 
 export function StatementImportDialog({ open, onOpenChange, onImported, droppedPath }: StatementImportDialogProps) {
   const file = useStatementFile(open, droppedPath);
-  const { read, fileName, error, bytes, dragging, readingDrop } = file;
+  const { read, fileName, error, refused, bytes, dragging, readingDrop } = file;
   const check = useDuplicateCheck(read);
   const [importing, setImporting] = useState(false);
   // Each new statement starts on the lines to add.
@@ -117,6 +117,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
             {error}
           </p>
         )}
+        {error && refused && <SkippedRows statement={refused} />}
 
         {read && <StatementPreview read={read} check={check} tab={tab} onTabChange={(next) => setChosenTab({ of: read, tab: next })} />}
 

@@ -51,6 +51,11 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
       </div>
       <OutsidePeriod statement={statement} lines={lines} />
       <SkippedRows statement={statement} />
+      {(statement.setAside ?? []).map((t, k) => (
+        <p key={k} className="text-muted-foreground text-sm" data-testid="statement-set-aside">
+          {`Left out: "${t.heading}" (${countOf(t.rows, "row", "rows")}), not statement lines`}
+        </p>
+      ))}
       {previewError && (
         <p className="text-destructive text-sm" role="alert">
           Duplicate check failed: {previewError} Import is still safe — duplicates are skipped server-side.
@@ -100,7 +105,7 @@ function OutsidePeriod({ statement, lines }: { statement: StatementSummary; line
 
 // Rows of the sheet that have a date or an amount but give no line: listed with their row
 // numbers, so that no money line is left out unseen.
-function SkippedRows({ statement }: { statement: StatementSummary }) {
+export function SkippedRows({ statement }: { statement: Pick<StatementSummary, "skipped" | "skippedCount"> }) {
   const count = statement.skippedCount ?? 0;
   if (count === 0) return null;
   const listed = statement.skipped ?? [];

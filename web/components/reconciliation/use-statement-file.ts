@@ -18,13 +18,15 @@ import {
   type ParseJob,
   type ReadStatement,
 } from "@/lib/statements/parse-client";
-import { isStatementFileName } from "@/lib/statements/statement";
+import { isStatementFileName, StatementRefusal, type SkippedRow } from "@/lib/statements/statement";
 
 export interface StatementFile {
   // The parsed statement, once read.
   read: ReadStatement | null;
   fileName: string | null;
   error: string | null;
+  // With a refused file, the rows that were not imported and why.
+  refused: { skipped: SkippedRow[]; skippedCount: number } | null;
   // The file as it came, sent along with the import.
   bytes: Uint8Array | null;
   dragging: boolean;
@@ -36,7 +38,13 @@ export interface StatementFile {
 export function useStatementFile(open: boolean, droppedPath: string | null | undefined): StatementFile {
   const [read, setRead] = useState<ReadStatement | null>(null);
   const [fileName, setFileName] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setErrorText] = useState<string | null>(null);
+  const [refused, setRefused] = useState<StatementFile["refused"]>(null);
+  // Every new error (or none) replaces the rows of an earlier refusal.
+  const setError = useCallback((text: string | null, err?: unknown) => {
+    setErrorText(text);
+    setRefused(err instanceof StatementRefusal ? { skipped: err.skipped, skippedCount: err.skippedCount } : null);
+  }, []);
   const [bytes, setBytes] = useState<Uint8Array | null>(null);
   const [dragging, setDragging] = useState(false);
   const [readingDrop, setReadingDrop] = useState<string | null>(null);
@@ -59,7 +67,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     setBytes(null);
     setDragging(false);
     setReadingDrop(null);
-  }, []);
+  }, [setError]);
 
   useEffect(() => {
     if (!open) {
@@ -89,10 +97,10 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
         if (gen !== generation.current) return;
         jobRef.current = null;
         AppLogger.error("[Reco] Statement parse failed:", err);
-        setError(formatError(err));
+        setError(formatError(err), err);
       },
     );
-  }, []);
+  }, [setError]);
 
   const acceptPicked = useCallback(
     async (file: File) => {
@@ -114,7 +122,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
         if (gen === generation.current) setError(formatError(err));
       }
     },
-    [startParse],
+    [startParse, setError],
   );
 
   const acceptDropped = useCallback(
@@ -172,5 +180,5 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     if (open && droppedPath) void acceptDropped([droppedPath]);
   }, [open, droppedPath, acceptDropped]);
 
-  return { read, fileName, error, bytes, dragging, readingDrop, acceptPicked };
+  return { read, fileName, error, refused, bytes, dragging, readingDrop, acceptPicked };
 }

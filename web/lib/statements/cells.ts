@@ -37,7 +37,7 @@ const TIME = String.raw`(?:[ T]\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:\s*[AaPp][Mm
 const DMY_MON = new RegExp(String.raw`^(\d{1,2})-([A-Za-z]{3})-(\d{4})${TIME}$`);
 const DMY_SLASH = new RegExp(String.raw`^(\d{1,2})\/(\d{1,2})\/(\d{4})${TIME}$`);
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
-const ISO_TIME = /^(\d{4})-(\d{2})-(\d{2})T\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}:?\d{2})?$/;
+const ISO_TIME = /^(\d{4})-(\d{2})-(\d{2})[T ]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}:?\d{2})?$/;
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
 // Only day-first and ISO forms: nothing is ever read month-first. An ISO text with a time keeps
@@ -74,22 +74,24 @@ export function readStatementDate(v: unknown, date1904 = false): Date | null {
 const AMOUNT_FORMS: [RegExp, (s: string) => string][] = [
   [/^\d+(\.\d+)?$|^\.\d+$/, (s) => s],
   // 1,234.50 and the lakh grouping 1,23,456.50
-  [/^\d{1,3}(,\d{3})+(\.\d+)?$|^\d{1,2}(,\d{2})+,\d{3}(\.\d+)?$/, (s) => s.replace(/,/g, "")],
+  [/^[1-9]\d{0,2}(,\d{3})+(\.\d+)?$|^[1-9]\d?(,\d{2})+,\d{3}(\.\d+)?$/, (s) => s.replace(/,/g, "")],
   // 1.234,50 and 1.234.567
   [/^\d{1,3}(\.\d{3})+,\d+$|^\d{1,3}(\.\d{3}){2,}$/, (s) => s.replace(/\./g, "").replace(",", ".")],
-  // 1234,50
-  [/^\d+,\d{1,2}$/, (s) => s.replace(",", ".")],
+  // 1234,50 and 0,500
+  [/^\d+,\d+$/, (s) => s.replace(",", ".")],
   // 1 234.50, 1 234,50, 1'234.50
   [/^\d{1,3}([ '’]\d{3})+([.,]\d+)?$/, (s) => s.replace(/[ '’]/g, "").replace(",", ".")],
 ];
 
-/**
- * An amount text's value: signs as -1, 1- or (1), a currency code or sign before or after, a
- * "Dr"/"Cr" mark after (Dr negative), blanks or commas between thousands, and a decimal comma
- * where the form shows it. Null for text without digits ("-", "n/a"); undefined for digits in no
- * form it can tell, which must not be guessed.
- */
-export function readAmountText(raw: string): number | null | undefined {
+// One mark before three digits: 1.000 is one in a file whose decimal mark is the point and a
+// thousand where it is the comma; only the file's other amounts can tell.
+const TWO_WAYS = /^[1-9]\d{0,2}[.,]\d{3}$/;
+
+/** The decimal mark of a file's amounts: "." (1,234.50) or "," (1.234,50). */
+export type DecimalMark = "." | ",";
+
+// The number part of an amount text and its sign; null for text without digits.
+function amountBody(raw: string): { body: string; negative: boolean } | null {
   let t = raw.replace(/[\s\u00a0\u2007\u2009\u202f]+/g, " ").trim();
   if (!/\d/.test(t)) return null;
   let negative = false;
@@ -110,14 +112,53 @@ export function readAmountText(raw: string): number | null | undefined {
     t = t.slice(0, sign.index) + t.slice(sign.index + sign[0].length);
   }
   t = t.replace(/^(?:[A-Z]{3}|[$€£])\s*/, "");
+  return { body: t, negative };
+}
+
+/**
+ * An amount text's value: signs as -1, 1- or (1), a currency code or sign before or after, a
+ * "Dr"/"Cr" mark after (Dr negative), blanks or commas between thousands, and a decimal comma
+ * where the form shows it. A text such as 1.000 or 1,000 is read by the file's decimal mark when
+ * one is given. Null for text without digits ("-", "n/a"); undefined for digits in no form it can
+ * tell (and for 1.000 without a mark), which must not be guessed.
+ */
+export function readAmountText(raw: string, decimalMark?: DecimalMark): number | null | undefined {
+  const parts = amountBody(raw);
+  if (parts === null) return null;
+  const { body, negative } = parts;
+  if (TWO_WAYS.test(body)) {
+    if (decimalMark === undefined) return undefined;
+    const n = Number(decimalMark === "." ? body.replace(",", "") : body.replace(".", "").replace(",", "."));
+    return negative ? -n : n;
+  }
   for (const [form, plain] of AMOUNT_FORMS) {
-    if (form.test(t)) {
-      const n = Number(plain(t));
+    if (form.test(body)) {
+      const n = Number(plain(body));
       if (!Number.isFinite(n)) return undefined;
       return negative ? -n : n;
     }
   }
   return undefined;
+}
+
+/** An amount text that reads two ways (1.000, 1,000) unless the file's decimal mark is known. */
+export function isTwoWayAmount(raw: string): boolean {
+  const parts = amountBody(raw);
+  return parts !== null && TWO_WAYS.test(parts.body);
+}
+
+/** The decimal mark a readable amount text shows, null when it shows none or reads two ways. */
+export function decimalMarkOf(raw: string): DecimalMark | null {
+  const parts = amountBody(raw);
+  if (parts === null || TWO_WAYS.test(parts.body) || typeof readAmountText(raw) !== "number") return null;
+  const { body } = parts;
+  const dot = body.lastIndexOf(".");
+  const comma = body.lastIndexOf(",");
+  if (dot < 0 && comma < 0) return null;
+  // One kind of mark: written more than once it groups thousands, once it is the decimal mark.
+  if (comma < 0) return body.indexOf(".") !== dot ? "," : ".";
+  if (dot < 0) return body.indexOf(",") !== comma ? "." : ",";
+  return dot > comma ? "." : ",";
 }
 
 /** An amount cell as a number; null for empty, "-" and anything that is not a readable number. */

@@ -3,7 +3,7 @@
 // first file's worker as it opens, so the reader's code is loaded before a file comes.
 import { StatementLines } from "./lines";
 import type { ParseReply } from "./parse.worker";
-import type { StatementSummary } from "./statement";
+import { StatementRefusal, type StatementSummary } from "./statement";
 
 export const PARSE_TIME_LIMIT_MS = 60_000;
 // The native side refuses larger files too.
@@ -91,6 +91,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
       clearTimeout(timer);
       end();
       if (e.data.ok) resolve({ summary: e.data.summary, lines: new StatementLines({ text: e.data.text, ends: e.data.ends }) });
+      else if (e.data.skippedCount) reject(new StatementRefusal(e.data.message, e.data.skipped ?? [], e.data.skippedCount));
       else reject(new Error(e.data.message));
     };
     worker.onerror = (e: ErrorEvent) => {

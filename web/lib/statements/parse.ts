@@ -4,20 +4,21 @@ import * as XLSX from "@e965/xlsx";
 
 import { isCompoundFile, workbookStream } from "./cfb-stream";
 import type { Cell } from "./cells";
-import { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
-import type { ParsedStatement } from "./statement";
+import { readDelimited } from "./delimited";
+import { isHtmlPage, readHtmlTables, type HtmlTable } from "./html-tables";
+import { coveredFromAbove, type CellRange } from "./merges";
+import { isHeaderRow, parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
+import type { ParsedStatement, SetAsideTable } from "./statement";
+import { decodeText, looksLikeText } from "./text-file";
 import { checkZip, MAX_UNZIPPED_BYTES, unzipChecked, type ZipEntry } from "./zip-check";
 
-export { readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+export { decimalMarkOf, readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+export { readDelimited } from "./delimited";
+export { decodeEntities, readHtmlTables } from "./html-tables";
 export { headText, parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
-export { isStatementFileName, type ParsedStatement, type SkippedRow } from "./statement";
+export { isStatementFileName, StatementRefusal, type ParsedStatement, type SetAsideTable, type SkippedRow } from "./statement";
+export { decodeText } from "./text-file";
 export { checkZip, MAX_UNZIPPED_BYTES, type ZipEntry } from "./zip-check";
-
-// A merged cell holds its value in its first cell only: the rows under a merged date cell take
-// its value in its first column (the merge's other columns stay empty, so a wide merge never
-// fills a neighbouring column). Merges are looked at only where the sheet has rows, and past this
-// many merged rows in all the sheet is refused rather than walked.
-const MAX_MERGED_ROWS = 2_000_000;
 
 type Dense = Array<Array<XLSX.CellObject | undefined> | undefined>;
 const valueOf = (cell: XLSX.CellObject | undefined): Cell => {
@@ -25,22 +26,11 @@ const valueOf = (cell: XLSX.CellObject | undefined): Cell => {
   return v === undefined || cell?.t === "z" || cell?.t === "e" ? null : (v as Cell);
 };
 
-// Per sheet row, the merged columns it takes a value into: [column, value] pairs.
-function mergedValues(sheet: XLSX.WorkSheet, dense: Dense, rows: number): Map<number, [number, Cell][]> {
-  const out = new Map<number, [number, Cell][]>();
-  let budget = MAX_MERGED_ROWS;
-  for (const m of sheet["!merges"] ?? []) {
-    const value = valueOf(dense[m.s.r]?.[m.s.c]);
-    if (value === null) continue;
-    const last = Math.min(m.e.r, rows - 1);
-    budget -= Math.max(0, last - m.s.r);
-    if (budget < 0) throw new Error("The sheet has more merged cells than a statement can hold");
-    for (let r = m.s.r + 1; r <= last; r++) {
-      let list = out.get(r);
-      if (!list) out.set(r, (list = []));
-      list.push([m.s.c, value]);
-    }
-  }
+// Cells a merge from an earlier row covers, counted from the given first column.
+function shifted(cols: Map<number, Cell> | undefined, firstCol: number): Map<number, Cell> | undefined {
+  if (!cols || firstCol === 0) return cols;
+  const out = new Map<number, Cell>();
+  for (const [c, v] of cols) if (c >= firstCol) out.set(c - firstCol, v);
   return out;
 }
 
@@ -57,24 +47,29 @@ function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
   if (fromOrigin) range.s = { r: 0, c: 0 };
   const dense = (sheet as { "!data"?: Dense })["!data"] ?? [];
   const end = Math.min(range.e.r + 1, dense.length);
-  const merged = mergedValues(sheet, dense, end);
+  const covered = coveredFromAbove(sheet["!merges"] ?? [], (r, c) => valueOf(dense[r]?.[c]), end);
   return {
     length: Math.max(0, end - range.s.r),
     firstRow: range.s.r,
     at(index: number): Cell[] | undefined {
       const src = dense[range.s.r + index];
-      const fill = merged.get(range.s.r + index);
-      if (index < 0 || (!src && !fill)) return undefined;
+      if (index < 0 || !src) return undefined;
       const row: Cell[] = [];
-      const last = Math.min(range.e.c, (src?.length ?? 0) - 1);
-      for (let c = range.s.c; c <= last; c++) row.push(valueOf(src![c]));
-      for (const [c, value] of fill ?? []) {
-        if (c < range.s.c || c > range.e.c) continue;
-        while (row.length <= c - range.s.c) row.push(null);
-        if (row[c - range.s.c] === null) row[c - range.s.c] = value;
-      }
+      const last = Math.min(range.e.c, src.length - 1);
+      for (let c = range.s.c; c <= last; c++) row.push(valueOf(src[c]));
       return row;
     },
+    merged: covered.size === 0 ? undefined : (index: number) => shifted(covered.get(range.s.r + index), range.s.c),
+  };
+}
+
+// Rows held as a list, with the merges over them.
+function listRows(rows: readonly Cell[][], merges: readonly CellRange[]): SheetRows {
+  const covered = coveredFromAbove(merges, (r, c) => rows[r]?.[c] ?? null, rows.length);
+  return {
+    length: rows.length,
+    at: (index: number) => rows[index],
+    merged: covered.size === 0 ? undefined : (index: number) => covered.get(index),
   };
 }
 
@@ -90,22 +85,55 @@ function stackedRows(parts: readonly SheetRows[]): SheetRows {
     length,
     at(index: number) {
       if (index < 0 || index >= length) return undefined;
-      let k = parts.length - 1;
-      while (starts[k] > index) k--;
+      const k = partOf(index);
       return parts[k].at(index - starts[k]);
     },
+    merged(index: number) {
+      if (index < 0 || index >= length) return undefined;
+      const k = partOf(index);
+      return parts[k].merged?.(index - starts[k]);
+    },
   };
+  function partOf(index: number): number {
+    let k = parts.length - 1;
+    while (starts[k] > index) k--;
+    return k;
+  }
 }
 
-// The rows a statement is read from. A workbook's first sheet; but a bank's ".xls" that is an
-// HTML page holds its account and period, its header and its lines in tables of their own (the
-// lines at times split over several), which the reader makes one sheet each: the page's tables
-// are read one under another, as a spreadsheet program shows such a page, so no line is lost.
+// The rows a statement is read from: a workbook's first sheet.
 function statementRows(wb: XLSX.WorkBook): SheetRows | null {
   const sheets = wb.SheetNames.map((name) => wb.Sheets[name]).filter((sheet) => sheet !== undefined);
   if (sheets.length === 0) return null;
   if (wb.bookType !== "html" || sheets.length === 1) return sheetRows(sheets[0]);
   return stackedRows(sheets.map((sheet) => sheetRows(sheet, true)));
+}
+
+const HEADING_CHARS = 80;
+const hasFigure = (row: readonly Cell[]) => row.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c)));
+
+// A bank's ".xls" that is an HTML page holds its account and period, its header and its lines in
+// tables of their own, the lines at times split over several: those are read one under another,
+// as a spreadsheet program shows the page, so no line is lost. A table after the lines under a
+// heading of its own (pending transactions, holds, another account, a summary) is not the
+// statement's: it is left out, and named with its heading and the rows it holds.
+function htmlStatement(tables: HtmlTable[]): { rows: SheetRows; setAside: SetAsideTable[] } {
+  const headerTable = tables.findIndex((t) => t.rows.some((r) => isHeaderRow(r)));
+  let end = tables.length;
+  const setAside: SetAsideTable[] = [];
+  if (headerTable >= 0) {
+    for (let k = headerTable + 1; k < tables.length; k++) {
+      const t = tables[k];
+      if (end === tables.length && t.heading === "") continue;
+      end = Math.min(end, k);
+      const rows = t.rows.filter(hasFigure).length;
+      const heading = t.heading.length > HEADING_CHARS ? `${t.heading.slice(0, HEADING_CHARS)}…` : t.heading;
+      if (t.heading === "" && setAside.length > 0) setAside[setAside.length - 1].rows += rows;
+      else setAside.push({ heading, rows });
+    }
+  }
+  const kept = tables.slice(0, end).map((t) => listRows(t.rows, t.merges));
+  return { rows: kept.length === 1 ? kept[0] : stackedRows(kept), setAside };
 }
 
 // Raw values of the first sheet only: no formatted texts, number formats, styles, formulas or
@@ -134,9 +162,40 @@ function readUnzipped(entries: ZipEntry[], contents: Uint8Array[]): XLSX.WorkBoo
   return reader.parse_zip(zip, { ...READ_OPTIONS });
 }
 
+interface Source {
+  rows: SheetRows;
+  date1904: boolean;
+  setAside: SetAsideTable[];
+}
+
+function workbookSource(wb: XLSX.WorkBook): Source {
+  const rows = statementRows(wb);
+  if (!rows) throw new Error(STATEMENT_ERRORS.noSheets);
+  const date1904 = Boolean((wb.Workbook?.WBProps as { date1904?: unknown } | undefined)?.date1904);
+  return { rows, date1904, setAside: [] };
+}
+
+// A text file under a workbook's name, decoded here (see text-file.ts). An HTML page's tables and
+// a CSV file are read here; other text workbooks (XML, SYLK) by the reader, given the text. Cells
+// are kept as written, so that the date rule, not the reader's month-first guess, decides every
+// date.
+function textSource(bytes: Uint8Array): Source {
+  const text = decodeText(bytes);
+  if (isHtmlPage(text)) {
+    const tables = readHtmlTables(text);
+    if (tables.length === 0) throw new Error(STATEMENT_ERRORS.noSheets);
+    return { ...htmlStatement(tables), date1904: false };
+  }
+  const start = text.trimStart();
+  if (start.startsWith("<") || /^(ID;|TABLE\r?\n|\{\\rtf)/.test(start)) {
+    return workbookSource(XLSX.read(text, { ...READ_OPTIONS, type: "string", raw: true }));
+  }
+  return { rows: listRows(readDelimited(text), []), date1904: false, setAside: [] };
+}
+
 // The workbook in a file: a zip is unpacked here and its contents handed to the reader; an old
 // .xls is given as its bare workbook stream (see cfb-stream.ts), which the reader takes as bytes.
-async function readWorkbook(bytes: Uint8Array): Promise<XLSX.WorkBook> {
+async function readSource(bytes: Uint8Array): Promise<Source> {
   const zip = checkZip(bytes);
   if (zip !== null && zip.unzipped > MAX_UNZIPPED_BYTES) {
     throw new Error(`The workbook unpacks to ${Math.round(zip.unzipped / 1048576)} MiB, more than a statement can hold`);
@@ -144,13 +203,11 @@ async function readWorkbook(bytes: Uint8Array): Promise<XLSX.WorkBook> {
   const contents = zip === null ? null : await unzipChecked(bytes, zip.entries);
   try {
     // A fresh copy of the options each time: the reader writes into the options it is given.
-    if (zip !== null) return readUnzipped(zip.entries, contents!);
+    if (zip !== null) return workbookSource(readUnzipped(zip.entries, contents!));
     const stream = workbookStream(bytes);
-    if (stream) return XLSX.read(stream, { ...READ_OPTIONS, type: "buffer" });
-    // Neither zip nor compound file: a text file (CSV, an HTML table, ...) under a workbook's
-    // name. Its cells are kept as written, so that the date rule, not the reader's month-first
-    // guess, decides every date.
-    return XLSX.read(bytes, { ...READ_OPTIONS, raw: !isCompoundFile(bytes) });
+    if (stream) return workbookSource(XLSX.read(stream, { ...READ_OPTIONS, type: "buffer" }));
+    if (!isCompoundFile(bytes) && looksLikeText(bytes)) return textSource(bytes);
+    return workbookSource(XLSX.read(bytes, { ...READ_OPTIONS, raw: !isCompoundFile(bytes) }));
   } catch (err) {
     // The old-format reader throws bare texts.
     throw err instanceof Error ? err : new Error(String(err));
@@ -159,10 +216,7 @@ async function readWorkbook(bytes: Uint8Array): Promise<XLSX.WorkBook> {
 
 /** The statement in a workbook's bytes; fails with a message the dialog shows. */
 export async function parseBankStatement(bytes: Uint8Array, fileName: string): Promise<ParsedStatement> {
-  // Only the workbook is kept: the file's contents go as soon as the reader is done.
-  const wb = await readWorkbook(bytes);
-  const rows = statementRows(wb);
-  if (!rows) throw new Error(STATEMENT_ERRORS.noSheets);
-  const date1904 = Boolean((wb.Workbook?.WBProps as { date1904?: unknown } | undefined)?.date1904);
-  return parseStatementRows(rows, fileName, { date1904 });
+  // Only the rows are kept: the file's contents go as soon as the reader is done.
+  const { rows, date1904, setAside } = await readSource(bytes);
+  return { ...parseStatementRows(rows, fileName, { date1904 }), setAside };
 }

@@ -2,7 +2,7 @@
 // with the page, and a long parse never freezes it.
 import { writeLines } from "./lines";
 import { parseBankStatement } from "./parse";
-import type { StatementSummary } from "./statement";
+import { StatementRefusal, type SkippedRow, type StatementSummary } from "./statement";
 
 export interface ParseRequest {
   bytes: ArrayBuffer;
@@ -11,7 +11,7 @@ export interface ParseRequest {
 
 // The lines come as one JSON text with their ends (see lines.ts), never as objects: the page
 // would otherwise spend seconds taking in a graph of many thousand lines.
-export type ParseReply = { ok: true; summary: StatementSummary; text: string; ends: Uint32Array } | { ok: false; message: string };
+export type ParseReply = { ok: true; summary: StatementSummary; text: string; ends: Uint32Array } | { ok: false; message: string; skipped?: SkippedRow[]; skippedCount?: number };
 
 self.onmessage = async (e: MessageEvent<ParseRequest>) => {
   let reply: ParseReply;
@@ -21,6 +21,8 @@ self.onmessage = async (e: MessageEvent<ParseRequest>) => {
     reply = { ok: true, summary, text, ends };
   } catch (err) {
     reply = { ok: false, message: err instanceof Error ? err.message : String(err) };
+    // The rows that were not imported go with the refusal, so the user sees why.
+    if (err instanceof StatementRefusal) Object.assign(reply, { skipped: err.skipped, skippedCount: err.skippedCount });
   }
   (self as unknown as Worker).postMessage(reply, reply.ok ? [reply.ends.buffer] : []);
 };

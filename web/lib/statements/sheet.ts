@@ -2,8 +2,8 @@
 // lines below it and the period.
 import type { StatementLineInput } from "@/lib/server-api";
 
-import { cellText, readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
-import type { ParsedStatement, SkippedRow } from "./statement";
+import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
+import { StatementRefusal, type ParsedStatement, type SkippedRow } from "./statement";
 
 export const STATEMENT_ERRORS = {
   noSheets: "Excel file has no worksheets",
@@ -36,7 +36,8 @@ const COLUMN_NAMES = {
 } as const;
 type Field = keyof typeof COLUMN_NAMES;
 
-function isHeaderRow(row: readonly Cell[]): boolean {
+/** A row naming a statement's columns: value date, description, debit and credit. */
+export function isHeaderRow(row: readonly Cell[]): boolean {
   const names = new Set(row.map(headerText));
   const any = (list: readonly string[]) => list.some((n) => names.has(n));
   return names.has("value date") && any(COLUMN_NAMES.description) && any(COLUMN_NAMES.debit) && any(COLUMN_NAMES.credit);
@@ -93,6 +94,9 @@ export interface SheetRows {
   at(index: number): readonly Cell[] | undefined;
   // The sheet row (from 0) of index 0, when the rows do not start at the sheet's first row.
   readonly firstRow?: number;
+  // The row's cells that a merge from an earlier row covers, by column as `at` counts them: the
+  // merge's value in its first column, null in the others.
+  merged?(index: number): ReadonlyMap<number, Cell> | undefined;
 }
 
 export interface SheetOptions {
@@ -157,29 +161,83 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     skippedCount++;
     if (skipped.length < MAX_LISTED_SKIPPED) skipped.push({ row: rowNumber(i), reason });
   };
+  // The decimal mark the file's amount texts show, looked for once a text reads two ways
+  // (1.000): when they show both marks or none, such a text is not read.
+  let mark: DecimalMark | null | undefined;
+  const amountColumns = [col.debit, col.credit, col.balance].filter((c) => c >= 0);
+  const fileMark = (): DecimalMark | null => {
+    if (mark !== undefined) return mark;
+    const seen = new Set<DecimalMark>();
+    for (let i = headerAt + 1; i < rows.length && seen.size < 2; i++) {
+      const r = rows.at(i);
+      if (!r) continue;
+      for (const c of amountColumns) {
+        const v = r[c];
+        const m = typeof v === "string" ? decimalMarkOf(v) : null;
+        if (m) seen.add(m);
+      }
+    }
+    mark = seen.size === 1 ? [...seen][0] : null;
+    return mark;
+  };
   // An amount whose form cannot be told is never guessed: a line that would carry it refuses the
-  // file, any other row is listed.
+  // file, any other row is listed. One that reads two ways and that the file does not settle is
+  // listed with its row.
   let unreadAmount: Cell = null;
+  let twoWays: Cell = null;
   const amount = (c: Cell): number | null => {
     if (typeof c !== "string") return readStatementAmount(c);
-    const n = readAmountText(c);
-    if (n === undefined) unreadAmount ??= c;
+    let n = readAmountText(c);
+    if (n === undefined && isTwoWayAmount(c)) {
+      const m = fileMark();
+      if (m === null) twoWays ??= c;
+      else n = readAmountText(c, m);
+    } else if (n === undefined) unreadAmount ??= c;
     return n ?? null;
   };
   // A row that may be a money line: a date cell filled or an amount read.
   const looksLikeLine = (r: readonly Cell[], debit: number | null, credit: number | null) =>
     !isEmptyCell(at(r, col.date)) || !isEmptyCell(at(r, col.valueDate)) || debit !== null || credit !== null;
+  // Amount and balance cells belong to one line alone; other cells merged over several rows
+  // (a date over the day's lines) give each row their value.
+  const ownOnly = new Set(amountColumns);
+  const hasOwnAmount = (r: readonly Cell[]) => amountColumns.some((c) => !isEmptyCell(at(r, c)));
 
   const lines: StatementLineInput[] = [];
+  // The line the row above gave, which a row under its merged amounts continues.
+  let lastLine: StatementLineInput | null = null;
+  let seenRow = false;
   let end = rows.length;
   for (let i = headerAt + 1; i < rows.length; i++) {
-    const row = rows.at(i);
-    if (isBlankRow(row)) {
+    let row = rows.at(i);
+    const cover = rows.merged?.(i);
+    if (!cover && isBlankRow(row)) {
+      // A spacer row right under the header does not end the table.
+      if (!seenRow) continue;
       end = i;
       break;
     }
+    seenRow = true;
+    if (cover) {
+      const own = row ?? [];
+      // Under the amounts of the line above, with none of its own: that line's second row.
+      if (amountColumns.some((c) => cover.has(c)) && !hasOwnAmount(own)) {
+        const more = cellText(at(own, col.description)).trim();
+        if (lastLine && more !== "" && !cover.has(col.description)) lastLine.description = `${lastLine.description} ${more}`;
+        continue;
+      }
+      const filled = own.slice();
+      for (const [c, v] of cover) {
+        if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
+        while (filled.length <= c) filled.push(null);
+        filled[c] = v;
+      }
+      row = filled;
+    }
+    lastLine = null;
     const r = row!;
     unreadAmount = null;
+    twoWays = null;
     const date = day(at(r, col.date));
     const valueDate = day(at(r, col.valueDate));
     const debit = col.debit < 0 ? null : amount(at(r, col.debit));
@@ -202,16 +260,25 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     if (unreadAmount !== null) {
       throw new Error(`Row ${rowNumber(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
     }
+    if (twoWays !== null) {
+      skip(i, `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
+      continue;
+    }
+    // A credit below zero (a reversal) is not money in: the row is listed, not imported.
+    if (credit !== null && credit < 0) {
+      skip(i, `the credit ${quoted(at(r, col.credit))} is negative`);
+      continue;
+    }
     // A debit column may show its amounts negative: the column says which way the money went.
     const out = debit === null ? null : Math.abs(debit);
-    const into = credit === null ? null : Math.abs(credit);
+    const into = credit;
     const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
     if (!txnType) {
       skip(i, (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
       continue;
     }
     const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
-    lines.push({
+    lastLine = {
       date,
       valueDate,
       txnType,
@@ -221,7 +288,8 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
       credit: into,
       balance,
       txnCode: code === "" ? null : code,
-    });
+    };
+    lines.push(lastLine);
   }
   // Below the blank row that ends the table nothing is imported, but what looks like a line is
   // named. Missing rows (a sheet's holes) are passed over without being made.
@@ -229,13 +297,14 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     const r = rows.at(i);
     if (!r || isBlankRow(r)) continue;
     unreadAmount = null;
+    twoWays = null;
     const debit = col.debit < 0 ? null : amount(at(r, col.debit));
     const credit = col.credit < 0 ? null : amount(at(r, col.credit));
-    if ((day(at(r, col.date)) !== null || day(at(r, col.valueDate)) !== null || debit !== null || credit !== null || unreadAmount !== null) && !isHeaderRow(r)) {
+    if ((day(at(r, col.date)) !== null || day(at(r, col.valueDate)) !== null || debit !== null || credit !== null || unreadAmount !== null || twoWays !== null) && !isHeaderRow(r)) {
       skip(i, `below the blank row ${rowNumber(end)} that ends the table`);
     }
   }
-  if (lines.length === 0) throw new Error(STATEMENT_ERRORS.noRows);
+  if (lines.length === 0) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);
 
   const p = PERIOD.exec(headText(head));
   if (!p) throw new Error(STATEMENT_ERRORS.noPeriod);
@@ -251,5 +320,5 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     if (l.date < periodFrom || l.date > periodTo) outsidePeriod.push(i);
   });
 
-  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod };
+  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside: [] };
 }

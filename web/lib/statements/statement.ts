@@ -8,6 +8,12 @@ export interface SkippedRow {
   reason: string;
 }
 
+/** A table of the file that is not the statement's lines and is left out: its heading and rows. */
+export interface SetAsideTable {
+  heading: string;
+  rows: number;
+}
+
 export interface ParsedStatement {
   rows: StatementLineInput[];
   sourceFile: string;
@@ -19,6 +25,20 @@ export interface ParsedStatement {
   skippedCount: number;
   // Indexes into `rows` of the lines whose date lies outside the stated period.
   outsidePeriod: number[];
+  // Tables of the file left out as not the statement's lines (pending transactions, a summary).
+  setAside: SetAsideTable[];
+}
+
+/** A file refused: the message, and the rows not imported that led to it. */
+export class StatementRefusal extends Error {
+  constructor(
+    message: string,
+    readonly skipped: SkippedRow[],
+    readonly skippedCount: number,
+  ) {
+    super(message);
+    this.name = "StatementRefusal";
+  }
 }
 
 export function isStatementFileName(name: string): boolean {

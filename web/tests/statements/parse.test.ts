@@ -148,6 +148,7 @@ describe("parseStatementRows", () => {
       skipped: [],
       skippedCount: 0,
       outsidePeriod: [],
+      setAside: [],
     });
   });
 
@@ -171,7 +172,7 @@ describe("parseStatementRows", () => {
     ["CREDIT word", { type: "CREDIT", debit: null, credit: null }, "Credit"],
     ["D undecided, both amounts", { type: "D", debit: 5, credit: 7 }, null],
     ["D undecided, debit only", { type: "D", debit: 5, credit: null }, "Debit"],
-    ["no type, credit only", { type: null, debit: "-", credit: "1,000" }, "Credit"],
+    ["no type, credit only", { type: null, debit: "-", credit: "1,000.00" }, "Credit"],
     ["neither amount", { type: "", debit: 0, credit: null }, null],
   ])("type: %s", (_name, over, want) => {
     const rows = rowsOf([line(over), line({ description: "keeper" })]);

@@ -1,0 +1,58 @@
+// A statement that is a text file under a workbook's name (CSV, an HTML page): its encoding is
+// decided here, before any reader sees it, so that every reader works on the same text. The
+// reader's own decoding differs between Node and a Worker (no Buffer there) and breaks HTML cells
+// that end in an accented letter.
+
+// Where a page's own charset declaration is looked for.
+const DECLARATION_BYTES = 4096;
+
+function decoder(label: string, fatal = false): TextDecoder | null {
+  try {
+    return new TextDecoder(label, { fatal, ignoreBOM: true });
+  } catch {
+    return null;
+  }
+}
+
+// The charset an HTML page (or an XML file) declares near its top, as its label.
+function declaredCharset(bytes: Uint8Array): string | null {
+  const head = new TextDecoder("windows-1252").decode(bytes.subarray(0, DECLARATION_BYTES));
+  const meta = /<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([\w.:-]+)/i.exec(head);
+  if (meta) return meta[1];
+  const xml = /^\s*<\?xml\b[^>]*?\bencoding\s*=\s*["']([\w.:-]+)["']/i.exec(head);
+  return xml ? xml[1] : null;
+}
+
+/**
+ * The text of a text file: a byte-order mark decides; else the charset an HTML page declares;
+ * else UTF-8 when the bytes are valid UTF-8; else windows-1252.
+ */
+export function decodeText(bytes: Uint8Array): string {
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return decoder("utf-8")!.decode(bytes.subarray(3));
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return decoder("utf-16le")!.decode(bytes.subarray(2));
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return decoder("utf-16be")!.decode(bytes.subarray(2));
+  // UTF-16 without its mark: the text starts with two plain characters, each with a zero byte.
+  if (bytes.length >= 4 && bytes[0] !== 0 && bytes[1] === 0 && bytes[2] !== 0 && bytes[3] === 0) return decoder("utf-16le")!.decode(bytes);
+  if (bytes.length >= 4 && bytes[0] === 0 && bytes[1] !== 0 && bytes[2] === 0 && bytes[3] !== 0) return decoder("utf-16be")!.decode(bytes);
+  const declared = declaredCharset(bytes);
+  // A page that says UTF-16 but has no mark was read here as ASCII, so it cannot be UTF-16.
+  const named = declared && !/^utf-?16/i.test(declared) ? decoder(declared) : null;
+  if (named) return named.decode(bytes);
+  try {
+    return decoder("utf-8", true)!.decode(bytes);
+  } catch {
+    return decoder("windows-1252")!.decode(bytes);
+  }
+}
+
+/** A file that is text: no byte of it is a control character other than blanks and line ends. */
+export function looksLikeText(bytes: Uint8Array): boolean {
+  if ((bytes[0] === 0xff && bytes[1] === 0xfe) || (bytes[0] === 0xfe && bytes[1] === 0xff)) return true;
+  if (bytes.length >= 4 && ((bytes[1] === 0 && bytes[3] === 0 && bytes[0] >= 0x09 && bytes[2] >= 0x09) || (bytes[0] === 0 && bytes[2] === 0 && bytes[1] >= 0x09 && bytes[3] >= 0x09))) return true;
+  const n = Math.min(bytes.length, DECLARATION_BYTES);
+  for (let i = 0; i < n; i++) {
+    const b = bytes[i];
+    if (b < 0x20 && b !== 0x09 && b !== 0x0a && b !== 0x0d && b !== 0x0c) return false;
+  }
+  return true;
+}
