@@ -1,0 +1,79 @@
+import { describe, expect, it } from "vitest";
+
+import { checkBalanceChain, checkBalances } from "@/lib/statements/balance-check";
+
+type Line = { debit: number | null; credit: number | null; balance: number | null };
+const dr = (debit: number, balance: number | null): Line => ({ debit, credit: null, balance });
+const cr = (credit: number, balance: number | null): Line => ({ debit: null, credit, balance });
+
+// Oldest first: 10,075.00 − 120.00 = 9,955.00, + 5,000.00 = 14,955.00, − 0.10 = 14,954.90, − 16.01.
+const oldestFirst: Line[] = [cr(10_075, 10_075), dr(120, 9_955), cr(5_000, 14_955), dr(0.1, 14_954.9), dr(16.01, 14_938.89)];
+const newestFirst = [...oldestFirst].reverse();
+
+describe("checkBalances", () => {
+  it.each<[string, Line[], ReturnType<typeof checkBalances>]>([
+    ["an agreeing file, oldest line first", oldestFirst, []],
+    ["an agreeing file, newest line first", newestFirst, []],
+    [
+      "a line read twice",
+      [cr(10_075, 10_075), dr(120, 9_955), dr(120, 9_955), cr(5_000, 14_955)],
+      [{ index: 2, previous: 9_955, amount: -120, expected: 9_835, found: 9_955 }],
+    ],
+    [
+      "a line read twice, newest line first",
+      [cr(5_000, 14_955), dr(120, 9_955), dr(120, 9_955), cr(10_075, 10_075)],
+      [{ index: 1, previous: 9_955, amount: -120, expected: 9_835, found: 9_955 }],
+    ],
+    [
+      // The balance cell read as the credit: the line prints no balance, the next one shows it.
+      "a column read one cell to the left",
+      [cr(10_075, 10_075), { debit: null, credit: 9_955, balance: null }, cr(5_000, 14_955)],
+      [{ index: 2, previous: 20_030, amount: 5_000, expected: 25_030, found: 14_955 }],
+    ],
+    [
+      "a debit read as a credit",
+      [cr(10_075, 10_075), cr(120, 9_955), cr(5_000, 14_955)],
+      [{ index: 1, previous: 10_075, amount: 120, expected: 10_195, found: 9_955 }],
+    ],
+    [
+      "a reversal read as a credit",
+      [cr(10_075, 10_075), cr(5_000, 5_075), dr(75, 5_000)],
+      [{ index: 1, previous: 10_075, amount: 5_000, expected: 15_075, found: 5_075 }],
+    ],
+    ["no balances at all", [dr(120, null), cr(5_000, null), dr(1, null)], []],
+    // A bank that prints the balance only at the end of each day: carried over the lines between.
+    ["balances on some lines only", [cr(10_075, 10_075), dr(120, null), cr(5_000, null), dr(0.1, 14_954.9)], []],
+    [
+      "a wrong amount between two printed balances",
+      [cr(10_075, 10_075), dr(120, null), cr(5_000, null), dr(0.2, 14_954.9)],
+      [{ index: 3, previous: 14_955, amount: -0.2, expected: 14_954.8, found: 14_954.9 }],
+    ],
+    ["balances only after the first lines", [dr(120, null), cr(5_000, null), cr(10, 10), dr(4, 6)], []],
+    ["a single line", [dr(120, 9_955)], []],
+    ["no lines", [], []],
+    // Cents, not floats: 0.1 + 0.2 is 0.30000000000000004.
+    ["amounts that floats add badly", [cr(0.1, 0.1), cr(0.2, 0.3), dr(16.01, -15.71), cr(6.01, -9.7)], []],
+  ])("%s", (_name, lines, marks) => {
+    expect(checkBalances(lines)).toEqual(marks);
+  });
+
+  it("decides the order from the lines, not from the first pair", () => {
+    // Newest first, with the top line doubled: every other line agrees newest first.
+    const lines = [dr(16.01, 14_938.89), dr(16.01, 14_938.89), dr(0.1, 14_954.9), cr(5_000, 14_955), dr(120, 9_955), cr(10_075, 10_075)];
+    const check = checkBalanceChain(lines);
+    expect(check.order).toBe("newest");
+    expect(check.mismatches.map((m) => m.index)).toEqual([0]);
+  });
+
+  it("finds one doubled line among 100,000", () => {
+    const lines: Line[] = [];
+    let balance = 0;
+    for (let i = 0; i < 100_000; i++) {
+      const amount = ((i * 7919) % 100_000) / 100;
+      balance = Math.round((balance + (i % 3 === 0 ? -amount : amount)) * 100) / 100;
+      lines.push(i % 3 === 0 ? dr(amount, balance) : cr(amount, balance));
+    }
+    lines.splice(50_000, 0, { ...lines[50_000] });
+    expect(checkBalances(lines).map((m) => m.index)).toEqual([50_001]);
+  });
+});
