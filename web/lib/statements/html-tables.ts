@@ -5,6 +5,7 @@
 // heading.
 import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
+import { CP1252_HIGH } from "./text-file";
 
 export interface HtmlTable {
   // The page's text between the previous table (or the page's start) and this one, and its caption.
@@ -41,10 +42,8 @@ for (const [suffix, bases, letters] of LETTERS) [...bases].forEach((b, i) => (NA
 Object.assign(NAMED, { AElig: "Æ", aelig: "æ", ETH: "Ð", eth: "ð", THORN: "Þ", thorn: "þ", OElig: "Œ", oelig: "œ", Scaron: "Š", scaron: "š" });
 
 // Character references 128 to 159 name the windows-1252 characters, as browsers read them.
-const CP1252 = "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ";
-
 function codePoint(n: number): string {
-  if (n >= 0x80 && n <= 0x9f) return CP1252[n - 0x80];
+  if (n >= 0x80 && n <= 0x9f) return CP1252_HIGH[n - 0x80];
   if (n === 0 || n > 0x10ffff || (n >= 0xd800 && n <= 0xdfff)) return "\ufffd";
   return String.fromCodePoint(n);
 }

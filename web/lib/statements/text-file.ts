@@ -6,9 +6,33 @@
 // Where a page's own charset declaration is looked for.
 const DECLARATION_BYTES = 4096;
 
-function decoder(label: string, fatal = false): TextDecoder | null {
+// Bytes 0x80 to 0x9f of windows-1252 (the rest is Latin-1). Decoded here: Node's decoder reads
+// that label as Latin-1.
+export const CP1252_HIGH = "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ";
+
+function windows1252(bytes: Uint8Array): string {
+  const parts: string[] = [];
+  const CHUNK = 8192;
+  for (let at = 0; at < bytes.length; at += CHUNK) {
+    const chunk = bytes.subarray(at, at + CHUNK);
+    const codes = new Array<string>(chunk.length);
+    for (let i = 0; i < chunk.length; i++) {
+      const b = chunk[i];
+      codes[i] = b >= 0x80 && b <= 0x9f ? CP1252_HIGH[b - 0x80] : String.fromCharCode(b);
+    }
+    parts.push(codes.join(""));
+  }
+  return parts.join("");
+}
+
+interface Decoder {
+  decode(bytes: Uint8Array): string;
+}
+
+function decoder(label: string, fatal = false): Decoder | null {
   try {
-    return new TextDecoder(label, { fatal, ignoreBOM: true });
+    const d = new TextDecoder(label, { fatal, ignoreBOM: true });
+    return d.encoding === "windows-1252" ? { decode: windows1252 } : d;
   } catch {
     return null;
   }
@@ -16,7 +40,7 @@ function decoder(label: string, fatal = false): TextDecoder | null {
 
 // The charset an HTML page (or an XML file) declares near its top, as its label.
 function declaredCharset(bytes: Uint8Array): string | null {
-  const head = new TextDecoder("windows-1252").decode(bytes.subarray(0, DECLARATION_BYTES));
+  const head = windows1252(bytes.subarray(0, DECLARATION_BYTES));
   const meta = /<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([\w.:-]+)/i.exec(head);
   if (meta) return meta[1];
   const xml = /^\s*<\?xml\b[^>]*?\bencoding\s*=\s*["']([\w.:-]+)["']/i.exec(head);

@@ -77,8 +77,8 @@ const enc = (text) => new TextEncoder().encode(text);
 const csvCell = (v) => (v === null || v === undefined ? "" : /[",\n]/.test(String(v)) ? `"${String(v).replace(/"/g, '""')}"` : String(v));
 
 /** A CSV file (as a bank's "Excel export" may be, under a .xlsx name): rows of texts. */
-export function csvFile(rows) {
-  return enc(rows.map((r) => r.map(csvCell).join(",")).join("\r\n") + "\r\n");
+export function csvFile(rows, { sep = ",", encoding = "utf-8" } = {}) {
+  return encodeText(rows.map((r) => r.map(csvCell).join(sep)).join("\r\n") + "\r\n", encoding);
 }
 
 const esc = (v) => String(v).replace(/&/g, "&amp;").replace(/</g, "&lt;");
@@ -115,3 +115,58 @@ export const dateTimeCell = (y, m, d, hh, mm, date1904 = false) => ({
   v: (Date.UTC(y, m - 1, d, hh, mm) - (date1904 ? Date.UTC(1904, 0, 1) : Date.UTC(1899, 11, 30))) / 86_400_000,
   z: "dd/mm/yyyy hh:mm",
 });
+
+// ---- Files as banks write them: code pages, merged rows, HTML pages, signs, decimal commas ----
+
+const codePages = new Map();
+/**
+ * Text as bytes: "utf-8", "utf-8-bom", "utf-16le" (with its mark) or a single-byte code page
+ * such as "windows-1252" or "windows-1256".
+ */
+export function encodeText(text, encoding = "utf-8") {
+  if (encoding === "utf-8") return enc(text);
+  if (encoding === "utf-8-bom") return Uint8Array.from([0xef, 0xbb, 0xbf, ...enc(text)]);
+  if (encoding === "utf-16le") {
+    const out = new Uint8Array(2 + text.length * 2);
+    out.set([0xff, 0xfe]);
+    for (let i = 0; i < text.length; i++) out.set([text.charCodeAt(i) & 0xff, text.charCodeAt(i) >> 8], 2 + i * 2);
+    return out;
+  }
+  let map = codePages.get(encoding);
+  if (!map) {
+    map = new Map();
+    // Node reads windows-1252 as Latin-1: its bytes 0x80 to 0x9f are given here.
+    const high = "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ";
+    const dec = new TextDecoder(encoding);
+    for (let b = 255; b >= 0; b--) map.set(encoding === "windows-1252" && b >= 0x80 && b <= 0x9f ? high[b - 0x80] : dec.decode(Uint8Array.of(b)), b);
+    codePages.set(encoding, map);
+  }
+  return Uint8Array.from([...text].map((ch) => {
+    const b = map.get(ch);
+    if (b === undefined) throw new Error(`${ch} is not in ${encoding}`);
+    return b;
+  }));
+}
+
+/**
+ * An HTML page saved as .xls, as a bank's "Excel" export is: tables, each { heading, rows }
+ * (the heading written above the table). A cell is text, null, { html } written as it is, or
+ * { v or html, rowspan, colspan, th }.
+ */
+export function htmlPage(tables, { charset = "utf-8", encoding = charset, declare = true } = {}) {
+  const inner = (c) => (c === null || c === undefined ? "" : typeof c === "object" ? (c.html ?? esc(c.v ?? "")) : esc(c));
+  const td = (c) => {
+    const tag = c && typeof c === "object" && c.th ? "th" : "td";
+    const span = c && typeof c === "object" ? `${c.rowspan ? ` rowspan="${c.rowspan}"` : ""}${c.colspan ? ` colspan=${c.colspan}` : ""}` : "";
+    return `<${tag}${span}>${inner(c)}</${tag}>`;
+  };
+  const table = ({ heading, rows }) => `${heading ? `<h3>${esc(heading)}</h3>\n` : ""}<table border="1">\n${rows.map((r) => `  <tr>${r.map(td).join("")}</tr>`).join("\n")}\n</table>`;
+  const meta = declare ? `<meta http-equiv="Content-Type" content="text/html; charset=${charset}">` : "";
+  return encodeText(`<html xmlns:x="urn:schemas-microsoft-com:office:excel"><head>${meta}<title>Statement</title></head><body>\n${tables.map(table).join("\n")}\n</body></html>`, encoding);
+}
+
+/** An amount as a bank prints it: two decimals, thousands grouped; mark "," gives 1.234,50. */
+export function money(n, mark = ".") {
+  const [whole, cents] = Math.abs(n).toFixed(2).split(".");
+  return `${n < 0 ? "-" : ""}${whole.replace(/\B(?=(\d{3})+$)/g, mark === "." ? "," : ".")}${mark}${cents}`;
+}

@@ -1,0 +1,285 @@
+// Statement files as banks write them, each read where the page reads it (a worker without
+// Node's Buffer) and in Node: every line once, in its own columns, with its sign, or a refusal
+// that names the rows. Every fixture carries its running balance, and the balance check of the
+// preview is the oracle: a line read twice, a shifted column or a flipped sign breaks the chain.
+import { Worker } from "node:worker_threads";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { checkBalances } from "@/lib/statements/balance-check";
+import { parseBankStatement, type ParsedStatement, type SetAsideTable, type SkippedRow, type StatementRefusal } from "@/lib/statements/parse";
+
+import { HEADER, PREAMBLE, csvFile, encodeText, htmlPage, money, withMergedCells } from "./fixtures.mjs";
+import { bundleParser } from "./node-parser.mjs";
+
+type Outcome =
+  | { ok: true; statement: ParsedStatement }
+  | { ok: false; message: string; skipped?: SkippedRow[]; skippedCount?: number };
+
+// The bundled parser in a worker thread whose Buffer is gone before the reader loads.
+let worker: Worker;
+let hasBuffer: boolean | undefined;
+let nextId = 1;
+const waiting = new Map<number, (o: Outcome) => void>();
+beforeAll(async () => {
+  const parser = await bundleParser();
+  worker = new Worker(fileURLToPath(new URL("./parse-worker-driver.mjs", import.meta.url)), { workerData: { parser, noBuffer: true } });
+  await new Promise<void>((resolve, reject) => {
+    worker.once("error", reject);
+    worker.on("message", (m) => {
+      if (!m.ready) return waiting.get(m.id)?.(m);
+      hasBuffer = m.hasBuffer;
+      resolve();
+    });
+  });
+}, 120_000);
+afterAll(() => worker?.terminate());
+
+function inWorker(bytes: Uint8Array, name: string): Promise<Outcome> {
+  const id = nextId++;
+  return new Promise((resolve) => {
+    waiting.set(id, (o) => (waiting.delete(id), resolve(o)));
+    worker.postMessage({ id, bytes, name, full: true });
+  });
+}
+
+async function inNode(bytes: Uint8Array, name: string): Promise<Outcome> {
+  try {
+    return { ok: true, statement: await parseBankStatement(bytes, name) };
+  } catch (err) {
+    // A refusal carries the rows it lists.
+    const { skipped, skippedCount } = err as Partial<StatementRefusal>;
+    const refused = skipped ? { skipped, skippedCount } : {};
+    return { ok: false, message: (err as Error).message, ...refused };
+  }
+}
+
+// A line as the test reads it back: day, value day, type, description, debit, credit, balance.
+type Line = [string, string, string, string, number | null, number | null, number | null];
+const L = (day: string, description: string, debit: number | null, credit: number | null, balance: number | null, valueDay = day): Line => [
+  day,
+  valueDay,
+  debit !== null ? "Debit" : "Credit",
+  description,
+  debit,
+  credit,
+  balance,
+];
+
+interface Want {
+  lines?: Line[];
+  skipped?: SkippedRow[];
+  setAside?: SetAsideTable[];
+  refused?: string;
+}
+
+function seen(o: Outcome) {
+  if (!o.ok) return { refused: o.message, skipped: o.skipped ?? [] };
+  const s = o.statement;
+  return {
+    lines: s.rows.map((r): Line => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.txnType, r.description, r.debit, r.credit, r.balance]),
+    skipped: s.skipped,
+    setAside: s.setAside,
+    // The preview's balance check finds no line that breaks the running balance.
+    mismatches: checkBalances(s.rows),
+  };
+}
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: [] });
+
+// ---- the files ----
+
+const HEAD = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+const PRE = [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]];
+// Two lines from an opening balance of 10,000.00, the first description given.
+const twoLines = (first: string): (string | null)[][] => [
+  ["05/01/2025", "05/01/2025", first, "45.00", "", "9,955.00"],
+  ["06/01/2025", "06/01/2025", "SALARY", "", "1,000.00", "10,955.00"],
+];
+const twoWant = (first: string): Want => ({ lines: [L("2025-01-05", first, 45, null, 9955), L("2025-01-06", "SALARY", null, 1000, 10955)] });
+const page = (lines: unknown[][], opts?: Parameters<typeof htmlPage>[1]) => htmlPage([{ rows: [...PRE, HEAD, ...lines] }], opts);
+
+// A long narration on two rows, the other cells of the line merged over both.
+const mergedLine = [
+  [45662, 45662, "DR", "TRANSFER TO ACME TRADING LLC", null, 1500, null, 98500, "TRF"],
+  [null, null, null, "INVOICE 2025-001 JANUARY", null, null, null, null, null],
+  [45663, 45663, "CR", "CASH DEPOSIT", null, null, 2000, 100500, "CSH"],
+];
+// Rows 5 to 7 of the sheet; every column but the description merged over the line's two rows.
+const mergedRanges = ["A5:A6", "B5:B6", "C5:C6", "E5:E6", "F5:F6", "G5:G6", "H5:H6", "I5:I6"];
+const mergedWant: Want = {
+  lines: [L("2025-01-05", "TRANSFER TO ACME TRADING LLC INVOICE 2025-001 JANUARY", 1500, null, 98500), L("2025-01-06", "CASH DEPOSIT", null, 2000, 100500)],
+};
+// One date merged over the day's three lines, each with its own amount and balance.
+const sameDay = [
+  [45662, 45662, "DR", "FIRST", null, 100, null, 99900, null],
+  [null, null, "DR", "SECOND", null, 200, null, 99700, null],
+  [null, null, "CR", "THIRD", null, null, 50, 99750, null],
+];
+const sameDayWant: Want = { lines: [L("2025-01-05", "FIRST", 100, null, 99900), L("2025-01-05", "SECOND", 200, null, 99700), L("2025-01-05", "THIRD", null, 50, 99750)] };
+const span = (v: string, rowspan = 2) => ({ v, rowspan });
+
+const posted = [
+  ["05/01/2025", "05/01/2025", "RENT", "2,000.00", "", "8,000.00"],
+  ["06/01/2025", "06/01/2025", "SALARY", "", "3,000.00", "11,000.00"],
+];
+const postedWant = [L("2025-01-05", "RENT", 2000, null, 8000), L("2025-01-06", "SALARY", null, 3000, 11000)];
+
+const twoWayReason = (text: string) => `the amount "${text}" reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`;
+
+const CASES: [string, string, Uint8Array, Want][] = [
+  // Code pages
+  ["a windows-1252 HTML page whose cell ends in an accented letter", "s.xls", page(twoLines("CAFÉ"), { charset: "windows-1252" }), twoWant("CAFÉ")],
+  ["a windows-1252 HTML page that declares no charset", "s.xls", page(twoLines("CAFÉ"), { encoding: "windows-1252", declare: false }), twoWant("CAFÉ")],
+  ["a UTF-16LE HTML page", "s.xls", page(twoLines("CAFÉ"), { charset: "utf-16", encoding: "utf-16le" }), twoWant("CAFÉ")],
+  ["a windows-1256 (Arabic) HTML page", "s.xls", page(twoLines("تحويل راتب"), { charset: "windows-1256" }), twoWant("تحويل راتب")],
+  ["a UTF-8 CSV without a byte order mark", "s.xlsx", csvFile([...PRE, HEAD, ...twoLines("تحويل راتب")]), twoWant("تحويل راتب")],
+  ["a windows-1252 CSV with a euro sign", "s.xlsx", csvFile([...PRE, HEAD, ...twoLines("FX FEE €")], { encoding: "windows-1252" }), twoWant("FX FEE €")],
+  ["a CSV with a blank before a quoted cell", "s.xlsx", encodeText(`${PRE.map((r) => r[0]).join("\n")}\n${HEAD.join(", ")}\n05/01/2025, 05/01/2025, "ACME, LLC", "45.00", , "9,955.00"\n06/01/2025, 06/01/2025, SALARY, , "1,000.00", "10,955.00"\n`), twoWant("ACME, LLC")],
+  // Merged cells
+  ["an xlsx line drawn on two merged rows", "s.xlsx", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...mergedLine], mergedRanges, "xlsx"), mergedWant],
+  ["a biff8 line drawn on two merged rows", "s.xls", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...mergedLine], mergedRanges, "biff8"), mergedWant],
+  [
+    "an HTML line drawn on two rows spanned by its other cells",
+    "s.xls",
+    page([
+      [span("05/01/2025"), span("05/01/2025"), "TRANSFER TO ACME TRADING LLC", span("1,500.00"), span(""), span("98,500.00")],
+      ["INVOICE 2025-001 JANUARY"],
+      ["06/01/2025", "06/01/2025", "CASH DEPOSIT", "", "2,000.00", "100,500.00"],
+    ]),
+    mergedWant,
+  ],
+  ["an xlsx date merged over the day's lines", "s.xlsx", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...sameDay], ["A5:A7", "B5:B7"], "xlsx"), sameDayWant],
+  ["a biff8 date merged over the day's lines", "s.xls", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...sameDay], ["A5:A7", "B5:B7"], "biff8"), sameDayWant],
+  [
+    "an HTML date spanning the day's lines",
+    "s.xls",
+    page([
+      [span("05/01/2025", 3), span("05/01/2025", 3), "FIRST", "100.00", "", "99,900.00"],
+      ["SECOND", "200.00", "", "99,700.00"],
+      ["THIRD", "", "50.00", "99,750.00"],
+    ]),
+    sameDayWant,
+  ],
+  // HTML as a spreadsheet program shows it
+  [
+    "an HTML page with <th> headers, a spanned preamble, entities and line breaks",
+    "s.xls",
+    htmlPage([
+      { rows: PRE.map(([t]) => [{ v: t, colspan: 6 }]) },
+      {
+        rows: [
+          HEAD.map((h) => ({ v: h, th: true })),
+          ["05/01/2025", "05/01/2025", { html: "O&#39;BRIEN &#8211; RENT" }, { html: "1&#160;234.50" }, "", "8,765.50"],
+          ["06/01/2025", "06/01/2025", { html: "<span>SALARY</span> JAN" }, "", "2,000.00", "10,765.50"],
+          ["07/01/2025", "07/01/2025", { html: "NEFT<br>REF&nbsp;123" }, "15.00", "", "10,750.50"],
+          ["08/01/2025", "08/01/2025", { html: "<b>AB</b>C &amp; D" }, "", "0.50", "10,751.00"],
+        ],
+      },
+    ]),
+    {
+      lines: [
+        L("2025-01-05", "O'BRIEN – RENT", 1234.5, null, 8765.5),
+        L("2025-01-06", "SALARY JAN", null, 2000, 10765.5),
+        L("2025-01-07", "NEFT REF 123", 15, null, 10750.5),
+        L("2025-01-08", "ABC & D", null, 0.5, 10751),
+      ],
+    },
+  ],
+  ["an HTML spacer row under the header", "s.xls", page([[{ html: "&nbsp;", colspan: 6 }], ...posted]), { lines: postedWant }],
+  [
+    "an HTML page with pending transactions under their own heading",
+    "s.xls",
+    htmlPage([
+      { rows: [...PRE, HEAD, ...posted] },
+      { heading: "Pending transactions (not yet posted)", rows: [HEAD, ["07/01/2025", "07/01/2025", "CARD HOLD - ACME", "250.00", "", ""]] },
+    ]),
+    { lines: postedWant, setAside: [{ heading: "Pending transactions (not yet posted)", rows: 1 }] },
+  ],
+  // Signs
+  [
+    "negative debits and negative credits",
+    "s.xlsx",
+    csvFile([
+      ...PRE,
+      HEAD,
+      ["05/01/2025", "05/01/2025", "CHARGE", "-120.00", "", "9,880.00"],
+      ["06/01/2025", "06/01/2025", "SALARY", "", "5,000.00", "14,880.00"],
+      ["07/01/2025", "07/01/2025", "FEE", "(30.00)", "", "14,850.00"],
+      ["08/01/2025", "08/01/2025", "SALARY REVERSAL", "", "(5,000.00)", "9,850.00"],
+      ["09/01/2025", "09/01/2025", "REFUND REVERSAL", "", "-120.00", "9,730.00"],
+    ]),
+    {
+      lines: [L("2025-01-05", "CHARGE", 120, null, 9880), L("2025-01-06", "SALARY", null, 5000, 14880), L("2025-01-07", "FEE", 30, null, 14850)],
+      skipped: [
+        { row: 7, reason: 'the credit "(5,000.00)" is negative' },
+        { row: 8, reason: 'the credit "-120.00" is negative' },
+      ],
+    },
+  ],
+  // Decimal marks
+  [
+    "a semicolon CSV with decimal commas",
+    "s.xlsx",
+    csvFile(
+      [
+        ...PRE,
+        HEAD,
+        ["05/01/2025", "05/01/2025", "RENT", "1.000", "", money(9000, ",")],
+        ["06/01/2025", "06/01/2025", "FEE", "0,500", "", money(8999.5, ",")],
+        ["07/01/2025", "07/01/2025", "SALARY", "", "2.500", money(11499.5, ",")],
+      ],
+      { sep: ";" },
+    ),
+    { lines: [L("2025-01-05", "RENT", 1000, null, 9000), L("2025-01-06", "FEE", 0.5, null, 8999.5), L("2025-01-07", "SALARY", null, 2500, 11499.5)] },
+  ],
+  [
+    "three decimals after a point",
+    "s.xlsx",
+    csvFile([...PRE, HEAD, ["05/01/2025", "05/01/2025", "FEE", "1.000", "", "1,233.500"], ["06/01/2025", "06/01/2025", "INTEREST", "", "0.250", "1,233.750"]]),
+    { lines: [L("2025-01-05", "FEE", 1, null, 1233.5), L("2025-01-06", "INTEREST", null, 0.25, 1233.75)] },
+  ],
+  [
+    "amounts that read two ways in a file that does not tell",
+    "s.xlsx",
+    csvFile([...PRE, HEAD, ["05/01/2025", "05/01/2025", "RENT", "1.000", "", "9.000"], ["06/01/2025", "06/01/2025", "SALARY", "", "2,000", "11,000"]]),
+    {
+      refused: "No statement rows found in the file",
+      skipped: [
+        { row: 4, reason: twoWayReason("1.000") },
+        { row: 5, reason: twoWayReason("2,000") },
+      ],
+    },
+  ],
+  // Dates and refusals
+  [
+    "dates with a time of day",
+    "s.xlsx",
+    csvFile([...PRE, HEAD, ["2025-01-05 14:30:00", "2025-01-05 00:00:00", "CARD", "45.00", "", "9,955.00"], ["2025-01-06 09:00:00", "2025-01-06 09:00:00", "SALARY", "", "1,000.00", "10,955.00"]]),
+    twoWant("CARD"),
+  ],
+  [
+    "a file whose every row is skipped",
+    "s.xlsx",
+    csvFile([...PRE, HEAD, ["01/13/2025", "01/13/2025", "US DATE", "45.00", "", "9,955.00"], ["05/01/2025", "", "NO VALUE DATE", "", "1.00", "9,956.00"]]),
+    {
+      refused: "No statement rows found in the file",
+      skipped: [
+        { row: 4, reason: 'the date "01/13/2025" cannot be read' },
+        { row: 5, reason: "no value date" },
+      ],
+    },
+  ],
+];
+
+describe.each([
+  ["in Node", inNode],
+  ["in a worker without Buffer", inWorker],
+] as const)("bank files %s", (where, parse) => {
+  it("runs where it says", () => {
+    if (where !== "in Node") expect(hasBuffer).toBe(false);
+  });
+
+  it.each(CASES)("%s", async (_name, fileName, bytes, want) => {
+    expect(seen(await parse(bytes, fileName))).toEqual(wanted(want));
+  });
+});
