@@ -94,8 +94,10 @@ class TextRun {
   }
 }
 
-const spanOf = (attrs: string, name: string, max: number): number => {
-  const m = new RegExp(String.raw`\b${name}\s*=\s*["']?\s*(\d+)`, "i").exec(attrs);
+const ROWSPAN = /\browspan\s*=\s*["']?\s*(\d+)/i;
+const COLSPAN = /\bcolspan\s*=\s*["']?\s*(\d+)/i;
+const spanOf = (attrs: string, pattern: RegExp, max: number): number => {
+  const m = attrs.length > 7 ? pattern.exec(attrs) : null;
   const n = m ? Number(m[1]) : 1;
   return n >= 1 ? Math.min(n, max) : 1;
 };
@@ -164,7 +166,9 @@ export function readHtmlTables(html: string): HtmlTable[] {
     else if (t.cell) t.cell.add(s);
     else if (t.inCaption) t.caption.add(s);
   };
-  for (const m of page.matchAll(TAG)) {
+  // exec in a loop: matchAll costs several times as much on a long page.
+  const tags = new RegExp(TAG);
+  for (let m = tags.exec(page); m !== null; m = tags.exec(page)) {
     text(page.slice(at, m.index));
     at = m.index + m[0].length;
     const name = m[2]?.toLowerCase();
@@ -204,8 +208,8 @@ export function readHtmlTables(html: string): HtmlTable[] {
       if (t.row < 0) startRow();
       const taken = t.taken.get(t.row);
       while (taken?.has(t.col)) t.col++;
-      const rowspan = spanOf(m[3], "rowspan", MAX_ROWSPAN);
-      const colspan = spanOf(m[3], "colspan", MAX_COLSPAN);
+      const rowspan = spanOf(m[3], ROWSPAN, MAX_ROWSPAN);
+      const colspan = spanOf(m[3], COLSPAN, MAX_COLSPAN);
       t.cellAt = { r: t.row, c: t.col, rowspan, colspan };
       t.cell = new TextRun();
       t.col += colspan;

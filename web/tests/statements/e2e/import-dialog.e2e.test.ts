@@ -8,7 +8,7 @@ import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
-import { csvFile, generatedLines, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
+import { csvFile, generatedLines, htmlPage, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -195,6 +195,29 @@ describe("statement import dialog", () => {
       ["03/02/25", "Credit", "FEBRUARY REFUND", "", "12.5", "newoutside period"],
     ]);
     await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-skipped-and-outside.png");
+  });
+
+  it("shows with a refusal the rows it could not import, and names a table it left out", async () => {
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    // Every row skipped: the refusal comes with each row and its reason.
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const pre = [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]];
+    const none = csvFile([...pre, head, ["01/13/2025", "01/13/2025", "US DATE", "45.00", "", "9,955.00"], ["06/01/2025", "06/01/2025", "REVERSAL", "", "(5,000.00)", "4,955.00"]]);
+    await pick(p, "none.xlsx", none);
+    await dialog(p).getByTestId("statement-import-error").getByText("No statement rows found in the file").waitFor();
+    const skipped = dialog(p).getByTestId("statement-skipped-rows");
+    expect(await skipped.locator("li").allTextContents()).toEqual(['Row 4: the date "01/13/2025" cannot be read', 'Row 5: the credit "(5,000.00)" is negative']);
+    expect(await importButton(p).isDisabled()).toBe(true);
+
+    // A page whose pending transactions follow the posted lines under their own heading.
+    const posted = [["05/01/2025", "05/01/2025", "RENT", "2,000.00", "", "8,000.00"]];
+    const pending = [head, ["07/01/2025", "07/01/2025", "CARD HOLD - ACME", "250.00", "", ""]];
+    await pick(p, "page.xls", htmlPage([{ rows: [...pre, head, ...posted] }, { heading: "Pending transactions (not yet posted)", rows: pending }]));
+    await dialog(p).getByText("1 statement lines found in page.xls").waitFor();
+    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions (not yet posted)" (1 row), not statement lines');
+    expect(await dialog(p).getByTestId("statement-skipped-rows").count()).toBe(0);
+    expect(await dialog(p).getByTestId("statement-import-error").count()).toBe(0);
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {
