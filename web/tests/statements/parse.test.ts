@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   checkZip,
+  decimalMarkOf,
   headText,
   isStatementFileName,
   parseBankStatement,
@@ -13,6 +14,7 @@ import {
   STATEMENT_ERRORS,
   type Cell,
 } from "@/lib/statements/parse";
+import type { DecimalMark } from "@/lib/statements/cells";
 
 import {
   HEADER,
@@ -30,6 +32,10 @@ import {
 } from "./fixtures.mjs";
 
 const day = (d: Date | null) => d?.toISOString() ?? null;
+
+it("runs without Buffer where its project says", () => {
+  if (process.env.VELK_NO_BUFFER) expect(typeof (globalThis as { Buffer?: unknown }).Buffer).toBe("undefined");
+});
 
 describe("readStatementDate", () => {
   it.each<[unknown, string | null]>([
@@ -499,6 +505,42 @@ describe("no line is lost without a word", () => {
     ["-", null],
   ])("the amount %j reads as %j", (cell, want) => {
     expect(readStatementAmount(cell)).toBe(want);
+  });
+
+  // One mark before three digits reads two ways; the file's decimal mark decides, and without
+  // one nothing is read. A text that shows its own mark is read by it.
+  it.each<[string, DecimalMark | undefined, number | null | undefined]>([
+    ["1.000", undefined, undefined],
+    ["1,000", undefined, undefined],
+    ["(12.345)", undefined, undefined],
+    ["1.000", ".", 1],
+    ["1.000", ",", 1000],
+    ["1,000", ".", 1000],
+    ["1,000", ",", 1],
+    ["-12.345", ",", -12345],
+    ["0,500", undefined, 0.5],
+    ["0.500", undefined, 0.5],
+    ["1,234.50", ",", 1234.5],
+    ["1.234,50", ".", 1234.5],
+  ])("the amount %j with the decimal mark %j reads as %j", (text, mark, want) => {
+    expect(readAmountText(text, mark)).toBe(want);
+  });
+
+  it.each<[string, DecimalMark | null]>([
+    ["1,234.50", "."],
+    ["1.234,50", ","],
+    ["12.50", "."],
+    ["12,5", ","],
+    ["0,500", ","],
+    ["1,234,567", "."],
+    ["1.234.567", ","],
+    ["1 234,50", ","],
+    ["1.000", null],
+    ["1,000", null],
+    ["1000", null],
+    ["1,2,3", null],
+  ])("the amount %j shows the decimal mark %j", (text, want) => {
+    expect(decimalMarkOf(text)).toBe(want);
   });
 
   it.each<[string]>([["1,2,3"], ["1.234.5"], ["12abc"], ["1,234,56"], ["0x10"]])("the amount %j is in no form it can tell", (text) => {
