@@ -101,7 +101,8 @@ function stackedRows(parts: readonly SheetRows[]): SheetRows {
   }
 }
 
-// The rows a statement is read from: a workbook's first sheet.
+// The rows a statement is read from: a workbook's first sheet (an HTML page the reader was given
+// anyway, its tables one under another).
 function statementRows(wb: XLSX.WorkBook): SheetRows | null {
   const sheets = wb.SheetNames.map((name) => wb.Sheets[name]).filter((sheet) => sheet !== undefined);
   if (sheets.length === 0) return null;
@@ -137,7 +138,7 @@ function htmlStatement(tables: HtmlTable[]): { rows: SheetRows; setAside: SetAsi
 }
 
 // Raw values of the first sheet only: no formatted texts, number formats, styles, formulas or
-// HTML are made, and later sheets are not read (an HTML page's tables are, whatever this says).
+// HTML are made, and later sheets are not read.
 const READ_OPTIONS: XLSX.ParsingOptions = {
   type: "array",
   cellDates: false,

@@ -254,7 +254,8 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
           ? "no description"
           : null;
     if (why !== null || !date || !valueDate) {
-      if (why && (looksLikeLine(r, debit, credit) || unreadAmount !== null)) skip(i, unreadAmount !== null ? `${why}; the amount ${quoted(unreadAmount)} cannot be read` : why);
+      const odd = unreadAmount ?? twoWays;
+      if (why && (looksLikeLine(r, debit, credit) || odd !== null)) skip(i, odd !== null ? `${why}; the amount ${quoted(odd)} cannot be read` : why);
       continue;
     }
     if (unreadAmount !== null) {
