@@ -203,6 +203,19 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
   const ownOnly = new Set(amountColumns);
   const hasOwnAmount = (r: readonly Cell[]) => amountColumns.some((c) => !isEmptyCell(at(r, c)));
 
+  const cellAmount = (c: Cell, m: DecimalMark): number | null | undefined => (typeof c === "string" ? readAmountText(c, m) : readStatementAmount(c));
+  const cents = (n: number) => Math.round(n * 100);
+  const byBalance = (r: readonly Cell[], before: number | null): [number | null, number | null, number | null, DecimalMark] | null => {
+    if (before === null) return null;
+    const fits: [number | null, number | null, number | null, DecimalMark][] = [];
+    for (const m of [".", ","] as const) {
+      const [d, c, b] = [col.debit, col.credit, col.balance].map((k) => (k < 0 ? null : cellAmount(at(r, k), m)));
+      if (d === undefined || c === undefined || b === undefined || b === null) continue;
+      if (cents(before) + cents(c ?? 0) - cents(Math.abs(d ?? 0)) === cents(b)) fits.push([d, c, b, m]);
+    }
+    return fits.length === 1 ? fits[0] : null;
+  };
+
   const lines: StatementLineInput[] = [];
   // The line the row above gave, which a row under its merged amounts continues.
   let lastLine: StatementLineInput | null = null;
@@ -240,9 +253,19 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     twoWays = null;
     const date = day(at(r, col.date));
     const valueDate = day(at(r, col.valueDate));
-    const debit = col.debit < 0 ? null : amount(at(r, col.debit));
-    const credit = col.credit < 0 ? null : amount(at(r, col.credit));
-    const balance = col.balance < 0 ? null : amount(at(r, col.balance));
+    let debit = col.debit < 0 ? null : amount(at(r, col.debit));
+    let credit = col.credit < 0 ? null : amount(at(r, col.credit));
+    let balance = col.balance < 0 ? null : amount(at(r, col.balance));
+    // Where the file does not tell, the running balance may: of the two readings of the row,
+    // the one alone that carries the line before's balance to this one's; its mark is then the
+    // file's.
+    if (twoWays !== null && unreadAmount === null) {
+      const settled = byBalance(r, lines.at(-1)?.balance ?? null);
+      if (settled) {
+        [debit, credit, balance, mark] = settled;
+        twoWays = null;
+      }
+    }
     const description = cellText(at(r, col.description)).trim();
     // A heading repeated at a page break.
     if (!date && isHeaderRow(r)) continue;

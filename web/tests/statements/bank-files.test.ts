@@ -250,6 +250,26 @@ const CASES: [string, string, Uint8Array, Want][] = [
       ],
     },
   ],
+  [
+    "amounts that read two ways, settled by the running balance",
+    "s.xlsx",
+    csvFile([
+      ...PRE,
+      HEAD,
+      ["05/01/2025", "05/01/2025", "OPENING FEE", "5", "", "10000"],
+      ["06/01/2025", "06/01/2025", "RENT", "1.000", "", "9000"],
+      ["07/01/2025", "07/01/2025", "REFUND", "", "1,000", "9001"],
+      ["08/01/2025", "08/01/2025", "TRANSFER", "", "2.000", "11001"],
+    ]),
+    {
+      lines: [
+        L("2025-01-05", "OPENING FEE", 5, null, 10000),
+        L("2025-01-06", "RENT", 1000, null, 9000),
+        L("2025-01-07", "REFUND", null, 1, 9001),
+        L("2025-01-08", "TRANSFER", null, 2000, 11001),
+      ],
+    },
+  ],
   // Dates and refusals
   [
     "dates with a time of day",
