@@ -85,7 +85,7 @@ export default function documents(server) {
     const data = Uint8Array.from(params.fileData);
     const refusal = server.uploadRefusal(params.fileName, data);
     if (refusal) throw new CommandError(refusal.message, refusal.status);
-    return server.storeFile(params.fileName, data);
+    return server.storeFile(params.fileName, data, { key: params.uploadKey });
   });
 
   // Attaching a path the record has is no change: the first batch id stays.
@@ -174,13 +174,14 @@ export default function documents(server) {
       status: 'PENDING',
       expiresAt: new Date(Date.now() + server.sessionLifeMs).toISOString(),
       files: [],
+      keys: new Map(), // file id -> upload key of the phone's page
       closed: false,
     };
     sessions.set(id, s);
     return { id, status: s.status };
   });
   cmd('get_mobile_upload_session', ({ params }) => {
-    const { files, closed, ...rest } = needSession(params.sessionId);
+    const { files, keys, closed, ...rest } = needSession(params.sessionId);
     return rest;
   });
   cmd('get_mobile_upload_files', ({ params }) => needSession(params.sessionId).files.map((f) => ({ ...f })));
@@ -225,7 +226,7 @@ export default function documents(server) {
     if (s) s.expiresAt = new Date(Date.now() - 1000).toISOString();
     return null;
   });
-  server.registerControl('upload-sessions', () => [...sessions.values()]);
+  server.registerControl('upload-sessions', () => [...sessions.values()].map(({ keys, ...s }) => s));
 
   // GET /api/session/<id>: what the phone page shows; 404 unknown, 410 expired or closed.
   server.registerHttp('GET', '/api/session/', async (req, res, body, url) => {
@@ -251,9 +252,16 @@ export default function documents(server) {
     if (part.data.length === 0) return sendPlain(res, 400, 'The file is empty');
     const refusal = server.uploadRefusal(part.filename, part.data);
     if (refusal) return sendPlain(res, refusal.status, refusal.message);
+    // A page sent again under its key (its answer lost) is the page already in the session.
+    const key = fileId === null ? url.searchParams.get('uploadKey') : null;
+    const sent = key ? s.files.find((f) => s.keys.get(f.id) === key) : undefined;
+    if (sent) return sendJson(res, 200, { success: true, filePath: sent.filePath, fileId: sent.id });
     const filePath = server.storeFile(part.filename, part.data);
     if (target) target.filePath = filePath;
-    else s.files.push({ id: nextFileId++, filePath });
+    else {
+      s.files.push({ id: nextFileId++, filePath });
+      if (key) s.keys.set(s.files.at(-1).id, key);
+    }
     s.status = 'UPLOADED';
     server.push('DATA_CHANGED', {
       type: s.mainType,

@@ -213,6 +213,7 @@ export function AttachDocumentsDialog({
                 recordId={recordId}
                 saved={saved}
                 recordData={recordData}
+                batchId={() => batchId.current}
                 open={open}
                 activeTab={tab}
                 existingCounts={existingCounts}
