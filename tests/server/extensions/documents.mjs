@@ -54,6 +54,7 @@ export default function documents(server) {
   const sessions = new Map();
   server.uploadSessions = sessions;
   let nextFileId = 1;
+  let phoneUploadMode = null;
 
   const cmd = (name, handler) => server.registerCommand(name, handler);
   const store = () => server.recordStore;
@@ -221,6 +222,10 @@ export default function documents(server) {
     return { attached: s.files.length };
   });
 
+  // How the phone's upload answers: {lose: true} stores the page and ends the connection
+  // without an answer, {destroy: true} ends it before anything is stored; {normal: true} as usual.
+  server.registerControl('phone-upload', (b) => ((phoneUploadMode = b.normal ? null : b), null));
+
   server.registerControl('expire-session', (b) => {
     const s = sessions.get(String(b.id));
     if (s) s.expiresAt = new Date(Date.now() - 1000).toISOString();
@@ -240,6 +245,7 @@ export default function documents(server) {
 
   // POST /api/upload/<id>[?fileId=]: a page from the phone, or a new picture for one of its pages.
   server.registerHttp('POST', '/api/upload/', async (req, res, body, url) => {
+    if (phoneUploadMode?.destroy) return req.socket.destroy();
     const s = sessions.get(decodeURIComponent(url.pathname.slice('/api/upload/'.length)));
     if (!s) return sendPlain(res, 404, 'Session not found');
     const state = sessionState(s);
@@ -255,7 +261,7 @@ export default function documents(server) {
     // A page sent again under its key (its answer lost) is the page already in the session.
     const key = fileId === null ? url.searchParams.get('uploadKey') : null;
     const sent = key ? s.files.find((f) => s.keys.get(f.id) === key) : undefined;
-    if (sent) return sendJson(res, 200, { success: true, filePath: sent.filePath, fileId: sent.id });
+    if (sent) return phoneUploadMode?.lose ? req.socket.destroy() : sendJson(res, 200, { success: true, filePath: sent.filePath, fileId: sent.id });
     const filePath = server.storeFile(part.filename, part.data);
     if (target) target.filePath = filePath;
     else {
@@ -271,6 +277,7 @@ export default function documents(server) {
       file_path: filePath,
       session_id: s.id,
     });
+    if (phoneUploadMode?.lose) return req.socket.destroy();
     return sendJson(res, 200, { success: true, filePath, fileId: target?.id ?? s.files.at(-1).id });
   });
 
