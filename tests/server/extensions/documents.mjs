@@ -124,6 +124,9 @@ export default function documents(server) {
     return { oldFilePath, newFilePath };
   });
 
+  // The record's documents as it holds them now.
+  cmd('get_record_documents', ({ params }) => refsOf(recordOf(params.entityType, params.entityId).rec.documents));
+
   cmd('get_documents_by_paths', ({ params }) =>
     (Array.isArray(params.paths) ? params.paths : [])
       .filter((p) => server.files.has(p))

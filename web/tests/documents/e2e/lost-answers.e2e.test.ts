@@ -63,6 +63,8 @@ interface UploadRow {
   arrange: (at: { server: Server; page: Page; sessionId?: string }) => Promise<{ first?: () => Promise<void>; beforeRetry?: () => Promise<void> }>;
   /** The name the stored file ends with, when not the one the desk gives it. */
   storedAs?: string;
+  /** What the dialog says when the first Upload fails, when not the upload's own failure. */
+  failure?: RegExp;
 }
 
 const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
@@ -109,6 +111,13 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
           },
         };
       },
+    },
+  ],
+  [
+    "stored, its attach's answer lost after the record got it, then retried",
+    {
+      arrange: async ({ server }) => (server.script("attach_document_to_record", { swallow: true, terminateAfter: true }, { times: 1 }), {}),
+      failure: /Connection/,
     },
   ],
 ];
@@ -177,12 +186,13 @@ describe("lost and late answers: one stored file and one attachment per page", (
     await (await chooser).setFiles([{ name: "a.png", mimeType: "image/png", buffer: bytes }]);
     const steps = await row.arrange({ server: s.server, page: s.page });
 
-    await uploadAndRetry(s.page, /Failed to upload PAYMENT VOUCHER/, steps);
+    await uploadAndRetry(s.page, row.failure ?? /Failed to upload PAYMENT VOUCHER/, steps);
     await s.page.getByTestId("attach-dialog").waitFor({ state: "detached" });
 
     const stored = await files(s.server);
     expect(stored.map((f) => f.originalName)).toEqual(["PV-41.png"]);
     expect(paymentOf(s.server, rec.id).documents).toEqual([{ path: stored[0].name, type: "PAYMENT_VOUCHER" }]);
+    expect(s.server.received({ command: "attach_document_to_record" })).toHaveLength(1);
     expect(await reportedPaths(s.page)).toEqual([stored[0].name]);
   }, SLOW);
 
