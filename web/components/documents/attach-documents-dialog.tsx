@@ -44,16 +44,6 @@ export interface AttachDocumentsDialogProps {
 const defaultConfigs = (mainType: string): DocumentConfig[] =>
   (documentTypesOf(mainType) ?? []).map((documentType) => ({ mainType, documentType, isRequired: false, namingFormat: null }));
 
-// The stored paths a record lists, from the server's answer (entries as paths or references).
-function pathsOf(documents: unknown): Set<string> {
-  const paths = new Set<string>();
-  for (const d of Array.isArray(documents) ? documents : []) {
-    const path = typeof d === "string" ? d : d && typeof d === "object" ? ((d as { path?: unknown }).path ?? (d as { filePath?: unknown }).filePath) : null;
-    if (typeof path === "string") paths.add(path);
-  }
-  return paths;
-}
-
 const present = (v: unknown) => v !== undefined && v !== null && !(typeof v === "string" && v.trim() === "");
 
 export function AttachDocumentsDialog({
@@ -116,7 +106,7 @@ export function AttachDocumentsDialog({
         if (saved && !attached.current.has(page.path)) {
           try {
             // An attach whose answer was lost may have landed: the record tells.
-            if (unsure.current.has(page.path) && pathsOf(await getRecordDocuments(mainType, recordId!)).has(page.path)) {
+            if (unsure.current.has(page.path) && toAttachmentRefs(await getRecordDocuments(mainType, recordId!)).some((r) => r.path === page.path)) {
               attached.current.add(page.path);
             } else {
               await attachDocumentToRecord(mainType, recordId!, page.path, page.type, batchId.current);

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { buildAttachmentFileName, type AttachmentRef } from "@/lib/documents";
+import { buildAttachmentFileName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { invalidateDocumentMeta } from "@/lib/documents/meta-cache";
 import { AppLogger } from "@/lib/logger";
 import {
@@ -17,6 +17,7 @@ import {
   getMobileServerUrl,
   getMobileUploadFiles,
   getMobileUploadSession,
+  getRecordDocuments,
   type DocumentConfig,
   type Id,
 } from "@/lib/server-api";
@@ -45,8 +46,10 @@ export interface MobileUploadSession {
 // How a session stands on the server after a completion whose answer was lost or refused.
 type Standing = { state: "attached"; paths: string[] } | { state: "open" } | { state: "closed" };
 
-// A failure the server answered (it knows the session no more), as against no answer at all.
-const answeredFailure = (err: unknown) => !isUnanswered(err) && wsClient.status.connected;
+// The server answered that it has no open session by that id (as against no answer at all, or
+// a failure that says nothing about the session).
+const sessionGone = (err: unknown) =>
+  !isUnanswered(err) && wsClient.status.connected && /not found|expired|closed|cancel/i.test(err instanceof Error ? err.message : String(err));
 
 async function readStanding(sessionId: string): Promise<Standing> {
   let session: Record<string, unknown>;
@@ -54,7 +57,7 @@ async function readStanding(sessionId: string): Promise<Standing> {
     const answer = await getMobileUploadSession(sessionId);
     session = answer !== null && typeof answer === "object" ? (answer as Record<string, unknown>) : {};
   } catch (err) {
-    if (answeredFailure(err)) return { state: "closed" };
+    if (sessionGone(err)) return { state: "closed" };
     throw err;
   }
   const status = typeof session.status === "string" ? session.status.toUpperCase() : "";
@@ -235,11 +238,13 @@ export function useMobileUploadSessions({
     return n;
   };
 
-  // A closed session takes no completion; its pages are stored files, attached like any other.
+  // A closed session takes no completion; its pages are stored files, attached like any other,
+  // save those the record already lists (an attach whose answer was lost).
   const attachOneByOne = async (type: string, session: MobileUploadSession) => {
     if (saved && recordId !== undefined && recordId !== null) {
+      const onRecord = new Set(toAttachmentRefs(await getRecordDocuments(mainType, recordId)).map((r) => r.path));
       for (const page of session.pages) {
-        if (attachedOne.current.has(page.path)) continue;
+        if (attachedOne.current.has(page.path) || onRecord.has(page.path)) continue;
         await attachDocumentToRecord(mainType, recordId, page.path, type, batchId?.());
         attachedOne.current.add(page.path);
       }
