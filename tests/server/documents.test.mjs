@@ -208,6 +208,31 @@ test("phone sessions: random ids, a file id must belong to its session, pushes c
   assert.equal((await fetch(`${server.url}/api/session/unknown`)).status, 404);
 });
 
+test("an upload key sent again answers the file stored under it, over HTTP, the socket and a phone session alike", async () => {
+  const desk = await connect();
+  const count = async () => (await server.control("files")).length;
+  const before = await count();
+  const first = JSON.parse((await upload("a.png", PNG, "/api/upload?uploadKey=key-0001-aaaa")).body).filePath;
+  const again = [
+    JSON.parse((await upload("a.png", PNG, "/api/upload?uploadKey=key-0001-aaaa")).body).filePath,
+    result(await desk.call("upload_file", { fileName: "a.png", fileData: [...PNG], uploadKey: "key-0001-aaaa" })),
+  ];
+  assert.deepEqual(again, [first, first]);
+  assert.equal(await count(), before + 1);
+  // Without a key, or with one that is no id of the client's making, each upload is its own.
+  for (const path of ["/api/upload", "/api/upload?uploadKey=short", "/api/upload?uploadKey=../../x-yyyyyy"]) {
+    assert.notEqual(JSON.parse((await upload("a.png", PNG, path)).body).filePath, first, path);
+  }
+  assert.equal(await count(), before + 4);
+
+  const session = result(await desk.call("create_mobile_upload_session", { mainType: "BANK_PAYMENT", subType: "INVOICE" }));
+  const sent = [];
+  for (const key of ["phone-key-1", "phone-key-1", "phone-key-2"]) sent.push(JSON.parse((await upload("p.jpg", PNG, `/api/upload/${session.id}?uploadKey=${key}`)).body));
+  assert.deepEqual(sent[1], sent[0]);
+  assert.notEqual(sent[2].fileId, sent[0].fileId);
+  assert.deepEqual(result(await desk.call("get_mobile_upload_files", { sessionId: session.id })).map((f) => f.id), [sent[0].fileId, sent[2].fileId]);
+});
+
 test("the phone page and its scripts come from the web export", async (t) => {
   const res = await fetch(`${server.url}/m-upload.html`);
   if (res.status === 404) return t.skip("web/out is not built");

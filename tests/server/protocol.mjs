@@ -43,7 +43,7 @@ export function installProtocol(server) {
 
   cmd('upload_file', ({ params }) => {
     if (!Array.isArray(params.fileData)) throw new CommandError('fileData must be a list of bytes', 400);
-    return server.storeFile(params.fileName, Uint8Array.from(params.fileData));
+    return server.storeFile(params.fileName, Uint8Array.from(params.fileData), { key: params.uploadKey });
   });
 
   server.seed = () => {

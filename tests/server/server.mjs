@@ -413,6 +413,7 @@ export class TestServer {
 
   installHttp() {
     this.files = new Map(); // stored name -> {data, originalName, mimeType, size, createdAt}
+    this.uploadKeys = new Map(); // upload key -> stored name
     this.uploadLimit = UPLOAD_LIMIT;
 
     this.registerHttp('GET', '/probe', async (req, res) => {
@@ -423,17 +424,20 @@ export class TestServer {
       return sendJson(res, 200, { ws_url: `ws://${req.headers.host}/ws` });
     });
 
-    this.registerHttp('POST', '/api/upload', async (req, res, body) => {
+    this.registerHttp('POST', '/api/upload', async (req, res, body, url) => {
       const mode = this.uploadMode;
       if (mode?.hang) return;
       if (mode?.destroy) return req.socket.destroy();
-      if (mode) return sendText(res, mode.status ?? 200, mode.body ?? '');
+      if (mode && !mode.lose) return sendText(res, mode.status ?? 200, mode.body ?? '');
       const parts = parseMultipart(body, req.headers['content-type']);
       const file = parts?.find((p) => p.name === 'file' && p.filename !== null);
       if (!file) return sendJson(res, 400, { error: 'multipart field "file" required' });
       const refusal = this.uploadRefusal(file.filename, file.data);
       if (refusal) return sendPlain(res, refusal.status, refusal.message);
-      return sendJson(res, 200, { filePath: this.storeFile(file.filename, file.data) });
+      const filePath = this.storeFile(file.filename, file.data, { key: url.searchParams.get('uploadKey') });
+      // Stored, and the answer never leaves: what a connection lost on the way back looks like.
+      if (mode?.lose) return req.socket.destroy();
+      return sendJson(res, 200, { filePath });
     });
 
     this.registerHttp('GET', '/attachments/', async (req, res, body, url) => {
@@ -452,12 +456,17 @@ export class TestServer {
   }
 
   // Stores bytes under a name the server makes; only a short extension of the given name survives.
-  // The given name is kept as it came, as `originalName`.
-  storeFile(originalName, data) {
+  // The given name is kept as it came, as `originalName`. An upload key names one upload: the
+  // same key sent again (its first answer lost) answers the file stored the first time.
+  storeFile(originalName, data, { key = null } = {}) {
+    const keyed = typeof key === 'string' && UPLOAD_KEY.test(key) ? key : null;
+    const known = keyed === null ? undefined : this.uploadKeys.get(keyed);
+    if (known !== undefined && this.files.has(known)) return known;
     const ext = /\.[A-Za-z0-9]{1,8}$/.exec(String(originalName ?? ''))?.[0]?.toLowerCase() ?? '';
     const name = `${crypto.randomUUID()}${ext}`;
     const bytes = Buffer.from(data);
     this.files.set(name, { data: bytes, originalName, mimeType: mimeTypeOf(ext), size: bytes.length, createdAt: new Date().toISOString() });
+    if (keyed !== null) this.uploadKeys.set(keyed, name);
     return name;
   }
 
@@ -512,6 +521,9 @@ export class TestServer {
     });
   }
 }
+
+// What a client may give as an upload key: a random id of its own making.
+const UPLOAD_KEY = /^[A-Za-z0-9-]{8,128}$/;
 
 const LOOPBACK_HOST = /^(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/i;
 

@@ -54,6 +54,7 @@ export default function documents(server) {
   const sessions = new Map();
   server.uploadSessions = sessions;
   let nextFileId = 1;
+  let phoneUploadMode = null;
 
   const cmd = (name, handler) => server.registerCommand(name, handler);
   const store = () => server.recordStore;
@@ -85,7 +86,7 @@ export default function documents(server) {
     const data = Uint8Array.from(params.fileData);
     const refusal = server.uploadRefusal(params.fileName, data);
     if (refusal) throw new CommandError(refusal.message, refusal.status);
-    return server.storeFile(params.fileName, data);
+    return server.storeFile(params.fileName, data, { key: params.uploadKey });
   });
 
   // Attaching a path the record has is no change: the first batch id stays.
@@ -122,6 +123,9 @@ export default function documents(server) {
     setDocuments(ctx, k, rec, next, batchId ?? null);
     return { oldFilePath, newFilePath };
   });
+
+  // The record's documents as it holds them now.
+  cmd('get_record_documents', ({ params }) => refsOf(recordOf(params.entityType, params.entityId).rec.documents));
 
   cmd('get_documents_by_paths', ({ params }) =>
     (Array.isArray(params.paths) ? params.paths : [])
@@ -174,13 +178,14 @@ export default function documents(server) {
       status: 'PENDING',
       expiresAt: new Date(Date.now() + server.sessionLifeMs).toISOString(),
       files: [],
+      keys: new Map(), // file id -> upload key of the phone's page
       closed: false,
     };
     sessions.set(id, s);
     return { id, status: s.status };
   });
   cmd('get_mobile_upload_session', ({ params }) => {
-    const { files, closed, ...rest } = needSession(params.sessionId);
+    const { files, keys, closed, ...rest } = needSession(params.sessionId);
     return rest;
   });
   cmd('get_mobile_upload_files', ({ params }) => needSession(params.sessionId).files.map((f) => ({ ...f })));
@@ -220,12 +225,16 @@ export default function documents(server) {
     return { attached: s.files.length };
   });
 
+  // How the phone's upload answers: {lose: true} stores the page and ends the connection
+  // without an answer, {destroy: true} ends it before anything is stored; {normal: true} as usual.
+  server.registerControl('phone-upload', (b) => ((phoneUploadMode = b.normal ? null : b), null));
+
   server.registerControl('expire-session', (b) => {
     const s = sessions.get(String(b.id));
     if (s) s.expiresAt = new Date(Date.now() - 1000).toISOString();
     return null;
   });
-  server.registerControl('upload-sessions', () => [...sessions.values()]);
+  server.registerControl('upload-sessions', () => [...sessions.values()].map(({ keys, ...s }) => s));
 
   // GET /api/session/<id>: what the phone page shows; 404 unknown, 410 expired or closed.
   server.registerHttp('GET', '/api/session/', async (req, res, body, url) => {
@@ -239,6 +248,7 @@ export default function documents(server) {
 
   // POST /api/upload/<id>[?fileId=]: a page from the phone, or a new picture for one of its pages.
   server.registerHttp('POST', '/api/upload/', async (req, res, body, url) => {
+    if (phoneUploadMode?.destroy) return req.socket.destroy();
     const s = sessions.get(decodeURIComponent(url.pathname.slice('/api/upload/'.length)));
     if (!s) return sendPlain(res, 404, 'Session not found');
     const state = sessionState(s);
@@ -251,9 +261,16 @@ export default function documents(server) {
     if (part.data.length === 0) return sendPlain(res, 400, 'The file is empty');
     const refusal = server.uploadRefusal(part.filename, part.data);
     if (refusal) return sendPlain(res, refusal.status, refusal.message);
+    // A page sent again under its key (its answer lost) is the page already in the session.
+    const key = fileId === null ? url.searchParams.get('uploadKey') : null;
+    const sent = key ? s.files.find((f) => s.keys.get(f.id) === key) : undefined;
+    if (sent) return phoneUploadMode?.lose ? req.socket.destroy() : sendJson(res, 200, { success: true, filePath: sent.filePath, fileId: sent.id });
     const filePath = server.storeFile(part.filename, part.data);
     if (target) target.filePath = filePath;
-    else s.files.push({ id: nextFileId++, filePath });
+    else {
+      s.files.push({ id: nextFileId++, filePath });
+      if (key) s.keys.set(s.files.at(-1).id, key);
+    }
     s.status = 'UPLOADED';
     server.push('DATA_CHANGED', {
       type: s.mainType,
@@ -263,6 +280,7 @@ export default function documents(server) {
       file_path: filePath,
       session_id: s.id,
     });
+    if (phoneUploadMode?.lose) return req.socket.destroy();
     return sendJson(res, 200, { success: true, filePath, fileId: target?.id ?? s.files.at(-1).id });
   });
 

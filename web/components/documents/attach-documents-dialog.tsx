@@ -12,7 +12,16 @@ import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
 import { AppLogger } from "@/lib/logger";
 import { documentTypesOf, documentTypeLabel } from "@/lib/records/kinds";
-import { attachDocumentToRecord, deleteAttachment, formatError, getDocumentConfigs, type DocumentConfig, type Id } from "@/lib/server-api";
+import {
+  attachDocumentToRecord,
+  deleteAttachment,
+  formatError,
+  getDocumentConfigs,
+  getRecordDocuments,
+  type DocumentConfig,
+  type Id,
+} from "@/lib/server-api";
+import { isUnanswered } from "@/lib/ws-client";
 import { cn } from "@/lib/utils";
 import { toast } from "sonner";
 import { DocumentTileGrid, type DocumentTileGridHandle } from "./document-tile-grid";
@@ -56,6 +65,8 @@ export function AttachDocumentsDialog({
   const batchId = useRef("");
   // Paths attached in this opening: a retry after a failure does not attach them again.
   const attached = useRef(new Set<string>());
+  // Paths whose attach got no answer: the record is read before they are sent again.
+  const unsure = useRef(new Set<string>());
   const desktop = useRef<DocumentTileGridHandle>(null);
   const mobile = useRef<MobileScanGridHandle>(null);
   const hasId = recordId !== undefined && recordId !== null;
@@ -68,6 +79,7 @@ export function AttachDocumentsDialog({
     }
     batchId.current = crypto.randomUUID();
     attached.current = new Set();
+    unsure.current = new Set();
     setUploading(false);
     setAsking(false);
     setConfigs(defaultConfigs(mainType));
@@ -93,12 +105,19 @@ export function AttachDocumentsDialog({
         if (page.existing) continue;
         if (saved && !attached.current.has(page.path)) {
           try {
-            await attachDocumentToRecord(mainType, recordId!, page.path, page.type, batchId.current);
+            // An attach whose answer was lost may have landed: the record tells.
+            if (unsure.current.has(page.path) && toAttachmentRefs(await getRecordDocuments(mainType, recordId!)).some((r) => r.path === page.path)) {
+              attached.current.add(page.path);
+            } else {
+              await attachDocumentToRecord(mainType, recordId!, page.path, page.type, batchId.current);
+            }
           } catch (err) {
+            if (isUnanswered(err)) unsure.current.add(page.path);
             AppLogger.error("Failed to attach document:", err);
             toast.error(formatError(err));
             return false;
           }
+          unsure.current.delete(page.path);
           attached.current.add(page.path);
         }
         onUploadComplete?.({ path: page.path, type: page.type });
@@ -213,6 +232,7 @@ export function AttachDocumentsDialog({
                 recordId={recordId}
                 saved={saved}
                 recordData={recordData}
+                batchId={() => batchId.current}
                 open={open}
                 activeTab={tab}
                 existingCounts={existingCounts}

@@ -55,7 +55,7 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
             pageIndex: i + 1,
             pageTotal: pages.length,
           });
-          path = await uploadFile(name, page.file);
+          path = await uploadFile(name, page.file, { uploadKey: page.uploadKey });
           if (!path) throw new Error("No stored path in the answer");
           onStored(type, page.key, path);
         } catch (err) {

@@ -34,6 +34,8 @@ export interface MobileScanGridProps {
   /** The record exists on the server: completed sessions attach to it. */
   saved?: boolean;
   recordData?: Record<string, unknown>;
+  /** The opening's batch id, for pages attached one by one. */
+  batchId?: () => string | undefined;
   open: boolean;
   activeTab: string;
   existingCounts: Record<string, number>;
@@ -56,11 +58,22 @@ function Qr({ url }: { url: string | null }) {
 }
 
 export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridProps>(function MobileScanGrid(
-  { configs, mainType, recordId, saved = true, recordData, open, activeTab, existingCounts, onUploadComplete, onPendingChange },
+  { configs, mainType, recordId, saved = true, recordData, batchId, open, activeTab, existingCounts, onUploadComplete, onPendingChange },
   ref,
 ) {
   const types = configs.map((c) => c.documentType);
-  const m = useMobileUploadSessions({ open, active: activeTab === "mobile", types, configs, mainType, recordId, saved, recordData, onUploadComplete });
+  const m = useMobileUploadSessions({
+    open,
+    active: activeTab === "mobile",
+    types,
+    configs,
+    mainType,
+    recordId,
+    saved,
+    recordData,
+    batchId,
+    onUploadComplete,
+  });
   const [addFor, setAddFor] = useState<string | null>(null);
   const [pagesOf, setPagesOf] = useState<string | null>(null);
   const [viewer, setViewer] = useState<{ files: string[]; index: number } | null>(null);
@@ -169,6 +182,11 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
                 ) : null}
               </span>
             </div>
+            {pages.length > 0 && session?.failure && (
+              <p className="text-xs text-red-600" data-testid="mobile-failure">
+                Not attached: {session.failure}. Click Upload to try again.
+              </p>
+            )}
             <div className="aspect-[4/3]">
               {pages.length > 0 ? (
                 <TilePages

@@ -30,6 +30,21 @@ export async function loadPhoneSession(base: string, id: string): Promise<PhoneS
   return session;
 }
 
+// Names one chosen file across sends: the same file chosen again after its answer was lost is
+// the page the server already has, not a second one. Taken from the bytes, since the page runs
+// without a secure context (no crypto.subtle) and a file chosen again is a new File object.
+export function phoneUploadKey(name: string, bytes: Uint8Array): string {
+  let a = 0x811c9dc5;
+  let b = 0x9e3779b9;
+  for (let i = 0; i < bytes.length; i++) {
+    a = Math.imul(a ^ bytes[i], 0x01000193);
+    b = Math.imul(b ^ bytes[i], 0x5bd1e995);
+  }
+  for (let i = 0; i < name.length; i++) a = Math.imul(a ^ name.charCodeAt(i), 0x01000193);
+  const hex = (n: number) => (n >>> 0).toString(16).padStart(8, "0");
+  return `${bytes.length.toString(16)}-${hex(a)}${hex(b)}`;
+}
+
 function Shell({ children }: { children: React.ReactNode }) {
   return (
     <div className="flex min-h-screen items-center justify-center bg-muted p-4">
@@ -63,9 +78,10 @@ export function PhoneUploadPage({ sessionId }: { sessionId: string | null }) {
     if (!file || !sessionId) return;
     setUploading(true);
     try {
+      const key = phoneUploadKey(file.name, new Uint8Array(await file.arrayBuffer()));
       const form = new FormData();
       form.append("file", file, file.name);
-      const res = await fetch(`${base}/api/upload/${encodeURIComponent(sessionId)}`, { method: "POST", body: form });
+      const res = await fetch(`${base}/api/upload/${encodeURIComponent(sessionId)}?uploadKey=${key}`, { method: "POST", body: form });
       if (res.ok) {
         // The card stays, so that the next page can be sent from the same link.
         setSent((n) => n + 1);

@@ -18,6 +18,9 @@ export interface StagedPage {
   replacesPath?: string;
   /** Why the last upload of this page failed; the page stays staged for a retry or removal. */
   failure?: string;
+  /** Names this file's upload on the server, so that a retry finds what an attempt whose answer
+   * was lost may have stored. A new file gets a new key. */
+  uploadKey?: string;
 }
 
 export type Tiles = Array<[string, StagedPage[]]>;
@@ -30,7 +33,7 @@ export const revoke = (p: StagedPage) => p.blobUrl && URL.revokeObjectURL(p.blob
 export const holdsLocalFile = (tiles: Tiles) => tiles.some(([, pages]) => pages.some((p) => p.file));
 
 function localPage(type: string, file: File, key: string = crypto.randomUUID()): StagedPage {
-  return { key, type, status: "PENDING", file, blobUrl: URL.createObjectURL(file), mimeType: file.type };
+  return { key, type, status: "PENDING", file, blobUrl: URL.createObjectURL(file), mimeType: file.type, uploadKey: crypto.randomUUID() };
 }
 
 export function useStagedPages() {

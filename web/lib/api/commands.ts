@@ -98,7 +98,7 @@ export interface DocumentCommands {
   get_documents_by_paths: C<{ paths: string[] }, DocumentMeta[]>;
   get_document_configs: C<{ mainType: string }, DocumentConfig[]>;
   save_document_config: C<{ mainType: string; documentType: string; request: DocumentConfigRequest }, unknown>;
-  upload_file: C<{ fileName: string; fileData: number[] }, string>;
+  upload_file: C<{ fileName: string; fileData: number[]; uploadKey?: string }, string>;
   create_mobile_upload_session: C<{ mainType: string; subType?: string; recordId?: Id }, MobileUploadSession>;
   get_mobile_upload_session: C<{ sessionId: string }, unknown>;
   get_mobile_upload_files: C<{ sessionId: string }, MobileUploadFile[]>;

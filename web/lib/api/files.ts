@@ -42,14 +42,21 @@ async function refusalText(res: Response): Promise<string> {
 // Posts the file (a picked file or its bytes) to "/api/upload"; any other failure there (no
 // address, no answer, a status outside 2xx, an answer that is not JSON or holds no text
 // filePath) sends it by "upload_file". A file the server refused (413, 415) fails as refused.
-export async function uploadFile(fileName: string, bytes: Blob | Uint8Array | ArrayLike<number>): Promise<string> {
+// `uploadKey` names this one file across attempts: an attempt whose answer was lost may have
+// stored it, and the server answers a known key with the file it already holds.
+export async function uploadFile(
+  fileName: string,
+  bytes: Blob | Uint8Array | ArrayLike<number>,
+  { uploadKey }: { uploadKey?: string } = {},
+): Promise<string> {
   const data = bytes instanceof Blob || bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
   const base = getServerHttpBaseUrl();
   if (base !== null) {
     let refused: UploadRefusedError | null = null;
     try {
       const { body: form, contentType } = multipartFile(fileName, data);
-      const res = await fetch(`${base}/api/upload`, { method: 'POST', headers: { 'Content-Type': contentType }, body: form });
+      const query = uploadKey ? `?uploadKey=${encodeURIComponent(uploadKey)}` : '';
+      const res = await fetch(`${base}/api/upload${query}`, { method: 'POST', headers: { 'Content-Type': contentType }, body: form });
       if (REFUSED_FILE.has(res.status)) refused = new UploadRefusedError(res.status, await refusalText(res));
       else if (res.ok) {
         const body = (await res.json()) as { filePath?: unknown } | null;
@@ -61,5 +68,5 @@ export async function uploadFile(fileName: string, bytes: Blob | Uint8Array | Ar
     if (refused) throw refused;
   }
   const fileData = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
-  return send('upload_file', { fileName, fileData: Array.from(fileData) });
+  return send('upload_file', uploadKey ? { fileName, fileData: Array.from(fileData), uploadKey } : { fileName, fileData: Array.from(fileData) });
 }

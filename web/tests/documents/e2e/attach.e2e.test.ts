@@ -134,7 +134,7 @@ describe("attach dialog", () => {
     await pick(s.page, "INVOICE", ["inv.png"]);
     let release!: () => void;
     const held = new Promise<void>((r) => (release = r));
-    await s.page.route("**/api/upload", async (route) => {
+    await s.page.route((url) => url.pathname === "/api/upload", async (route) => {
       await held;
       await route.continue();
     });
