@@ -445,6 +445,40 @@ TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
   EXPECT_TRUE(log.lines_with("[Client] Starting reconnection task").empty());
 }
 
+// The log says why a connection ended, not only that it did.
+struct CloseCase {
+  const char* name;
+  const char* control;
+  Json body;
+  const char* says;  // what the line carries after its message
+};
+
+class ClosedConnection : public ConnectionTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedConnection, LogsWhy) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  EXPECT_EQ(server.control(GetParam().control, GetParam().body), 1);
+  ASSERT_TRUE(log.wait_for("[Client] WebSocket connection closed")) << log.text();
+  auto lines = log.lines_with("[Client] WebSocket connection closed");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(std::string("[Client] WebSocket connection closed ") + GetParam().says), std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(runtime->events_named("BAD").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ClosedConnection,
+    ::testing::Values(
+        CloseCase{"InvalidUtf8InATextFrame", "invalid-utf8-push", Json::object(),
+                  R"(code=1007 reason="invalid UTF-8 in a text frame")"},
+        CloseCase{"ServerCloseWithAReason", "drop", {{"code", 4001}, {"reason", "going\nдown"}},
+                  R"(code=4001 reason="closed by the server: going\nдown")"},
+        CloseCase{"ServerCloseWithoutAReason", "drop", {{"code", 1001}}, R"(code=1001 reason="closed by the server")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- start-up task and reconnection ----------------------------------------------------------
 
 TEST_F(ConnectionTest, StartupTaskConnectsAtOnce) {

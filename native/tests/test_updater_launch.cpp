@@ -3,9 +3,12 @@
 // that runs it only once the process that asked has ended.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -174,15 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "<launched>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Launch, StartsTheCheckedPathWithTheArgumentsOfEachMode) {
+TEST_F(Launch, StartsACheckedCopyWithTheArgumentsOfEachMode) {
   fs::create_directories(dir / "sub");
   ASSERT_TRUE(launch((dir / "sub" / ".." / "VELK-3.3.0.run").string(), LaunchMode::Silent).ok());
   ASSERT_TRUE(launch(installer.string(), LaunchMode::Interactive).ok());
-  fs::path real = fs::canonical(installer);
   ASSERT_EQ(recorder.plans.size(), 2u);
-  EXPECT_EQ(recorder.plans[0].program, real);
-  EXPECT_EQ(recorder.plans[0].args, (std::vector<std::string>{real.string(), "/S", "/UPDATE", "/R"}));
-  EXPECT_EQ(recorder.plans[1].args, (std::vector<std::string>{real.string()}));
+  // Each start has a checked copy of its own, beside nothing else.
+  for (auto& plan : recorder.plans) {
+    EXPECT_EQ(plan.program.filename(), "VELK-3.3.0.run");
+    EXPECT_EQ(plan.program.parent_path().parent_path(), fs::canonical(dir));
+    EXPECT_EQ(testing::read_file(plan.program), testing::read_file(installer));
+  }
+  EXPECT_NE(recorder.plans[0].program, recorder.plans[1].program);
+  std::string silent = recorder.plans[0].program.string(), gui = recorder.plans[1].program.string();
+  EXPECT_EQ(recorder.plans[0].args, (std::vector<std::string>{silent, "/S", "/UPDATE", "/R"}));
+  EXPECT_EQ(recorder.plans[1].args, (std::vector<std::string>{gui}));
 }
 
 TEST_F(Launch, InteractiveModeEndsTheApplicationNoSoonerThanHalfASecond) {
@@ -199,6 +208,11 @@ TEST_F(Launch, AFailedStartKeepsTheApplicationRunning) {
   EXPECT_EQ(text_of(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks)),
             "Could not launch installer: Exec format error");
   EXPECT_TRUE(recorder.exits.empty());
+  // Nothing on disk changed: no copy left behind for a start that did not happen.
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"VELK-3.3.0.run", "VELK-3.3.0.run.expected_sha256"}));
 }
 
 // ---- the command: the mode from the argument or the configuration ------------------------
@@ -339,6 +353,99 @@ TEST_F(Launch, TheSilentStartAfterTheExitRunsTheCheckedFile) {
   ASSERT_TRUE(wait_for_file(record));
   std::string line = testing::read_file(record);
   EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
+}
+
+// A script installer finds itself: `$0` is a real file holding the checked bytes, in a folder
+// of its own that only this user can write, whether started at once or after the exit.
+std::string self_finding_installer(const fs::path& record) {
+  return "#!/bin/sh\nhere=$(dirname \"$0\")\n{ echo \"$0\"; ls -A \"$here\"; } > '" + record.string() +
+         ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'\n";
+}
+
+class LaunchedScript : public Launch, public ::testing::WithParamInterface<LaunchMode> {};
+
+TEST_P(LaunchedScript, KnowsItsOwnPathAndTheFilesBesideIt) {
+  fs::path record = tmp / "record";
+  std::string script = self_finding_installer(record);
+  testing::write_file(installer, script);
+  testing::write_file(dir / "VELK-3.3.0.run.expected_sha256", updater::sha256_file_hex(installer).value());
+  if (GetParam() == LaunchMode::Interactive) {
+    auto hooks = recorder.hooks();
+    hooks.launch = nullptr;
+    hooks.interactive_delay = 0ms;
+    ASSERT_TRUE(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks).ok());
+  } else {
+    pid_t app = ::fork();
+    if (app == 0) {
+      LaunchHooks hooks;
+      hooks.exit = [](int) {};
+      ::_exit(updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks).ok() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(app, &status, 0), app);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_TRUE(wait_for_file(record));
+  std::istringstream lines(testing::read_file(record));
+  std::string self, beside, more;
+  std::getline(lines, self);
+  std::getline(lines, beside);
+  EXPECT_FALSE(std::getline(lines, more)) << "only the installer lies beside itself, not " << more;
+
+  fs::path started(self);
+  ASSERT_TRUE(started.is_absolute()) << self;
+  EXPECT_FALSE(self.starts_with("/proc/")) << self;
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(started))) << self;
+  EXPECT_EQ(testing::read_file(started), script);
+  EXPECT_EQ(beside, "VELK-3.3.0.run");
+  fs::path own = started.parent_path();
+  EXPECT_NE(fs::canonical(own), fs::canonical(dir));
+  struct stat st {};
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LaunchedScript, ::testing::Values(LaunchMode::Interactive, LaunchMode::Silent),
+                         [](const auto& info) {
+                           return std::string(info.param == LaunchMode::Silent ? "Silent" : "Interactive");
+                         });
+
+// Each start leaves its own copy behind (the installer may still be reading it); a later start
+// clears the ones old enough to be done with, and nothing but those.
+TEST_F(Launch, AStartClearsOldPrivateCopiesOnly) {
+  auto age = [](const fs::path& p, std::chrono::hours h) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - h);
+  };
+  auto launched_copy_folders = [&] {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.is_directory() && !e.is_symlink()) out.push_back(e.path());
+    return out;
+  };
+  ASSERT_TRUE(launch(installer.string()).ok());
+  auto first = launched_copy_folders();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(launch(installer.string()).ok());
+  ASSERT_EQ(launched_copy_folders().size(), 2u) << "a recent copy stays";
+
+  fs::path outside = tmp / "outside";
+  fs::create_directories(outside);
+  testing::write_file(outside / "keep", "x");
+  fs::path planted = first[0].parent_path() / (first[0].filename().string() + "-link");
+  fs::create_directory_symlink(outside, planted);
+  age(first[0] / "VELK-3.3.0.run", std::chrono::hours(48));
+  age(first[0], std::chrono::hours(48));
+  age(outside, std::chrono::hours(48));
+
+  ASSERT_TRUE(launch(installer.string()).ok());
+  auto now = launched_copy_folders();
+  EXPECT_EQ(now.size(), 2u);
+  EXPECT_FALSE(fs::exists(first[0]));
+  EXPECT_TRUE(fs::exists(outside / "keep")) << "a link is never followed";
+  EXPECT_TRUE(fs::exists(installer));
+  EXPECT_TRUE(fs::exists(dir / "VELK-3.3.0.run.expected_sha256"));
 }
 
 }  // namespace

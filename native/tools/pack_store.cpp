@@ -1,7 +1,10 @@
 // Packs a folder (the web export) into the front-end store: one blob of brotli-compressed files
 // and a sorted index compiled into the executable.
 //   pack_store <export folder> <output folder>
+// The export is packed only when it matches its own list of files, "<export folder>.sha256"
+// (written by the build once the export is complete): a half-written export is refused.
 #include <brotli/encode.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +28,46 @@ struct Packed {
   std::string key;
   std::vector<std::uint8_t> data;
   std::size_t size = 0;
+  std::string digest;
 };
+
+std::string sha256_hex(const std::vector<std::uint8_t>& bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < len; ++i) {
+    out += hex[md[i] >> 4];
+    out += hex[md[i] & 15];
+  }
+  return out;
+}
+
+// The list in sha256sum's form: "<digest>  ./<path>", a line that begins with "\" having its
+// backslashes and line ends escaped. Keys are "/<path>"; nullopt when a line does not read.
+std::optional<std::map<std::string, std::string>> read_list(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::map<std::string, std::string> out;
+  std::string line;
+  while (std::getline(f, line)) {
+    bool escaped = !line.empty() && line[0] == '\\';
+    if (escaped) line.erase(0, 1);
+    if (line.size() < 68 || line.compare(64, 4, "  ./") != 0) return std::nullopt;
+    std::string name;
+    for (std::size_t i = 68; i < line.size(); ++i) {
+      if (escaped && line[i] == '\\' && i + 1 < line.size()) {
+        ++i;
+        name += line[i] == 'n' ? '\n' : line[i];
+      } else {
+        name += line[i];
+      }
+    }
+    out["/" + name] = line.substr(0, 64);
+  }
+  return out;
+}
 
 std::vector<std::uint8_t> read_all(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -81,6 +126,7 @@ int main(int argc, char** argv) {
       k.key = "/" + fs::relative(p, root).generic_string();
       auto raw = read_all(p);
       k.size = raw.size();
+      k.digest = sha256_hex(raw);
       k.data = compress(raw);
       return k;
     }));
@@ -88,6 +134,28 @@ int main(int argc, char** argv) {
   std::vector<Packed> packed;
   for (auto& j : jobs) packed.push_back(j.get());
   std::sort(packed.begin(), packed.end(), [](auto& a, auto& b) { return a.key < b.key; });
+
+  fs::path list_path = root.string() + ".sha256";
+  auto list = read_list(list_path);
+  if (!list) {
+    std::cerr << "pack_store: " << list_path << " is missing or unreadable; the export is not complete, build the web half again\n";
+    return 1;
+  }
+  std::vector<std::string> faults;
+  std::set<std::string> seen;
+  for (auto& k : packed) {
+    seen.insert(k.key);
+    auto it = list->find(k.key);
+    if (it == list->end()) faults.push_back(k.key + " is not in the list");
+    else if (it->second != k.digest) faults.push_back(k.key + " differs from the list");
+  }
+  for (auto& [key, digest] : *list)
+    if (!seen.count(key)) faults.push_back(key + " is missing");
+  if (!faults.empty()) {
+    std::cerr << "pack_store: the export does not match " << list_path << "; build the web half again\n";
+    for (auto& f : faults) std::cerr << "  " << f << "\n";
+    return 1;
+  }
 
   fs::create_directories(out);
   std::ofstream blob(out / "store.bin", std::ios::binary);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -35,12 +36,95 @@ struct OpenFile {
 
 bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
 
+// Each start gets a folder of its own in the updates folder, named so that no installer name can
+// reach it; a copy stays until a later start finds it this old (the installer may still be
+// reading it, or start itself again from it).
+constexpr std::string_view kCopyPrefix = ".launch-";
+constexpr auto kCopyKeptFor = std::chrono::hours(24);
+
+void clear_old_copies(const fs::path& folder) {
+  std::error_code ec;
+  auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (!p.filename().string().starts_with(kCopyPrefix)) continue;
+    struct stat st {};
+    // Only real folders of ours: a link is never followed.
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::error_code age_ec;
+    auto written = fs::last_write_time(p, age_ec);
+    if (age_ec || now - written < kCopyKeptFor) continue;
+    std::error_code rm_ec;
+    fs::remove_all(p, rm_ec);
+  }
+}
+
+bool write_all(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    len -= std::size_t(n);
+  }
+  return true;
+}
+
+// The installer copied through its open descriptor into a fresh folder that only this user can
+// write, then checked again from the copy's own descriptor: the copy is what starts, by its path.
+Result<fs::path> private_copy(const fs::path& folder, const std::string& name, int source, std::string_view expected,
+                              std::string_view start_error) {
+  auto failed = [&](int err) { return fail(std::string(start_error) + std::strerror(err)); };
+  std::string tmpl = (folder / (std::string(kCopyPrefix) + "XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) return failed(errno);
+  struct Discard {
+    fs::path path;
+    bool keep = false;
+    ~Discard() {
+      std::error_code ec;
+      if (!keep) fs::remove_all(path, ec);
+    }
+  } own{tmpl};
+
+  OpenFile dir{::open(own.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.fd < 0) return failed(errno);
+  struct stat st {};
+  if (::fstat(dir.fd, &st) != 0) return failed(errno);
+  if (st.st_uid != ::geteuid()) return failed(EPERM);
+  if (::fchmod(dir.fd, 0700) != 0) return failed(errno);
+
+  OpenFile out{::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};
+  if (out.fd < 0 || ::fchmod(out.fd, 0700) != 0) return failed(errno);
+  std::vector<char> buf(1 << 20);
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(source, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::string("Could not read file: ") + std::strerror(errno));
+    if (n == 0) break;
+    if (!write_all(out.fd, buf.data(), std::size_t(n))) return failed(errno ? errno : EIO);
+    at += n;
+  }
+  // Closed before anything starts it: an executable still open for writing cannot be started.
+  int written = out.fd;
+  out.fd = -1;
+  if (::close(written) != 0) return failed(errno);
+
+  OpenFile copy{::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (copy.fd < 0) return failed(errno);
+  if (::fstat(copy.fd, &st) != 0) return failed(errno);
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return failed(EPERM);
+  auto actual = sha256_fd_hex(copy.fd);
+  if (!actual) return fail(actual.error());
+  if (!digest_matches(actual.value(), expected)) return fail(kIntegrity);
+  own.keep = true;
+  return own.path / name;
+}
+
 }  // namespace
 
 Result<void> launch_installer_in(const fs::path& dir, const std::string& installer_path, LaunchMode mode,
                                  const LaunchHooks& hooks) {
-  // Containment on resolved paths: ".." and links are followed before the comparison, and the
-  // path that passed is the one started.
+  // Containment on resolved paths: ".." and links are followed before the comparison.
   std::error_code ec;
   fs::path folder = fs::canonical(dir, ec);
   if (ec) return fail("Could not create updates dir: " + ec.message());
@@ -57,8 +141,6 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
   auto type = fs::symlink_status(installer, ec).type();
   if (type == fs::file_type::not_found || ec) return fail("Installer file not found — it may have been cleaned up");
   if (type != fs::file_type::regular) return fail("Invalid installer path");
-  // The file checked is the file started: opened once, hashed and started through this
-  // descriptor, whatever takes its name in the meantime (the silent start comes after the exit).
   OpenFile file{::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
   if (file.fd < 0) return fail(std::string("Could not read file: ") + std::strerror(errno));
   struct stat st {};
@@ -69,22 +151,23 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
   if (fs::symlink_status(digest_file, ec).type() != fs::file_type::regular) return fail(kIntegrity);
   auto expected = read_text_file(digest_file);
   if (!expected || trim_ascii_space(expected.value()).empty()) return fail(kIntegrity);
-  auto actual = sha256_fd_hex(file.fd);
-  if (!actual) return fail(actual.error());
-  if (!digest_matches(actual.value(), expected.value())) return fail(kIntegrity);
 
   bool silent = mode == LaunchMode::Silent;
+  const char* start_error = silent ? "Could not launch silent installer: " : "Could not launch installer: ";
+  clear_old_copies(folder);
+  auto program = private_copy(folder, name, file.fd, expected.value(), start_error);
+  if (!program) return fail(program.error());
+
   log::write(log::Level::Info, log::kUpdater,
              fmt::format("[updater] Launching installer {} (mode: {})", name, silent ? "silent" : "gui"));
 
-  // A downloaded file carries no execute bit; the verified one gets it for its owner.
-  if (!(st.st_mode & S_IXUSR)) ::fchmod(file.fd, (st.st_mode & 07777) | S_IXUSR);
-
-  LaunchPlan plan = plan_launch(mode, installer);
-  plan.fd = file.fd;
+  LaunchPlan plan = plan_launch(mode, program.value());
   Result<void> started = hooks.launch ? hooks.launch(plan) : silent ? spawn_after_exit(plan) : spawn_now(plan);
-  if (!started)
-    return fail((silent ? "Could not launch silent installer: " : "Could not launch installer: ") + started.error());
+  if (!started) {
+    std::error_code rm_ec;
+    fs::remove_all(program.value().parent_path(), rm_ec);
+    return fail(start_error + started.error());
+  }
   if (!silent) std::this_thread::sleep_for(hooks.interactive_delay);
   hooks.exit(0);
   return {};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,11 +25,6 @@ std::vector<char*> argv_of(const LaunchPlan& plan, std::vector<std::string>& kee
   return argv;
 }
 
-// The started program sees its open installer here: exec by this path runs that very file (a
-// script's interpreter opens it again through the same descriptor).
-constexpr int kInstallerFd = 3;
-constexpr const char* kInstallerFdPath = "/proc/self/fd/3";
-
 }  // namespace
 
 std::vector<std::string> silent_switches() { return {"/S", "/UPDATE", "/R"}; }
@@ -50,43 +44,28 @@ Result<void> spawn_now(const LaunchPlan& plan) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_init(&actions);
-  const char* program = plan.program.c_str();
-  int src = -1;
-  if (plan.fd >= 0) {
-    // Above the slot it is moved to, so the move always clears close-on-exec.
-    src = ::fcntl(plan.fd, F_DUPFD_CLOEXEC, kInstallerFd + 1);
-    if (src < 0) {
-      int err = errno;
-      posix_spawn_file_actions_destroy(&actions);
-      posix_spawnattr_destroy(&attr);
-      return fail(std::strerror(err));
-    }
-    posix_spawn_file_actions_adddup2(&actions, src, kInstallerFd);
-    program = kInstallerFdPath;
-  }
-  posix_spawn_file_actions_addclosefrom_np(&actions, plan.fd >= 0 ? kInstallerFd + 1 : 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid;
-  int err = ::posix_spawn(&pid, program, &actions, &attr, argv.data(), environ);
+  int err = 0;
+  // The copy was just written: a child forked meanwhile by another thread may still hold it
+  // open for writing until its own exec, which refuses the start for that moment.
+  for (int tries = 0; tries < 50; ++tries) {
+    err = ::posix_spawn(&pid, plan.program.c_str(), &actions, &attr, argv.data(), environ);
+    if (err != ETXTBSY) break;
+    struct timespec pause = {0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (src >= 0) ::close(src);
   if (err != 0) return fail(std::strerror(err));
   return {};
 }
 
 Result<void> spawn_after_exit(const LaunchPlan& plan) {
-  bool by_fd = plan.fd >= 0;
-  if (by_fd) {
-    struct stat st {};
-    if (::fstat(plan.fd, &st) != 0) return fail(std::strerror(errno));
-    if (!(st.st_mode & S_IXUSR)) return fail(std::strerror(EACCES));
-  } else if (::access(plan.program.c_str(), X_OK) != 0) {
-    return fail(std::strerror(errno));
-  }
+  if (::access(plan.program.c_str(), X_OK) != 0) return fail(std::strerror(errno));
   std::vector<std::string> keep;
   auto argv = argv_of(plan, keep);
-  const char* program = by_fd ? kInstallerFdPath : plan.program.c_str();
-  int installer_fd = plan.fd;
+  const char* program = plan.program.c_str();
   // The waiter learns that this process has ended when the pipe's last write end closes with
   // it; the write end is never inherited by a started program.
   int pipe_fds[2];
@@ -104,17 +83,8 @@ Result<void> spawn_after_exit(const LaunchPlan& plan) {
     ::setsid();
     int rd = pipe_fds[0];
     ::close(pipe_fds[1]);
-    if (installer_fd >= 0) {
-      // The installer to slot 3 (open across exec), the pipe to 4, nothing else.
-      if (rd == kInstallerFd) rd = ::fcntl(rd, F_DUPFD_CLOEXEC, kInstallerFd + 1);
-      if (installer_fd != kInstallerFd) ::dup2(installer_fd, kInstallerFd);
-      ::fcntl(kInstallerFd, F_SETFD, 0);
-      if (rd != kInstallerFd + 1) rd = ::dup3(rd, kInstallerFd + 1, O_CLOEXEC) < 0 ? -1 : kInstallerFd + 1;
-      ::close_range(unsigned(kInstallerFd + 2), ~0U, 0);
-    } else {
-      if (rd > 3) ::close_range(3, unsigned(rd - 1), 0);
-      ::close_range(unsigned(rd + 1), ~0U, 0);
-    }
+    if (rd > 3) ::close_range(3, unsigned(rd - 1), 0);
+    ::close_range(unsigned(rd + 1), ~0U, 0);
     char byte;
     for (;;) {
       ssize_t n = ::read(rd, &byte, 1);

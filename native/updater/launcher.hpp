@@ -14,19 +14,17 @@ enum class LaunchMode { Interactive, Silent };
 
 struct LaunchPlan {
   LaunchMode mode = LaunchMode::Interactive;
-  std::filesystem::path program;  // the checked installer path
+  // The checked copy of the installer, in a folder only this user can write: a real path, so a
+  // script installer can start itself again or find what lies beside it.
+  std::filesystem::path program;
   std::vector<std::string> args;  // argv, the program first
-  // The checked installer, open: what is started, whatever holds the path by then. -1 starts
-  // `program` by its path.
-  int fd = -1;
 };
 
 // The silent installer's switches: install without questions, as an update, then restart.
 std::vector<std::string> silent_switches();
 LaunchPlan plan_launch(LaunchMode mode, const std::filesystem::path& installer);
 
-// Starts the installer now and does not wait for it; the error is the system's reason. The
-// installer is started from the plan's descriptor when it has one.
+// Starts the installer now and does not wait for it; the error is the system's reason.
 Result<void> spawn_now(const LaunchPlan& plan);
 // Starts a small waiter in its own session that runs the installer once this process has ended
 // (its parent changes); the error is the system's reason.

@@ -30,11 +30,13 @@ before(() => {
 [ "$*" = "next build" ] || exit 9
 [ -z "$STUB_FAIL" ] || exit 1
 echo "next build $VELK_SOURCE_MAPS" >> ../builds.log
-mkdir -p out && echo "build $(wc -l < ../builds.log)" > out/index.html
+n=$(wc -l < ../builds.log)
+rm -rf out && mkdir -p out/_next/static && echo "build $n" > out/index.html
+echo "chunk $n" > out/_next/static/app.js && echo "missing $n" > out/404.html
 `);
   chmodSync(file("bin/npx"), 0o755);
   write("builds.log", "");
-  write(".gitignore", "/web/out/\n/web/out.stamp\n/web/.next/\n/bin/\n/builds.log\n");
+  write(".gitignore", "/web/out/\n/web/out.stamp\n/web/out.sha256*\n/web/.next/\n/bin/\n/builds.log\n");
   write("app.config.json", '{"version":"1.0.0"}\n');
   write("web/package-lock.json", "{}\n");
   write("web/next.config.mjs", "export default {};\n");
@@ -66,6 +68,11 @@ const steps = [
   ["an ignored file appeared", () => write("web/.next/cache.bin", "x"), false],
   ["the export rebuilt by hand", () => write("web/out/index.html", "another build\n"), true],
   ["the export removed", () => rmSync(file("web/out"), { recursive: true }), true],
+  ["a file of the export other than its index deleted", () => unlinkSync(file("web/out/_next/static/app.js")), true],
+  ["a file of the export changed", () => write("web/out/404.html", "edited\n"), true],
+  ["a file added to the export", () => write("web/out/stray.js", "x\n"), true],
+  ["the export's list of files deleted", () => unlinkSync(file("web/out.sha256")), true],
+  ["nothing changed after the last of those", () => {}, false],
 ];
 
 test("the export is built again exactly when what it is built from changed", () => {
@@ -113,5 +120,28 @@ test("outside a git checkout every run builds and no stamp is kept", () => {
     assert.equal(existsSync(path.join(plain, "web/out.stamp")), false);
   } finally {
     rmSync(plain, { recursive: true, force: true });
+  }
+});
+
+// The packing into the executable takes an export only as its list describes it.
+const PACK_STORE = process.env.VELK_PACK_STORE ?? path.join(ROOT, "build/pack_store");
+const damages = [
+  ["a file other than the index deleted", () => unlinkSync(file("web/out/_next/static/app.js")), /\/_next\/static\/app\.js is missing/],
+  ["a file changed", () => write("web/out/404.html", "edited\n"), /\/404\.html differs from the list/],
+  ["a file added", () => write("web/out/stray.js", "x\n"), /\/stray\.js is not in the list/],
+  ["the list deleted", () => unlinkSync(file("web/out.sha256")), /out\.sha256.* is missing or unreadable/],
+];
+
+test("an export that does not match its list is not packed", () => {
+  assert.ok(existsSync(PACK_STORE), `${PACK_STORE} is built by scripts/build.sh`);
+  const pack = () => spawnSync(PACK_STORE, [file("web/out"), file("store")], { encoding: "utf8" });
+  for (const [name, damage, says] of damages) {
+    assert.equal(run().status, 0, name);
+    const whole = pack();
+    assert.equal(whole.status, 0, `${name}, before: ${whole.stderr}`);
+    damage();
+    const r = pack();
+    assert.notEqual(r.status, 0, name);
+    assert.match(r.stderr, says, name);
   }
 });

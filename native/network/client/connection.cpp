@@ -93,6 +93,29 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
   }
 }
 
+// Why a socket ended, for the log line that says it closed: the close code when there was one
+// (the server's, or the one this side failed the connection with) and the reason.
+struct CloseCause {
+  std::optional<unsigned> code;
+  std::string reason;
+};
+
+template <class WS>
+CloseCause close_cause(const WS& ws, const error_code& ec) {
+  if (ec == websocket::error::closed) {
+    const auto& r = ws.reason();
+    std::string said(r.reason.data(), r.reason.size());
+    return {unsigned(r.code), said.empty() ? "closed by the server" : "closed by the server: " + said};
+  }
+  // Beast fails the connection with these codes; its own texts are longer than they need be.
+  if (ec == websocket::error::bad_frame_payload) return {1007, "invalid UTF-8 in a text frame"};
+  if (ec == websocket::error::bad_close_payload) return {1007, "invalid UTF-8 in a close frame"};
+  if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow)
+    return {1009, "message over the 16 MiB limit"};
+  if (ec == websocket::condition::protocol_violation) return {1002, ec.message()};
+  return {std::nullopt, ec ? ec.message() : "ended"};
+}
+
 template <class WS>
 rt::Task<void> write_loop(std::shared_ptr<WS> ws, std::shared_ptr<RequestQueue> queue) {
   try {
@@ -116,16 +139,23 @@ rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests
                          fw::ApplicationHandle app, std::string url, bool start_reconnect_on_close) {
   VELK_LOG(Level::Info, log::kClient, "[Client] Read task started");
   beast::flat_buffer buffer;
+  error_code ended;
   try {
     for (;;) {
       buffer.clear();
       auto [ec, n] = co_await ws->async_read(buffer, asio::as_tuple(asio::use_awaitable));
-      if (ec) break;
+      if (ec) {
+        ended = ec;
+        break;
+      }
       if (!ws->got_text()) continue;
       handle_text(beast::buffers_to_string(buffer.data()), *pending, app);
     }
+  } catch (const boost::system::system_error& e) {
+    ended = e.code();
   } catch (...) {
   }
+  const CloseCause cause = close_cause(*ws, ended);
   error_code ignored;
   beast::get_lowest_layer(*ws).socket().close(ignored);
 
@@ -142,7 +172,11 @@ rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests
     generation = link->generation;
     in_place = link->in_place;
   }
-  VELK_LOG(Level::Warn, log::kClient, "[Client] WebSocket connection closed");
+  if (cause.code)
+    VELK_LOG(Level::Warn, log::kClient, "[Client] WebSocket connection closed",
+             {log::num("code", *cause.code), log::text("reason", cause.reason)});
+  else
+    VELK_LOG(Level::Warn, log::kClient, "[Client] WebSocket connection closed", {log::text("reason", cause.reason)});
   {
     auto g = co_await is_connected->mutex.lock();
     is_connected->value = false;

@@ -53,6 +53,18 @@ export default function nativeControl(server) {
     return server.sendRaw(JSON.stringify({ event, data: 'x'.repeat(pad) }), { to: b.to });
   });
 
+  // A text frame whose bytes are not UTF-8: a push with a lone 0xFF in its text.
+  server.registerControl('invalid-utf8-push', (b) => {
+    const bytes = Buffer.concat([Buffer.from('{"event":"BAD","data":"'), Buffer.from([0xff]), Buffer.from('"}')]);
+    let n = 0;
+    for (const c of server.conns.values()) {
+      if ((b.to !== undefined && c.id !== b.to) || c.ws.readyState !== 1) continue;
+      c.ws.send(bytes, { binary: false });
+      n += 1;
+    }
+    return n;
+  });
+
   // `count` pushes of `event`, each stamped with its sequence number and the monotonic clock
   // in microseconds, sent in batches so the event loop keeps flushing.
   server.registerControl('push-burst', async (b) => {
