@@ -2,7 +2,7 @@
 // first one, or the one after Retry) or has failed, no write button is on, no field shows a value
 // that was not read, and nothing is written. Reads are held by the server until the test lets
 // them go, so each state lasts as long as the test looks at it.
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { signIn } from "../../nav/e2e/session";
