@@ -48,14 +48,27 @@ test("malformed backup requests are refused and change nothing", async () => {
     [{ schedule: "daily" }, /cron/],
     [{ schedule: "60 3 * * *" }, /cron/],
     [{ schedule: "0 3 * * 8" }, /cron/],
+    [{ schedule: "0 0 31 2 *" }, /"0 0 31 2 \*" names no date that exists, so the backup would never run/],
+    [{ schedule: "0 0 30 2 *" }, /never run/],
+    [{ schedule: "15 4 31 4,6,9,11 *" }, /never run/],
     [{ authKind: "kerberos" }, /authKind/],
     [{ password: 1234 }, /password must be text/],
   ]) {
     refused(await admin.call("save_backup_settings", { request: { ...REQUEST, ...change } }), message);
   }
   refused(await admin.call("save_backup_settings", { request: "not an object" }), /object/);
+  refused(await admin.call("run_backup_now", { request: { ...REQUEST, schedule: "0 0 31 2 *" } }), /never run/);
   refused(await admin.call("test_backup_connection", { request: { ...REQUEST, sftpPort: 70000, password: "x", privateKey: "", keyPassphrase: "" } }), /Invalid SFTP port/);
   assert.equal(JSON.stringify(server.backup.settings), before);
+});
+
+test("schedules that run only on some days, however rare, are kept", async () => {
+  const admin = await connect("1234");
+  for (const schedule of ["0 0 29 2 *", "0 0 31 * *", "0 0 31 2 1"]) {
+    ok(await admin.call("save_backup_settings", { request: { ...REQUEST, schedule } }));
+    assert.equal(server.backup.settings.schedule, schedule);
+    assert.notEqual(ok(await admin.call("get_backup_status")).nextRunAt, null, schedule);
+  }
 });
 
 test("a USER session is refused every backup command", async () => {

@@ -19,6 +19,8 @@ const bad = (message) => {
 export function backupProblem(r, { test = false } = {}) {
   if (!test) {
     if (parseSchedule(r.schedule) === null) return 'schedule must be a cron expression of five fields';
+    // Read, yet no date matches it (31 February): the backup would never run.
+    if (nextRun(r.schedule) === null) return `schedule "${r.schedule.trim()}" names no date that exists, so the backup would never run`;
     if (!wholeIn(r.retentionLocalDays, 1, 3650)) return 'Local retention must be at least 1 day';
     if (!wholeIn(r.retentionSftpDays, 1, 3650)) return 'SFTP retention must be at least 1 day';
   }

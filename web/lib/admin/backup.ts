@@ -175,3 +175,14 @@ export function transferText(s: BackupStatus, formatBytes: (n: number) => string
   if (typeof s.etaSeconds === "number") text += ` — ${Math.max(0, Math.round(s.etaSeconds))}s left`;
   return text;
 }
+
+/**
+ * Whether a push that turned the status `before` into `after` brought a result not seen yet: the
+ * last status changed to it, or a run ended carrying it. A repeat of the same result while a run
+ * goes on is none.
+ */
+export function isNewResult(before: BackupStatus, after: BackupStatus): boolean {
+  const result = after.lastStatus;
+  if (typeof result !== "string" || result === "") return false;
+  return result !== before.lastStatus || (before.running === true && after.running !== true);
+}

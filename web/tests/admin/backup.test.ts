@@ -3,7 +3,9 @@ import { describe, expect, it } from "vitest";
 import {
   appendPushedLog,
   backupRequest,
+  DEFAULT_STATUS,
   endpointOf,
+  isNewResult,
   mergeFetchedLog,
   newBackupForm,
   NO_SECRETS,
@@ -13,6 +15,7 @@ import {
   type BackupForm,
   type BackupLogState,
 } from "@/lib/admin/backup";
+import type { BackupStatus } from "@/lib/server-api";
 
 const form = (change: Partial<BackupForm> = {}): BackupForm => ({ ...newBackupForm(), sftpHost: " backup.example.net ", sftpUser: " velk ", ...change });
 const problemOf = (r: ReturnType<typeof backupRequest>) => ("problem" in r ? r.problem : null);
@@ -132,5 +135,22 @@ describe("texts and warnings", () => {
     expect(transferText({ bytesTotal: 0 }, fmt)).toBeNull();
     expect(transferText({ bytesSent: 5, bytesTotal: 10 }, fmt)).toBe("Transferred 5B / 10B");
     expect(transferText({ bytesSent: 5, bytesTotal: 10, speedBytesPerSec: 2, etaSeconds: -1.4 }, fmt)).toBe("Transferred 5B / 10B at 2B/s — 0s left");
+  });
+});
+
+describe("pushed results", () => {
+  const idle = (lastStatus: string | null): BackupStatus => ({ ...DEFAULT_STATUS, lastStatus });
+  const running = (lastStatus: string | null): BackupStatus => ({ ...DEFAULT_STATUS, running: true, phase: "upload", lastStatus });
+  it.each<[string, BackupStatus, Partial<BackupStatus>, boolean]>([
+    ["a test passes after the result was forgotten", running(null), { running: false, lastStatus: "test-ok" }, true],
+    ["a run fails after a passed test", running("test-ok"), { running: false, lastStatus: "failed" }, true],
+    ["a second test passes, the old result never forgotten", running("test-ok"), { running: false, lastStatus: "test-ok" }, true],
+    ["a run's step repeats the whole status", running("test-ok"), { running: true, phase: "upload", overallPercent: 60, lastStatus: "test-ok" }, false],
+    ["a run starts carrying the old result", idle("test-ok"), { running: true, phase: "bundle", lastStatus: "test-ok" }, false],
+    ["the idle status pushed again", idle("test-ok"), { running: false, phase: "idle", lastStatus: "test-ok" }, false],
+    ["the next run's time alone", idle("test-ok"), { nextRunAt: "2026-12-16T03:00:00Z" }, false],
+    ["a test starts and forgets the result", idle("ok"), { running: true, phase: "test", lastStatus: null }, false],
+  ])("%s: %s", (_name, before, push, expected) => {
+    expect(isNewResult(before, { ...before, ...push })).toBe(expected);
   });
 });

@@ -3,7 +3,7 @@
 import { Download, ShieldAlert } from "lucide-react";
 import type { ReactNode } from "react";
 
-import { LoadError } from "@/components/admin/settings/load-error";
+import { AfterRead, LoadError } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -34,7 +34,8 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
   const f = b.form;
   const set = (patch: Partial<BackupForm>) => b.setForm((old) => ({ ...old, ...patch }));
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
-  const off = b.loadError !== null;
+  // The buttons write the whole form: off until the stored settings are in it.
+  const off = !b.read.ready;
 
   return (
     <Card data-slot="backup-settings-card">
@@ -47,136 +48,137 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        {b.loadError !== null && <LoadError what="the backup settings" message={b.loadError} onRetry={() => void b.retry()} />}
-        <Field label="Upload copies to SFTP server" htmlFor="backup-enabled" help="The scheduled local copy to the host share runs either way — this switch only controls the off-site SFTP upload.">
-          <Select value={f.enabled ? "on" : "off"} onValueChange={(v) => set({ enabled: v === "on" })}>
-            <SelectTrigger id="backup-enabled" className="w-72">
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              <SelectItem value="on">Enabled</SelectItem>
-              <SelectItem value="off">Disabled (local copy only)</SelectItem>
-            </SelectContent>
-          </Select>
-        </Field>
-        {f.enabled && b.stored.hostKeySha256 === "" && (
-          <p data-slot="host-key-unverified" className="text-destructive text-sm">
-            The host key is not verified yet. Run Test SFTP to verify it — the test saves the connection details first, so no separate Save is needed.
-          </p>
-        )}
-        <Field label="Schedule (cron)" htmlFor="backup-schedule" help="Server timezone. Default: daily at 03:00.">
-          <Input id="backup-schedule" placeholder="0 3 * * *" value={f.schedule} onChange={(e) => set({ schedule: e.target.value })} />
-        </Field>
-        <div className="grid grid-cols-2 gap-3">
-          <Field label="Host share retention (days)" htmlFor="backup-retention-local">
-            <Input id="backup-retention-local" type="number" min={1} value={f.retentionLocalDays} onChange={(e) => set({ retentionLocalDays: e.target.value })} />
-          </Field>
-          <Field label="SFTP retention (days)" htmlFor="backup-retention-sftp">
-            <Input id="backup-retention-sftp" type="number" min={1} value={f.retentionSftpDays} onChange={(e) => set({ retentionSftpDays: e.target.value })} />
-          </Field>
-        </div>
-        <div className="grid grid-cols-[1fr_8rem] gap-3">
-          <Field label="SFTP Host" htmlFor="backup-host">
-            <Input id="backup-host" placeholder="backup.example.com" autoCapitalize="off" autoComplete="off" value={f.sftpHost} onChange={(e) => set({ sftpHost: e.target.value })} />
-          </Field>
-          <Field label="Port" htmlFor="backup-port">
-            <Input id="backup-port" type="number" max={65535} value={f.sftpPort} onChange={(e) => set({ sftpPort: e.target.value })} />
-          </Field>
-        </div>
-        <div className="grid grid-cols-2 gap-3">
-          <Field label="SFTP Username" htmlFor="backup-user">
-            <Input id="backup-user" autoCapitalize="off" autoComplete="off" value={f.sftpUser} onChange={(e) => set({ sftpUser: e.target.value })} />
-          </Field>
-          <Field label="Authentication" htmlFor="backup-auth" help="Key auth is stronger: the server never sees a reusable secret.">
-            <Select value={f.authKind} onValueChange={(v) => set({ authKind: v })}>
-              <SelectTrigger id="backup-auth" className="w-full">
+        <AfterRead read={b.read} what="the backup settings">
+          <Field label="Upload copies to SFTP server" htmlFor="backup-enabled" help="The scheduled local copy to the host share runs either way — this switch only controls the off-site SFTP upload.">
+            <Select value={f.enabled ? "on" : "off"} onValueChange={(v) => set({ enabled: v === "on" })}>
+              <SelectTrigger id="backup-enabled" className="w-72">
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>
-                <SelectItem value="password">Password</SelectItem>
-                <SelectItem value="key">Private key</SelectItem>
+                <SelectItem value="on">Enabled</SelectItem>
+                <SelectItem value="off">Disabled (local copy only)</SelectItem>
               </SelectContent>
             </Select>
           </Field>
-        </div>
-        <Field
-          label="Remote Directory"
-          htmlFor="backup-dir"
-          help={
-            <>
-              Absolute (<code className="font-mono">/velk/backups</code>) or relative to the login home (<code className="font-mono">~/backups</code>). Created if it does not exist.
-            </>
-          }
-        >
-          <Input id="backup-dir" placeholder="~/backups" value={f.sftpDir} onChange={(e) => set({ sftpDir: e.target.value })} />
-        </Field>
-        {b.warnInClear && (
-          <p data-slot="secrets-in-clear" role="alert" className="flex items-start gap-2 rounded-md border border-amber-500/50 bg-amber-500/10 p-2 text-sm text-amber-700 dark:text-amber-400">
-            <ShieldAlert className="mt-0.5 size-4 shrink-0" />
-            This window is connected without wss://, so a password, key or passphrase typed here would travel to the server unencrypted. Connect through a wss:// address before entering secrets.
-          </p>
-        )}
-        {f.authKind === "password" ? (
-          <Field label="SFTP Password" htmlFor="backup-password">
-            <Input
-              id="backup-password"
-              type="password"
-              autoComplete="new-password"
-              placeholder={b.stored.hasPassword ? SAVED : "Enter SFTP password"}
-              value={b.secrets.password}
-              onChange={(e) => secret({ password: e.target.value })}
-            />
+          {f.enabled && b.stored.hostKeySha256 === "" && (
+            <p data-slot="host-key-unverified" className="text-destructive text-sm">
+              The host key is not verified yet. Run Test SFTP to verify it — the test saves the connection details first, so no separate Save is needed.
+            </p>
+          )}
+          <Field label="Schedule (cron)" htmlFor="backup-schedule" help="Server timezone. Default: daily at 03:00.">
+            <Input id="backup-schedule" placeholder="0 3 * * *" value={f.schedule} onChange={(e) => set({ schedule: e.target.value })} />
           </Field>
-        ) : (
-          <>
-            <Field
-              label="Private Key (OpenSSH format)"
-              htmlFor="backup-key"
-              help={
-                <>
-                  Paste the unencrypted or passphrase-protected private key. A legacy PEM key can be converted in place with{" "}
-                  <code className="font-mono">ssh-keygen -p -N &quot;&quot; -f ~/.ssh/id_rsa</code>.
-                </>
-              }
-            >
-              <Textarea
-                id="backup-key"
-                rows={4}
-                spellCheck={false}
-                className="font-mono text-xs"
-                placeholder={b.stored.hasPrivateKey ? "•••••• (saved — paste a new key to replace)" : "-----BEGIN OPENSSH PRIVATE KEY-----"}
-                value={b.secrets.privateKey}
-                onChange={(e) => secret({ privateKey: e.target.value })}
-              />
+          <div className="grid grid-cols-2 gap-3">
+            <Field label="Host share retention (days)" htmlFor="backup-retention-local">
+              <Input id="backup-retention-local" type="number" min={1} value={f.retentionLocalDays} onChange={(e) => set({ retentionLocalDays: e.target.value })} />
             </Field>
-            <Field label="Key Passphrase" htmlFor="backup-passphrase">
+            <Field label="SFTP retention (days)" htmlFor="backup-retention-sftp">
+              <Input id="backup-retention-sftp" type="number" min={1} value={f.retentionSftpDays} onChange={(e) => set({ retentionSftpDays: e.target.value })} />
+            </Field>
+          </div>
+          <div className="grid grid-cols-[1fr_8rem] gap-3">
+            <Field label="SFTP Host" htmlFor="backup-host">
+              <Input id="backup-host" placeholder="backup.example.com" autoCapitalize="off" autoComplete="off" value={f.sftpHost} onChange={(e) => set({ sftpHost: e.target.value })} />
+            </Field>
+            <Field label="Port" htmlFor="backup-port">
+              <Input id="backup-port" type="number" max={65535} value={f.sftpPort} onChange={(e) => set({ sftpPort: e.target.value })} />
+            </Field>
+          </div>
+          <div className="grid grid-cols-2 gap-3">
+            <Field label="SFTP Username" htmlFor="backup-user">
+              <Input id="backup-user" autoCapitalize="off" autoComplete="off" value={f.sftpUser} onChange={(e) => set({ sftpUser: e.target.value })} />
+            </Field>
+            <Field label="Authentication" htmlFor="backup-auth" help="Key auth is stronger: the server never sees a reusable secret.">
+              <Select value={f.authKind} onValueChange={(v) => set({ authKind: v })}>
+                <SelectTrigger id="backup-auth" className="w-full">
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  <SelectItem value="password">Password</SelectItem>
+                  <SelectItem value="key">Private key</SelectItem>
+                </SelectContent>
+              </Select>
+            </Field>
+          </div>
+          <Field
+            label="Remote Directory"
+            htmlFor="backup-dir"
+            help={
+              <>
+                Absolute (<code className="font-mono">/velk/backups</code>) or relative to the login home (<code className="font-mono">~/backups</code>). Created if it does not exist.
+              </>
+            }
+          >
+            <Input id="backup-dir" placeholder="~/backups" value={f.sftpDir} onChange={(e) => set({ sftpDir: e.target.value })} />
+          </Field>
+          {b.warnInClear && (
+            <p data-slot="secrets-in-clear" role="alert" className="flex items-start gap-2 rounded-md border border-amber-500/50 bg-amber-500/10 p-2 text-sm text-amber-700 dark:text-amber-400">
+              <ShieldAlert className="mt-0.5 size-4 shrink-0" />
+              This window is connected without wss://, so a password, key or passphrase typed here would travel to the server unencrypted. Connect through a wss:// address before entering secrets.
+            </p>
+          )}
+          {f.authKind === "password" ? (
+            <Field label="SFTP Password" htmlFor="backup-password">
               <Input
-                id="backup-passphrase"
+                id="backup-password"
                 type="password"
                 autoComplete="new-password"
-                placeholder={b.stored.hasKeyPassphrase ? SAVED : "Leave empty for an unencrypted key"}
-                value={b.secrets.keyPassphrase}
-                onChange={(e) => secret({ keyPassphrase: e.target.value })}
+                placeholder={b.stored.hasPassword ? SAVED : "Enter SFTP password"}
+                value={b.secrets.password}
+                onChange={(e) => secret({ password: e.target.value })}
               />
             </Field>
-          </>
-        )}
-        <Field
-          label="Host Key Fingerprint"
-          htmlFor="backup-host-key"
-          help="Pinned on the first successful test. Later uploads refuse a server that presents a different key, which is what makes SFTP safe against a spoofed host."
-        >
-          <Input id="backup-host-key" readOnly className="font-mono text-xs" placeholder="Not verified — Test SFTP to pin it" value={b.stored.hostKeySha256} />
-        </Field>
-        <div className="flex flex-col gap-1">
-          <label className="flex items-center gap-2 text-sm">
-            <Checkbox checked={f.allowLegacySshRsa} onCheckedChange={(v) => set({ allowLegacySshRsa: v === true })} />
-            Allow legacy SSH-RSA (SHA-1)
-          </label>
-          <p className="text-muted-foreground text-xs">
-            Needed only by old servers that reject modern <code className="font-mono">rsa-sha2</code> signatures. Modern servers are tried first and ignore this.
-          </p>
-        </div>
+          ) : (
+            <>
+              <Field
+                label="Private Key (OpenSSH format)"
+                htmlFor="backup-key"
+                help={
+                  <>
+                    Paste the unencrypted or passphrase-protected private key. A legacy PEM key can be converted in place with{" "}
+                    <code className="font-mono">ssh-keygen -p -N &quot;&quot; -f ~/.ssh/id_rsa</code>.
+                  </>
+                }
+              >
+                <Textarea
+                  id="backup-key"
+                  rows={4}
+                  spellCheck={false}
+                  className="font-mono text-xs"
+                  placeholder={b.stored.hasPrivateKey ? "•••••• (saved — paste a new key to replace)" : "-----BEGIN OPENSSH PRIVATE KEY-----"}
+                  value={b.secrets.privateKey}
+                  onChange={(e) => secret({ privateKey: e.target.value })}
+                />
+              </Field>
+              <Field label="Key Passphrase" htmlFor="backup-passphrase">
+                <Input
+                  id="backup-passphrase"
+                  type="password"
+                  autoComplete="new-password"
+                  placeholder={b.stored.hasKeyPassphrase ? SAVED : "Leave empty for an unencrypted key"}
+                  value={b.secrets.keyPassphrase}
+                  onChange={(e) => secret({ keyPassphrase: e.target.value })}
+                />
+              </Field>
+            </>
+          )}
+          <Field
+            label="Host Key Fingerprint"
+            htmlFor="backup-host-key"
+            help="Pinned on the first successful test. Later uploads refuse a server that presents a different key, which is what makes SFTP safe against a spoofed host."
+          >
+            <Input id="backup-host-key" readOnly className="font-mono text-xs" placeholder="Not verified — Test SFTP to pin it" value={b.stored.hostKeySha256} />
+          </Field>
+          <div className="flex flex-col gap-1">
+            <label className="flex items-center gap-2 text-sm">
+              <Checkbox checked={f.allowLegacySshRsa} onCheckedChange={(v) => set({ allowLegacySshRsa: v === true })} />
+              Allow legacy SSH-RSA (SHA-1)
+            </label>
+            <p className="text-muted-foreground text-xs">
+              Needed only by old servers that reject modern <code className="font-mono">rsa-sha2</code> signatures. Modern servers are tried first and ignore this.
+            </p>
+          </div>
+        </AfterRead>
         <div className="flex flex-wrap gap-2">
           <Button disabled={off || b.saving} onClick={() => void b.save()}>
             {b.saving ? "Saving..." : "Save Backup Settings"}

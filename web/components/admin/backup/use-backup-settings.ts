@@ -1,12 +1,14 @@
 "use client";
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { backupRequest, endpointOf, formFromSettings, newBackupForm, NO_SECRETS, secretsInClear, testRequest, type BackupForm, type BackupSecrets } from "@/lib/admin/backup";
 import type { BackupSettings } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
+
+import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
 
@@ -27,12 +29,11 @@ const storedOf = (s: BackupSettings): Stored => ({
 });
 
 // The backup form, its write-only secret boxes, what the server says it holds, and the three
-// actions. Nothing is saved over settings that could not be read.
+// actions. Nothing is written before the stored settings have been read.
 export function useBackupSettings(results: BackupResults) {
   const [form, setForm] = useState<BackupForm>(newBackupForm);
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
   const [stored, setStored] = useState<Stored>(NOTHING_STORED);
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [starting, setStarting] = useState(false);
   const [testing, setTesting] = useState(false);
@@ -41,34 +42,26 @@ export function useBackupSettings(results: BackupResults) {
   // Only the newest read of the pinned key may answer.
   const keyRead = useRef(0);
 
-  const load = useCallback(async () => {
-    setLoadError(null);
-    try {
-      const s = await ServerApi.getBackupSettings();
-      if (!alive.current) return;
-      if (s) {
-        setForm(formFromSettings(s));
-        setStored(storedOf(s));
-      }
-    } catch (err) {
-      AppLogger.error("Failed to load backup settings:", err);
-      if (alive.current) setLoadError(ServerApi.formatError(err));
-    }
-  }, []);
+  // Every write sends the whole form, so none goes out before the stored settings are shown.
+  const read = useRead(async (current) => {
+    const s = await ServerApi.getBackupSettings();
+    if (!current() || !s) return;
+    setForm(formFromSettings(s));
+    setStored(storedOf(s));
+  }, "Failed to load backup settings:");
 
   useEffect(() => {
     alive.current = true;
-    void load();
     ServerApi.getAppConfig()
       .then((c) => alive.current && setInClear(secretsInClear(typeof c?.server_url === "string" ? c.server_url : "")))
       .catch(() => {});
     return () => {
       alive.current = false;
     };
-  }, [load]);
+  }, []);
 
-  // After every result the pinned key is read again: a test saves its endpoint first (which may
-  // drop the pin) and a passed one pins the key and stores the typed secrets.
+  // After every new result the pinned key is read again: a test saves its endpoint first (which
+  // may drop the pin) and a passed one pins the key and stores the typed secrets.
   const { count, lastStatus } = results;
   useEffect(() => {
     if (count === 0) return;
@@ -83,6 +76,7 @@ export function useBackupSettings(results: BackupResults) {
   }, [count, lastStatus]);
 
   const save = async () => {
+    if (!read.ready) return;
     const built = backupRequest(form, secrets);
     if ("problem" in built) {
       toast.error(built.problem);
@@ -110,6 +104,7 @@ export function useBackupSettings(results: BackupResults) {
   };
 
   const runNow = async () => {
+    if (!read.ready) return;
     const built = backupRequest(form, secrets);
     if ("problem" in built) {
       toast.error(built.problem);
@@ -128,6 +123,7 @@ export function useBackupSettings(results: BackupResults) {
   };
 
   const test = async () => {
+    if (!read.ready) return;
     const built = testRequest(form, secrets);
     if ("problem" in built) {
       toast.error(built.problem);
@@ -147,5 +143,5 @@ export function useBackupSettings(results: BackupResults) {
 
 
 
-  return { form, setForm, secrets, setSecrets, stored, loadError, retry: load, saving, starting, testing, save, runNow, test, warnInClear: inClear };
+  return { form, setForm, secrets, setSecrets, stored, read, saving, starting, testing, save, runNow, test, warnInClear: inClear };
 }

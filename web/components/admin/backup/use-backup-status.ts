@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { appendPushedLog, DEFAULT_STATUS, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
+import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import type { BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -15,8 +15,10 @@ export interface BackupResults {
 }
 
 // The job's status and log: the first answers, then every pushed change merged in. Log entries
-// are accepted by seq, so one fetched and pushed is shown once. Each pushed result is counted:
-// a second passing test pushes the same lastStatus as the first.
+// are accepted by seq, so one fetched and pushed is shown once. A result is news when the last
+// status changes to it, or when a run ends carrying it (a second passing test may push the same
+// "test-ok" as the first); a server that repeats the whole status with every step of a run
+// brings no new result until that run ends.
 export function useBackupStatus() {
   const [status, setStatus] = useState<BackupStatus>(DEFAULT_STATUS);
   const [log, setLog] = useState<BackupLogState>({ entries: [], lastSeq: 0 });
@@ -24,13 +26,16 @@ export function useBackupStatus() {
   // A failed first read is shown as such, not as an idle job with an empty log.
   const [loadError, setLoadError] = useState<string | null>(null);
   const alive = useRef(true);
+  // The status as merged so far, to tell a change of result from a repeat of it.
+  const current = useRef<BackupStatus>(DEFAULT_STATUS);
 
   const load = useCallback(async () => {
     setLoadError(null);
     try {
       const [s, entries] = await Promise.all([ServerApi.getBackupStatus(), ServerApi.getBackupLogs(300)]);
       if (!alive.current) return;
-      setStatus({ ...DEFAULT_STATUS, ...s });
+      current.current = { ...DEFAULT_STATUS, ...s };
+      setStatus(current.current);
       setLog((old) => mergeFetchedLog(old, Array.isArray(entries) ? entries : []));
     } catch (err) {
       AppLogger.error("Failed to load backup status:", err);
@@ -44,9 +49,11 @@ export function useBackupStatus() {
     const onProgress = (e: Event) => {
       const detail = (e as CustomEvent).detail;
       if (!detail || typeof detail !== "object") return;
-      setStatus((s) => ({ ...s, ...detail }));
-      const result = (detail as BackupStatus).lastStatus;
-      if (typeof result === "string" && result !== "") setResults((r) => ({ count: r.count + 1, lastStatus: result }));
+      const before = current.current;
+      const after: BackupStatus = { ...before, ...detail };
+      current.current = after;
+      setStatus(after);
+      if (isNewResult(before, after)) setResults((r) => ({ count: r.count + 1, lastStatus: after.lastStatus ?? null }));
     };
     const onLog = (e: Event) => {
       const detail = (e as CustomEvent).detail;

@@ -28,7 +28,7 @@ export function LedgerMemorySection({ panel, search, groups, data }: { panel: Le
       </h2>
       <div className="min-h-0 flex-1 overflow-y-auto">
         {busy ? (
-          <p className="text-muted-foreground flex items-center gap-2 p-4 text-sm">
+          <p data-slot="read-pending" className="text-muted-foreground flex items-center gap-2 p-4 text-sm">
             <Loader2 className="size-4 animate-spin" /> Loading ledgers…
           </p>
         ) : error !== null ? (

@@ -3,6 +3,7 @@
 import { Info, Loader2 } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { LoadError, ReadPending } from "@/components/admin/settings/load-error";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
@@ -106,7 +107,11 @@ export function ReminderEditor({ r }: { r: Reminders }) {
           {f.targetType === "USERS" && (
             <Field label="Users">
               <div className="max-h-40 space-y-1 overflow-y-auto rounded-md border p-2">
-                {r.users.length === 0 ? (
+                {r.usersRead === "failed" ? (
+                  <LoadError what="the users" message="The list of users could not be read." onRetry={r.retryUsers} />
+                ) : r.usersRead !== "read" ? (
+                  <ReadPending text="Loading users…" />
+                ) : r.users.length === 0 ? (
                   <p className="text-muted-foreground text-sm">No active users found.</p>
                 ) : (
                   r.users.map((u) => (

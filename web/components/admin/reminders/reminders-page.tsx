@@ -2,7 +2,7 @@
 
 import { Bell, Loader2, Plus } from "lucide-react";
 
-import { LoadError } from "@/components/admin/settings/load-error";
+import { LoadError, ReadPending } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 
@@ -15,7 +15,7 @@ export function RemindersPage() {
   const r = useReminders();
   if (r.loading) {
     return (
-      <div className="flex h-64 items-center justify-center">
+      <div data-slot="page-loading" className="flex h-64 items-center justify-center">
         <Loader2 className="text-muted-foreground size-6 animate-spin" />
       </div>
     );
@@ -31,6 +31,7 @@ export function RemindersPage() {
         </Button>
       </div>
       {r.loadError !== null && <LoadError what="the reminder rules" message={r.loadError} onRetry={r.retry} />}
+      {r.retrying && <ReadPending text="Loading the reminder rules…" />}
       {!r.loaded ? null : r.configs.length === 0 ? (
         <Card className="flex flex-col items-center gap-2 py-12">
           <Bell className="text-muted-foreground/40 size-10" />

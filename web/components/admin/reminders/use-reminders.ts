@@ -31,6 +31,9 @@ export function useReminders() {
   const [saving, setSaving] = useState(false);
   const [testingId, setTestingId] = useState<Id | null>(null);
   const [users, setUsers] = useState<User[]>([]);
+  const [usersRead, setUsersRead] = useState<"idle" | "reading" | "failed" | "read">("idle");
+  // A Retry of the list is out: said in place of its error.
+  const [retrying, setRetrying] = useState(false);
   const [logsFor, setLogsFor] = useState<ReminderConfig | null>(null);
   const [logs, setLogs] = useState<ReminderLog[]>([]);
   const [logsLoading, setLogsLoading] = useState(false);
@@ -48,21 +51,38 @@ export function useReminders() {
       fail("Failed to load reminder configs:", err);
       setLoadError(ServerApi.formatError(err));
     } finally {
-      if (ticket === listLoad.current) setLoading(false);
+      if (ticket === listLoad.current) {
+        setLoading(false);
+        setRetrying(false);
+      }
     }
   }, []);
+
+  const retry = () => {
+    setLoadError(null);
+    setRetrying(true);
+    void load();
+  };
 
   useEffect(() => {
     void load();
   }, [load]);
 
-  // The users to pick from are fetched once, when a rule first targets users.
+  // The users to pick from are fetched once, when a rule first targets users; until they are in,
+  // the box says so rather than that there are none.
   useEffect(() => {
-    if (!editorOpen || form.targetType !== "USERS" || users.length > 0) return;
+    if (!editorOpen || form.targetType !== "USERS" || usersRead !== "idle") return;
+    setUsersRead("reading");
     ServerApi.getUsers()
-      .then(setUsers)
-      .catch((err) => AppLogger.error("Failed to load users for reminder targeting:", err));
-  }, [editorOpen, form.targetType, users.length]);
+      .then((list) => {
+        setUsers(list);
+        setUsersRead("read");
+      })
+      .catch((err) => {
+        AppLogger.error("Failed to load users for reminder targeting:", err);
+        setUsersRead("failed");
+      });
+  }, [editorOpen, form.targetType, usersRead]);
 
   const openNew = () => {
     setEditingId(null);
@@ -154,7 +174,8 @@ export function useReminders() {
   };
 
   return {
-    configs, loading, loaded, loadError, retry: () => void load(), editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
+    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
+    usersRead, retryUsers: () => setUsersRead("idle"),
     logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
   };
 }

@@ -1,11 +1,12 @@
 "use client";
 
 import { Loader2, Save, Server, Wifi, XCircle } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { ConnectionStatusCard } from "@/components/admin/server/connection-status-card";
-import { LoadError } from "@/components/admin/settings/load-error";
+import { LoadError, ReadPending } from "@/components/admin/settings/load-error";
+import { useRead } from "@/components/admin/use-read";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
@@ -21,40 +22,30 @@ const code = (text: string) => <code className="bg-muted rounded px-1">{text}</c
 
 export function ServerSettingsPage() {
   const [address, setAddress] = useState("");
-  const [loading, setLoading] = useState(true);
-  // Saving stays off until the configuration has been read: nothing is saved over it unseen.
-  const [loaded, setLoaded] = useState(false);
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [connecting, setConnecting] = useState(false);
   const [status, setStatus] = useState<ConnectionState>(() => ({ ...wsClient.status }));
   const alive = useRef(true);
 
-  const readConfig = useCallback(async () => {
+  // Saving stays off until the configuration has been read: nothing is saved over it unseen.
+  const read = useRead(async (current) => {
     try {
       const config = await ServerApi.getAppConfig();
-      if (!alive.current) return;
-      setAddress(typeof config?.server_url === "string" ? config.server_url : "");
-      setLoaded(true);
-      setLoadError(null);
+      if (current()) setAddress(typeof config?.server_url === "string" ? config.server_url : "");
     } catch (err) {
-      AppLogger.error("Failed to load app config:", err);
-      toast.error(ServerApi.formatError(err));
-      if (alive.current) setLoadError(ServerApi.formatError(err));
-    } finally {
-      if (alive.current) setLoading(false);
+      if (current()) toast.error(ServerApi.formatError(err));
+      throw err;
     }
-  }, []);
+  }, "Failed to load app config:");
 
   useEffect(() => {
     alive.current = true;
     const unsubscribe = wsClient.subscribe((s) => setStatus({ ...s }));
-    void readConfig();
     return () => {
       alive.current = false;
       unsubscribe();
     };
-  }, [readConfig]);
+  }, []);
 
   const connected = status.state === "connected";
   const busy = status.state === "connecting" || status.state === "reconnecting";
@@ -95,6 +86,7 @@ export function ServerSettingsPage() {
   };
 
   const save = async () => {
+    if (!read.ready) return;
     setSaving(true);
     try {
       await saveServerAddress(addressToSave(address));
@@ -107,9 +99,9 @@ export function ServerSettingsPage() {
     }
   };
 
-  if (loading) {
+  if (read.first) {
     return (
-      <div className="flex h-64 items-center justify-center">
+      <div data-slot="page-loading" className="flex h-64 items-center justify-center">
         <Loader2 className="text-muted-foreground size-6 animate-spin" />
       </div>
     );
@@ -118,7 +110,8 @@ export function ServerSettingsPage() {
   return (
     <div data-slot="server-settings" className="flex max-w-3xl flex-col gap-6 p-6">
       <h1 className="text-2xl font-semibold">Server Connection</h1>
-      {loadError !== null && <LoadError what="the saved configuration" message={loadError} onRetry={() => void readConfig()} />}
+      {read.phase === "failed" && <LoadError what="the saved configuration" message={read.error ?? ""} onRetry={read.retry} />}
+      {read.phase === "reading" && <ReadPending text="Loading the saved configuration…" />}
       <ConnectionStatusCard status={status} address={address} />
       <Card>
         <CardHeader>
@@ -132,7 +125,8 @@ export function ServerSettingsPage() {
             className="font-mono"
             placeholder="e.g. 192.168.1.10:2577"
             value={address}
-            disabled={connected}
+            // A read still out would replace what is typed.
+            disabled={connected || read.phase === "reading"}
             onChange={(e) => setAddress(e.target.value)}
             onKeyDown={(e) => {
               if (e.key === "Enter" && !blank && !connected && !busy) void connect();
@@ -177,10 +171,16 @@ export function ServerSettingsPage() {
           </p>
           <div className="bg-muted/40 flex items-center gap-2 rounded-md border p-3 font-mono text-sm">
             <Server className="size-4 shrink-0" />
-            {blank ? <span className="text-muted-foreground font-sans">No server configured</span> : address}
+            {!read.ready ? (
+              <span className="text-muted-foreground font-sans">The saved address has not been read</span>
+            ) : blank ? (
+              <span className="text-muted-foreground font-sans">No server configured</span>
+            ) : (
+              address
+            )}
           </div>
           <div>
-            <Button onClick={() => void save()} disabled={saving || !loaded}>
+            <Button onClick={() => void save()} disabled={saving || !read.ready}>
               {saving ? <Loader2 className="animate-spin" /> : <Save />}
               {saving ? "Saving..." : "Save Configuration"}
             </Button>

@@ -3,13 +3,15 @@
 import { CalendarDays } from "lucide-react";
 import { toast } from "sonner";
 
+import { AfterRead } from "@/components/admin/settings/load-error";
+import type { Read } from "@/components/admin/use-read";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { DATE_FORMAT_OPTIONS, DEFAULT_DATE_FORMAT } from "@/lib/format";
 
 // Choosing only changes the page; "Save Settings" stores it.
-export function DateFormatCard({ value, onChange }: { value: string; onChange: (pattern: string) => void }) {
+export function DateFormatCard({ value, onChange, read }: { value: string; onChange: (pattern: string) => void; read: Read }) {
   return (
     <Card data-slot="date-format-card">
       <CardHeader>
@@ -20,25 +22,27 @@ export function DateFormatCard({ value, onChange }: { value: string; onChange: (
         <CardDescription>Configure the default date format used across naming formats and date previews.</CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-2">
-        <Label htmlFor="dateFormat">Date Format</Label>
-        <Select
-          value={value}
-          onValueChange={(v) => {
-            onChange(v);
-            toast.success(`Date format updated to ${v}`);
-          }}
-        >
-          <SelectTrigger id="dateFormat" className="w-56">
-            <SelectValue placeholder="Select date format" />
-          </SelectTrigger>
-          <SelectContent>
-            {DATE_FORMAT_OPTIONS.map((o) => (
-              <SelectItem key={o.value} value={o.value}>
-                {o.label}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <AfterRead read={read} what="the saved date format">
+          <Label htmlFor="dateFormat">Date Format</Label>
+          <Select
+            value={value}
+            onValueChange={(v) => {
+              onChange(v);
+              toast.success(`Date format updated to ${v}`);
+            }}
+          >
+            <SelectTrigger id="dateFormat" className="w-56">
+              <SelectValue placeholder="Select date format" />
+            </SelectTrigger>
+            <SelectContent>
+              {DATE_FORMAT_OPTIONS.map((o) => (
+                <SelectItem key={o.value} value={o.value}>
+                  {o.label}
+                </SelectItem>
+              ))}
+            </SelectContent>
+          </Select>
+        </AfterRead>
         <p className="text-muted-foreground text-sm">
           This format is used for date fields in naming formats. Default is {DEFAULT_DATE_FORMAT}.
         </p>

@@ -1,7 +1,9 @@
 "use client";
 
-import { AlertTriangle, RotateCcw } from "lucide-react";
+import { AlertTriangle, Loader2, RotateCcw } from "lucide-react";
+import type { ReactNode } from "react";
 
+import type { Read } from "@/components/admin/use-read";
 import { Button } from "@/components/ui/button";
 
 // A load that failed: what it was, why, and a way to try again. Saving stays off meanwhile.
@@ -23,4 +25,20 @@ export function LoadError({ what, message, onRetry }: { what: string; message: s
       </Button>
     </div>
   );
+}
+
+/** A read still out: said in place of the values it will bring. */
+export function ReadPending({ text }: { text: string }) {
+  return (
+    <p data-slot="read-pending" role="status" className="text-muted-foreground flex items-center text-sm">
+      <Loader2 className="mr-2 size-4 animate-spin" /> {text}
+    </p>
+  );
+}
+
+/** The form's fields once their read has succeeded; meanwhile the read's progress or failure. */
+export function AfterRead({ read, what, loading, children }: { read: Read; what: string; loading?: string; children: ReactNode }) {
+  if (read.phase === "failed") return <LoadError what={what} message={read.error ?? ""} onRetry={read.retry} />;
+  if (read.phase === "reading") return <ReadPending text={loading ?? `Loading ${what}…`} />;
+  return <>{children}</>;
 }

@@ -2,7 +2,8 @@
 
 import { CalendarClock, Loader2 } from "lucide-react";
 
-import { LoadError } from "@/components/admin/settings/load-error";
+import { AfterRead } from "@/components/admin/settings/load-error";
+import type { Read } from "@/components/admin/use-read";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
@@ -11,17 +12,18 @@ import { Label } from "@/components/ui/label";
 export function SalesCashCard({
   days,
   onDays,
+  read,
   saving,
+  canSave,
   onSave,
-  loadError,
-  onRetry,
 }: {
   days: string;
   onDays: (text: string) => void;
+  read: Read;
   saving: boolean;
+  /** Both values the button writes have been read. */
+  canSave: boolean;
   onSave: () => void;
-  loadError: string | null;
-  onRetry: () => void;
 }) {
   return (
     <Card data-slot="sales-cash-card">
@@ -35,25 +37,26 @@ export function SalesCashCard({
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
-        {loadError !== null && <LoadError what="the saved settings" message={loadError} onRetry={onRetry} />}
-        <div className="flex max-w-xs flex-col gap-2">
-          <Label htmlFor="maxSalesCashDateDays">Maximum Days Difference</Label>
-          <Input
-            id="maxSalesCashDateDays"
-            type="number"
-            min={1}
-            max={365}
-            placeholder="5"
-            value={days}
-            onChange={(e) => onDays(e.target.value)}
-          />
-        </div>
+        <AfterRead read={read} what="the saved settings">
+          <div className="flex max-w-xs flex-col gap-2">
+            <Label htmlFor="maxSalesCashDateDays">Maximum Days Difference</Label>
+            <Input
+              id="maxSalesCashDateDays"
+              type="number"
+              min={1}
+              max={365}
+              placeholder="5"
+              value={days}
+              onChange={(e) => onDays(e.target.value)}
+            />
+          </div>
+        </AfterRead>
         <p className="text-muted-foreground text-sm">
           Users cannot enter a sales cash date that is more than this many days before the deposit date. Default value
           is 5 days.
         </p>
         <div>
-          <Button onClick={onSave} disabled={saving || loadError !== null}>
+          <Button onClick={onSave} disabled={saving || !canSave}>
             {saving && <Loader2 className="animate-spin" />}
             {saving ? "Saving..." : "Save Settings"}
           </Button>

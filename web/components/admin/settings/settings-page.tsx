@@ -15,7 +15,7 @@ export function SettingsPage() {
   const backup = useBackupCard();
   if (g.loading) {
     return (
-      <div className="flex h-64 items-center justify-center">
+      <div data-slot="page-loading" className="flex h-64 items-center justify-center">
         <Loader2 className="text-muted-foreground size-6 animate-spin" />
       </div>
     );
@@ -26,14 +26,14 @@ export function SettingsPage() {
       <SalesCashCard
         days={g.days}
         onDays={g.setDays}
+        read={g.daysRead}
         saving={g.saving}
+        canSave={g.ready}
         onSave={() => void g.save()}
-        loadError={g.loadError}
-        onRetry={g.retry}
       />
       <BackupSettingsSlot backup={backup} />
       <ViewDensityCard />
-      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} />
+      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} read={g.formatRead} />
       <TallySettingsCard />
       <ApplicationUpdatesSlot />
     </div>

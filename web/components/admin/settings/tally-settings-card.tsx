@@ -2,7 +2,7 @@
 
 import { Calculator, Loader2, PlugZap, RefreshCw, Save } from "lucide-react";
 
-import { LoadError } from "@/components/admin/settings/load-error";
+import { AfterRead } from "@/components/admin/settings/load-error";
 import { NumberBox } from "@/components/admin/settings/number-box";
 import { TallyBankRows } from "@/components/admin/settings/tally-bank-rows";
 import { useTallySettings } from "@/components/admin/settings/use-tally-settings";
@@ -68,15 +68,9 @@ export function TallySettingsCard() {
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        {t.loadError !== null ? (
-          <LoadError what="the Tally settings" message={t.loadError} onRetry={t.retry} />
-        ) : t.loading || !s ? (
-          <p className="text-muted-foreground flex items-center text-sm">
-            <Loader2 className="mr-2 size-4 animate-spin" /> Loading Tally settings…
-          </p>
-        ) : (
-          <TallyFields t={t} s={s} />
-        )}
+        <AfterRead read={t.read} what="the Tally settings" loading="Loading Tally settings…">
+          {s && <TallyFields t={t} s={s} />}
+        </AfterRead>
       </CardContent>
     </Card>
   );

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { toast } from "sonner";
 
 import {
@@ -14,47 +14,25 @@ import {
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
-type Key = typeof SALES_CASH_KEY | typeof DATE_FORMAT_KEY;
+import { useRead } from "../use-read";
 
-// The sales-cash limit and the date format. Each load is applied on its own; while either has
-// failed, saving is off, so the defaults shown in its place are never written over the stored value.
+// The sales-cash limit and the date format, each read on its own. "Save Settings" writes both, so
+// it stays off until both have been read: a value not read is never written over the stored one.
 export function useGeneralSettings() {
   const [days, setDays] = useState(DEFAULT_SALES_CASH_DAYS);
   const [dateFormat, setDateFormat] = useState<string>(DEFAULT_DATE_FORMAT);
-  const [loading, setLoading] = useState(true);
-  const [failed, setFailed] = useState<Partial<Record<Key, string>>>({});
   const [saving, setSaving] = useState(false);
 
-  const loadOne = useCallback(async (key: Key, apply: (v: string) => void) => {
-    try {
-      const answer = await ServerApi.getAppSetting(key);
-      if (typeof answer?.value === "string" && answer.value !== "") apply(answer.value);
-      setFailed((f) => {
-        const { [key]: _gone, ...rest } = f;
-        return rest;
-      });
-    } catch (err) {
-      AppLogger.error("Failed to load settings:", err);
-      setFailed((f) => ({ ...f, [key]: ServerApi.formatError(err) }));
-    }
-  }, []);
-
-  const load = useCallback(
-    async (keys: Key[]) => {
-      const loads = keys.map((k) => loadOne(k, k === SALES_CASH_KEY ? setDays : setDateFormat));
-      await Promise.all(loads);
-    },
-    [loadOne],
-  );
-
-  useEffect(() => {
-    void load([SALES_CASH_KEY, DATE_FORMAT_KEY]).finally(() => setLoading(false));
-  }, [load]);
-
-  const retry = () => void load(Object.keys(failed) as Key[]);
+  const readOne = (key: string, apply: (v: string) => void) => async (current: () => boolean) => {
+    const answer = await ServerApi.getAppSetting(key);
+    if (current() && typeof answer?.value === "string" && answer.value !== "") apply(answer.value);
+  };
+  const daysRead = useRead(readOne(SALES_CASH_KEY, setDays), "Failed to load settings:");
+  const formatRead = useRead(readOne(DATE_FORMAT_KEY, setDateFormat), "Failed to load settings:");
+  const ready = daysRead.ready && formatRead.ready;
 
   const save = async () => {
-    if (Object.keys(failed).length > 0) return;
+    if (!ready) return;
     const n = parseSalesCashDays(days);
     if (n === null) {
       toast.error(SALES_CASH_RANGE_MESSAGE);
@@ -75,6 +53,7 @@ export function useGeneralSettings() {
     }
   };
 
-  const loadError = Object.values(failed)[0] ?? null;
-  return { days, setDays, dateFormat, setDateFormat, loading, loadError, retry, saving, save };
+  // The page waits for both first answers, whatever they were.
+  const loading = daysRead.first || formatRead.first;
+  return { days, setDays, dateFormat, setDateFormat, loading, daysRead, formatRead, ready, saving, save };
 }

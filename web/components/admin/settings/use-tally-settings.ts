@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import {
@@ -16,6 +16,8 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
+import { useRead } from "../use-read";
+
 const textsOf = (s: TallySettings): TallyTexts => ({
   paymentGroups: joinList(s.paymentGroups),
   receiptGroups: joinList(s.receiptGroups),
@@ -23,13 +25,11 @@ const textsOf = (s: TallySettings): TallyTexts => ({
 });
 
 // The Tally card's state: the received settings edited in place, the three list texts, the bank
-// rows, the sync status and one busy flag per action. A failed load leaves nothing to save.
+// rows, the sync status and one busy flag per action. Nothing is saved before the settings are read.
 export function useTallySettings() {
   const [settings, setSettings] = useState<TallySettings | null>(null);
   const [texts, setTexts] = useState<TallyTexts>({ paymentGroups: "", receiptGroups: "", extraLedgers: "" });
   const [rows, setRows] = useState<BankRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [syncing, setSyncing] = useState(false);
@@ -42,25 +42,15 @@ export function useTallySettings() {
     setRows(bankRowsOf(s.bankNames));
   };
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    setLoadError(null);
-    try {
-      const [s, status] = await Promise.all([ServerApi.getTallySettings(), ServerApi.getTallySyncStatus()]);
-      if (!alive.current) return;
-      show(s);
-      setSync(status);
-    } catch (err) {
-      AppLogger.error("Failed to load Tally settings:", err);
-      if (alive.current) setLoadError(ServerApi.formatError(err));
-    } finally {
-      if (alive.current) setLoading(false);
-    }
-  }, []);
+  const read = useRead(async (current) => {
+    const [s, status] = await Promise.all([ServerApi.getTallySettings(), ServerApi.getTallySyncStatus()]);
+    if (!current()) return;
+    show(s);
+    setSync(status);
+  }, "Failed to load Tally settings:");
 
   useEffect(() => {
     alive.current = true;
-    void load();
     const refresh = () => {
       ServerApi.getTallySyncStatus()
         .then((status) => alive.current && setSync(status))
@@ -71,12 +61,12 @@ export function useTallySettings() {
       alive.current = false;
       window.removeEventListener(EVENTS.TALLY_SYNC_DONE, refresh);
     };
-  }, [load]);
+  }, []);
 
   const edit = (patch: Partial<TallySettings>) => setSettings((s) => (s ? { ...s, ...patch } : s));
 
   const save = async () => {
-    if (!settings) return;
+    if (!read.ready || !settings) return;
     const out = tallySettingsToSave(settings, texts, rows);
     if ("error" in out) {
       toast.error(out.error);
@@ -123,7 +113,7 @@ export function useTallySettings() {
 
   return {
     settings, edit, texts, setTexts, rows, setRows,
-    loading, loadError, retry: () => void load(),
+    read,
     saving, save, testing, test, syncing, startSync, sync,
   };
 }

@@ -111,7 +111,7 @@ export function UserManagementClient() {
       <div className="grid grid-cols-12 gap-4" style={CARD_HEIGHT}>
         {loading ? (
           <>
-            <Card className="col-span-12 md:col-span-4">
+            <Card data-slot="read-pending" className="col-span-12 md:col-span-4">
               <CardHeader>
                 <CardTitle>Users</CardTitle>
               </CardHeader>

@@ -91,18 +91,47 @@ describe("scheduled backup card", () => {
     }
   });
 
-  it("a result pushed again reads the pinned key again, though the status did not change", async () => {
-    // A server that does not forget the last result as a test starts.
+  it("a test that ends with the result the status already held reads the pinned key again and empties the password", async () => {
+    // A server that does not forget the last result as a test starts, and sends the whole status.
     await suite.server.control("backup", { status: { lastStatus: "test-ok" }, settings: { hostKeySha256: "" } });
     const p = await backupCard();
     await expect.poll(() => card(p).locator('[data-slot="backup-status-value"]').textContent()).toBe("test-ok");
     await card(p).locator('[data-slot="host-key-unverified"]').waitFor();
     await card(p).locator("#backup-password").fill("typed");
     await suite.server.control("backup", { settings: { hostKeySha256: "SHA256:pinned-again" } });
+    suite.server.push("BACKUP_PROGRESS", { running: true, phase: "test", overallPercent: 0, lastStatus: "test-ok", lastError: null });
     suite.server.push("BACKUP_PROGRESS", { running: false, phase: "idle", overallPercent: 100, lastStatus: "test-ok", lastError: null });
     await expect.poll(() => card(p).locator("#backup-host-key").inputValue()).toBe("SHA256:pinned-again");
     await card(p).locator('[data-slot="host-key-unverified"]').waitFor({ state: "detached" });
     expect(await card(p).locator("#backup-password").inputValue()).toBe("");
+  });
+
+  it("a run whose every step repeats the passed test's status keeps a password being typed", async () => {
+    await suite.server.control("backup", { status: { lastStatus: "test-ok" } });
+    const p = await backupCard();
+    await expect.poll(() => card(p).locator('[data-slot="backup-status-value"]').textContent()).toBe("test-ok");
+    await card(p).locator("#backup-password").fill("half typ");
+    const whole = { ...((await suite.server.control("backup", {})) as { status: Record<string, unknown> }).status, running: true, lastStatus: "test-ok" };
+    for (const [phase, overallPercent] of [["bundle", 0], ["copy", 30], ["upload", 60], ["upload", 90]] as const) {
+      suite.server.push("BACKUP_PROGRESS", { ...whole, phase, overallPercent });
+    }
+    // The run ends with its own result, which reads the pinned key once; the steps before it,
+    // pushed ahead of it on the same connection, asked for nothing.
+    await suite.server.control("backup", { settings: { hostKeySha256: "SHA256:after-the-run" } });
+    suite.server.push("BACKUP_PROGRESS", { ...whole, running: false, phase: "idle", overallPercent: 100, lastStatus: "ok" });
+    await expect.poll(() => card(p).locator("#backup-host-key").inputValue()).toBe("SHA256:after-the-run");
+    expect(suite.server.received({ command: "get_backup_settings" })).toHaveLength(2);
+    expect(await card(p).locator("#backup-password").inputValue()).toBe("half typ");
+  });
+
+  it("a schedule that never runs is refused by the server, and the page says why; nothing is stored", async () => {
+    const p = await backupCard();
+    const before = JSON.stringify(backup().settings);
+    await card(p).locator("#backup-schedule").fill("0 0 31 2 *");
+    await button(p, "Save Backup Settings").click();
+    await toast(p, "names no date that exists, so the backup would never run").waitFor();
+    expect(JSON.stringify(backup().settings)).toBe(before);
+    expect(await card(p).locator("#backup-schedule").inputValue()).toBe("0 0 31 2 *");
   });
 
   it("the key hint shows the command that strips a key's passphrase in place", async () => {

@@ -22,7 +22,8 @@ describe("settings page", () => {
     expect(await saveButton(p).isDisabled()).toBe(true);
     // The first read asked for the days, and failed; the date format was read on its own.
     expect(await p.locator("#dateFormat").textContent()).toBe("dd/MM/yyyy");
-    expect(await p.locator("#maxSalesCashDateDays").inputValue()).toBe("5");
+    // Not the default in its place: a value that was not read is not shown.
+    expect(await p.locator("#maxSalesCashDateDays").count()).toBe(0);
     await shot(p, "settings-load-failed.png");
     expect(receivedCommands(suite)).not.toContain("save_app_setting");
 
