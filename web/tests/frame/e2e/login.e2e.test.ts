@@ -118,7 +118,7 @@ describe("a server that misbehaves", () => {
     await p.goto(`${suite.site.url}/login`);
     await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}`);
     await p.getByRole("button", { name: "Connect to Server" }).click();
-    await p.locator("[data-sonner-toast][data-type=error]").waitFor();
+    await p.locator("[data-sonner-toast][data-type=error]", { hasText: "Connection closed" }).waitFor();
     await p.getByRole("button", { name: "Connect to Server" }).waitFor();
     expect(new URL(p.url()).pathname).toBe("/login");
   });

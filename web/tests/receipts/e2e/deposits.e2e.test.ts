@@ -164,7 +164,8 @@ describe("the bank daily deposits page", () => {
     await clickAmount(p);
     await p.keyboard.type("12");
     await p.keyboard.press("Enter");
-    await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
+    // The refusal's own text: the row's checks toast too, before anything is sent.
+    await toast(p, "UNIQUE constraint failed: bank_daily_deposits.id").waitFor();
     // The create carried the stored id: the server did see a duplicate.
     const creates = received("create_bank_daily_deposit");
     expect(creates.map((r) => (r.params.request as { id: unknown }).id)).toEqual([String(taken.id)]);
