@@ -88,6 +88,7 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.press("Enter");
     await expect.poll(() => p.getByText("Sales cash date 02/03/2025 is 8 days before deposit date (max allowed: 7 days)").count()).toBeGreaterThan(0);
     await saveShot(p, SHOTS, "deposits-too-far.png");
+    await receivedSoFar(suite.server);
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
 
