@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The console guard fails a jsdom file on a console.error it did not expect: also in a file that
 // chose jsdom by a comment, and for an error that came after its test had returned.
 import { spawnSync } from "node:child_process";
@@ -13,7 +14,7 @@ let results: Record<string, { status: string; text: string }>;
 beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), "velk-console-guard-"));
   const out = join(dir, "results.json");
-  spawnSync("npx", ["vitest", "run", "--config", "tests/frame/console-guard/vitest.config.mts", "--reporter=json", `--outputFile=${out}`], {
+  spawnSync("npx", ["vitest", "run", "--config", "tests/frame/console-guard/vitest.config.mts", "--pool=threads", "--maxWorkers=1", "--reporter=json", `--outputFile=${out}`], {
     cwd: web,
     encoding: "utf8",
     env: { ...process.env, NO_COLOR: "1" },
