@@ -57,12 +57,15 @@ wave
 # machine, so at most half as many run as there are cores (at least two).
 limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
 # Longest first, so that no long suite is left running alone at the end: by each suite's time in
-# the last run (tests/suite-times, written at the end of every whole run); a suite not timed yet
-# goes first.
-times_file=tests/suite-times
+# the last run on this machine (tests/suite-times.local, ignored by git, written at the end of
+# every whole run so that a run leaves the checkout as it was), or before the first one by the
+# tracked tests/suite-times; a suite not timed yet goes first.
+times_file=tests/suite-times.local
+times_read=$times_file
+[ -f "$times_read" ] || times_read=tests/suite-times
 last_time() {
   local t
-  t=$(awk -F'\t' -v n="$1" '$2 == n { print $1 }' "$times_file" 2>/dev/null | head -1)
+  t=$(awk -F'\t' -v n="$1" '$2 == n { print $1 }' "$times_read" 2>/dev/null | head -1)
   echo "${t:-100000}"
 }
 configs=()

@@ -77,9 +77,10 @@ test("a pushed notice reaches the desktop's notification service", { skip, timeo
   await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Acme Supplies")), "the warning toast");
   await saveShot(session, "desktop-notification.png");
 
-  // The same key again shows nothing more.
+  // The same key again shows nothing more: a later notice of another key is shown behind it.
   await server.control("notification", { title: "Cheque due", body: "Acme Supplies, AED 4,200.00", dedupKey: "e2e-cheque" });
-  await new Promise((r) => setTimeout(r, 1000));
+  await server.control("notification", { title: "Rent due", body: "Office Rent", dedupKey: "e2e-rent" });
+  await session.waitFor(() => notified.find((n) => n.summary === "Rent due"), "the later notification", 20000);
   assert.equal(notified.filter((n) => n.summary === "Cheque due").length, 1);
 });
 

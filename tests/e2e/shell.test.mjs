@@ -139,8 +139,17 @@ test("the view never leaves our origin", { skip }, async () => {
   await session.navigate(`${ORIGIN}/login`);
   await session.waitFor(async () => new URL(await session.url()).pathname === "/login", "/login");
   const before = await session.url();
-  await session.execute("location.href = 'https://example.invalid/'; window.open('https://example.invalid/x')");
-  await new Promise((r) => setTimeout(r, 500));
+  // A navigation the window allowed would first ask the page to unload.
+  await session.execute(
+    "window.__left = false; addEventListener('beforeunload', () => (window.__left = true)); location.href = 'https://example.invalid/'; window.open('https://example.invalid/x')",
+  );
+  // The navigation's question reaches the window a page timer later; a bridge call sent after
+  // that is answered behind the window's verdict on it.
+  const answer = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     setTimeout(() => window.__VELK__.invoke("get_server_port").then(() => done(window.__left), (e) => done("rejected " + e)));`,
+  );
+  assert.equal(answer, false);
   assert.equal(await session.url(), before);
 });
 

@@ -19,11 +19,14 @@ export const reporters = ["default", `${webRoot}tests/support/retry-reporter.ts`
 
 type ProjectTest = NonNullable<TestProjectInlineConfiguration["test"]>;
 
-/** Component tests (jsdom) fail on a console.error they did not expect. */
-const consoleGuard = `${webRoot}tests/support/console-guard.ts`;
+/**
+ * Component tests (jsdom) fail on a console.error they did not expect. Every file gets the guard:
+ * a file may choose jsdom by a comment, and the guard acts only where it runs in jsdom.
+ */
+export const consoleGuard = `${webRoot}tests/support/console-guard.ts`;
 function setupFiles(test: ProjectTest) {
   const own = test.setupFiles === undefined ? [] : [test.setupFiles].flat();
-  return test.environment === "jsdom" ? [consoleGuard, ...own] : own;
+  return [consoleGuard, ...own];
 }
 
 /**

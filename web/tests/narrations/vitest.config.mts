@@ -1,12 +1,12 @@
 import { defineConfig } from "vitest/config";
 
-import { reporters, shared } from "../vitest-shared.mts";
+import { consoleGuard, reporters, shared } from "../vitest-shared.mts";
 
 // Narration builders and the rows' auto-fill: plain logic whose dates must not move a day with
 // the zone, so every file runs east and west of UTC.
 const project = (name: string, tz: string) => ({
   ...shared,
-  test: { name: `narrations (${name})`, include: ["tests/narrations/**/*.test.ts"], environment: "node" as const, env: { TZ: tz } },
+  test: { name: `narrations (${name})`, include: ["tests/narrations/**/*.test.ts"], environment: "node" as const, setupFiles: [consoleGuard], env: { TZ: tz } },
 });
 
 export default defineConfig({

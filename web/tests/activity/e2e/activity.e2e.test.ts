@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, signIn, toast } from "../../nav/e2e/session";
+import { openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -163,13 +163,16 @@ describe("activity feed and undo", () => {
     expect(await row.locator('[data-slot="entry-details"]').count()).toBe(1);
   });
 
-  it("Ctrl+Z undoes the user's last action one at a time, also inside a text field", async () => {
+  it("Ctrl+Z undoes the user's last action one at a time, also inside a text field", { retry: 0 }, async () => {
     const p = await signedIn();
     await expect.poll(() => p.locator('[data-slot="total-payments"]').count()).toBe(1);
     server().receivedLog = [];
-    // Long enough that all three presses land while the first undo is in flight, even on a
-    // loaded machine.
-    control("delay", { command: "undo_last_action", ms: 2000 });
+    // The first undo is answered only when the test lets it, so all three presses land while it
+    // is in flight.
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const undo = server().commands.get("undo_last_action").handler;
+    server().script("undo_last_action", { fn: async (ctx: unknown) => (await held, undo(ctx)) }, { times: 1 });
     await p.evaluate(() => {
       const input = document.createElement("input");
       input.id = "probe";
@@ -178,7 +181,12 @@ describe("activity feed and undo", () => {
     });
     await p.locator("#probe").focus();
     for (let i = 0; i < 3; i++) await p.keyboard.press("Control+z");
+    // Whatever the presses sent is at the server, and the first undo is still unanswered.
+    await receivedSoFar(suite.server);
+    expect(received("undo_last_action")).toHaveLength(1);
+    release();
     await toast(p, "Undid batch create of 3 entries").waitFor();
+    await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
     expect(received("undo_last_action")[0].params.userId).toBe(1);
     expect(await p.locator("#probe").inputValue()).toBe("typed");

@@ -8,7 +8,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openSignedIn, openWindow, signIn, toast } from "../../nav/e2e/session";
+import { openSignedIn, openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 import { pictureBytes } from "../../documents/e2e/fixtures";
 
 const SHOTS = shotsDir("velk-activity-shots");
@@ -108,7 +108,7 @@ describe("documents compliance cells", () => {
     await chip.getByTitle("Remove attachment").click();
     await p.getByRole("button", { name: "Cancel" }).click();
     await p.getByText("Remove attachment?").waitFor({ state: "detached" });
-    expect(server().received({ command: "delete_attachment" })).toHaveLength(0);
+    expect(await receivedSoFar(suite.server)).not.toContain("delete_attachment");
 
     await remove("PAYMENT_VOUCHER");
     await toast(p, "Attachment removed").waitFor();

@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite } from "../../support/browser";
-import { openAs, receivedCommands, shot, toast } from "./window";
+import { openAs, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
 const card = (p: Page) => p.locator('[data-slot="backup-settings-card"]');
@@ -43,14 +43,14 @@ describe("scheduled backup card", () => {
     await toast(p, message).waitFor();
     await button(p, "Back Up Now").click();
     await expect.poll(() => p.locator("[data-sonner-toast]", { hasText: message }).count()).toBeGreaterThan(0);
-    expect(receivedCommands(suite).filter((c) => c === "save_backup_settings" || c === "run_backup_now")).toEqual([]);
+    expect((await sentSoFar(suite)).filter((c) => c === "save_backup_settings" || c === "run_backup_now")).toEqual([]);
   });
 
   it("Test SFTP needs a typed password even when one is stored", async () => {
     const p = await backupCard();
     await button(p, "Test SFTP").click();
     await toast(p, "Enter the SFTP password before testing").waitFor();
-    expect(receivedCommands(suite)).not.toContain("test_backup_connection");
+    expect(await sentSoFar(suite)).not.toContain("test_backup_connection");
   });
 
   it("saving a typed password empties the box; another host forgets the fingerprint until a test pins it again", async () => {

@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite } from "../../support/browser";
-import { openAs, receivedCommands, shot, toast } from "./window";
+import { openAs, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -124,7 +124,7 @@ describe("master data page", () => {
     await box.fill("Thrown away");
     await p.locator("h1").click();
     await box.waitFor({ state: "detached" });
-    expect(receivedCommands(suite)).not.toContain("update_field_memory");
+    expect(await sentSoFar(suite)).not.toContain("update_field_memory");
 
     await chip.getByRole("button", { name: "Edit" }).click();
     await box.fill("  Office rent Q1  ");

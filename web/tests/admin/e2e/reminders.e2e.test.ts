@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite } from "../../support/browser";
-import { openAs, receivedCommands, shot, toast } from "./window";
+import { openAs, receivedCommands, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -60,7 +60,7 @@ describe("reminders page", () => {
     await editor(p).getByRole("button", { name: "User", exact: true }).click();
     await editor(p).getByRole("button", { name: "Create Reminder" }).click();
     await toast(p, "Check window must be between 1 and 1440 minutes").waitFor();
-    expect(receivedCommands(suite)).not.toContain("create_reminder_config");
+    expect(await sentSoFar(suite)).not.toContain("create_reminder_config");
     await p.locator("#reminder-window").fill("0");
     await shot(p, "reminder-editor.png");
     await editor(p).getByRole("button", { name: "Create Reminder" }).click();

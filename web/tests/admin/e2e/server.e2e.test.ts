@@ -73,7 +73,7 @@ describe("server page", () => {
     suite.server.upgradeMode = "refuse";
     await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}/ws`);
     await p.getByRole("button", { name: "Connect", exact: true }).click();
-    await p.locator("[data-sonner-toast][data-type='error']").waitFor();
+    await p.locator("[data-sonner-toast][data-type='error']", { hasText: "Connection closed" }).waitFor();
     await expect.poll(() => p.locator('[data-slot="connection-label"]').textContent()).toBe("Disconnected");
   });
 });

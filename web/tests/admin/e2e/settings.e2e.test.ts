@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite } from "../../support/browser";
-import { openAs, receivedCommands, shot, toast } from "./window";
+import { openAs, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
 const saveButton = (p: Page) => p.getByRole("button", { name: "Save Settings" });
@@ -25,7 +25,7 @@ describe("settings page", () => {
     // Not the default in its place: a value that was not read is not shown.
     expect(await p.locator("#maxSalesCashDateDays").count()).toBe(0);
     await shot(p, "settings-load-failed.png");
-    expect(receivedCommands(suite)).not.toContain("save_app_setting");
+    expect(await sentSoFar(suite)).not.toContain("save_app_setting");
 
     await p.getByRole("button", { name: "Retry" }).click();
     await p.locator('[data-slot="load-error"]').waitFor({ state: "detached" });
@@ -38,7 +38,7 @@ describe("settings page", () => {
     await p.locator("#maxSalesCashDateDays").fill(days);
     await saveButton(p).click();
     await toast(p, "Please enter a value between 1 and 365").waitFor();
-    expect(receivedCommands(suite)).not.toContain("save_app_setting");
+    expect(await sentSoFar(suite)).not.toContain("save_app_setting");
   });
 
   it("saves the days and the chosen date format; choosing alone stores nothing", async () => {
@@ -70,7 +70,7 @@ describe("settings page", () => {
     await url.fill("http://127.0.0.1:70000");
     await p.getByRole("button", { name: "Save Tally settings" }).click();
     await toast(p, "Tally URL must be an http:// or https:// address with a port from 1 to 65535").waitFor();
-    expect(receivedCommands(suite)).not.toContain("save_tally_settings");
+    expect(await sentSoFar(suite)).not.toContain("save_tally_settings");
 
     await url.fill("http://127.0.0.1:9000");
     await tallyCard(p).locator("#tally-companyName").fill("Velk Trading LLC");

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 
 import { browserSuite } from "../../support/browser";
-import { openAs, receivedCommands, shot, toast } from "./window";
+import { openAs, receivedCommands, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
 const PAYMENT_COLUMNS = TABLE_CATALOGUE["bank-payments"].columns.map((c) => c.id);
@@ -36,7 +36,7 @@ describe("users page", () => {
     expect(await pin.inputValue()).toBe("123");
     await p.getByRole("button", { name: "Save", exact: true }).click();
     await toast(p, "Please fill in all fields with a 4-digit PIN").waitFor();
-    expect(receivedCommands(suite)).not.toContain("create_user");
+    expect(await sentSoFar(suite)).not.toContain("create_user");
 
     await pin.fill("24680");
     expect(await pin.inputValue()).toBe("2468");

@@ -1,7 +1,7 @@
 // An administration page in a signed-in window against the suite's test server.
 import type { Page } from "playwright-core";
 
-import { openSignedIn, PINS } from "../../nav/e2e/session";
+import { openSignedIn, PINS, receivedSoFar } from "../../nav/e2e/session";
 import { saveShot, shotsDir, type BrowserSuite } from "../../support/browser";
 
 export { toast, heading } from "../../nav/e2e/session";
@@ -16,6 +16,9 @@ export function openAs(suite: BrowserSuite, who: keyof typeof PINS, path: string
 /** Names of the commands the server received, in order. */
 export const receivedCommands = (suite: BrowserSuite): string[] =>
   suite.server.received().map((r) => String(r.command));
+
+/** The same, once the server has what the page set off so far: for what must not have been sent. */
+export const sentSoFar = (suite: BrowserSuite): Promise<string[]> => receivedSoFar(suite.server);
 
 export async function shot(p: Page, name: string) {
   await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 15_000 }).catch(() => {});

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { saveShot, shotsDir } from "../../support/browser";
 import { pictureBytes } from "./fixtures";
-import { addPayment, calls, docsSuite, files, paymentOf, storeFile } from "./suite";
+import { addPayment, calls, docsSuite, files, paymentOf, sentSoFar, storeFile } from "./suite";
 
 const s = docsSuite();
 // Each test starts a seeded server and a signed-in page; the machine is shared.
@@ -65,6 +65,7 @@ describe("attach dialog", () => {
     await closed(s.page);
     const stored = await files(s.server);
     expect(stored.map((f) => f.originalName)).toEqual(["CHQ-000451.png"]);
+    await sentSoFar(s.page);
     expect(s.server.received({ command: "attach_document_to_record" })).toEqual([]);
     expect(await calls(s.page, "onUploadComplete")).toEqual([["onUploadComplete", { path: stored[0].name, type: "CHEQUE_COPY" }]]);
   }, SLOW);
@@ -118,6 +119,7 @@ describe("attach dialog", () => {
     expect(await s.page.getByTestId("attach-upload").textContent()).toBe("Upload");
     await saveShot(s.page, shotsDir("velk-docs"), `attach-failed.png`);
     // Refused by the server: not carried again over the WebSocket.
+    await sentSoFar(s.page);
     expect(s.server.received({ command: "upload_file" })).toEqual([]);
     expect(await calls(s.page, "onUploadComplete")).toEqual([]);
 

@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { signIn, toast } from "../../nav/e2e/session";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
 import { pictureBytes } from "./fixtures";
 
@@ -101,6 +101,7 @@ describe("documents on the record pages", () => {
     // Uploaded and reported to the row; nothing attached to a record that does not exist yet.
     const uploaded = (await files()).filter((f) => !filesBefore.has(f.name));
     expect(uploaded).toHaveLength(1);
+    await receivedSoFar(suite.server);
     expect(received("attach_document_to_record")).toEqual([]);
     expect(received("create_bank_daily_deposit")).toEqual([]);
     await expect.poll(() => row.locator('[data-slot="row-documents"] [data-testid="attachment-chip"]').count()).toBe(1);
@@ -143,8 +144,13 @@ describe("documents on the record pages", () => {
 
     await p.getByRole("link", { name: "Bank Daily Deposits" }).first().click();
     await p.locator('[data-slot="bank-daily-deposits"] table').first().waitFor();
+    const before = received("get_recent_documents").length;
     await p.keyboard.press("Alt+KeyD");
     await browser.waitFor();
-    expect(received("get_recent_documents").at(-1)!.params).toMatchObject({ entityType: "BANK_DEPOSIT" });
+    // The dialog shows before its read reaches the server: the read is waited for, not taken
+    // from the log as it was when the dialog showed. Only the new page's kind is asked for.
+    await receivedSoFar(suite.server);
+    const reads = received("get_recent_documents").slice(before);
+    expect(reads.map((r) => r.params)).toEqual([expect.objectContaining({ entityType: "BANK_DEPOSIT", limit: 50 })]);
   }, SLOW);
 });

@@ -66,6 +66,9 @@ type Store = {
 // The demonstration's own files, left out of what a test sees as uploaded.
 const baseline = new WeakMap<TestServer, Set<string>>();
 
+/** Resolves once the server has every request the harness page sent before it. */
+export const sentSoFar = (page: Page) => page.evaluate(() => (window as unknown as { velk: { api: { getCurrentUser(): Promise<unknown> } } }).velk.api.getCurrentUser());
+
 /** A bank payment on the server; answers the record as the server made it. */
 export function addPayment(server: TestServer, fields: Record<string, unknown> = {}): Record<string, unknown> {
   return (server as unknown as Store).recordStore.insert(KINDS.BANK_PAYMENT, {

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { saveShot, shotsDir } from "../../support/browser";
 import { pdfBytes, pictureBytes } from "./fixtures";
-import { addPayment, calls, docsSuite, paymentOf, storeFile } from "./suite";
+import { addPayment, calls, docsSuite, paymentOf, sentSoFar, storeFile } from "./suite";
 
 const s = docsSuite();
 // Each test starts a seeded server and a signed-in page; the machine is shared.
@@ -169,6 +169,7 @@ describe("document viewer", () => {
     await s.page.getByRole("button", { name: "Edit image" }).click();
     await s.page.getByRole("button", { name: "Save Edits" }).click();
     await s.page.getByText("Cannot replace document: missing record info").waitFor();
+    await sentSoFar(s.page);
     expect(s.server.received({ command: "upload_file" })).toEqual([]);
     expect(s.server.received({ command: "replace_document" })).toEqual([]);
   }, SLOW);

@@ -95,8 +95,12 @@ describe("fresh window without a server address", () => {
     await pin.pressSequentially("123");
     await pin.press("Enter");
     await toast(p, "Please enter a 4-digit PIN").waitFor();
-    const received = (await suite.server.control("received", { command: "login" })) as unknown[];
-    expect(received).toHaveLength(0);
+    // A sign-in with four digits goes out behind anything the Enter on three sent.
+    await pin.fill("1234");
+    await pin.press("Enter");
+    await p.locator('[data-slot="navbar-user"]', { hasText: "Admin" }).waitFor();
+    const received = (await suite.server.control("received", { command: "login" })) as { params: { pin: unknown } }[];
+    expect(received.map((r) => r.params.pin)).toEqual(["1234"]);
   });
 
   it("keeps Connect disabled for an address of blanks", async () => {
@@ -118,7 +122,7 @@ describe("a server that misbehaves", () => {
     await p.goto(`${suite.site.url}/login`);
     await p.locator("#serverUrl").fill(`ws://127.0.0.1:${suite.server.port}`);
     await p.getByRole("button", { name: "Connect to Server" }).click();
-    await p.locator("[data-sonner-toast][data-type=error]").waitFor();
+    await p.locator("[data-sonner-toast][data-type=error]", { hasText: "Connection closed" }).waitFor();
     await p.getByRole("button", { name: "Connect to Server" }).waitFor();
     expect(new URL(p.url()).pathname).toBe("/login");
   });

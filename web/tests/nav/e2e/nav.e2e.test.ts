@@ -7,6 +7,7 @@ import {
   keysSeen,
   openSignedIn,
   pathOf,
+  receivedSoFar,
   shot,
   watchKeys,
 } from "./session";
@@ -116,7 +117,7 @@ describe("navigation by shortcut", () => {
     await p.keyboard.press("Alt+m");
     await p.keyboard.press("Alt+2");
     await p.waitForURL((u) => u.pathname === "/bank-payments");
-    expect(await suite.server.control("received", { command: "get_master_data" })).toEqual([]);
+    expect(await receivedSoFar(suite.server)).not.toContain("get_master_data");
   });
 
   it("Ctrl+Tab and Ctrl+Shift+Tab switch the page's tabs, also from a text field", async () => {

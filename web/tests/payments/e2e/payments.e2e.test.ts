@@ -292,6 +292,7 @@ describe("the bank payments page", () => {
     await box(p, "pvDate").focus();
     await p.keyboard.press("Enter");
     await toast(p, "Some fields need attention").waitFor();
+    await receivedSoFar(suite.server);
     expect(received("create_bank_payment")).toHaveLength(0);
     await saveShot(p, SHOTS, "payments-duplicate-pv.png");
     // Escape after a change asks before closing.

@@ -88,6 +88,7 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.press("Enter");
     await expect.poll(() => p.getByText("Sales cash date 02/03/2025 is 8 days before deposit date (max allowed: 7 days)").count()).toBeGreaterThan(0);
     await saveShot(p, SHOTS, "deposits-too-far.png");
+    await receivedSoFar(suite.server);
     expect(received("create_bank_daily_deposit")).toHaveLength(0);
   });
 
@@ -164,7 +165,8 @@ describe("the bank daily deposits page", () => {
     await clickAmount(p);
     await p.keyboard.type("12");
     await p.keyboard.press("Enter");
-    await expect.poll(() => p.locator("[data-sonner-toast][data-type='error']").count()).toBeGreaterThan(0);
+    // The refusal's own text: the row's checks toast too, before anything is sent.
+    await toast(p, "UNIQUE constraint failed: bank_daily_deposits.id").waitFor();
     // The create carried the stored id: the server did see a duplicate.
     const creates = received("create_bank_daily_deposit");
     expect(creates.map((r) => (r.params.request as { id: unknown }).id)).toEqual([String(taken.id)]);

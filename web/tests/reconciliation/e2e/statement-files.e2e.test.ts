@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, signIn, toast } from "../../nav/e2e/session";
+import { openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
 const SHOTS = shotsDir("velk-reconciliation-shots");
@@ -96,7 +96,7 @@ describe("statement files", () => {
     expect(asked).toBe(false);
     await p.getByRole("button", { name: "Cancel" }).click();
     await p.getByRole("dialog").getByText("Statement files", { exact: true }).waitFor();
-    expect(received("delete_statement_import")).toHaveLength(0);
+    expect(await receivedSoFar(suite.server)).not.toContain("delete_statement_import");
     expect(suite.server.statements.imports.size).toBe(2);
   });
 

@@ -167,11 +167,11 @@ describe("record table in Chromium against the test server", () => {
     await p.getByRole("button", { name: "Delete Selected" }).click();
     await p.getByRole("heading", { name: "Delete 3 records?" }).waitFor();
     await p.getByRole("button", { name: "Delete 3" }).click();
-    await expect.poll(() => p.evaluate(() => (window as any).__logs?.length ?? 0)).toBeGreaterThanOrEqual(0);
-    await expect.poll(() => suite.server.received({ command: "delete_bank_payments_batch" }).length).toBe(1);
-    expect(suite.server.received({ command: "delete_bank_payments_batch" })[0].params.ids).toEqual(expect.arrayContaining(["12", "11", "10"]));
-    // The refusal was handled once a later request's answer is.
+    // The refusal's own toast, then a round trip for the bar to have drawn what it does with it.
+    await p.locator("[data-sonner-toast]", { hasText: "Permission denied" }).waitFor();
     await answeredSoFar(p);
+    expect(suite.server.received({ command: "delete_bank_payments_batch" })).toHaveLength(1);
+    expect(suite.server.received({ command: "delete_bank_payments_batch" })[0].params.ids).toEqual(expect.arrayContaining(["12", "11", "10"]));
     expect(await p.locator('[data-slot="batch-delete-bar"]').textContent()).toContain("3 items selected");
     expect((suite.server.recordStore.list("BANK_PAYMENT", YEAR)).length).toBe(12);
 

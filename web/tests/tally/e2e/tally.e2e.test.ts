@@ -235,6 +235,7 @@ describe("Tally posting", () => {
     await dialog().getByLabel("Date (YYYYMMDD)").press("Enter");
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
     await expect.poll(() => dialog().getByRole("alert").textContent()).toBe("Enter the voucher date as a valid date in YYYYMMDD format");
+    await settle();
     expect(server.received({ command: "tally_post" })).toHaveLength(0);
 
     await dialog().getByRole("button", { name: "Edit Date (YYYYMMDD)" }).click();
@@ -273,7 +274,7 @@ describe("Tally posting", () => {
     expect(await dialog().count()).toBe(0);
   });
 
-  it("an answer without the updated record still sets the flag, so the next press reverts; the revert dialog follows the last post", async () => {
+  it("an answer without the updated record still sets the flag, so the next press reverts; the revert dialog follows the last post", { retry: 0 }, async () => {
     const [first, second] = pick("BANK_PAYMENT", 2);
     Object.assign(records("BANK_PAYMENT").get(first)!, { paymentType: "TT", pvDate: `${year}-01-10`, favoredTo: "Acme Supplies" });
     Object.assign(records("BANK_PAYMENT").get(second)!, { paymentType: "TT", pvDate: `${year}-01-11`, favoredTo: "City Power", bankEntry: "Yes" });
@@ -282,11 +283,16 @@ describe("Tally posting", () => {
 
     // The record changes while Tally answers; the answer sets the flag on the record as it is now.
     const listed = (id: number) => page.evaluate((id) => (window as any).__rows.find((r: { id: number }) => r.id === id), id);
-    server.script("tally_post", { result: { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] }, delayMs: 1_500 }, { times: 1 });
+    // Tally answers only once the test has changed the record.
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    server.script("tally_post", { fn: async () => (await held, { status: "SUCCESS", voucherNumber: "PMT/0099", warnings: [] }) }, { times: 1 });
     await box(first, "BANK_ENTRY").click();
     await dialog().getByRole("button", { name: "Confirm & post" }).click();
     await expect.poll(() => server.received({ command: "tally_post" }).length).toBe(1);
     await page.evaluate((id) => (window as any).velk.changeRow(id, { description: "Changed meanwhile" }), first);
+    await expect.poll(async () => (await listed(first)).description).toBe("Changed meanwhile");
+    release();
     await expect.poll(() => dialog().count()).toBe(0);
     await expect.poll(() => box(first, "BANK_ENTRY").getAttribute("data-state")).toBe("checked");
     expect(await listed(first)).toMatchObject({ description: "Changed meanwhile", bankEntry: "Yes" });
