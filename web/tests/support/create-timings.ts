@@ -166,7 +166,7 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       await toast(p, "Connection closed").waitFor();
-      await p.keyboard.press("Escape");
+      await inlineRow(p).locator("input[data-field]").first().press("Escape");
       await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
       await inlineRow(p).waitFor({ state: "detached" });
       run.reopen();
