@@ -148,7 +148,10 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
     }
     const { own, alike } = findStoredCreates(create.request, list, create.listedBefore);
     // A record under the id the row made for it can only be its own create's.
-    if (own) return { kind: "created", record: own, late: false };
+    if (own) {
+      if (!create.alive()) toast.success(CLOSED_ROW_STORED, { description: FOUND_STORED_NOTE });
+      return { kind: "created", record: own, late: false };
+    }
     for (const record of alike) {
       if (await mine(record)) {
         if (!create.alive()) toast.success(CLOSED_ROW_STORED, { description: FOUND_STORED_NOTE });

@@ -24,6 +24,8 @@ export interface CreatePath {
   /** Shown another user's identical record, the user keeps it (when theirs could not be stored
    *  beside it, a PV no. being unique) or creates their own anyway. */
   onMatch: "Keep it" | "Create anyway";
+  /** How the user closes the row: Escape then Discard, or the row's own cancel button. */
+  closeBy?: "Escape" | "Cancel (Esc)";
 }
 
 export const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
@@ -158,7 +160,7 @@ export const TIMINGS: Timing[] = [
     },
   },
   {
-    timing: "the row closed meanwhile (Escape, Discard): the page still reads its list, and the stored record is listed",
+    timing: "the row closed meanwhile: the page still reads its list, and the stored record is listed",
     drive: async (run) => {
       const { p, path, suite } = run;
       run.holdReconnect();
@@ -166,8 +168,11 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       await toast(p, "Connection closed").waitFor();
-      await inlineRow(p).locator("input[data-field]").first().press("Escape");
-      await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
+      if (path.closeBy === "Cancel (Esc)") await inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click();
+      else {
+        await inlineRow(p).locator('input[data-field="amount"]').press("Escape");
+        await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
+      }
       await inlineRow(p).waitFor({ state: "detached" });
       run.reopen();
       await toast(p, "A record you entered was stored").waitFor();

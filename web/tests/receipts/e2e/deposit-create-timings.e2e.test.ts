@@ -16,6 +16,7 @@ describe("a deposit's create, whatever becomes of its answer", () => {
     year: 2025,
     storage: { "selected-year": "2025" },
     onMatch: "Create anyway",
+    closeBy: "Cancel (Esc)",
     fill: async (p, tag) => {
       await p.getByRole("button", { name: "Add Record" }).click();
       await inlineRow(p).waitFor();
