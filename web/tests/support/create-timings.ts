@@ -175,6 +175,11 @@ export const TIMINGS: Timing[] = [
       }
       await inlineRow(p).waitFor({ state: "detached" });
       run.reopen();
+      // Its answer and push were lost: only the list read again brings it.
+      const stored = async () => ((await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[]).find((r) => path.isTagged(r, run.tag));
+      const record = await stored();
+      expect(record).toBeDefined();
+      await p.locator(`tbody tr[data-row-id="${String(record!.id)}"]`).waitFor();
       await toast(p, "A record you entered was stored").waitFor();
       return { mine: 1, others: 0, creates: 1 };
     },
