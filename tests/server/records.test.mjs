@@ -308,3 +308,19 @@ test("the demonstration has a realistic year of each kind", async () => {
     await demo.close();
   }
 });
+
+test("a create carries who made it: the record's createdBy and its audit entry's author and time, never what the request claims", async () => {
+  const year = freshYear();
+  const before = Date.now();
+  const rec = ok(await clerk.call("create_bank_receipt", { request: { year, amount: 7, createdBy: "Admin" } }));
+  assert.equal(rec.createdBy, "Clerk");
+  assert.equal(server.records.get("BANK_RECEIPT").get(rec.id).createdBy, "Clerk");
+  const [entry] = ok(await admin.call("get_audit_logs", { entityType: "BANK_RECEIPT", entityId: rec.id }));
+  assert.equal(entry.action, "CREATE");
+  assert.equal(entry.changedBy, "Clerk");
+  assert.ok(Date.parse(entry.createdAt) >= before);
+  assert.ok(!("createdBy" in entry.diff), "the author is not a changed field");
+  // An update keeps the author.
+  ok(await admin.call("update_bank_receipt", { id: rec.id, request: { amount: 8, createdBy: "Admin" } }));
+  assert.equal(server.records.get("BANK_RECEIPT").get(rec.id).createdBy, "Clerk");
+});

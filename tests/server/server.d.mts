@@ -65,6 +65,8 @@ export declare class TestServer {
   // Values the entry fields learned (records/memory.mjs).
   fieldMemories: { id: number; tableId: string; columnId: string; linkedColumnId: string | null; linkedValue: string | null; value: string; useCount: number; isActive: boolean }[];
   rememberField(m: { tableId: string; columnId: string; value: string; linkedColumnId?: string | null; linkedValue?: string | null }): { id: number; value: string; useCount: number; isActive: boolean };
+  // Command name -> its handler and access level.
+  commands: Map<string, { handler: (ctx: any) => unknown; access: string }>;
   registerCommand(name: string, handler: (ctx: any) => unknown, opts?: { access?: 'open' | 'user' | 'admin' }): void;
   registerControl(name: string, fn: (body: any) => unknown): void;
   registerHttp(method: string, prefix: string, handler: (req: any, res: any, body: Buffer, url: URL) => unknown): void;

@@ -14,7 +14,7 @@ export function fieldDiff(before, after) {
   const diff = {};
   const keys = new Set([...Object.keys(before ?? {}), ...Object.keys(after ?? {})]);
   for (const f of keys) {
-    if (['id', 'createdAt', 'updatedAt'].includes(f)) continue;
+    if (['id', 'createdAt', 'updatedAt', 'createdBy'].includes(f)) continue;
     if (!same(before?.[f], after?.[f])) diff[f] = { old: before?.[f] ?? null, new: after?.[f] ?? null };
   }
   return diff;

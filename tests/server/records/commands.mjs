@@ -7,7 +7,7 @@ import { KINDS, kindOf, kindOfTable, keyOf } from './kinds.mjs';
 import { assertCanDelete, assertColumns, canDelete } from './rights.mjs';
 
 // Set by the server only.
-const SERVER_FIELDS = ['id', 'createdAt', 'updatedAt'];
+const SERVER_FIELDS = ['id', 'createdAt', 'updatedAt', 'createdBy'];
 
 function checkRequest(k, request, { create }) {
   if (!request || typeof request !== 'object' || Array.isArray(request)) throw new CommandError('request must be an object', 400);
@@ -35,6 +35,8 @@ export function installRecordCommands(server, store, audit, announce) {
       assertColumns(ctx.conn.user, k, request, { create: true });
       const fields = { ...request };
       for (const f of SERVER_FIELDS) if (f !== 'id' || k.numericIds) delete fields[f];
+      // Who made it, as the server knows the signed-in user.
+      fields.createdBy = ctx.conn.user?.name ?? null;
       const rec = store.insert(k, fields);
       audit.record(ctx.conn.user, k, 'CREATE', rec, { diff: fieldDiff(null, rec), snapshot: rec });
       announce(ctx, k, 'create', { data: rec, id: rec.id });

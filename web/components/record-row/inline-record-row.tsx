@@ -12,7 +12,7 @@ import { useYear } from "@/lib/year";
 import { DateBox, FlagBox, NumberBox, RowActions, SelectBox, TextBox } from "./row-cells";
 import { RowDocuments } from "./row-documents";
 import type { RecordRowKind } from "./types";
-import { UnsavedChangesDialog } from "./unsaved-changes-dialog";
+import { MatchingRecordDialog, UnsavedChangesDialog } from "./unsaved-changes-dialog";
 import { useRecordRow } from "./use-record-row";
 
 const NEVER_FIRST = new Set(["expand", "actions", "select", "slNo", "sl.no"]);
@@ -135,6 +135,9 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
           onDiscard={row.discard}
           onStay={() => row.setUnsavedOpen(false)}
         />
+      </Same>
+      <Same deps={[row.match.shown]}>
+        <MatchingRecordDialog text={row.match.shown} onKeep={row.match.keep} onCreate={row.match.create} onStay={row.match.stay} />
       </Same>
     </tr>
   );

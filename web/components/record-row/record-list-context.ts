@@ -1,13 +1,15 @@
 "use client";
-// What a record page's inline row may ask of the page's list: the ids listed now, and the year's
-// list read again (after a create whose answer was lost, to see whether the server stored it).
+// What a record page's inline row may ask of the page's list: the ids listed now, and the page's
+// check of a create whose answer was lost (the page reads its list again, whatever becomes of the row).
 import { createContext, useContext } from "react";
+
+import type { CreateChecks } from "./lost-create";
 
 export interface RecordListAccess {
   /** The ids of the records the page lists now. */
   listedIds(): ReadonlySet<string>;
-  /** Reads the year's list again into the page; answers the records as the server sent them. */
-  reload(): Promise<readonly unknown[]>;
+  /** Settles a create that got no answer. */
+  checks: CreateChecks;
 }
 
 export const RecordListContext = createContext<RecordListAccess | null>(null);

@@ -3,7 +3,7 @@
 // while the year loads (a refused first list shows why, with Retry), and the record table with the page's row, deletes, alerts, history and
 // settings wired. A page keeps only its kind, columns, row and header buttons.
 import { LoaderCircle } from "lucide-react";
-import { useCallback, useMemo, type ComponentType, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, type ComponentType, type ReactNode } from "react";
 
 import {
   RecordTable,
@@ -17,9 +17,11 @@ import {
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
 import { parseStringList } from "@/lib/format";
+import { ENTITY_NAMES } from "@/lib/records/kinds";
 import type { User } from "@/lib/server-api";
 
 import { DeleteRecordMenuItem } from "./delete-record-menu-item";
+import { useCreateChecks } from "./lost-create";
 import { useRecordTableSlots } from "./page-slots";
 import { RecordListContext } from "./record-list-context";
 import type { RecordPageKind, RecordPageState } from "./use-record-page";
@@ -69,7 +71,10 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
     [canDelete, deleteRecord, kind],
   );
   const { reloadList, listedIds } = page;
-  const listAccess = useMemo(() => ({ reload: reloadList, listedIds }), [reloadList, listedIds]);
+  const userRef = useRef(page.user);
+  userRef.current = page.user;
+  const checks = useCreateChecks({ kind: kind.kind, entityName: ENTITY_NAMES[kind.kind] ?? kind.kind, reload: reloadList, user: () => userRef.current });
+  const listAccess = useMemo(() => ({ listedIds, checks }), [listedIds, checks]);
   const initialPreferences = useMemo(
     () => ({ sorting: [{ id: "slNo", desc: true }], ...(page.preferences ?? {}) }),
     // Read once per load: later changes of the list do not reset the layout.

@@ -126,4 +126,17 @@ export interface RecordRowState {
   setUnsavedOpen(open: boolean): void;
   /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
   setAttachOpen(open: boolean): void;
+  /** A stored record like the row's that is not its own create's: the user's choice. */
+  match: MatchChoice;
+}
+
+export interface MatchChoice {
+  /** What the stored record is, while the question is open; null otherwise. */
+  shown: string | null;
+  /** Take the stored record: the row closes on it. */
+  keep(): void;
+  /** Create the row's record all the same. */
+  create(): void;
+  /** Back to the row; a save asks again. */
+  stay(): void;
 }

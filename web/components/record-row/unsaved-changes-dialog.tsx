@@ -41,3 +41,26 @@ export function UnsavedChangesDialog({
     </Dialog>
   );
 }
+
+export const MATCH_TITLE = "A matching record exists";
+
+// Asked when a create got no answer and the list holds a record like it that another user (or an
+// earlier entry) stored: take that one, or create this one all the same.
+export function MatchingRecordDialog({ text, onKeep, onCreate, onStay }: { text: string | null; onKeep: () => void; onCreate: () => void; onStay: () => void }) {
+  return (
+    <Dialog open={text !== null} onOpenChange={(next) => !next && onStay()}>
+      <DialogContent data-slot="matching-record" onKeyDown={(e) => e.stopPropagation()}>
+        <DialogHeader>
+          <DialogTitle>{MATCH_TITLE}</DialogTitle>
+          <DialogDescription>{text}</DialogDescription>
+        </DialogHeader>
+        <DialogFooter>
+          <Button variant="outline" onClick={onKeep}>
+            Keep it
+          </Button>
+          <Button onClick={onCreate}>Create anyway</Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -75,8 +75,9 @@ export interface RecordPageState<T extends Rec> {
   onTallyRowPatch(id: string | number, changes: Record<string, unknown>): void;
   /** Stored records replace the listed ones with their ids; records not listed are not added. */
   replaceListed(rows: readonly Record<string, unknown>[]): void;
-  /** Reads the year's list again in place of the shown one (the table stays); answers it as sent. */
-  reloadList(): Promise<readonly unknown[]>;
+  /** Reads a year's list (the shown year's by default) again, in place of the shown one when it is
+   *  that year's (the table stays); answers it as sent. */
+  reloadList(year?: number): Promise<readonly unknown[]>;
   /** The ids listed now. */
   listedIds(): ReadonlySet<string>;
 }
@@ -279,9 +280,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     setRecords((list) => list.map((r) => (byId.has(String(r.id)) ? kindRef.current.normalise(byId.get(String(r.id))!) : r)));
   }, []);
 
-  const reloadList = useCallback(async () => {
+  const reloadList = useCallback(async (year?: number) => {
     const k = kindRef.current;
-    const asked = yearRef.current;
+    const asked = year ?? yearRef.current;
     const list = await k.load(asked);
     if (!Array.isArray(list)) return [];
     // An answer for a year the user has left is not shown; the shown list is taken whole, and

@@ -3,14 +3,17 @@
 // field checks on leave, uniqueness checks, the save triggers (now, or 5 s after a chosen field
 // is left), one save in flight, required documents, the row's own narration and field memory.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { format } from "date-fns";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive } from "@/components/record-table/inputs";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
+import { formatCurrency } from "@/lib/format";
+import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, type SaveRequest } from "@/lib/records/row";
+import { createSaveQueue, type SaveRequest, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
@@ -148,6 +151,7 @@ export function useRecordRow(
     closed.current = true;
     cancelDelayed();
     queue.dropWaiting();
+    lostCreate.close();
     if (!mounted.current) return;
     // The box with focus lets it go before the row leaves the page: a focused box taken out of
     // the page has the browser lay out the page there and then, in the middle of the drawing.
@@ -173,15 +177,36 @@ export function useRecordRow(
         redraw((n) => n + 1);
       }
     },
+    refused: (error) => showRefusal(error),
+    matched: (found, author) => {
+      matchRef.current = { record: found, text: matchText(found, author) };
+      setMatch(matchRef.current);
+    },
   });
+
+  // A stored record like the row's, not the row's own: the user decides before anything is sent.
+  const matchRef = useRef<MatchShown | null>(null);
+  const [match, setMatch] = useState<MatchShown | null>(null);
+  const createAnyway = useRef(false);
+
+  const showRefusal = (error: unknown) => {
+    const text = readableError(error);
+    const rule = uniqueRuleOf(kind, text);
+    if (rule) unique.set(rule.field, rule.message);
+    else toast.error(text);
+  };
 
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
-    // A create that may be stored is not sent again before the list has told.
-    const lookup = lostCreate.pending();
-    if (lookup) {
-      await lookup;
-      if (closed.current) return true;
+    // A create that may be stored is not sent again before its outcome is known; one that found
+    // another's record like it waits for the user's choice.
+    if (lostCreate.unsettled()) {
+      lostCreate.remind();
+      return false;
+    }
+    if (matchRef.current && !createAnyway.current) {
+      setMatch(matchRef.current);
+      return false;
     }
     // With no check out, the save goes on in the event that asked for it: the row shows it is
     // saving in the drawing that shows what was typed, not in one more after it.
@@ -209,6 +234,10 @@ export function useRecordRow(
     }
 
     if (mounted.current) setSaving(true);
+    if (!opened) {
+      matchRef.current = null;
+      createAnyway.current = false;
+    }
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
     const watch = lostCreate.watch();
@@ -236,10 +265,7 @@ export function useRecordRow(
         if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
         return false;
       }
-      const text = readableError(error);
-      const rule = uniqueRuleOf(kind, text);
-      if (rule) unique.set(rule.field, rule.message);
-      else toast.error(text);
+      showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
@@ -350,6 +376,35 @@ export function useRecordRow(
 
   const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 
+  const matchChoice = {
+    shown: match?.text ?? null,
+    // The stored record stands for the row's: the row closes and the record is shown.
+    keep: () => {
+      const found = matchRef.current;
+      setMatch(null);
+      finish("cancel");
+      if (found) requestRecordFocus(String(found.record.id));
+    },
+    // The user wants a record of their own: it takes the next serial number when the stored one
+    // holds the row's.
+    create: async () => {
+      const found = matchRef.current;
+      setMatch(null);
+      if (!found) return;
+      if (String(found.record.slNo ?? "") === String(valuesRef.current.slNo ?? "")) {
+        try {
+          const slNo = String(await ServerApi.getNextSlNo(kind.kind, yearRef.current));
+          setValues({ ...valuesRef.current, slNo });
+        } catch (error) {
+          AppLogger.error("Failed to fetch next slNo:", error);
+        }
+      }
+      createAnyway.current = true;
+      void save(true);
+    },
+    stay: () => setMatch(null),
+  };
+
   return {
     values,
     current: () => valuesRef.current,
@@ -373,5 +428,27 @@ export function useRecordRow(
     setAttachOpen: (open) => {
       attachOpen.current = open;
     },
+    match: matchChoice,
   };
+}
+
+interface MatchShown {
+  record: Record<string, unknown>;
+  text: string;
+}
+
+const firstText = (r: Record<string, unknown>, keys: readonly string[]) =>
+  keys.map((k) => r[k]).find((v): v is string => typeof v === "string" && v.trim() !== "");
+
+/** What the user is shown of a stored record like the row's: enough to tell it. */
+export function matchText(r: Record<string, unknown>, author: StoredBy): string {
+  const parts = [
+    r.slNo !== undefined && r.slNo !== null && r.slNo !== "" ? `SL ${r.slNo}` : null,
+    firstText(r, ["paymentType"]) ?? null,
+    firstText(r, ["favoredTo", "favouredTo", "party", "description"]) ?? null,
+    typeof r.amount === "number" || (typeof r.amount === "string" && r.amount.trim() !== "") ? `AED ${formatCurrency(Number(r.amount))}` : null,
+  ].filter((p): p is string => p !== null);
+  const at = author.at && Number.isFinite(Date.parse(author.at)) ? format(new Date(author.at), "dd/MM/yyyy HH:mm") : null;
+  const by = author.by ? `stored by ${author.by}${at ? ` on ${at}` : ""}` : at ? `stored on ${at}` : "stored by someone else";
+  return `${parts.join(" · ")}, ${by}. Your own create was not stored.`;
 }

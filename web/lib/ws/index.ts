@@ -4,7 +4,7 @@ import { httpBaseFromWsUrl } from './urls';
 
 export { WSClient, type ConnectionPhase, type ConnectionState, type StatusListener } from './client';
 export { JsonText, type MaybeJsonText } from './frame';
-export { isUnanswered, UnansweredError } from './requests';
+export { isUnanswered, lateOutcome, UnansweredError, type LateOutcome } from './requests';
 export { CLIENT_ID } from './session';
 export { generateMobileUploadUrl, hasScheme, httpBaseFromWsUrl, normalizeWsUrl } from './urls';
 

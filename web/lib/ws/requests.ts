@@ -37,11 +37,35 @@ function held(ws: WebSocket): number {
 
 export const NOT_CONNECTED = 'Not connected to server';
 
+// What a request whose wait ran out still hears on the same socket: the reply frame, or null
+// once none can come (the socket closed, or the listening ended).
+export type LateReply = Promise<ReplyFrame | null>;
+
+// How long a reply is still listened for after its wait ran out: a busy server answers late, and
+// what it answers tells a caller whether a change it made is stored.
+export const LATE_REPLY_MS = 5 * 60_000;
+
 // A request that went out and got no answer (the socket closed, or the wait ran out): the server
-// may have carried it out. One refused before it was sent is a plain Error.
-export class UnansweredError extends Error {}
+// may have carried it out. One refused before it was sent is a plain Error. `late` is there when
+// the wait ran out on a socket still open: the reply may still come.
+export class UnansweredError extends Error {
+  late?: LateReply;
+}
 
 export const isUnanswered = (err: unknown): boolean => err instanceof UnansweredError;
+
+/** What became of a request whose wait ran out on an open socket: answered or refused late, or no reply. */
+export type LateOutcome = { kind: 'answered'; result: unknown } | { kind: 'refused'; error: Error } | { kind: 'none' };
+
+/** The late outcome of an unanswered request, or null when no reply can come (the socket closed). */
+export function lateOutcome(err: unknown): Promise<LateOutcome> | null {
+  if (!(err instanceof UnansweredError) || !err.late) return null;
+  return err.late.then((frame): LateOutcome => {
+    if (frame === null) return { kind: 'none' };
+    if (frame.status === 'success') return { kind: 'answered', result: frame.result };
+    return { kind: 'refused', error: replyError(frame, 'Unknown error') };
+  });
+}
 
 export function nonEmptyText(v: unknown): v is string {
   return typeof v === 'string' && v.length > 0;
@@ -55,6 +79,8 @@ export function replyError(frame: ReplyFrame, fallback: string): Error {
 
 export class PendingRequests {
   private readonly waiting = new Map<string, Pending>();
+  // Requests whose wait ran out, still listened for on their socket.
+  private readonly late = new Map<string, { settle: (frame: ReplyFrame | null) => void; timer: ReturnType<typeof setTimeout> }>();
   // Bytes handed to each socket so far: less what it still holds, what has left.
   private readonly queued = new WeakMap<WebSocket, number>();
 
@@ -90,7 +116,9 @@ export class PendingRequests {
           if (this.waiting.get(id) !== pending) return;
           this.waiting.delete(id);
           stopTimers(pending);
-          reject(onTimeout());
+          const err = onTimeout();
+          if (err instanceof UnansweredError && ws.readyState === WebSocket.OPEN) err.late = this.listenLate(id);
+          reject(err);
         }, timeoutMs);
       };
       arm();
@@ -120,7 +148,22 @@ export class PendingRequests {
     if (last < end) pending.watch = setTimeout(look, LEAVING_POLL_MS);
   }
 
-  // Fails every waiting request with the text and forgets them.
+  private listenLate(id: string): LateReply {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => this.endLate(id, null), LATE_REPLY_MS);
+      this.late.set(id, { settle: resolve, timer });
+    });
+  }
+
+  private endLate(id: string, frame: ReplyFrame | null): void {
+    const entry = this.late.get(id);
+    if (!entry) return;
+    this.late.delete(id);
+    clearTimeout(entry.timer);
+    entry.settle(frame);
+  }
+
+  // Fails every waiting request with the text and forgets them; late replies can no longer come.
   rejectAll(text: string): void {
     const all = [...this.waiting.values()];
     this.waiting.clear();
@@ -128,6 +171,7 @@ export class PendingRequests {
       stopTimers(p);
       p.reject(new UnansweredError(text));
     }
+    for (const id of [...this.late.keys()]) this.endLate(id, null);
   }
 
   // One frame from the current socket: a reply settles its request, else a push is dispatched.
@@ -149,6 +193,11 @@ export class PendingRequests {
         stopTimers(pending);
         this.waiting.delete(id);
         pending.resolve(frame);
+        return;
+      }
+      if (this.late.has(id)) {
+        AppLogger.info(`[WSClient] Late reply (id=${id})`);
+        this.endLate(id, frame);
         return;
       }
     }

@@ -8,6 +8,7 @@ import {
   generateMobileUploadUrl,
   isUnanswered,
   httpBaseFromWsUrl,
+  lateOutcome,
   normalizeWsUrl,
 } from '../../lib/ws-client';
 import { type FakeBridge, errorMessage, installBridge, settle, startServer, tick, until } from './helpers';
@@ -417,7 +418,10 @@ describe('commands, replies and pushes', () => {
     expect(warned.length).toBe(warns ? 1 : 0);
   });
 
-  it('a command without a reply times out after 30 s, and its late reply is dropped', async () => {
+  it.each([
+    ['answered', { status: 'success', result: 1 }, { kind: 'answered', result: 1 }],
+    ['refused', { status: 'error', error: { message: 'UNIQUE constraint failed: x' } }, { kind: 'refused', error: new Error('UNIQUE constraint failed: x') }],
+  ])('a command without a reply times out after 30 s; a reply that comes later (%s) goes to its late listener, not to the page', async (_n, reply, want) => {
     vi.useFakeTimers(FAKE);
     server.script('check_admin', { noReply: true }, { times: 1 });
     const c = client();
@@ -429,11 +433,40 @@ describe('commands, replies and pushes', () => {
     expect(errorMessage(r.error())).toBe("Command 'check_admin' timed out after 30000ms");
     // The server may have carried it out: the caller must not send it again blindly.
     expect(isUnanswered(r.error())).toBe(true);
-    const logged = bridge.calls.length;
-    server.sendRaw(JSON.stringify({ id: req.id, status: 'success', result: 1 }));
+    const late = lateOutcome(r.error());
+    expect(late).not.toBeNull();
+    server.sendRaw(JSON.stringify({ id: req.id, ...reply }));
+    expect(await late).toEqual(want);
     expect(await c.sendCommand('check_admin', {})).toBe(true);
-    const extra = bridge.calls.slice(logged).map((x) => String(x.args?.message));
-    expect(extra.filter((l) => !l.startsWith('[WSClient] Sent command'))).toEqual([]);
+    expect(bridge.logLines('warn')).toEqual([]);
+  });
+
+  it.each([
+    ['the socket closes', async () => void server.drop()],
+    ['five minutes pass', async () => void (await vi.advanceTimersByTimeAsync(5 * 60_000))],
+  ])('a timed-out command hears no late reply once %s', async (_n, end) => {
+    vi.useFakeTimers(FAKE);
+    server.script('check_admin', { noReply: true }, { times: 1 });
+    const c = client();
+    await c.connect(server.wsUrl);
+    const r = settle(c.sendCommand('check_admin', {}));
+    await server.waitForCommand('check_admin');
+    await vi.advanceTimersByTimeAsync(30000);
+    await until(r.done);
+    const late = lateOutcome(r.error());
+    await end();
+    expect(await late).toEqual({ kind: 'none' });
+  });
+
+  it('a command failed by a closed socket has no late reply to wait for', async () => {
+    server.script('check_admin', { noReply: true }, { times: 1 });
+    const c = client();
+    await c.connect(server.wsUrl);
+    const r = settle(c.sendCommand('check_admin', {}));
+    await server.waitForCommand('check_admin');
+    server.drop();
+    await until(r.done);
+    expect(lateOutcome(r.error())).toBeNull();
   });
 
   it('waiting commands fail with "Connection closed" when the socket closes', async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { findStoredCreate } from "@/lib/records/row";
+import { authorOf, findStoredCreate, findStoredCreates, madeBy } from "@/lib/records/row";
 
 // A payment create as the row sends it, and the list read again after its answer was lost.
 const request = {
@@ -41,5 +41,34 @@ describe("a lost create found in the list read again", () => {
     const deposit = { id: "4d1c", slNo: "12", amount: 300, year: 2025 };
     expect(findStoredCreate(deposit, [{ id: "4d1c", slNo: "13", amount: 300 }])?.slNo).toBe("13");
     expect(findStoredCreate(deposit, [{ id: "other", slNo: "12", amount: 300 }])).toBeUndefined();
+  });
+});
+
+describe("whose is a stored record like the create", () => {
+  const sentAt = Date.parse("2025-05-04T10:00:00.000Z");
+  it.each([
+    ["its createdBy is this user, after the send", { createdBy: "Admin", createdAt: "2025-05-04T10:00:01.000Z" }, null, true],
+    ["its createdBy is another user", { createdBy: "Clerk", createdAt: "2025-05-04T10:00:01.000Z" }, null, false],
+    ["this user stored it before the send (an earlier entry)", { createdBy: "Admin", createdAt: "2025-05-04T09:59:59.000Z" }, null, false],
+    ["no createdBy: the audit trail's CREATE names this user, after the send", {}, [{ action: "UPDATE", changedBy: "Clerk", createdAt: "2025-05-04T10:05:00.000Z" }, { action: "CREATE", changedBy: "Admin", createdAt: "2025-05-04T10:00:02.000Z" }], true],
+    ["no createdBy: the audit trail's CREATE names another user", {}, [{ action: "CREATE", changedBy: "Clerk", createdAt: "2025-05-04T10:00:02.000Z" }], false],
+    ["no createdBy and no trail", {}, [], false],
+    ["no createdBy and the trail could not be read", {}, null, false],
+    ["a time that does not read", { createdBy: "Admin", createdAt: "soon" }, null, false],
+  ])("%s", (_name, record, entries, mine) => {
+    expect(madeBy(authorOf({ ...stored, ...record } as never, entries as never), "Admin", sentAt)).toBe(mine);
+  });
+
+  it("is nobody's without a signed-in user", () => {
+    expect(madeBy({ by: "Admin", at: "2025-05-04T10:00:01.000Z" }, null, sentAt)).toBe(false);
+  });
+
+  it("lists every record like a server-named create, and a client-named create's own record apart from those like it", () => {
+    const twin = { ...stored, id: 92 };
+    expect(findStoredCreates(request, [stored, twin]).alike.map((r) => r.id)).toEqual([91, 92]);
+    const deposit = { id: "mine", slNo: "12", amount: 300, year: 2025 };
+    const other = { id: "other", slNo: "12", amount: 300, year: 2025 };
+    expect(findStoredCreates(deposit, [other])).toEqual({ alike: [other] });
+    expect(findStoredCreates(deposit, [other, { ...other, id: "mine" }])).toEqual({ own: { ...other, id: "mine" }, alike: [] });
   });
 });

@@ -1,7 +1,8 @@
 // A create whose answer was lost may have been stored. The year's list, read again, tells: the
 // record the create made is the one with the request's own id (a kind whose client names its
-// records), else the one that holds the request's serial number and every value it sent and was
-// not listed before the create went out.
+// records), else one that holds the request's serial number and every value it sent and was
+// not listed before the create went out. Such a record may as well be another user's, entered
+// at the same time: it is the row's own only when its author and time say so.
 
 type Rec = Record<string, unknown>;
 
@@ -35,15 +36,55 @@ export function sameStoredValue(sent: unknown, stored: unknown): boolean {
   return sent === stored;
 }
 
-/** The stored record a lost create made, or undefined when the list does not hold it. */
-export function findStoredCreate(request: Rec, list: readonly unknown[], listedBefore: ReadonlySet<string> = new Set()): Rec | undefined {
+/** What the list holds of a lost create: the record with the request's own id, and the
+ *  records that hold its serial number and every value it sent, not listed before it went out. */
+export interface StoredCreates {
+  own?: Rec;
+  alike: Rec[];
+}
+
+export function findStoredCreates(request: Rec, list: readonly unknown[], listedBefore: ReadonlySet<string> = new Set()): StoredCreates {
   const records = list.filter((r): r is Rec => r !== null && typeof r === "object");
-  if (!isEmpty(request.id)) return records.find((r) => String(r.id) === String(request.id));
-  if (isEmpty(request.slNo)) return undefined;
-  return records.find(
+  const named = !isEmpty(request.id);
+  const own = named ? records.find((r) => String(r.id) === String(request.id)) : undefined;
+  if (own || isEmpty(request.slNo)) return { own, alike: [] };
+  const alike = records.filter(
     (r) =>
       !listedBefore.has(String(r.id)) &&
       String(r.slNo ?? "").trim() === String(request.slNo).trim() &&
-      Object.entries(request).every(([key, value]) => key === "slNo" || sameStoredValue(value, r[key])),
+      Object.entries(request).every(([key, value]) => key === "slNo" || key === "id" || sameStoredValue(value, r[key])),
   );
+  return { alike };
+}
+
+/** The stored record a lost create made, or undefined when the list does not hold it. */
+export function findStoredCreate(request: Rec, list: readonly unknown[], listedBefore: ReadonlySet<string> = new Set()): Rec | undefined {
+  const found = findStoredCreates(request, list, listedBefore);
+  return isEmpty(request.id) ? found.alike[0] : found.own;
+}
+
+/** Who stored a record and when, as the server tells it. */
+export interface StoredBy {
+  /** The user's name; null when the server does not say. */
+  by: string | null;
+  /** ISO date-time text; null when unknown. */
+  at: string | null;
+}
+
+const text = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
+
+/** The author of a stored record: its own `createdBy` where the server sends one, else its
+ *  audit trail's CREATE entry. */
+export function authorOf(record: Rec, entries: readonly Rec[] | null): StoredBy {
+  const by = text(record.createdBy);
+  if (by !== null) return { by, at: text(record.createdAt) };
+  const created = entries?.find((e) => e.action === "CREATE");
+  return created ? { by: text(created.changedBy), at: text(created.createdAt) } : { by: null, at: null };
+}
+
+/** Whether this user stored the record after `sentAt` (ms): only then is it a create's own. */
+export function madeBy(author: StoredBy, userName: string | null | undefined, sentAt: number): boolean {
+  if (!userName || author.by !== userName || author.at === null) return false;
+  const at = Date.parse(author.at);
+  return Number.isFinite(at) && at >= sentAt;
 }
