@@ -54,7 +54,11 @@ describe("a listed payment", () => {
     [{ id: 1, pvDate: "not a day" }, { pvDate: null }],
     [{ id: 1, chequeDate: null }, { chequeDate: null }],
     [{ id: 1, pvDate: "2024-02-29T23:59:59.999Z" }, { pvDate: "2024-02-29T23:59:59.999Z" }],
-    [{ id: 1, pvDate: "2026-05-01T10:00:00+04:00" }, { pvDate: "2026-05-01T06:00:00.000Z" }],
+    // A day is the one its text writes: at midnight UTC whatever time and offset follow it.
+    [{ id: 1, pvDate: "2026-05-01T02:00:00+04:00" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-05-01T00:00:00" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-05-01Tnoon" }, { pvDate: null }],
+    [{ id: 1, createdAt: "2026-05-01T02:00:00+04:00" }, { createdAt: "2026-04-30T22:00:00.000Z" }],
     [{ id: 1, pvDate: " 2026-05-01T10:00:00.000Z " }, { pvDate: "2026-05-01T10:00:00.000Z" }],
     // Days past the month's end roll over as the parser rolls them; months past 12 are unread.
     [{ id: 1, pvDate: "2026-02-29T00:00:00.000Z" }, { pvDate: "2026-03-01T00:00:00.000Z" }],

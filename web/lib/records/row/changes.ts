@@ -2,21 +2,6 @@
 // opened record only the fields whose value differs from the record it holds.
 import { diffChangedFields } from "@/lib/format";
 
-const ISO_DAY = /^(\d{4}-\d{2}-\d{2})/;
-
-// The day part of a stored date or date-time text, read from the text so no zone can move it.
-export function dayOf(value: unknown): string {
-  if (typeof value !== "string") return "";
-  const m = ISO_DAY.exec(value.trim());
-  return m ? m[1] : "";
-}
-
-// A "yyyy-MM-dd" day as the date-time text the server stores; empty or foreign text gives null.
-export function dayToIsoDateTime(day: unknown): string | null {
-  if (typeof day !== "string" || !/^\d{4}-\d{2}-\d{2}$/.test(day)) return null;
-  return `${day}T00:00:00.000Z`;
-}
-
 const isBlank = (v: unknown) => v === null || v === undefined || v === "";
 
 export interface ChangeOptions {
