@@ -42,7 +42,15 @@ describe("a payment row open while another user changes the payment", () => {
     const description = box(p, "description").locator("input");
     await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Description...");
     const otherUserSaves = async () => {
+      // The page has the other user's change once its push has reached the window.
+      await p.evaluate((id) => {
+        window.addEventListener("DATA_CHANGED", (e) => {
+          const data = (e as CustomEvent).detail?.data;
+          if (data && String(data.id) === String(id)) (window as unknown as { pushed?: boolean }).pushed = true;
+        });
+      }, top.id);
       ok(await clerk.call("update_bank_payment", { id: top.id, request: { amount, status } }));
+      await p.waitForFunction(() => (window as unknown as { pushed?: boolean }).pushed === true);
       // The row takes the stored values into the fields this user has not touched.
       await expect.poll(() => box(p, "amount").inputValue()).toBe(String(amount));
     };
