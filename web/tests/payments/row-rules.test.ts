@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { paymentRequest, paymentValues } from "@/components/payments/payment-row-kind";
 import { readableError } from "@/components/record-row/errors";
-import { createSaveQueue, dayOf, dayToIsoDateTime, normaliseListedRecord, rowChanges } from "@/lib/records/row";
+import { changesSince, createSaveQueue, dayOf, dayToIsoDateTime, normaliseListedRecord, rowChanges } from "@/lib/records/row";
 
 const DATES = ["pvDate", "chequeDate", "realizedDate"];
 
@@ -26,6 +26,21 @@ describe("the changes an opened row sends", () => {
     ["an amount set over a null one", { amount: 5, pvNo: "12", pvDate: "2026-02-01T00:00:00.000Z", realizedDate: "2026-02-03T00:00:00.000Z" }, { amount: 5 }],
   ])("%s", (_, request, expected) => {
     expect(rowChanges(request, record, { dateFields: DATES })).toEqual(expected);
+  });
+});
+
+describe("the changes a save sends after another user's change", () => {
+  // Opened with amount 100 and PENDING; another user stored 120 and CANCELLED since.
+  const opened = { description: "Old", amount: 100, status: "PENDING", pvDate: "2026-02-01T00:00:00.000Z" };
+  const now = { id: 7, description: "Old", amount: 120, status: "CANCELLED", pvDate: "2026-02-01T18:30:00.000Z" };
+  it.each([
+    ["only the field this user edited", { ...opened, description: "New" }, { description: "New" }],
+    ["this user's own value over the other's", { ...opened, amount: 150 }, { amount: 150 }],
+    ["nothing for a change equal to what is stored now", { ...opened, status: "CANCELLED" }, {}],
+    ["an emptied date as null", { description: "Old", amount: 100, status: "PENDING" }, { pvDate: null }],
+    ["nothing when the values are the opened ones", opened, {}],
+  ])("%s", (_, request, expected) => {
+    expect(changesSince(request, opened, now, { dateFields: DATES })).toEqual(expected);
   });
 });
 
