@@ -63,7 +63,7 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
           </div>
         </div>
         <div className="flex shrink-0 items-center gap-1">
-          {canUndoEntry(entry.action, entry.isUndone) && mayUndoChangesOf(user, [entry.changedBy]) && (
+          {canUndoEntry(entry.action, entry.isUndone) && mayUndoChangesOf(user, [entry]) && (
             <Tooltip>
               <TooltipTrigger asChild>
                 <Button

@@ -72,7 +72,7 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
             {ageText(group.createdAt, now, groupOlderText)}
           </div>
         </div>
-        {mayUndoChangesOf(user, group.logs.map((e) => e.changedBy)) && (
+        {mayUndoChangesOf(user, group.logs) && (
           <Button
             size="sm"
             variant={!allUndone && group.action === "DELETE" ? "destructive" : "outline"}

@@ -15,6 +15,7 @@ import {
   type RecordTableSlots,
 } from "@/components/record-table";
 import { ErrorDisplay } from "@/components/frame/error-display";
+import { HistoryUserContext } from "@/components/record-table/history";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
 import { parseStringList } from "@/lib/format";
 import { ENTITY_NAMES } from "@/lib/records/kinds";
@@ -60,6 +61,7 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
   const rowAlerts = useRowAlerts(alerts ? page.records : NO_RECORDS, alerts ?? "payments", page.user?.role);
   const allowedColumns = useMemo(() => allowedColumnsOf(page.user, kind.tableId), [page.user, kind.tableId]);
   const slots = useRecordTableSlots(page.user?.role === "ADMIN", allowedColumns, props.slots);
+  const historyUser = useMemo(() => (page.user ? { id: page.user.id, name: page.user.name, role: page.user.role } : null), [page.user]);
   const { deleteRecord } = page;
   const customActions = useCallback(
     (record: T): ActionItem[] => {
@@ -122,6 +124,10 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
       )}
     </div>
   );
-  const withList = <RecordListContext.Provider value={listAccess}>{body}</RecordListContext.Provider>;
+  const withList = (
+    <RecordListContext.Provider value={listAccess}>
+      <HistoryUserContext.Provider value={historyUser}>{body}</HistoryUserContext.Provider>
+    </RecordListContext.Provider>
+  );
   return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never} onRowPatch={page.onTallyRowPatch}>{withList}</TallyPostProvider> : withList;
 }

@@ -5,7 +5,7 @@ import type { TableRecord } from "@/components/record-table";
 import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { narrationForSave } from "@/lib/narrations";
-import { rowChanges } from "@/lib/records/row";
+import { changesSince } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";
 
@@ -55,25 +55,32 @@ export interface SentRow {
   learn?: () => void;
 }
 
+// The whole request the values make, with the narration the row sends.
+function requestOf(kind: RecordRowKind, values: RowValues, year: number): Record<string, unknown> {
+  const request: Record<string, unknown> = kind.toRequest(values, { year });
+  if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
+  return request;
+}
+
 /**
- * Creates the record, or sends an opened record's changed fields; throws what the server refused.
- * The change is answered, not announced: the caller announces it as it ends the save.
+ * Creates the record, or sends the fields of an opened record that the user changed since `base`
+ * (the values the row opened or last saved with); throws what the server refused. The change is
+ * answered, not announced: the caller announces it as it ends the save.
  */
 export async function sendRow(
   kind: RecordRowKind,
   values: RowValues,
   opened: TableRecord | undefined,
-  { year, newId, creating }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void },
+  { year, newId, creating, base }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues },
 ): Promise<SentRow> {
-  const request: Record<string, unknown> = kind.toRequest(values, { year });
-  if (kind.buildNarration) request.narration = narrationForSave(values.narration as string, () => kind.buildNarration!(values));
+  const request = requestOf(kind, values, year);
   const saved = savedValuesOf(kind, values);
   let record = opened;
   let told: string | null = null;
   let change: Record<string, unknown>;
   let release: (() => void) | undefined;
   if (opened) {
-    const changes = rowChanges(request, opened, { dateFields: kind.dateFields });
+    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields });
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {

@@ -47,6 +47,14 @@ function follow(prev: Record<string, string>, issues: readonly { field: string; 
   return next ?? prev;
 }
 
+// The row's base after a save: what it sent for the fields the user had changed, and for the
+// others the base as it stands now (the stored values taken in while the save was out).
+function savedBase(saved: RowValues, sentOver: RowValues, now: RowValues): RowValues {
+  const out: RowValues = { ...now };
+  for (const [field, value] of Object.entries(saved)) if (json(value) !== json(sentOver[field]) || !(field in now)) out[field] = value;
+  return out;
+}
+
 export function useRecordRow(
   kind: RecordRowKind,
   props: InlineRowProps<TableRecord>,
@@ -91,10 +99,50 @@ export function useRecordRow(
     if (stored !== "" && kind.buildNarration(initial) === stored) autoFilled.current = stored;
   }
 
-  // The table hands the refreshed record after each update; the form keeps its values.
+  // The values the row opened or last saved with: a save sends what differs from them.
+  const baseValues = (): RowValues => JSON.parse(snapshot.current) as RowValues;
+
+  // The table hands the refreshed record after each update. A field this user has not touched
+  // takes the stored value (another user's change shows, and is not sent back); one the user
+  // changed keeps what they typed.
   useEffect(() => {
-    if (props.initialData) record.current = props.initialData;
-  }, [props.initialData]);
+    const fresh = props.initialData;
+    if (!fresh || fresh === record.current) return;
+    record.current = fresh;
+    if (closed.current) return;
+    const stored = kind.valuesOf(fresh);
+    const base = baseValues();
+    const now = valuesRef.current;
+    let next = now;
+    let nextBase = base;
+    for (const [field, value] of Object.entries(stored)) {
+      const was = json(base[field]);
+      if (json(value) === was) continue;
+      if (json(now[field]) === was) next = { ...next, [field]: value };
+      else if (json(now[field]) !== json(value)) continue;
+      nextBase = { ...nextBase, [field]: value };
+    }
+    if (nextBase === base) return;
+    snapshot.current = json(nextBase);
+    if (next === now) return;
+    if (kind.buildNarration) {
+      if (next.narration !== now.narration) {
+        // A narration taken from the record is the row's own while it is what the values build.
+        const taken = String(next.narration ?? "");
+        autoFilled.current = taken !== "" && kind.buildNarration(next) === taken ? taken : null;
+      } else if (json(now.narration) !== json(base.narration)) {
+        // The row's own narration, already changed by this user's edit, follows the values taken in.
+        const current: NarrationField = { narration: String(now.narration ?? ""), autoFilled: autoFilled.current };
+        const filled = fillNarration(current, kind.buildNarration(next), { showPlaceholder: kind.narrationPlaceholder });
+        if (filled !== current) {
+          next = { ...next, narration: filled.narration };
+          autoFilled.current = filled.autoFilled;
+        }
+      }
+    }
+    setValues(next);
+    refreshShown();
+  }, [props.initialData]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const checkContext = () => ({ year: yearRef.current, requiredFields: propsRef.current.requiredFields, dateStatus: dateStatus.current });
 
@@ -241,12 +289,13 @@ export function useRecordRow(
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
     const watch = lostCreate.watch();
+    const base = baseValues();
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating }),
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base }),
         ({ saved, record: stored, told: text }) => {
           if (opened) record.current = stored;
-          snapshot.current = json(saved);
+          snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
           if (valuesRef.current === values && saved !== values) setValues(saved);
           if (mounted.current) setSaving(false);

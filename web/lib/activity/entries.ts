@@ -19,6 +19,8 @@ export interface ActivityEntry {
   createdAt: string;
   snapshot: unknown;
   changedBy: string | null;
+  /** The id of the user who made the change, where the server sends it. */
+  userId?: string | null;
   isUndone: boolean;
 }
 
@@ -42,6 +44,7 @@ export function readEntry(raw: unknown): ActivityEntry | null {
     createdAt: typeof raw.createdAt === "string" ? raw.createdAt : "",
     snapshot: raw.snapshot ?? null,
     changedBy: typeof raw.changedBy === "string" ? raw.changedBy : null,
+    userId: typeof raw.userId === "number" || (typeof raw.userId === "string" && raw.userId !== "") ? String(raw.userId) : null,
     isUndone: raw.isUndone === true,
   };
 }

@@ -88,18 +88,35 @@ export function canUndoEntry(action: string, isUndone: boolean): boolean {
 
 /** The signed-in user as the feed knows them. */
 export interface FeedUser {
+  /** The user's id, when known: it names them whatever their name is now. */
+  id?: string | number | null;
   name: string;
   role?: string | null;
+}
+
+/** Who made a change: the name the log shows, and the user's id where the entry carries it. */
+export interface ChangeAuthor {
+  changedBy: string | null;
+  userId?: unknown;
+}
+
+const known = (v: unknown): v is string | number => (typeof v === "string" && v !== "") || typeof v === "number";
+
+// A change is the user's by id when both ids are known (a renamed user keeps theirs), else by name.
+function madeBy(user: FeedUser, author: string | null | ChangeAuthor): boolean {
+  const { changedBy, userId } = typeof author === "object" && author !== null ? author : { changedBy: author, userId: undefined };
+  if (known(userId) && known(user.id)) return String(userId) === String(user.id);
+  return changedBy !== null && changedBy === user.name;
 }
 
 /**
  * Whether the user may undo or redo the changes these users made: an administrator anyone's, any
  * other user only their own (the server refuses the rest). Nobody while the user is not known.
  */
-export function mayUndoChangesOf(user: FeedUser | null | undefined, changedBy: readonly (string | null)[]): boolean {
+export function mayUndoChangesOf(user: FeedUser | null | undefined, changes: readonly (string | null | ChangeAuthor)[]): boolean {
   if (!user) return false;
   if (user.role === "ADMIN") return true;
-  return changedBy.every((name) => name !== null && name === user.name);
+  return changes.every((author) => madeBy(user, author));
 }
 
 const ACTION_WORDS: Readonly<Record<string, string>> = {

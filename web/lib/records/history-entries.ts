@@ -2,6 +2,7 @@
 // key reads as a label.
 import { format, isValid, parseISO } from "date-fns";
 
+import { canUndoEntry } from "@/lib/activity/labels";
 import type { AuditLogEntry, FieldChange } from "@/lib/server-api";
 import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 
@@ -58,3 +59,22 @@ export function fieldKeyLabel(field: string): string {
 }
 
 export const isDocumentsField = (field: string) => field.toLowerCase() === "documents";
+
+/**
+ * The change an undo of the record would revert: the latest entry that can be undone (not an undo
+ * or redo line, not a Tally post, not undone already). Latest by its time, else by the log's
+ * order, newest first.
+ */
+export function lastUndoableChange(entries: readonly AuditLogEntry[]): AuditLogEntry | undefined {
+  let last: AuditLogEntry | undefined;
+  let lastAt = -Infinity;
+  for (const entry of entries) {
+    if (typeof entry.action !== "string" || !canUndoEntry(entry.action, entry.isUndone === true)) continue;
+    const at = typeof entry.createdAt === "string" ? Date.parse(entry.createdAt) : NaN;
+    if (last === undefined || (Number.isFinite(at) && at > lastAt)) {
+      last = entry;
+      if (Number.isFinite(at)) lastAt = at;
+    }
+  }
+  return last;
+}

@@ -33,6 +33,16 @@ describe("reading entries", () => {
     expect(list[1]).toMatchObject({ batchId: null, isUndone: false });
     expect(readEntries({ logs: [] })).toEqual([]);
   });
+
+  it.each([
+    [7, "7"],
+    ["u-7", "u-7"],
+    ["", null],
+    [undefined, null],
+    [{ id: 7 }, null],
+  ])("reads the user id %o as %o", (userId, read) => {
+    expect(readEntries([{ id: 1, entityType: "BANK_PAYMENT", entityId: 5, action: "UPDATE", changedBy: "Clerk", userId }])[0].userId).toBe(read);
+  });
 });
 
 describe("grouping", () => {

@@ -71,6 +71,11 @@ describe("who may undo a change", () => {
     ["a user, a batch of their own changes", clerk, ["Clerk", "Clerk"], true],
     ["a user, a batch with another user's change", clerk, ["Clerk", "Admin"], false],
     ["nobody known yet", null, ["Clerk"], false],
+    // Where an entry carries the user's id, the id decides: a renamed user keeps their changes.
+    ["a renamed user, their own change by id", { id: 7, name: "Clerk Two", role: "USER" }, [{ changedBy: "Clerk", userId: "7" }], true],
+    ["a user, another user's change of the same name by id", { id: 7, name: "Clerk", role: "USER" }, [{ changedBy: "Clerk", userId: 8 }], false],
+    ["a user whose id is not known, by name", clerk, [{ changedBy: "Clerk", userId: 7 }], true],
+    ["a user, an entry without an id, by name", { id: 7, name: "Clerk", role: "USER" }, [{ changedBy: "Clerk", userId: null }], true],
   ] as const)("%s", (_name, user, changedBy, may) => {
     expect(mayUndoChangesOf(user, changedBy)).toBe(may);
   });

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { paymentRequest, paymentValues } from "@/components/payments/payment-row-kind";
 import { readableError } from "@/components/record-row/errors";
-import { createSaveQueue, dayOf, dayToIsoDateTime, normaliseListedRecord, rowChanges } from "@/lib/records/row";
+import { changesSince, createSaveQueue, dayOf, dayToIsoDateTime, normaliseListedRecord, rowChanges } from "@/lib/records/row";
 
 const DATES = ["pvDate", "chequeDate", "realizedDate"];
 
@@ -26,6 +26,21 @@ describe("the changes an opened row sends", () => {
     ["an amount set over a null one", { amount: 5, pvNo: "12", pvDate: "2026-02-01T00:00:00.000Z", realizedDate: "2026-02-03T00:00:00.000Z" }, { amount: 5 }],
   ])("%s", (_, request, expected) => {
     expect(rowChanges(request, record, { dateFields: DATES })).toEqual(expected);
+  });
+});
+
+describe("the changes a save sends after another user's change", () => {
+  // Opened with amount 100 and PENDING; another user stored 120 and CANCELLED since.
+  const opened = { description: "Old", amount: 100, status: "PENDING", pvDate: "2026-02-01T00:00:00.000Z" };
+  const now = { id: 7, description: "Old", amount: 120, status: "CANCELLED", pvDate: "2026-02-01T18:30:00.000Z" };
+  it.each([
+    ["only the field this user edited", { ...opened, description: "New" }, { description: "New" }],
+    ["this user's own value over the other's", { ...opened, amount: 150 }, { amount: 150 }],
+    ["nothing for a change equal to what is stored now", { ...opened, status: "CANCELLED" }, {}],
+    ["an emptied date as null", { description: "Old", amount: 100, status: "PENDING" }, { pvDate: null }],
+    ["nothing when the values are the opened ones", opened, {}],
+  ])("%s", (_, request, expected) => {
+    expect(changesSince(request, opened, now, { dateFields: DATES })).toEqual(expected);
   });
 });
 
@@ -54,7 +69,11 @@ describe("a listed payment", () => {
     [{ id: 1, pvDate: "not a day" }, { pvDate: null }],
     [{ id: 1, chequeDate: null }, { chequeDate: null }],
     [{ id: 1, pvDate: "2024-02-29T23:59:59.999Z" }, { pvDate: "2024-02-29T23:59:59.999Z" }],
-    [{ id: 1, pvDate: "2026-05-01T10:00:00+04:00" }, { pvDate: "2026-05-01T06:00:00.000Z" }],
+    // A day is the one its text writes: at midnight UTC whatever time and offset follow it.
+    [{ id: 1, pvDate: "2026-05-01T02:00:00+04:00" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-05-01T00:00:00" }, { pvDate: "2026-05-01T00:00:00.000Z" }],
+    [{ id: 1, pvDate: "2026-05-01Tnoon" }, { pvDate: null }],
+    [{ id: 1, createdAt: "2026-05-01T02:00:00+04:00" }, { createdAt: "2026-04-30T22:00:00.000Z" }],
     [{ id: 1, pvDate: " 2026-05-01T10:00:00.000Z " }, { pvDate: "2026-05-01T10:00:00.000Z" }],
     // Days past the month's end roll over as the parser rolls them; months past 12 are unread.
     [{ id: 1, pvDate: "2026-02-29T00:00:00.000Z" }, { pvDate: "2026-03-01T00:00:00.000Z" }],

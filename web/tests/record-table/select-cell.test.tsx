@@ -42,3 +42,25 @@ describe("a select cell reached before its Select is drawn", () => {
     await screen.findByRole("listbox");
   });
 });
+
+describe("a select cell's shown value", () => {
+  // A receipt's status is free text: a stored value that is none of the options is still shown,
+  // before the Select is drawn and after the user reached it.
+  it.each(["ON HOLD", "PENDING", "Bounced"])("shows %j as stored", async (status) => {
+    const { trigger } = draw(status);
+    expect(trigger().textContent).toBe(status);
+    fireEvent.focus(trigger());
+    await waitFor(() => expect(document.activeElement).toBe(trigger()));
+    expect(trigger().getAttribute("data-state")).toBe("closed");
+    expect(trigger().textContent).toBe(status);
+  });
+
+  it("offers the options over a stored value that is none of them", async () => {
+    const { onUpdate, trigger } = draw("ON HOLD");
+    fireEvent.keyDown(trigger(), { key: "ArrowDown" });
+    const list = await screen.findByRole("listbox");
+    expect([...list.querySelectorAll('[role="option"]')].map((o) => o.textContent)).toEqual(["PENDING", "COMPLETED", "CANCELLED"]);
+    fireEvent.click(screen.getByRole("option", { name: "CANCELLED" }));
+    await waitFor(() => expect(onUpdate.mock.calls).toEqual([["7", { status: "CANCELLED" }]]));
+  });
+});

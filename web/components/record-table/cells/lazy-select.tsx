@@ -73,8 +73,9 @@ export function LazySelect({ value, options, label, onValueChange, placeholder, 
     if (!how || !target) return;
     if (how.key) target.dispatchEvent(new window.KeyboardEvent("keydown", { ...how.key, bubbles: true, cancelable: true }));
   };
-  // Radix shows only the text of an option it has.
-  const shown = options.includes(value) ? value : "";
+  // Radix shows only the text of an option it has: a stored value that is none of them (a
+  // receipt's status is free text) is shown as it is.
+  const foreign = value !== "" && !options.includes(value) ? value : undefined;
   return (
     <span ref={box} onClick={(e) => e.stopPropagation()} onPointerEnter={live ? undefined : () => setLive(true)}>
       {live ? (
@@ -89,7 +90,7 @@ export function LazySelect({ value, options, label, onValueChange, placeholder, 
               if (!opened.current) onTriggerBlur?.(e);
             }}
           >
-            <SelectValue placeholder={placeholder} />
+            <SelectValue placeholder={placeholder}>{foreign}</SelectValue>
           </SelectTrigger>
           <SelectContent>
             {/* Named up front, so the closed typeahead finds them from their first commit. */}
@@ -103,7 +104,7 @@ export function LazySelect({ value, options, label, onValueChange, placeholder, 
         </Select>
       ) : (
         <ClosedSelectTrigger
-          text={shown}
+          text={value}
           placeholder={value === "" ? placeholder : undefined}
           label={label}
           field={field}

@@ -29,6 +29,7 @@ import type { AuditLogEntry, Id } from "@/lib/server-api";
 import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
+import { useMayUndoLast } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
 
@@ -188,6 +189,19 @@ interface HistoryPopoverProps {
 function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entityId, field, log, afterChange }: HistoryPopoverProps) {
   const { busy, undo, redo } = useUndoRedo(entityType, entityId, afterChange);
   const key = historyFieldOf(field);
+  // The record's whole log (the cell holds its field's entries only): whose change Undo reverts.
+  const [all, setAll] = useState<AuditLogEntry[] | null>(null);
+  useEffect(() => {
+    let live = true;
+    pageHistoryCache.load(entityType, entityId).then(
+      (entries) => live && setAll(entries),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [entityType, entityId, log]);
+  const mayUndo = useMayUndoLast(all);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -209,9 +223,11 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
         <div className="mb-1 flex items-center justify-between gap-2">
           <span className="text-xs font-semibold">History: {field}</span>
           <span className="flex gap-1">
-            <Button type="button" variant="ghost" size="icon-sm" title="Undo last change" aria-label="Undo last change" disabled={busy} onClick={undo}>
-              {busy ? <Loader2 className="animate-spin" /> : <Undo2 />}
-            </Button>
+            {mayUndo && (
+              <Button type="button" variant="ghost" size="icon-sm" title="Undo last change" aria-label="Undo last change" disabled={busy} onClick={undo}>
+                {busy ? <Loader2 className="animate-spin" /> : <Undo2 />}
+              </Button>
+            )}
             <Button type="button" variant="ghost" size="icon-sm" title="Redo last change" aria-label="Redo last change" disabled={busy} onClick={redo}>
               {busy ? <Loader2 className="animate-spin" /> : <Redo2 />}
             </Button>

@@ -17,6 +17,7 @@ import { formatError, getAuditLogs, type AuditLogEntry, type Id } from "@/lib/se
 
 import { ActionBadge } from "./action-badge";
 import { FieldChangeView } from "./field-change";
+import { useMayUndoLast } from "./history-user";
 import { useUndoRedo } from "./use-undo-redo";
 
 export interface RecordHistoryDialogProps {
@@ -78,6 +79,7 @@ export function RecordHistoryDialog({
   }, [isOpen, load, entityType, entityId]);
 
   const { busy, undo, redo } = useUndoRedo(entityType, entityId, load);
+  const mayUndo = useMayUndoLast(entries);
   const shown = entries.filter((e) => isEntryVisible(e, visible));
 
   return (
@@ -91,9 +93,11 @@ export function RecordHistoryDialog({
               {title}
             </DialogTitle>
             <span className="flex gap-2">
-              <Button type="button" variant="outline" size="sm" title="Undo last change" disabled={busy || loading} onClick={undo}>
-                {busy ? <Loader2 className="animate-spin" /> : <Undo2 />} Undo
-              </Button>
+              {mayUndo && (
+                <Button type="button" variant="outline" size="sm" title="Undo last change" disabled={busy || loading} onClick={undo}>
+                  {busy ? <Loader2 className="animate-spin" /> : <Undo2 />} Undo
+                </Button>
+              )}
               <Button type="button" variant="outline" size="sm" title="Redo last change" disabled={busy || loading} onClick={redo}>
                 {busy ? <Loader2 className="animate-spin" /> : <Redo2 />} Redo
               </Button>

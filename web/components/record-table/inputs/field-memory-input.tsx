@@ -52,12 +52,24 @@ export function FieldMemoryInput(props: FieldMemoryInputProps) {
   const shown = useMemo(() => narrowFieldMemory(options, typed), [options, typed]);
   const rows = useMemo(() => fieldMemoryRows(options, typed, value), [options, typed, value]);
 
+  // The field's value as the parent last gave it: what leaving the box learns, never an entry
+  // that was only highlighted (the box shows it, the field does not hold it).
+  const valueRef = useRef(value);
+  valueRef.current = value;
+
   useEffect(() => () => clearTimeout(blurTimer.current), []);
-  useEffect(() => setHighlight(-1), [typed]);
   useEffect(() => {
     if (highlight < 0) return;
     list.current?.querySelector(`[data-index="${highlight}"]`)?.scrollIntoView({ block: "nearest" });
   }, [highlight]);
+
+  // Each opening starts from the full list: no text typed before, no entry highlighted, so Enter
+  // keeps the stored value until something is typed or picked in this opening.
+  const openFresh = () => {
+    setTyped("");
+    setHighlight(-1);
+    setOpen(true);
+  };
 
   const choose = (chosen: string, keepFocus: boolean) => {
     onChange(chosen);
@@ -89,9 +101,13 @@ export function FieldMemoryInput(props: FieldMemoryInputProps) {
       case "ArrowDown":
       case "ArrowUp": {
         e.preventDefault();
-        const next = moveHighlight(highlight, shown.length, e.key === "ArrowDown" ? "down" : "up", open);
-        setOpen(true);
-        setHighlight(next);
+        if (!open) {
+          // The list opens afresh, its highlight on the first or last of all the entries.
+          openFresh();
+          setHighlight(moveHighlight(-1, options.length, e.key === "ArrowDown" ? "down" : "up", false));
+          return;
+        }
+        setHighlight(moveHighlight(highlight, shown.length, e.key === "ArrowDown" ? "down" : "up", open));
         return;
       }
       case "Tab":
@@ -103,9 +119,11 @@ export function FieldMemoryInput(props: FieldMemoryInputProps) {
 
   const onBlur = () => {
     clearTimeout(blurTimer.current);
+    // A highlighted entry that was not chosen goes: the box shows the field's value again.
+    setHighlight(-1);
     blurTimer.current = setTimeout(() => {
       if (isWindowInactive()) return;
-      const toLearn = fieldMemoryValueToLearn(input.current?.value ?? value);
+      const toLearn = fieldMemoryValueToLearn(valueRef.current);
       if (toLearn !== null) learn(toLearn);
       setOpen(false);
       props.onBlur?.();
@@ -130,12 +148,13 @@ export function FieldMemoryInput(props: FieldMemoryInputProps) {
         onChange={(e) => {
           onChange(e.target.value);
           setTyped(e.target.value);
+          setHighlight(-1);
           setOpen(true);
         }}
         onFocus={() => {
           clearTimeout(blurTimer.current);
           if (refocused.current) refocused.current = false;
-          else setOpen(true);
+          else openFresh();
         }}
         onBlur={onBlur}
         onKeyDown={onKeyDown}

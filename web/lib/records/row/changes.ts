@@ -1,21 +1,6 @@
-// What an inline row sends: calendar days as the ISO date-time of their midnight (UTC), and for an
-// opened record only the fields whose value differs from the record it holds.
+// What an inline row sends for an opened record: the fields this user changed since the row opened
+// (or last saved), and of those only the ones that still change the record as it now stands.
 import { diffChangedFields } from "@/lib/format";
-
-const ISO_DAY = /^(\d{4}-\d{2}-\d{2})/;
-
-// The day part of a stored date or date-time text, read from the text so no zone can move it.
-export function dayOf(value: unknown): string {
-  if (typeof value !== "string") return "";
-  const m = ISO_DAY.exec(value.trim());
-  return m ? m[1] : "";
-}
-
-// A "yyyy-MM-dd" day as the date-time text the server stores; empty or foreign text gives null.
-export function dayToIsoDateTime(day: unknown): string | null {
-  if (typeof day !== "string" || !/^\d{4}-\d{2}-\d{2}$/.test(day)) return null;
-  return `${day}T00:00:00.000Z`;
-}
 
 const isBlank = (v: unknown) => v === null || v === undefined || v === "";
 
@@ -45,5 +30,22 @@ export function rowChanges(
     if (ignored.includes(field)) continue;
     if (isBlank(request[field]) && !isBlank(record[field])) changed[field] = null;
   }
+  return changed;
+}
+
+/**
+ * The fields of `request` that this user changed: those that differ from `base` (the request the
+ * row's values made when it opened or last saved) and that change `record` as it is now. A field
+ * that another user changed meanwhile and this one did not is never sent back.
+ */
+export function changesSince(
+  request: Readonly<Record<string, unknown>>,
+  base: Readonly<Record<string, unknown>>,
+  record: Readonly<Record<string, unknown>>,
+  options: ChangeOptions,
+): Record<string, unknown> {
+  const mine = rowChanges(request, base, options);
+  const changed = rowChanges(request, record, options);
+  for (const key of Object.keys(changed)) if (!(key in mine)) delete changed[key];
   return changed;
 }

@@ -2,3 +2,4 @@ export * from "./changes";
 export * from "./save-queue";
 export * from "./normalise";
 export * from "./stored-create";
+export * from "./days";

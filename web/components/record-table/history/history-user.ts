@@ -1,0 +1,22 @@
+"use client";
+// Whose history this is: the signed-in user, given by the page, decides whether Undo of a record's
+// last change is offered, as the activity feed decides it (an administrator anyone's, any other
+// user only their own; the server refuses the rest).
+import { createContext, useContext } from "react";
+
+import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
+import { lastUndoableChange } from "@/lib/records/history-entries";
+import type { AuditLogEntry } from "@/lib/server-api";
+
+/** The signed-in user; null while not known. Without a provider nothing is limited. */
+export const HistoryUserContext = createContext<FeedUser | null | undefined>(undefined);
+
+/** Whether to offer Undo of the record whose log is `entries` (null: not read yet). */
+export function useMayUndoLast(entries: readonly AuditLogEntry[] | null): boolean {
+  const user = useContext(HistoryUserContext);
+  if (user === undefined) return true;
+  if (user === null) return false;
+  if (user.role === "ADMIN") return true;
+  const last = entries ? lastUndoableChange(entries) : undefined;
+  return last !== undefined && mayUndoChangesOf(user, [{ changedBy: typeof last.changedBy === "string" ? last.changedBy : null, userId: last.userId }]);
+}

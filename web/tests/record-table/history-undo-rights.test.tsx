@@ -1,0 +1,86 @@
+// Undo of a record's last change is offered as the activity feed offers it: to an administrator,
+// and to another user only when that change is theirs (by id where the log carries one).
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+
+const h = vi.hoisted(() => ({
+  log: [] as unknown[],
+  api: {
+    getAuditLogs: vi.fn(() => Promise.resolve(h.log)),
+    undoAction: vi.fn(),
+    redoAction: vi.fn(),
+    formatError: (e: unknown) => String(e),
+  },
+}));
+vi.mock("@/lib/server-api", () => h.api);
+vi.mock("sonner", () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }) }));
+
+import { CellHistoryPopover, HistoryUserContext, pageHistoryCache, RecordHistoryDialog } from "@/components/record-table/history";
+import type { FeedUser } from "@/lib/activity/labels";
+
+const ADMIN = { id: 1, name: "Admin", role: "ADMIN" };
+const CLERK = { id: 2, name: "Clerk", role: "USER" };
+const at = (minute: number) => `2026-01-05T10:${String(minute).padStart(2, "0")}:00.000Z`;
+const change = (changedBy: string, minute: number, more: Record<string, unknown> = {}) => ({
+  id: `${changedBy}-${minute}`,
+  action: "UPDATE",
+  diff: { amount: { old: minute, new: minute + 1 } },
+  createdAt: at(minute),
+  changedBy,
+  ...more,
+});
+
+async function undoShown(user: FeedUser | null, log: unknown[]) {
+  h.log = log;
+  render(
+    <HistoryUserContext.Provider value={user}>
+      <RecordHistoryDialog entityType="BANK_PAYMENT" entityId="7" isOpen onOpenChange={() => {}} />
+    </HistoryUserContext.Provider>,
+  );
+  await waitFor(() => expect(screen.getAllByTestId("history-entry")).toHaveLength(log.length));
+  expect(screen.getByTitle("Redo last change")).toBeTruthy();
+  return screen.queryByTitle("Undo last change") !== null;
+}
+
+describe("the record history's Undo", () => {
+  it.each([
+    { case: "an administrator, another user's change", user: ADMIN, log: [change("Clerk", 2)], shown: true },
+    { case: "a user, their own change", user: CLERK, log: [change("Clerk", 2), change("Admin", 1)], shown: true },
+    { case: "a user, an administrator's change", user: CLERK, log: [change("Admin", 2), change("Clerk", 1)], shown: false },
+    { case: "a user, the latest by time though listed after", user: CLERK, log: [change("Clerk", 1), change("Admin", 2)], shown: false },
+    { case: "a user, their change after another's undo line", user: CLERK, log: [change("Admin", 3, { action: "UNDO" }), change("Clerk", 2)], shown: true },
+    { case: "a user, another's change already undone", user: CLERK, log: [change("Admin", 3, { isUndone: true }), change("Clerk", 2)], shown: true },
+    { case: "a renamed user, their change by id", user: { ...CLERK, name: "Clerk Two" }, log: [change("Clerk", 2, { userId: 2 })], shown: true },
+    { case: "a user, a change by someone of the same name", user: CLERK, log: [change("Clerk", 2, { userId: 5 })], shown: false },
+    { case: "a user not known yet", user: null, log: [change("Clerk", 2)], shown: false },
+  ])("$case: shown $shown", async ({ user, log, shown }) => {
+    expect(await undoShown(user, log)).toBe(shown);
+  });
+});
+
+describe("a cell history's Undo", () => {
+  let record = 100;
+  it.each([
+    { case: "a user, their own change", user: CLERK, log: [change("Clerk", 2), change("Admin", 1)], shown: true },
+    { case: "a user, an administrator's change of another field", user: CLERK, log: [change("Admin", 3, { diff: { ref: { old: "a", new: "b" } } }), change("Clerk", 2)], shown: false },
+    { case: "an administrator, another user's change", user: ADMIN, log: [change("Clerk", 2)], shown: true },
+  ])("$case: shown $shown", async ({ user, log, shown }) => {
+    // The page's history cache outlives a test: each case has a record of its own.
+    const id = String(++record);
+    h.log = log;
+    render(
+      <HistoryUserContext.Provider value={user}>
+        <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field="amount">
+          <span>cell</span>
+        </CellHistoryPopover>
+      </HistoryUserContext.Provider>,
+    );
+    await screen.findByTestId("history-icon");
+    fireEvent.mouseEnter(document.querySelector("[data-history-cell]")!);
+    await screen.findByTestId("cell-history");
+    // The popover reads the record's whole log from the page's cache: once that answer is in.
+    await act(async () => void (await pageHistoryCache.load("BANK_PAYMENT", id)));
+    expect(screen.getByTitle("Redo last change")).toBeTruthy();
+    expect(screen.queryByTitle("Undo last change") !== null).toBe(shown);
+  });
+});
