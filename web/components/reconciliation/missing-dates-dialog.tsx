@@ -3,6 +3,7 @@
 // The days, month by month, that fall in gaps between the imported statements' periods.
 import { useMemo } from "react";
 
+import { LoadError } from "@/components/admin/settings/load-error";
 import { Badge } from "@/components/ui/badge";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { missingDaysByMonth, monthKey, statementPeriods } from "@/lib/reconciliation/dates";
@@ -11,13 +12,16 @@ import type { ReconciliationRow, StatementImport } from "@/lib/reconciliation/ty
 export interface MissingDatesDialogProps {
   rows: readonly ReconciliationRow[];
   imports: readonly StatementImport[];
+  // Why the file list could not be read: without the files' periods no gap is known.
+  importsError?: string | null;
+  onRetryImports?: () => void;
   open: boolean;
   onOpenChange: (open: boolean) => void;
 }
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-export function MissingDatesDialog({ rows, imports, open, onOpenChange }: MissingDatesDialogProps) {
+export function MissingDatesDialog({ rows, imports, importsError = null, onRetryImports, open, onOpenChange }: MissingDatesDialogProps) {
   const groups = useMemo(() => {
     if (!open) return [];
     const lines = rows.map((r) => r.statement);
@@ -34,7 +38,9 @@ export function MissingDatesDialog({ rows, imports, open, onOpenChange }: Missin
           <DialogTitle>Missing statement dates</DialogTitle>
           <DialogDescription>Days falling in gaps between declared statement periods. Dateless days inside one statement&apos;s own period mean no transactions — not missing.</DialogDescription>
         </DialogHeader>
-        {rows.length === 0 ? (
+        {importsError !== null ? (
+          <LoadError what="statement files" message={importsError} onRetry={() => onRetryImports?.()} />
+        ) : rows.length === 0 ? (
           <p className="text-muted-foreground py-6 text-center text-sm">No statement lines imported yet.</p>
         ) : total === 0 ? (
           <div className="rounded border border-emerald-300 bg-emerald-50 p-4 text-sm text-emerald-800 dark:bg-emerald-950 dark:text-emerald-300">

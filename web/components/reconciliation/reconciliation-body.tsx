@@ -4,6 +4,7 @@
 import { useCallback, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { ErrorDisplay } from "@/components/frame/error-display";
 import { workingYears } from "@/lib/format";
 import { linkedRecordKeys } from "@/lib/reconciliation/matching";
 import type { ReconciliationRow } from "@/lib/reconciliation/types";
@@ -62,11 +63,14 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
 
   // While loading the toolbar, the table's box and the footer stay mounted (invisible), so the page
   // size follows the box as it will be shown from the first render on.
+  // A refused load shows why, with Retry, in place of the table: no lines are no statement.
+  const refused = !loading && data.loadError !== null;
+  const hidden = loading || refused;
   const empty = view.monthRows.length === 0;
   return (
     <>
       <RecoToolbar
-        hidden={loading}
+        hidden={hidden}
         importButton={<StatementImportButton onImported={afterMatch} />}
         onAutoMatch={() => setAutoOpen(true)}
         onRefresh={() => toast.promise(data.refreshPreview(), { loading: "Re-matching…", success: "Preview refreshed", error: "Preview failed" })}
@@ -74,6 +78,8 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
           <StatementFileButtons
             rows={data.rows}
             imports={data.imports}
+            importsError={data.importsError}
+            onRetryImports={data.refreshImports}
             missingCount={view.missingCount}
             onDeleted={onDeleted}
           />
@@ -89,7 +95,11 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
         statusFilter={view.statusFilter}
         onChip={view.toggleChip}
       />
-      {loading ? null : empty ? (
+      {refused ? (
+        <div className="flex justify-center pt-10">
+          <ErrorDisplay title="Failed to load bank reconciliation" message={data.loadError!} onRetry={data.retry} />
+        </div>
+      ) : loading ? null : empty ? (
         <p className="text-muted-foreground py-10 text-center">No statement lines yet — import your first bank statement to begin.</p>
       ) : view.matching === 0 ? (
         <p className="text-muted-foreground py-10 text-center">
@@ -101,12 +111,12 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
         items={view.items}
         layout={layout}
         search={view.search}
-        hidden={loading || view.matching === 0}
+        hidden={hidden || view.matching === 0}
         containerRef={view.containerRef}
         headerRef={view.headerRef}
         firstRowRef={view.firstRowRef}
       />
-      {(loading || view.matching > 0) && (
+      {!refused && (loading || view.matching > 0) && (
         <RecoFooter
           table={view.table}
           matching={view.matching}

@@ -1,14 +1,16 @@
 "use client";
 
-// What the import dialog shows of a parsed statement: its summary, the rows that will not be
-// imported and the lines outside the stated period, the duplicate check, and every line of the
-// chosen tab (All / To add / Skipped), drawn as they scroll into view.
+// What the import dialog shows of a parsed statement: its summary, the lines whose amount does not
+// carry the running balance, the rows that will not be imported and the lines outside the stated
+// period, the duplicate check, and every line of the chosen tab (All / To add / Skipped), drawn as
+// they scroll into view, each line that breaks the balance followed by its figures.
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Badge } from "@/components/ui/badge";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
+import { markAt, markPosition, type BalanceMarks } from "@/lib/statements/balance-check";
 import type { StatementLines } from "@/lib/statements/lines";
-import { countOf, statementDay, tabLines, visibleRows, type PreviewTab } from "@/lib/statements/display";
+import { balanceBreakText, countOf, statementDay, tabLines, visibleRows, withBreakRows, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
 import type { StatementSummary } from "@/lib/statements/statement";
 
@@ -17,8 +19,9 @@ import type { DuplicateCheck } from "./use-duplicate-check";
 // Rows are one line high, so the list can tell which rows are in view without measuring them.
 const ROW_HEIGHT = 32;
 const OVERSCAN = 10;
-// Of the lines outside the period, this many are named.
+// Of the lines outside the period, and of those that break the balance, this many are named.
 const NAMED_OUTSIDE = 50;
+const NAMED_BREAKS = 50;
 
 export interface StatementPreviewProps {
   read: ReadStatement;
@@ -29,7 +32,7 @@ export interface StatementPreviewProps {
 
 export function StatementPreview({ read, check, tab, onTabChange }: StatementPreviewProps) {
   const { preview, previewError, checking } = check;
-  const { summary: statement, lines } = read;
+  const { summary: statement, lines, balance } = read;
   const outside = useMemo(() => new Set(statement.outsidePeriod ?? []), [statement]);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
@@ -49,6 +52,7 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
           </span>
         )}
       </div>
+      <BalanceBreaks balance={balance} lines={lines} />
       <OutsidePeriod statement={statement} lines={lines} />
       <SkippedRows statement={statement} />
       {(statement.setAside ?? []).map((t, k) => (
@@ -70,9 +74,41 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
               <TabsTrigger value="dup">Skipped ({preview.duplicateCount})</TabsTrigger>
             </TabsList>
           </Tabs>
-          <PreviewLines lines={lines} duplicates={preview.duplicates} outside={outside} tab={tab} />
+          <PreviewLines lines={lines} duplicates={preview.duplicates} outside={outside} balance={balance} tab={tab} />
         </>
       )}
+    </div>
+  );
+}
+
+// Lines whose amount does not carry the balance of the line before to their own: a line read
+// twice, an amount read from the wrong column or with the wrong sign. Named with their figures
+// before anything is stored; the import stays the user's choice.
+function BalanceBreaks({ balance, lines }: { balance: BalanceMarks; lines: StatementLines }) {
+  const count = balance.index.length;
+  if (count === 0) return null;
+  const named = Math.min(count, NAMED_BREAKS);
+  const items = [];
+  for (let at = 0; at < named; at++) {
+    const m = markAt(balance, at);
+    const l = lines.at(m.index);
+    items.push(
+      <li key={m.index} className="truncate" title={l?.description}>
+        {l ? `${statementDay(l.date)} · ${l.description}: ` : `Line ${m.index + 1}: `}
+        {balanceBreakText(m)}
+      </li>,
+    );
+  }
+  return (
+    <div className="border-destructive/40 bg-destructive/5 text-destructive rounded-md border p-2 text-sm" role="alert" data-testid="statement-balance-breaks">
+      <p className="font-medium">
+        The running balance breaks at {countOf(count, "line", "lines")}: {count === 1 ? "its amount does" : "their amounts do"} not carry the balance before{" "}
+        {count === 1 ? "it" : "them"}.
+      </p>
+      <ul className="mt-1 max-h-16 overflow-auto text-xs">
+        {items}
+        {count > named && <li>and {count - named} more</li>}
+      </ul>
     </div>
   );
 }
@@ -124,9 +160,18 @@ export function SkippedRows({ statement }: { statement: Pick<StatementSummary, "
   );
 }
 
-function PreviewLines({ lines, duplicates, outside, tab }: { lines: StatementLines; duplicates: number[]; outside: ReadonlySet<number>; tab: PreviewTab }) {
+interface PreviewLinesProps {
+  lines: StatementLines;
+  duplicates: number[];
+  outside: ReadonlySet<number>;
+  balance: BalanceMarks;
+  tab: PreviewTab;
+}
+
+function PreviewLines({ lines, duplicates, outside, balance, tab }: PreviewLinesProps) {
   const dups = useMemo(() => new Set(duplicates), [duplicates]);
-  const indexes = useMemo(() => tabLines(lines.length, dups, tab), [lines, dups, tab]);
+  // A line that breaks the balance is followed by a row of its figures (a negative entry).
+  const indexes = useMemo(() => withBreakRows(tabLines(lines.length, dups, tab), balance.index), [lines, dups, balance, tab]);
   const boxRef = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 0 });
   // A new tab starts at its top; the box's height is known once it is laid out.
@@ -169,12 +214,26 @@ function PreviewLines({ lines, duplicates, outside, tab }: { lines: StatementLin
           </thead>
           <tbody>
             {start > 0 && <tr aria-hidden style={{ height: start * ROW_HEIGHT }} />}
-            {indexes.slice(start, end).map((index) => {
+            {indexes.slice(start, end).map((entry) => {
+              if (entry < 0) {
+                const at = markPosition(balance, -1 - entry);
+                if (at < 0) return null;
+                const text = balanceBreakText(markAt(balance, at));
+                return (
+                  <tr key={entry} className="bg-destructive/5" style={{ height: ROW_HEIGHT }} data-testid="statement-balance-break">
+                    <td colSpan={6} className="text-destructive truncate px-2 py-1 pl-6 text-xs font-medium" title={text}>
+                      ↳ {text}
+                    </td>
+                  </tr>
+                );
+              }
+              const index = entry;
               const row = lines.at(index);
               if (!row) return null;
               const dup = dups.has(index);
+              const broken = markPosition(balance, index) >= 0;
               return (
-                <tr key={index} className="border-t" style={{ height: ROW_HEIGHT }}>
+                <tr key={index} className={broken ? "bg-destructive/5 border-t" : "border-t"} style={{ height: ROW_HEIGHT }} data-balance-break={broken || undefined}>
                   <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>
                   <td className="px-2 py-1">{row.txnType}</td>
                   <td className="truncate px-2 py-1" title={row.description}>

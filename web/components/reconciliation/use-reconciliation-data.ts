@@ -1,6 +1,7 @@
 "use client";
 // The year's statement lines with their links, the imports and the server's preview: loaded in
-// parallel on opening and per year, kept current by the server's pushes.
+// parallel on opening and per year, kept current by the server's pushes. A refused list is kept
+// with its reason, so the page shows the refusal with Retry rather than an empty statement.
 import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
@@ -17,6 +18,11 @@ export function useReconciliationData(year: number) {
   const [imports, setImports] = useState<StatementImport[]>([]);
   const [preview, setPreview] = useState<ReconciliationPreview | null>(null);
   const [loading, setLoading] = useState(true);
+  // The year the rows were loaded for, and why the last load of the lines or of the files failed.
+  const [loadedYear, setLoadedYear] = useState<number | null>(null);
+  const [linesError, setLinesError] = useState<string | null>(null);
+  const [importsError, setImportsError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   // What the pushes apply to: every change goes here first, then to the state. Never taken from
   // a render, which may still show rows without a push whose update has not been drawn yet.
   const stateRef = useRef<RecoState>({ rows, imports });
@@ -46,8 +52,11 @@ export function useReconciliationData(year: number) {
   const refreshImports = useCallback(async () => {
     try {
       takeImports(await ServerApi.getStatementImports());
+      setImportsError(null);
     } catch (err) {
       AppLogger.error("[Reco] Imports refresh failed:", err);
+      // A list that could not be read stays refused, with the latest reason.
+      setImportsError((was) => (was === null ? null : ServerApi.formatError(err)));
     }
   }, [takeImports]);
 
@@ -64,24 +73,37 @@ export function useReconciliationData(year: number) {
       if (tag === loadTag.current) {
         stateRef.current = { ...stateRef.current, rows: r };
         setRows(r);
+        setLoadedYear(year);
+        setLinesError(null);
       }
       return r;
     });
-    const imps = (early?.imports ?? ServerApi.getStatementImports()).catch((err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), [] as StatementImport[]));
+    // A refused file list is no list: the files dialog says so instead of listing none.
+    const imps = (early?.imports ?? ServerApi.getStatementImports()).then(
+      (i) => ({ list: i, error: null }),
+      (err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), { list: null, error: ServerApi.formatError(err) }),
+    );
     const prev = (early?.preview ?? ServerApi.previewReconciliation()).catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
     Promise.all([lines, imps, prev])
       .then(([, i, p]) => {
         if (tag !== loadTag.current) return;
-        takeImports(i);
+        if (i.list) takeImports(i.list);
+        setImportsError(i.error);
         if (ptag === previewTag.current) setPreview(p);
       })
       .catch((err) => {
-        if (tag === loadTag.current) toast.error(ServerApi.formatError(err));
+        if (tag !== loadTag.current) return;
+        const message = ServerApi.formatError(err);
+        setLinesError(message);
+        toast.error(message);
       })
       .finally(() => {
         if (tag === loadTag.current) setLoading(false);
       });
-  }, [year, takeImports]);
+  }, [year, attempt, takeImports]);
+
+  /** Asks for the year's lines, files and preview again after a refused load. */
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
 
   useEffect(() => {
     const onChange = (e: Event) => {
@@ -105,5 +127,7 @@ export function useReconciliationData(year: number) {
     if (change) setBoth(change.state);
   }, [setBoth]);
 
-  return { rows, imports, preview, loading, refreshPreview, refreshImports, removeImport };
+  // The refusal stands while the rows shown are not the year's own.
+  const loadError = loadedYear === year ? null : linesError;
+  return { rows, imports, preview, loading, loadError, importsError, retry, refreshPreview, refreshImports, removeImport };
 }

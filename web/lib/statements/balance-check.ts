@@ -80,3 +80,60 @@ export function checkBalanceChain(rows: readonly Row[]): BalanceCheck {
 export function checkBalances(rows: readonly Row[]): BalanceMismatch[] {
   return checkBalanceChain(rows).mismatches;
 }
+
+/**
+ * The marks of a check as typed arrays, sent from the parse worker without a copy: a file whose
+ * balance column is no running balance marks every line, and many thousand objects would cost the
+ * page's thread seconds to take in.
+ */
+export interface BalanceMarks {
+  order: BalanceOrder;
+  checked: number;
+  // Ascending indexes of the marked lines; the figures at the same positions.
+  index: Int32Array;
+  previous: Float64Array;
+  amount: Float64Array;
+  expected: Float64Array;
+  found: Float64Array;
+}
+
+export function packMarks(check: BalanceCheck): BalanceMarks {
+  const m = check.mismatches;
+  const marks: BalanceMarks = {
+    order: check.order,
+    checked: check.checked,
+    index: new Int32Array(m.length),
+    previous: new Float64Array(m.length),
+    amount: new Float64Array(m.length),
+    expected: new Float64Array(m.length),
+    found: new Float64Array(m.length),
+  };
+  m.forEach((x, i) => {
+    marks.index[i] = x.index;
+    marks.previous[i] = x.previous;
+    marks.amount[i] = x.amount;
+    marks.expected[i] = x.expected;
+    marks.found[i] = x.found;
+  });
+  return marks;
+}
+
+export const markBuffers = (m: BalanceMarks): ArrayBuffer[] => [m.index, m.previous, m.amount, m.expected, m.found].map((a) => a.buffer as ArrayBuffer);
+
+/** The mark at position `at` of the packed marks. */
+export function markAt(m: BalanceMarks, at: number): BalanceMismatch {
+  return { index: m.index[at], previous: m.previous[at], amount: m.amount[at], expected: m.expected[at], found: m.found[at] };
+}
+
+/** The position of line `index` among the marks, or -1 when it is not marked. */
+export function markPosition(m: BalanceMarks, index: number): number {
+  let lo = 0;
+  let hi = m.index.length - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (m.index[mid] === index) return mid;
+    if (m.index[mid] < index) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return -1;
+}

@@ -1,6 +1,8 @@
 // The statement's ISO texts are UTC midnights: shown by their calendar day, whatever the zone.
 import { format, parseISO } from "date-fns";
 
+import type { BalanceMismatch } from "./balance-check";
+
 export function statementDay(iso: string): string {
   const d = parseISO(iso.slice(0, 10));
   return Number.isNaN(d.getTime()) ? iso : format(d, "dd/MM/yy");
@@ -37,3 +39,27 @@ export function visibleRows(count: number, scrollTop: number, viewHeight: number
 
 /** "<n> line" or "<n> lines". */
 export const countOf = (n: number, one: string, many: string): string => `${n} ${n === 1 ? one : many}`;
+
+const money = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+/** What a line that breaks the running balance shows: the balance found, and the one expected. */
+export function balanceBreakText(m: BalanceMismatch): string {
+  const sign = m.amount < 0 ? "−" : "+";
+  return `Balance ${money.format(m.found)} does not follow: ${money.format(m.previous)} ${sign} ${money.format(Math.abs(m.amount))} = ${money.format(m.expected)} expected`;
+}
+
+/**
+ * The rows of a tab's list: each line's index, and after a line whose balance breaks, the same
+ * index negated less one (-1 - index) for the row that gives its figures. Both lists ascend.
+ */
+export function withBreakRows(indexes: readonly number[], marked: ArrayLike<number>): number[] {
+  if (marked.length === 0) return indexes as number[];
+  const out: number[] = [];
+  let m = 0;
+  for (const index of indexes) {
+    out.push(index);
+    while (m < marked.length && marked[m] < index) m++;
+    if (m < marked.length && marked[m] === index) out.push(-1 - index);
+  }
+  return out;
+}

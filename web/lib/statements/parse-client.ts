@@ -1,6 +1,7 @@
 // One parse worker per file, ended with the answer, so a workbook's memory goes with it; a parse
 // that runs too long or a worker that dies is an error, never a hang. The dialog starts the
 // first file's worker as it opens, so the reader's code is loaded before a file comes.
+import type { BalanceMarks } from "./balance-check";
 import { StatementLines } from "./lines";
 import type { ParseReply } from "./parse.worker";
 import { StatementRefusal, type StatementSummary } from "./statement";
@@ -13,6 +14,8 @@ export const MAX_STATEMENT_BYTES = 256 * 1024 * 1024;
 export interface ReadStatement {
   summary: StatementSummary;
   lines: StatementLines;
+  // The lines whose amount does not carry the running balance before them.
+  balance: BalanceMarks;
 }
 
 export interface ParseJob {
@@ -90,7 +93,7 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
     worker.onmessage = (e: MessageEvent<ParseReply>) => {
       clearTimeout(timer);
       end();
-      if (e.data.ok) resolve({ summary: e.data.summary, lines: new StatementLines({ text: e.data.text, ends: e.data.ends }) });
+      if (e.data.ok) resolve({ summary: e.data.summary, lines: new StatementLines({ text: e.data.text, ends: e.data.ends }), balance: e.data.balance });
       else if (e.data.skippedCount) reject(new StatementRefusal(e.data.message, e.data.skipped ?? [], e.data.skippedCount));
       else reject(new Error(e.data.message));
     };

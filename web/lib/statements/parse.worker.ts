@@ -1,5 +1,6 @@
 // The statement parser off the page's thread: a workbook from outside never shares objects
 // with the page, and a long parse never freezes it.
+import { checkBalanceChain, markBuffers, packMarks, type BalanceMarks } from "./balance-check";
 import { writeLines } from "./lines";
 import { parseBankStatement } from "./parse";
 import { StatementRefusal, type SkippedRow, type StatementSummary } from "./statement";
@@ -11,18 +12,21 @@ export interface ParseRequest {
 
 // The lines come as one JSON text with their ends (see lines.ts), never as objects: the page
 // would otherwise spend seconds taking in a graph of many thousand lines.
-export type ParseReply = { ok: true; summary: StatementSummary; text: string; ends: Uint32Array } | { ok: false; message: string; skipped?: SkippedRow[]; skippedCount?: number };
+// The running-balance check is made here, once per file, beside the parse.
+export type ParseReply =
+  | { ok: true; summary: StatementSummary; text: string; ends: Uint32Array; balance: BalanceMarks }
+  | { ok: false; message: string; skipped?: SkippedRow[]; skippedCount?: number };
 
 self.onmessage = async (e: MessageEvent<ParseRequest>) => {
   let reply: ParseReply;
   try {
     const { rows, ...summary } = await parseBankStatement(new Uint8Array(e.data.bytes), e.data.name);
     const { text, ends } = writeLines(rows);
-    reply = { ok: true, summary, text, ends };
+    reply = { ok: true, summary, text, ends, balance: packMarks(checkBalanceChain(rows)) };
   } catch (err) {
     reply = { ok: false, message: err instanceof Error ? err.message : String(err) };
     // The rows that were not imported go with the refusal, so the user sees why.
     if (err instanceof StatementRefusal) Object.assign(reply, { skipped: err.skipped, skippedCount: err.skippedCount });
   }
-  (self as unknown as Worker).postMessage(reply, reply.ok ? [reply.ends.buffer] : []);
+  (self as unknown as Worker).postMessage(reply, reply.ok ? [reply.ends.buffer, ...markBuffers(reply.balance)] : []);
 };

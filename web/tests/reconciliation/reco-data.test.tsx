@@ -1,6 +1,6 @@
 // The page's rows follow the server's pushes: a push is applied over every push before it, even
 // one whose low-priority update the page has not drawn yet when it draws for another reason.
-import { render, waitFor } from "@testing-library/react";
+import { act, render, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { flushSync } from "react-dom";
 import { describe, expect, it, vi } from "vitest";
@@ -52,5 +52,25 @@ describe("the reconciliation page's data", () => {
     } finally {
       env.IS_REACT_ACT_ENVIRONMENT = true;
     }
+  });
+
+  // A refusal is no statement: the page must be able to say why, and ask again.
+  it.each([
+    ["the lines", "getBankStatements", "loadError"],
+    ["the statement files", "getStatementImports", "importsError"],
+  ] as const)("keeps the reason %s were refused until they are read again", async (_what, call, field) => {
+    h.api[call].mockImplementationOnce(() => Promise.reject(new Error("Database is busy")));
+    let data!: ReturnType<typeof useReconciliationData>;
+    function Host() {
+      data = useReconciliationData(2025);
+      return null;
+    }
+    render(<Host />);
+    await waitFor(() => expect(data.loading).toBe(false));
+    expect(data[field]).toBe("Error: Database is busy");
+    await act(async () => (field === "loadError" ? data.retry() : await data.refreshImports()));
+    await waitFor(() => expect(data.loading).toBe(false));
+    expect(data[field]).toBeNull();
+    expect(data.rows).toHaveLength(2);
   });
 });

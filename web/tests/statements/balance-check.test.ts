@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { checkBalanceChain, checkBalances } from "@/lib/statements/balance-check";
+import { checkBalanceChain, checkBalances, markAt, markPosition, packMarks } from "@/lib/statements/balance-check";
+import { balanceBreakText, withBreakRows } from "@/lib/statements/display";
 
 type Line = { debit: number | null; credit: number | null; balance: number | null };
 const dr = (debit: number, balance: number | null): Line => ({ debit, credit: null, balance });
@@ -75,5 +76,32 @@ describe("checkBalances", () => {
     }
     lines.splice(50_000, 0, { ...lines[50_000] });
     expect(checkBalances(lines).map((m) => m.index)).toEqual([50_001]);
+  });
+});
+
+describe("the preview's balance marks", () => {
+  it.each<[string, Parameters<typeof balanceBreakText>[0], string]>([
+    ["a debit", { index: 2, previous: 9_955, amount: -120, expected: 9_835, found: 9_955 }, "Balance 9,955.00 does not follow: 9,955.00 − 120.00 = 9,835.00 expected"],
+    ["a credit", { index: 1, previous: 10_075, amount: 120, expected: 10_195, found: 9_955 }, "Balance 9,955.00 does not follow: 10,075.00 + 120.00 = 10,195.00 expected"],
+    ["an overdrawn balance", { index: 1, previous: -50.5, amount: -0.1, expected: -50.6, found: -50.5 }, "Balance -50.50 does not follow: -50.50 − 0.10 = -50.60 expected"],
+  ])("says the figures of %s", (_name, mark, text) => {
+    expect(balanceBreakText(mark)).toBe(text);
+  });
+
+  it.each<[string, number[], number[], number[]]>([
+    ["no marks", [0, 1, 2], [], [0, 1, 2]],
+    ["a mark in the list", [0, 1, 2, 3], [2], [0, 1, 2, -3, 3]],
+    ["the first and the last line", [0, 1, 2], [0, 2], [0, -1, 1, 2, -3]],
+    // A tab that leaves marked lines out leaves their figures out too.
+    ["marks outside the tab", [1, 3, 5], [0, 2, 5, 6], [1, 3, 5, -6]],
+  ])("follows each marked line of a tab with its figures: %s", (_name, indexes, marked, rows) => {
+    expect(withBreakRows(indexes, Int32Array.from(marked))).toEqual(rows);
+  });
+
+  it("finds each packed mark by its line", () => {
+    const marks = packMarks(checkBalanceChain([cr(10_075, 10_075), dr(120, 9_955), dr(120, 9_955), cr(5_000, 14_955), cr(1, 1)]));
+    expect([...marks.index]).toEqual([2, 4]);
+    expect([0, 1, 2, 3, 4].map((i) => markPosition(marks, i))).toEqual([-1, -1, 0, -1, 1]);
+    expect(markAt(marks, 1)).toEqual({ index: 4, previous: 14_955, amount: 1, expected: 14_956, found: 1 });
   });
 });

@@ -5,6 +5,7 @@
 import { Eye, EyeOff, FileX, Loader2 } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { LoadError } from "@/components/admin/settings/load-error";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -18,6 +19,9 @@ import { useStatementFileDelete } from "./use-statement-file-delete";
 export interface StatementFilesDialogProps {
   rows: readonly ReconciliationRow[];
   imports: readonly StatementImport[];
+  // Why the file list could not be read: shown with Retry instead of a list made up of the lines.
+  importsError?: string | null;
+  onRetryImports?: () => void;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onDeleted: (batchId: string) => void;
@@ -26,7 +30,7 @@ export interface StatementFilesDialogProps {
 const NO_COUNT = { lines: 0, reconciled: 0 };
 const LEGACY_TIP = "Imported before periods were recorded — dates inferred from lines. Delete + re-upload for the exact period.";
 
-export function StatementFilesDialog({ rows, imports, open, onOpenChange, onDeleted }: StatementFilesDialogProps) {
+export function StatementFilesDialog({ rows, imports, importsError = null, onRetryImports, open, onOpenChange, onDeleted }: StatementFilesDialogProps) {
   // Built only while open: the page's lines change far more often than anyone looks at its files.
   const entries = useMemo(() => (open ? statementFileEntries(rows, imports) : []), [open, rows, imports]);
   const counts = useMemo(() => batchCounts(open ? rows : []), [open, rows]);
@@ -63,7 +67,9 @@ export function StatementFilesDialog({ rows, imports, open, onOpenChange, onDele
               <DialogTitle>Statement files</DialogTitle>
               <DialogDescription>Click a file to preview its transactions. Delete a file to remove all its lines, then re-upload it to record the correct period.</DialogDescription>
             </DialogHeader>
-            {entries.length === 0 ? (
+            {importsError !== null ? (
+              <LoadError what="statement files" message={importsError} onRetry={() => onRetryImports?.()} />
+            ) : entries.length === 0 ? (
               <p className="text-muted-foreground py-6 text-center text-sm">No statement files imported yet.</p>
             ) : (
               <ul className="max-h-[60vh] space-y-2 overflow-auto" data-slot="statement-files">

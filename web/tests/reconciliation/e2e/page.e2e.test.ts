@@ -57,4 +57,38 @@ describe("reconciliation page", () => {
     await receivedSoFar(suite.server);
     expect(asked()).toHaveLength(4);
   });
+
+  it("a refused load shows why with Retry, not an empty statement, and Retry brings the lines", async () => {
+    suite.server.script("get_bank_statements", { error: "Database is busy" }, { times: 1 });
+    const p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+    await p.getByText("Failed to load bank reconciliation").waitFor();
+    await p.getByText("Database is busy", { exact: true }).waitFor();
+    expect(await p.getByText(/No statement lines yet/).count()).toBe(0);
+    await saveShot(p, SHOTS, "page-refused.png");
+    await p.getByRole("button", { name: "Retry" }).click();
+    await p.getByText(/^Showing \d+ of \d+ lines/).waitFor();
+    expect(await p.getByText("Failed to load bank reconciliation").count()).toBe(0);
+  });
+
+  it("a refused file list is a refusal with Retry in the files and missing-dates dialogs", async () => {
+    suite.server.script("get_statement_imports", { error: "Database is busy" }, { times: 1 });
+    const p = await openWindow(suite, { width: 1500 });
+    await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+    await p.getByText(/^Showing \d+ of \d+ lines/).waitFor();
+    await p.getByRole("button", { name: "Missing dates", exact: true }).click();
+    await p.getByRole("dialog").getByText("Could not load statement files").waitFor();
+    await p.keyboard.press("Escape");
+    await p.getByRole("dialog").waitFor({ state: "detached" });
+    await p.getByRole("button", { name: "Files", exact: true }).click();
+    const dialog = p.getByRole("dialog");
+    await dialog.getByText("Could not load statement files").waitFor();
+    await dialog.getByText("Database is busy", { exact: true }).waitFor();
+    // Not the files made up from the lines, nor "No statement files imported yet."
+    expect(await dialog.locator("li[data-file-id]").count()).toBe(0);
+    await saveShot(p, SHOTS, "files-refused.png");
+    await dialog.getByRole("button", { name: "Retry" }).click();
+    await expect.poll(() => dialog.locator("li[data-file-id]").count()).toBe(2);
+    await p.getByRole("button", { name: "Files (2)" }).waitFor();
+  });
 });

@@ -8,7 +8,7 @@ import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
-import { csvFile, generatedLines, htmlPage, sampleStatement, toBytes, HEADER, PREAMBLE } from "../fixtures.mjs";
+import { csvFile, generatedLines, htmlPage, sampleStatement, toBytes, HEADER, PREAMBLE, SAMPLE_LINES } from "../fixtures.mjs";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -218,6 +218,36 @@ describe("statement import dialog", () => {
     expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions (not yet posted)" (1 row), not statement lines');
     expect(await dialog(p).getByTestId("statement-skipped-rows").count()).toBe(0);
     expect(await dialog(p).getByTestId("statement-import-error").count()).toBe(0);
+  });
+
+  it("marks the line where the running balance breaks, with its figures, before anything is stored", async () => {
+    // The DEWA bill read twice: its copy takes 310.00 off 108,239.50 again but prints the same balance.
+    const lines = [...SAMPLE_LINES.slice(0, 3), SAMPLE_LINES[2], SAMPLE_LINES[3]];
+    const p = await openPage();
+    const before = suite.server.received({ command: "import_bank_statement" }).length;
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "doubled.xlsx", sampleStatement("xlsx", lines));
+    await dialog(p).getByText("5 statement lines found in doubled.xlsx").waitFor();
+    const breaks = dialog(p).getByTestId("statement-balance-breaks");
+    expect(await breaks.locator("p").textContent()).toBe("The running balance breaks at 1 line: its amount does not carry the balance before it.");
+    expect(await breaks.locator("li").allTextContents()).toEqual([
+      "10/01/25 · DEWA BILL: Balance 108,239.50 does not follow: 108,239.50 − 310.00 = 107,929.50 expected",
+    ]);
+    await dialog(p).getByRole("tab", { name: "All (5)" }).click();
+    // The copy, not the first DEWA line, is marked, and its figures follow it in the list.
+    const rows = await dialog(p)
+      .locator("tbody tr")
+      .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
+    expect(rows).toEqual([
+      [false, "CHQ PAID ACME SUPPLIES"],
+      [false, "TRANSFER FROM NORTHWIND"],
+      [false, "DEWA BILL"],
+      [true, "DEWA BILL"],
+      [false, "↳ Balance 108,239.50 does not follow: 108,239.50 − 310.00 = 107,929.50 expected"],
+      [false, "CASH DEPOSIT"],
+    ]);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-balance-break.png");
+    expect(suite.server.received({ command: "import_bank_statement" })).toHaveLength(before);
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {
