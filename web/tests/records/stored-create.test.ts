@@ -28,6 +28,9 @@ describe("a lost create found in the list read again", () => {
     ["nothing when a value differs", [{ ...stored, amount: 98.05 }], undefined],
     ["nothing when a document differs", [{ ...stored, documents: [] }], undefined],
     ["nothing when a day differs", [{ ...stored, pvDate: "2025-05-05T00:00:00.000Z" }], undefined],
+    ["the stored record whose day is written without a zone", [{ ...stored, pvDate: "2025-05-04T00:00:00" }], 91],
+    ["the stored record whose day is written with an offset", [{ ...stored, pvDate: "2025-05-04T00:00:00+04:00" }], 91],
+    ["the stored record whose day is written as a plain day", [{ ...stored, pvDate: "2025-05-04" }], 91],
     ["the record that matches, not another of the same serial number", [{ ...stored, id: 90, description: "Power April" }, stored], 91],
   ])("answers %s", (_name, list, id) => {
     expect(findStoredCreate(request, list)?.id).toBe(id);

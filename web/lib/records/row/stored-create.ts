@@ -4,6 +4,8 @@
 // not listed before the create went out. Such a record may as well be another user's, entered
 // at the same time: it is the row's own only when its author and time say so.
 
+import { sameDay } from "./days";
+
 type Rec = Record<string, unknown>;
 
 const isEmpty = (v: unknown) => v === undefined || v === null || (typeof v === "string" && v.trim() === "");
@@ -30,7 +32,8 @@ export function sameStoredValue(sent: unknown, stored: unknown): boolean {
   if (none(sent) || none(stored)) return none(sent) && none(stored);
   if (typeof sent === "number" || typeof stored === "number") return Number(sent) === Number(stored);
   if (typeof sent === "string" && typeof stored === "string") {
-    if (ISO_DATE.test(sent) && ISO_DATE.test(stored)) return Date.parse(sent) === Date.parse(stored);
+    // A record's date is the day its text writes, whatever time or offset the server adds.
+    if (ISO_DATE.test(sent) && ISO_DATE.test(stored)) return sameDay(sent, stored);
     return sent.trim() === stored.trim();
   }
   return sent === stored;
