@@ -38,13 +38,18 @@ export function sampleStatement(bookType = "xlsx", lines = SAMPLE_LINES, preambl
 }
 
 // n generated lines from 1 Jan 2025 on, alternating debits and credits, unique per index.
+// Each line's balance carries its amount, as a bank's running balance does (kept in cents).
 export function generatedLines(n, start = 0) {
   const out = [];
+  const cents = (i) => 10_000 + (i % 9973) * 100 + (i % 100);
+  let balance = 100_000_000;
+  for (let i = 0; i < start; i++) balance += i % 2 === 0 ? -cents(i) : cents(i);
   for (let i = start; i < start + n; i++) {
     const serial = 45658 + (i % 365);
     const debit = i % 2 === 0;
-    const amount = 100 + (i % 9973) + (i % 100) / 100;
-    out.push([serial, serial, debit ? "DR" : "CR", `LINE ${i} ${debit ? "PAYMENT TO" : "RECEIPT FROM"} PARTY ${i % 313}`, debit && i % 5 === 0 ? String(100000 + i) : null, debit ? amount : null, debit ? null : amount, 1_000_000 + i, debit ? "CHQ" : "TRF"]);
+    const amount = cents(i) / 100;
+    balance += debit ? -cents(i) : cents(i);
+    out.push([serial, serial, debit ? "DR" : "CR", `LINE ${i} ${debit ? "PAYMENT TO" : "RECEIPT FROM"} PARTY ${i % 313}`, debit && i % 5 === 0 ? String(100000 + i) : null, debit ? amount : null, debit ? null : amount, balance / 100, debit ? "CHQ" : "TRF"]);
   }
   return out;
 }

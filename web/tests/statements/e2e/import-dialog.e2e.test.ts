@@ -116,6 +116,8 @@ describe("statement import dialog", () => {
     await p.getByRole("button", { name: "Import statement" }).click();
     await pick(p, "year.xlsx", bytes);
     await dialog(p).getByText("20000 new", { exact: true }).waitFor({ timeout: 60_000 });
+    // Every line carries the balance of the one before: nothing is marked.
+    expect(await dialog(p).getByTestId("statement-balance-breaks").count()).toBe(0);
     // Every line is listed; only the rows in view are drawn.
     const list = dialog(p).getByTestId("statement-preview-lines");
     expect(await list.locator("tbody tr").count()).toBeLessThan(100);
