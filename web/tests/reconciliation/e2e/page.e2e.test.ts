@@ -63,7 +63,8 @@ describe("reconciliation page", () => {
     const p = await openWindow(suite);
     await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
     await p.getByText("Failed to load bank reconciliation").waitFor();
-    await p.getByText("Database is busy", { exact: true }).waitFor();
+    // The refusal's toast says it too; the page's own place is what counts here.
+    await p.getByRole("main").getByText("Database is busy", { exact: true }).waitFor();
     expect(await p.getByText(/No statement lines yet/).count()).toBe(0);
     await saveShot(p, SHOTS, "page-refused.png");
     await p.getByRole("button", { name: "Retry" }).click();
@@ -89,6 +90,9 @@ describe("reconciliation page", () => {
     await saveShot(p, SHOTS, "files-refused.png");
     await dialog.getByRole("button", { name: "Retry" }).click();
     await expect.poll(() => dialog.locator("li[data-file-id]").count()).toBe(2);
+    // The page behind an open dialog is hidden from the reader; its button counts once it closes.
+    await p.keyboard.press("Escape");
+    await p.getByRole("dialog").waitFor({ state: "detached" });
     await p.getByRole("button", { name: "Files (2)" }).waitFor();
   });
 });
