@@ -13,7 +13,7 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { formatCurrency } from "@/lib/format";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, type SaveRequest, type StoredBy } from "@/lib/records/row";
+import { createSaveQueue, takeStoredValues, type SaveRequest, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 
 import { readableError } from "./errors";
@@ -113,15 +113,9 @@ export function useRecordRow(
     const stored = kind.valuesOf(fresh);
     const base = baseValues();
     const now = valuesRef.current;
-    let next = now;
-    let nextBase = base;
-    for (const [field, value] of Object.entries(stored)) {
-      const was = json(base[field]);
-      if (json(value) === was) continue;
-      if (json(now[field]) === was) next = { ...next, [field]: value };
-      else if (json(now[field]) !== json(value)) continue;
-      nextBase = { ...nextBase, [field]: value };
-    }
+    const taken = takeStoredValues(base, now, stored);
+    let next = taken.values;
+    const nextBase = taken.base;
     if (nextBase === base) return;
     snapshot.current = json(nextBase);
     if (next === now) return;

@@ -49,3 +49,22 @@ export function changesSince(
   for (const key of Object.keys(changed)) if (!(key in mine)) delete changed[key];
   return changed;
 }
+
+/**
+ * A refreshed record taken into an open row: a field this user has not touched since `base`
+ * takes the stored value, one they changed keeps what they typed. The base moves to the stored
+ * value wherever the row now agrees with it. Unchanged inputs come back as the same objects.
+ */
+export function takeStoredValues<V extends Record<string, unknown>>(base: V, now: V, stored: Record<string, unknown>): { values: V; base: V } {
+  const json = (v: unknown) => JSON.stringify(v);
+  let values = now;
+  let nextBase = base;
+  for (const [field, value] of Object.entries(stored)) {
+    const was = json(base[field]);
+    if (json(value) === was) continue;
+    if (json(now[field]) === was) values = { ...values, [field]: value };
+    else if (json(now[field]) !== json(value)) continue;
+    nextBase = { ...nextBase, [field]: value };
+  }
+  return { values, base: nextBase };
+}
