@@ -8,6 +8,7 @@ import { QUICK_CHECKS } from './schemas/quick-checks';
 import type { CommandName, Commands } from './commands';
 import { UnexpectedAnswerError } from './errors';
 import { type Params, sendServerCommand } from './transport';
+import { isWriteCommand, runWrite, type WriteOptions } from './write';
 
 function where(path: readonly PropertyKey[]): string {
   if (path.length === 0) return 'the answer';
@@ -34,7 +35,8 @@ export function checkAnswer<K extends CommandName>(command: K, answer: unknown):
   return answer as Commands[K]['result'];
 }
 
-export async function send<K extends CommandName>(command: K, params: Commands[K]['params']): Promise<Commands[K]['result']> {
-  const answer = await sendServerCommand(command, params as unknown as Params);
-  return checkAnswer(command, answer);
+// A command that writes goes through the write path (one at a time, unknown when unanswered).
+export async function send<K extends CommandName>(command: K, params: Commands[K]['params'], options?: WriteOptions): Promise<Commands[K]['result']> {
+  const sendNow = async () => checkAnswer(command, await sendServerCommand(command, params as unknown as Params));
+  return isWriteCommand(command) ? runWrite(command, params, sendNow, options) : sendNow();
 }

@@ -19,7 +19,7 @@ export interface ConnectionState {
 
 export type StatusListener = (state: ConnectionState) => void;
 
-const COMMAND_TIMEOUT_MS = 30000;
+export const COMMAND_TIMEOUT_MS = 30000;
 const UNREACHABLE = 'Could not connect: server unreachable on HTTPS or HTTP.';
 
 export class WSClient {

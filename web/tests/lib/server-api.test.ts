@@ -239,7 +239,7 @@ describe('results', () => {
   });
 
   it.each([
-    ['a result that says success false', { success: false, undone: 2 }, { success: false, undone: 2 }],
+    ['a result that says success false', { success: false, undone: 2 }, { success: false, message: 'The server refused the change' }],
     ['a result without success', { undone: 1 }, { success: true, undone: 1 }],
     ['no result', null, { success: true }],
   ])('undoBatch with %s', async (_name, result, want) => {

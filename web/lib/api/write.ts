@@ -1,0 +1,349 @@
+// Every command that writes goes this one way, whichever page sends it:
+// - one write of the same thing at a time: a second send of a write that is in flight, or whose
+//   outcome is unknown, sends nothing (WriteBusyError);
+// - an answer that does not come after the write went out (the wait ran out, or the connection
+//   dropped) leaves the outcome unknown, never failed (WriteUnknownError): the late answer is
+//   still heard, and the write stays held until it, a push or a read settles it;
+// - a refusal carried in a successful frame ({success: false, message}) is a refusal
+//   (WriteRefusedError), like an error frame.
+import { AppLogger } from '../logger';
+import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
+import { COMMAND_TIMEOUT_MS } from '../ws/client';
+import { isUnanswered } from '../ws/requests';
+import type { CommandName, Commands } from './commands';
+
+export type Access = 'read' | 'write' | 'session';
+
+// Every command of the map says whether it writes, so that a command added later cannot skip the
+// write path: the type demands an entry for each.
+export const COMMAND_ACCESS: { readonly [K in CommandName]: Access } = {
+  check_admin: 'read',
+  setup_admin: 'write',
+  login: 'session',
+  logout: 'session',
+  get_current_user: 'read',
+  get_users: 'read',
+  create_user: 'write',
+  update_user: 'write',
+  delete_user: 'write',
+  save_user_permissions: 'write',
+  can_user_delete_record: 'read',
+  get_user_shortcuts: 'read',
+  save_user_shortcuts: 'write',
+  get_pending_notifications: 'read',
+  mark_notifications_read: 'write',
+  get_action_items: 'read',
+  clear_action_items: 'write',
+
+  get_bank_payments: 'read',
+  create_bank_payment: 'write',
+  update_bank_payment: 'write',
+  delete_bank_payment: 'write',
+  delete_bank_payments_batch: 'write',
+  get_bank_receipts: 'read',
+  create_bank_receipt: 'write',
+  update_bank_receipt: 'write',
+  delete_bank_receipt: 'write',
+  delete_bank_receipts_batch: 'write',
+  get_bank_daily_deposits: 'read',
+  create_bank_daily_deposit: 'write',
+  update_bank_daily_deposit: 'write',
+  delete_bank_daily_deposit: 'write',
+  delete_bank_daily_deposits_batch: 'write',
+  get_next_slno: 'read',
+  check_unique_value: 'read',
+
+  attach_document_to_record: 'write',
+  delete_attachment: 'write',
+  replace_document: 'write',
+  get_suggested_documents: 'read',
+  get_recent_documents: 'read',
+  get_record_documents: 'read',
+  get_documents_by_paths: 'read',
+  get_document_configs: 'read',
+  save_document_config: 'write',
+  upload_file: 'write',
+  create_mobile_upload_session: 'write',
+  get_mobile_upload_session: 'read',
+  get_mobile_upload_files: 'read',
+  delete_mobile_upload_file: 'write',
+  cancel_mobile_upload_session: 'write',
+  complete_mobile_upload: 'write',
+
+  get_bank_statements: 'read',
+  get_statement_imports: 'read',
+  preview_bank_statement_import: 'read',
+  import_bank_statement: 'write',
+  preview_delete_statement_import: 'read',
+  delete_statement_import: 'write',
+  preview_reconciliation: 'read',
+  confirm_reconciliation: 'write',
+  get_reco_entry: 'read',
+  preview_auto_add: 'read',
+  confirm_auto_add: 'write',
+
+  get_tally_settings: 'read',
+  save_tally_settings: 'write',
+  test_tally_connection: 'read',
+  start_tally_ledger_sync: 'write',
+  get_tally_sync_status: 'read',
+  list_tally_ledgers: 'read',
+  tally_preview_post: 'read',
+  tally_post: 'write',
+  tally_revert_reconciliation: 'write',
+  get_tally_post: 'read',
+  preview_tally_match: 'read',
+  confirm_tally_match: 'write',
+
+  get_audit_logs: 'read',
+  get_recent_activities: 'read',
+  get_undoable_actions: 'read',
+  undo_last_action: 'write',
+  redo_last_action: 'write',
+  undo_action: 'write',
+  redo_action: 'write',
+  undo_batch: 'write',
+  redo_batch: 'write',
+
+  get_page_config: 'read',
+  save_page_config: 'write',
+  get_table_preferences: 'read',
+  save_table_preferences: 'write',
+  record_field_memory: 'write',
+  get_field_memory: 'read',
+  get_all_field_memories: 'read',
+  update_field_memory: 'write',
+  delete_field_memory: 'write',
+  get_app_setting: 'read',
+  save_app_setting: 'write',
+
+  get_backup_settings: 'read',
+  save_backup_settings: 'write',
+  get_backup_status: 'read',
+  get_backup_logs: 'read',
+  clear_backup_logs: 'write',
+  run_backup_now: 'write',
+  test_backup_connection: 'read',
+  get_update_info: 'read',
+  get_master_data: 'read',
+  create_master_data: 'write',
+  update_master_data: 'write',
+  delete_master_data: 'write',
+  get_reminder_configs: 'read',
+  get_reminder_config: 'read',
+  create_reminder_config: 'write',
+  update_reminder_config: 'write',
+  delete_reminder_config: 'write',
+  get_reminder_logs: 'read',
+  test_reminder_config: 'write',
+};
+
+export const isWriteCommand = (command: string): boolean => COMMAND_ACCESS[command as CommandName] === 'write';
+
+// Undo and redo in all their forms act on one history: while one is out or unknown, another
+// would act on a history that may already have moved.
+const UNDO_REDO: ReadonlySet<string> = new Set(['undo_last_action', 'redo_last_action', 'undo_action', 'redo_action', 'undo_batch', 'redo_batch']);
+export const UNDO_REDO_KEY = 'undo-redo';
+
+// Large contents stand in the key by their size, so that a key stays cheap to make.
+function keyPart(value: unknown): unknown {
+  if (Array.isArray(value)) return value.length > 64 ? `[${value.length} items]` : value.map(keyPart);
+  if (value === null || typeof value !== 'object') return value;
+  if (typeof (value as { text?: unknown }).text === 'string' && Object.keys(value).length === 1) {
+    return `[text ${(value as { text: string }).text.length}]`;
+  }
+  const out: Record<string, unknown> = {};
+  for (const k of Object.keys(value).sort()) {
+    if (k !== 'client_id') out[k] = keyPart((value as Record<string, unknown>)[k]);
+  }
+  return out;
+}
+
+/** The thing a write changes: two sends with the same key are the same write. */
+export function writeKey(command: string, params: unknown): string {
+  if (UNDO_REDO.has(command)) return UNDO_REDO_KEY;
+  return `${command}:${JSON.stringify(keyPart(params ?? {}))}`;
+}
+
+/** A write that was not sent: the same write is still in flight or its outcome is unknown. */
+export class WriteBusyError extends Error {
+  readonly key: string;
+  readonly unknown: boolean;
+  constructor(key: string, unknown: boolean) {
+    super(unknown ? NOT_ANSWERED_YET : STILL_SENDING);
+    this.name = 'WriteBusyError';
+    this.key = key;
+    this.unknown = unknown;
+  }
+}
+
+/** The server refused the write: an error frame, or {success: false, message} in a successful one. */
+export class WriteRefusedError extends Error {
+  readonly result: unknown;
+  constructor(message: string, result?: unknown) {
+    super(message);
+    this.name = 'WriteRefusedError';
+    this.result = result;
+  }
+}
+
+/** How an unknown write ended. `absent` and `resent` come only from the caller. */
+export type WriteSettlement = { kind: 'done'; result: unknown } | { kind: 'refused'; error: Error } | { kind: 'absent' } | { kind: 'released' };
+
+/**
+ * A write went out and no answer came: it may have been carried out. `late` is the late answer on
+ * the same socket (null when none can come: the connection dropped). The write stays held (a
+ * second send of it is WriteBusyError) until `settled` resolves.
+ */
+export class WriteUnknownError extends Error {
+  readonly command: string;
+  readonly key: string;
+  readonly dropped: boolean;
+  /** performance.now() at the send: only for this desk's own waits, never compared with the server's clock. */
+  readonly sentAt: number;
+  readonly cause: unknown;
+  readonly late: Promise<LateOutcome> | null;
+  readonly settled: Promise<WriteSettlement>;
+  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>) {
+    super(NOT_ANSWERED_YET);
+    this.name = 'WriteUnknownError';
+    this.command = command;
+    this.key = key;
+    this.cause = cause;
+    this.sentAt = sentAt;
+    this.late = lateOutcome(cause);
+    this.dropped = this.late === null;
+    this.settled = settled;
+  }
+}
+
+export const NOT_ANSWERED_YET = 'The server has not answered yet';
+export const NOT_ANSWERED_NOTE = 'It may already be done. Nothing more is sent for it until the server answers or the change shows.';
+export const STILL_SENDING = 'Still waiting for the answer to the same change';
+export const MAY_DOUBLE = 'The first one may still be stored: sending it again may do it twice.';
+
+export const isWriteBusy = (err: unknown): err is WriteBusyError => err instanceof WriteBusyError;
+export const isWriteUnknown = (err: unknown): err is WriteUnknownError => err instanceof WriteUnknownError;
+export const isWriteRefused = (err: unknown): err is WriteRefusedError => err instanceof WriteRefusedError;
+
+interface Held {
+  command: string;
+  state: 'sending' | 'unknown';
+  settle?: (s: WriteSettlement) => void;
+}
+
+const held = new Map<string, Held>();
+const watchers = new Set<() => void>();
+const changed = () => {
+  for (const w of [...watchers]) w();
+};
+
+/** Whether a write with this key is in flight or unknown. */
+export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
+  return held.get(key)?.state ?? 'idle';
+}
+
+/** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
+export function watchWrites(listener: () => void): () => void {
+  watchers.add(listener);
+  return () => watchers.delete(listener);
+}
+
+/**
+ * Ends an unknown write from what the caller learned: a push or a read showed it done, or a read
+ * made once the server can no longer be storing it showed it absent, or the user chose to send it
+ * again (told that it may double: `released`).
+ */
+export function settleWrite(key: string, settlement: WriteSettlement): void {
+  const h = held.get(key);
+  if (!h || h.state !== 'unknown') return;
+  held.delete(key);
+  h.settle?.(settlement);
+  changed();
+}
+
+/**
+ * Resolves when a read may settle an unknown write as absent: the connection is up and the
+ * server's own wait for it has passed since it went out, so it can no longer be storing it (a
+ * read at the moment of reconnecting may come before a slow server's store).
+ */
+export async function whenReadSettles(err: WriteUnknownError, afterMs = COMMAND_TIMEOUT_MS): Promise<void> {
+  const wait = err.sentAt + afterMs - performance.now();
+  if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+  if (wsClient.status.connected) return;
+  await new Promise<void>((resolve) => {
+    const off = wsClient.subscribe((s) => {
+      if (!s.connected) return;
+      queueMicrotask(() => off());
+      resolve();
+    });
+  });
+}
+
+// A result that says it failed is the server's refusal.
+function refusalIn(result: unknown): WriteRefusedError | null {
+  if (result === null || typeof result !== 'object' || Array.isArray(result)) return null;
+  const r = result as { success?: unknown; message?: unknown; error?: unknown };
+  if (r.success !== false) return null;
+  const text = typeof r.message === 'string' && r.message !== '' ? r.message : typeof r.error === 'string' && r.error !== '' ? r.error : 'The server refused the change';
+  return new WriteRefusedError(text, result);
+}
+
+export interface WriteOptions {
+  /** The thing written, when it is not the command and its params (a row's create whose values change). */
+  key?: string;
+}
+
+/**
+ * Sends a writing command once. `sendNow` does the sending (the transport and its answer check).
+ * Fails with WriteBusyError (nothing sent), WriteRefusedError, WriteUnknownError, or the plain
+ * error of a send that never went out.
+ */
+export async function runWrite<K extends CommandName>(
+  command: K,
+  params: Commands[K]['params'],
+  sendNow: () => Promise<Commands[K]['result']>,
+  options: WriteOptions = {},
+): Promise<Commands[K]['result']> {
+  const key = options.key ?? writeKey(command, params);
+  const current = held.get(key);
+  if (current) {
+    AppLogger.info(`[Write] ${command} not sent: the same write is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
+    throw new WriteBusyError(key, current.state === 'unknown');
+  }
+  const entry: Held = { command, state: 'sending' };
+  held.set(key, entry);
+  changed();
+  const sentAt = performance.now();
+  let result: Commands[K]['result'];
+  try {
+    result = await sendNow();
+  } catch (err) {
+    if (!isUnanswered(err)) {
+      held.delete(key);
+      changed();
+      throw err;
+    }
+    const settled = new Promise<WriteSettlement>((resolve) => {
+      entry.settle = resolve;
+    });
+    entry.state = 'unknown';
+    changed();
+    const unknown = new WriteUnknownError(command, key, err, sentAt, settled);
+    AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
+    void unknown.late?.then((late) => {
+      if (late.kind === 'answered') {
+        const refused = refusalIn(late.result);
+        settleWrite(key, refused ? { kind: 'refused', error: refused } : { kind: 'done', result: late.result });
+      } else if (late.kind === 'refused') {
+        settleWrite(key, { kind: 'refused', error: new WriteRefusedError(late.error.message) });
+      }
+    });
+    throw unknown;
+  }
+  held.delete(key);
+  changed();
+  const refused = refusalIn(result);
+  if (refused) throw refused;
+  return result;
+}
