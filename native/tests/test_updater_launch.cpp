@@ -3,11 +3,15 @@
 // that runs it only once the process that asked has ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -291,24 +295,64 @@ TEST_F(Launch, TheInstallerRunsWithItsArgumentListInItsOwnSession) {
   EXPECT_EQ(recorder.exits, std::vector<int>{0});
 }
 
+std::string proc_text(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A child of `parent` that is still this program (it has started nothing) and sleeps in a read:
+// the silent waiter in its wait for the end of the process that asked.
+bool waiter_is_waiting(pid_t parent) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string stat = proc_text(it->path() / "stat");
+    auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent || state != 'S') continue;
+    std::error_code link_ec;
+    if (fs::read_symlink(it->path() / "exe", link_ec) != self) continue;
+    if (proc_text(it->path() / "syscall").starts_with(std::to_string(SYS_read) + " ")) return true;
+  }
+  return false;
+}
+
 TEST_F(Launch, TheSilentWaiterStartsTheInstallerOnlyAfterTheProcessHasEnded) {
   fs::path record = tmp / "record";
-  fs::path marks = tmp / "marks";
+  int go[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
   pid_t app = ::fork();
   if (app == 0) {
-    // The "application": asks for the silent start, stays a while, then ends.
+    // The "application": asks for the silent start, then stays until the test lets it end.
+    ::close(go[1]);
     LaunchHooks hooks;
     hooks.exit = [](int) {};
     bool ok = updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks).ok();
-    std::this_thread::sleep_for(400ms);
-    testing::write_file(marks, fs::exists(record) ? "started-too-early" : "still-waiting");
+    char byte;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     ::_exit(ok ? 0 : 3);
   }
+  ::close(go[0]);
+  // Waiting in its read is past the point where a start that did not wait would have started.
+  bool waiting = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s; !waiting && std::chrono::steady_clock::now() < end;) {
+    waiting = waiter_is_waiting(app);
+    if (!waiting) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(waiting);
+  EXPECT_FALSE(fs::exists(record)) << "started while the process that asked still ran";
+  ::close(go[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(app, &status, 0), app);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(testing::read_file(marks), "still-waiting");
   ASSERT_TRUE(wait_for_file(record));
   std::string line = testing::read_file(record);
   EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
