@@ -1,7 +1,19 @@
 // scripts/build-web.sh builds the web export only when something it is built from changed. Runs
 // the script in a small git checkout with `npx` replaced by a stub that counts its builds.
 import { execFileSync, spawnSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  truncateSync,
+  unlinkSync,
+  writeFileSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -130,11 +142,17 @@ const damages = [
   ["a file changed", () => write("web/out/404.html", "edited\n"), /\/404\.html differs from the list/],
   ["a file added", () => write("web/out/stray.js", "x\n"), /\/stray\.js is not in the list/],
   ["the list deleted", () => unlinkSync(file("web/out.sha256")), /out\.sha256.* is missing or unreadable/],
+  ["a link to the index added", () => symlinkSync(file("web/out/index.html"), file("web/out/copy.html")), /\/copy\.html is a link/],
+  // Refused by its name alone: read whole, it would not fit the packer's memory limit below.
+  ["a large file added", () => (write("web/out/large.bin", ""), truncateSync(file("web/out/large.bin"), 3 * 2 ** 30)), /\/large\.bin is not in the list/],
 ];
 
 test("an export that does not match its list is not packed", () => {
   assert.ok(existsSync(PACK_STORE), `${PACK_STORE} is built by scripts/build.sh`);
-  const pack = () => spawnSync(PACK_STORE, [file("web/out"), file("store")], { encoding: "utf8" });
+  const pack = () =>
+    spawnSync("sh", ["-c", 'ulimit -v 2000000 && exec "$@"', "pack", PACK_STORE, file("web/out"), file("store")], {
+      encoding: "utf8",
+    });
   for (const [name, damage, says] of damages) {
     assert.equal(run().status, 0, name);
     const whole = pack();
@@ -143,5 +161,6 @@ test("an export that does not match its list is not packed", () => {
     const r = pack();
     assert.notEqual(r.status, 0, name);
     assert.match(r.stderr, says, name);
+    rmSync(file("web/out"), { recursive: true });
   }
 });
