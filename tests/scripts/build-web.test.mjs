@@ -97,6 +97,36 @@ test("the export is built again exactly when what it is built from changed", () 
   }
 });
 
+// A user's global ignore file, named in the global configuration or found in its default place.
+const globalIgnores = [
+  ["core.excludesFile", (home) => {
+    writeFileSync(path.join(home, "ignore"), "*.hidden.tsx\n");
+    writeFileSync(path.join(home, "gitconfig"), `[core]\n\texcludesFile = ${path.join(home, "ignore")}\n`);
+    return { GIT_CONFIG_GLOBAL: path.join(home, "gitconfig") };
+  }],
+  ["~/.config/git/ignore", (home) => {
+    mkdirSync(path.join(home, ".config/git"), { recursive: true });
+    writeFileSync(path.join(home, ".config/git/ignore"), "*.hidden.tsx\n");
+    return { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"), GIT_CONFIG_GLOBAL: "/dev/null" };
+  }],
+];
+
+test("a web file that only a global ignore hides still counts", () => {
+  for (const [i, [name, setUp]] of globalIgnores.entries()) {
+    const home = mkdtempSync(path.join(os.tmpdir(), "velk-build-web-home-"));
+    try {
+      const extra = setUp(home);
+      assert.equal(run(extra).status, 0, name);
+      const before = builds();
+      write(`web/app/page${i}.hidden.tsx`, "export {};\n");
+      assert.equal(run(extra).status, 0, name);
+      assert.equal(builds() - before, 1, name);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  }
+});
+
 test("source maps asked for or no longer asked for build again", () => {
   run();
   const before = builds();
