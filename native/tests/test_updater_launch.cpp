@@ -45,10 +45,15 @@ struct Recorder {
   std::vector<LaunchPlan> plans;
   std::vector<int> exits;
   std::chrono::steady_clock::time_point exited_at;
+  std::vector<int> held;  // what the recorded installers would keep open while they run
+  ~Recorder() {
+    for (int fd : held) ::close(fd);
+  }
   LaunchHooks hooks() {
     LaunchHooks h;
     h.launch = [this](const LaunchPlan& p) -> Result<void> {
       plans.push_back(p);
+      if (p.hold_fd >= 0) held.push_back(::fcntl(p.hold_fd, F_DUPFD_CLOEXEC, 3));
       return {};
     };
     h.exit = [this](int code) {
@@ -456,37 +461,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, LaunchedScript, ::testing::Values(LaunchMode::In
                            return std::string(info.param == LaunchMode::Silent ? "Silent" : "Interactive");
                          });
 
-// Each start leaves its own copy behind (the installer may still be reading it); a later start
-// clears the ones old enough to be done with, and nothing but those.
-TEST_F(Launch, AStartClearsOldPrivateCopiesOnly) {
-  auto age = [](const fs::path& p, std::chrono::hours h) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() - h);
-  };
-  auto launched_copy_folders = [&] {
+// Each launch leaves its own copy behind, which its installer holds while it runs (it may still be
+// reading it); the next start clears the copies whose installers have ended, and nothing else.
+TEST_F(Launch, TheNextStartClearsTheCopiesOfEndedInstallers) {
+  const fs::path pid_file = tmp / "installer.pid", hold = tmp / "hold";
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+  // Runs until the test writes a line to `hold`.
+  testing::write_file(installer, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nread _ < '" + hold.string() + "'\n");
+  testing::write_file(dir / "VELK-3.3.0.run.expected_sha256", updater::sha256_file_hex(installer).value());
+  auto copy_folders = [&] {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(dir))
       if (e.is_directory() && !e.is_symlink()) out.push_back(e.path());
     return out;
   };
-  ASSERT_TRUE(launch(installer.string()).ok());
-  auto first = launched_copy_folders();
-  ASSERT_EQ(first.size(), 1u);
-  ASSERT_TRUE(launch(installer.string()).ok());
-  ASSERT_EQ(launched_copy_folders().size(), 2u) << "a recent copy stays";
+  auto hooks = recorder.hooks();
+  hooks.launch = nullptr;  // the real start
+  hooks.interactive_delay = 0ms;
+  ASSERT_TRUE(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks).ok());
+  auto copies = copy_folders();
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(wait_for_file(pid_file));
+  const pid_t pid = std::stoi(testing::read_file(pid_file));
 
   fs::path outside = tmp / "outside";
   fs::create_directories(outside);
   testing::write_file(outside / "keep", "x");
-  fs::path planted = first[0].parent_path() / (first[0].filename().string() + "-link");
-  fs::create_directory_symlink(outside, planted);
-  age(first[0] / "VELK-3.3.0.run", std::chrono::hours(48));
-  age(first[0], std::chrono::hours(48));
-  age(outside, std::chrono::hours(48));
+  fs::create_directory_symlink(outside, dir / (copies[0].filename().string() + "-link"));
 
-  ASSERT_TRUE(launch(installer.string()).ok());
-  auto now = launched_copy_folders();
-  EXPECT_EQ(now.size(), 2u);
-  EXPECT_FALSE(fs::exists(first[0]));
+  updater::clear_ended_launches(tmp.path);
+  EXPECT_TRUE(fs::exists(copies[0])) << "its installer still runs";
+
+  {
+    std::ofstream(hold) << "go\n";
+  }
+  // Ended: a zombie of this process, or gone; either way it holds nothing open any more.
+  auto ended = [&] {
+    std::string stat = proc_text("/proc/" + std::to_string(pid) + "/stat");
+    auto name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; !ended() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(ended());
+  ::waitpid(pid, nullptr, WNOHANG);
+
+  updater::clear_ended_launches(tmp.path);
+  EXPECT_FALSE(fs::exists(copies[0]));
   EXPECT_TRUE(fs::exists(outside / "keep")) << "a link is never followed";
   EXPECT_TRUE(fs::exists(installer));
   EXPECT_TRUE(fs::exists(dir / "VELK-3.3.0.run.expected_sha256"));
