@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -307,20 +308,29 @@ std::string proc_text(const fs::path& p) {
   return ss.str();
 }
 
+// A process's state letter and parent, from /proc/<pid>/stat; nullopt once it is gone.
+struct ProcStat {
+  char state = 0;
+  pid_t ppid = 0;
+};
+std::optional<ProcStat> proc_stat(const fs::path& proc_dir) {
+  std::string stat = proc_text(proc_dir / "stat");
+  auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(name_end + 1));
+  ProcStat out;
+  rest >> out.state >> out.ppid;
+  return out;
+}
+
 // A child of `parent` that is still this program (it has started nothing) and sleeps in a read:
 // the silent waiter in its wait for the end of the process that asked.
 bool waiter_is_waiting(pid_t parent) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    std::string stat = proc_text(it->path() / "stat");
-    auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid != parent || state != 'S') continue;
+    auto st = proc_stat(it->path());
+    if (!st || st->ppid != parent || st->state != 'S') continue;
     std::error_code link_ec;
     if (fs::read_symlink(it->path() / "exe", link_ec) != self) continue;
     if (proc_text(it->path() / "syscall").starts_with(std::to_string(SYS_read) + " ")) return true;
@@ -497,9 +507,8 @@ TEST_F(Launch, TheNextStartClearsTheCopiesOfEndedInstallers) {
   }
   // Ended: a zombie of this process, or gone; either way it holds nothing open any more.
   auto ended = [&] {
-    std::string stat = proc_text("/proc/" + std::to_string(pid) + "/stat");
-    auto name_end = stat.rfind(')');
-    return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+    auto st = proc_stat("/proc/" + std::to_string(pid));
+    return !st || st->state == 'Z';
   };
   for (auto end = std::chrono::steady_clock::now() + 10s; !ended() && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(5ms);
