@@ -5,6 +5,7 @@
 #include "lib/file_io.hpp"
 #include "lib/log.hpp"
 #include "network/client/startup_task.hpp"
+#include "updater/launch_installer.hpp"
 
 namespace velk {
 namespace {
@@ -86,6 +87,7 @@ void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early,
 
 void setup_app(const fw::ApplicationHandle& app, std::optional<AppConfig> early) {
   setup_app(app, std::move(early), config_file_path(), start_startup_connection);
+  if (auto local = app.local_app_folder()) updater::clear_ended_launches(local.value());
 }
 
 }  // namespace velk

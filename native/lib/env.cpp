@@ -141,6 +141,8 @@ std::optional<std::string> text(const char* name) {
 
 DotenvOutcome apply_dotenv_text(std::string_view text) {
   DotenvOutcome out;
+  // Editors such as Notepad put a byte-order mark before the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int line_no = 0;
   while (!text.empty()) {
     auto nl = text.find('\n');

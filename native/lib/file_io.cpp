@@ -92,8 +92,20 @@ bool file_exists(const std::filesystem::path& p) {
 std::string io_error_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
 Result<std::string> read_text_file(const std::filesystem::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a FIFO in the file's place cannot hold the caller; only a regular
+  // file, checked on the open descriptor itself, is read.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(io_error_text(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(io_error_text(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? io_error_text(EISDIR) : std::string("not a regular file"));
+  }
   std::string out;
   char buf[65536];
   for (;;) {

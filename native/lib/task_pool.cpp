@@ -34,6 +34,7 @@ struct TimerSleeper final : Sleeper {
 };
 
 std::atomic<Sleeper*> g_sleeper{nullptr};
+std::atomic<std::size_t> g_running{0};
 
 }  // namespace
 
@@ -48,7 +49,11 @@ asio::thread_pool& blocking_pool() {
 }
 
 void spawn_async(std::function<Task<void>()> make) {
+  g_running.fetch_add(1);
   asio::co_spawn(task_pool(), std::move(make), [](std::exception_ptr ep) {
+    struct Ended {
+      ~Ended() { g_running.fetch_sub(1); }
+    } ended;
     if (!ep) return;
     try {
       std::rethrow_exception(ep);
@@ -57,6 +62,8 @@ void spawn_async(std::function<Task<void>()> make) {
     }
   });
 }
+
+std::size_t running_tasks() { return g_running.load(); }
 
 Error detail::job_failed(std::exception_ptr ep) {
   try {

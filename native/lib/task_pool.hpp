@@ -2,6 +2,7 @@
 // The task pool (Asio io_context on a few threads), the blocking pool for file work (reached
 // through blocking() in lib/blocking.hpp), and AsyncMutex: a lock a coroutine may hold across waits.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ asio::thread_pool& blocking_pool();
 
 // Starts a coroutine on the task pool; exceptions are caught and logged.
 void spawn_async(std::function<Task<void>()> make);
+// How many of those have not ended yet: a test waits for it to fall to know a task has ended.
+std::size_t running_tasks();
 
 class AsyncMutex {
  public:

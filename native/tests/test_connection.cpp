@@ -430,6 +430,12 @@ TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
   ServerProcess server;
   auto client = run(connect_server(server.address(), app, true));
   ASSERT_TRUE(client.ok()) << client.error();
+  // A request left waiting: the read loop releases it as its last step.
+  server.control("script", {{"command", "echo"}, {"reply", {{"noReply", true}}}});
+  auto waiting = start([](ClientPtr c) -> rt::Task<Result<Json>> {
+    co_return co_await send_command(*c, std::string("echo"), Json::object());
+  }(*client));
+  server.control("wait-command", {{"command", "echo"}});
   LogCapture log;
   runtime->clear();
   server.control("drop", {});
@@ -440,12 +446,17 @@ TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
   EXPECT_EQ(st.url, server.address());
   EXPECT_FALSE(st.error);
   EXPECT_TRUE(log.wait_for("[Client] WebSocket connection closed"));
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  auto released = waiting.get();
+  ASSERT_FALSE(released.ok());
+  EXPECT_EQ(released.error(), "channel closed");
   // Never put in place: nothing to bring back.
-  std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(log.lines_with("[Client] Starting reconnection task").empty());
 }
 
-// The log says why a connection ended, not only that it did.
+// The log says why a connection ended, not only that it did; whatever the peer does after its
+// close, the connection then counts as lost and is brought back. A peer that keeps TCP open is
+// cut off once the closing handshake's bound has run out.
 struct CloseCase {
   const char* name;
   const char* control;
@@ -453,19 +464,36 @@ struct CloseCase {
   const char* says;  // what the line carries after its message
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class ClosedConnection : public ConnectionTest, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(ClosedConnection, LogsWhy) {
+TEST_P(ClosedConnection, LogsWhyAndIsBroughtBack) {
   ServerProcess server;
-  auto client = run(connect_server(server.address(), app, false));
-  ASSERT_TRUE(client.ok()) << client.error();
+  ASSERT_EQ(call("set_server_url", {{"url", server.address()}}).kind, fw::Answer::Kind::Value);
   LogCapture log;
+  runtime->clear();
+  // Refused until the loss has been looked at, so the reconnection cannot hide it.
+  server.control("accepting", {{"on", false}});
   EXPECT_EQ(server.control(GetParam().control, GetParam().body), 1);
   ASSERT_TRUE(log.wait_for("[Client] WebSocket connection closed")) << log.text();
   auto lines = log.lines_with("[Client] WebSocket connection closed");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(std::string("[Client] WebSocket connection closed ") + GetParam().says), std::string::npos)
       << lines[0];
+  ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+    return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.payload.contains("reconnecting"); });
+  }));
+  EXPECT_EQ(status_payloads(*runtime)[0], Json({{"connected", false}, {"url", server.address()}}));
+  auto answer = call("get_server_connection_status", Json::object());
+  ASSERT_EQ(answer.kind, fw::Answer::Kind::Text);
+  auto status = Json::parse(answer.text);
+  EXPECT_EQ(status["connected"], false) << answer.text;
+  EXPECT_EQ(status["url"], server.address()) << answer.text;
+  server.control("accepting", {{"on", true}});
+  ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+    return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.payload.contains("reconnected"); });
+  }));
   EXPECT_TRUE(runtime->events_named("BAD").empty());
 }
 
@@ -476,7 +504,12 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(code=1007 reason="invalid UTF-8 in a text frame")"},
         CloseCase{"ServerCloseWithAReason", "drop", {{"code", 4001}, {"reason", "going\nдown"}},
                   R"(code=4001 reason="closed by the server: going\nдown")"},
-        CloseCase{"ServerCloseWithoutAReason", "drop", {{"code", 1001}}, R"(code=1001 reason="closed by the server")"}),
+        CloseCase{"ServerCloseWithoutAReason", "drop", {{"code", 1001}}, R"(code=1001 reason="closed by the server")"},
+        CloseCase{"ServerCloseWithoutACode", "peer-close", Json::object(), R"(code=1005 reason="closed by the server")"},
+        CloseCase{"PeerKeepsTcpAfterItsClose", "peer-close", {{"code", 4002}, {"reason", "bye"}, {"keepTcp", true}},
+                  R"(code=4002 reason="closed by the server: bye")"},
+        CloseCase{"PeerKeepsTcpAfterTheClientFails", "peer-close", {{"invalidUtf8", true}, {"keepTcp", true}},
+                  R"(code=1007 reason="invalid UTF-8 in a text frame")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- start-up task and reconnection ----------------------------------------------------------
@@ -499,7 +532,7 @@ TEST_F(ConnectionTest, StartupTaskGivesUpAfterFiveAttempts) {
   LogCapture log;
   start_startup_connection(app, server.address());
   ASSERT_TRUE(log.wait_for("[App] Failed to connect to server (attempt 5/5)", 1, 20s));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(tasks_ended());
   std::vector<std::int64_t> own;
   for (auto d : sleeper.delays())
     if (d < 1000) own.push_back(d);
@@ -565,13 +598,17 @@ TEST_F(ConnectionTest, ReconnectsAfterTheServerStopsAndReturns) {
 TEST_F(ConnectionTest, ReplacedConnectionIsClosedAndGoesQuiet) {
   ServerProcess server;
   ASSERT_EQ(call("set_server_url", {{"url", server.address()}}).kind, fw::Answer::Kind::Value);
-  ASSERT_EQ(call("set_server_url", {{"url", server.ws_url()}}).kind, fw::Answer::Kind::Value);
-  ASSERT_TRUE(eventually([&] { return server.control("connections").size() == 1; }));
+  // Shared by the old client and its read loop alone: gone once both have ended.
+  std::weak_ptr<PendingRequests> old_loop = slot_client()->pending_requests;
   runtime->clear();
+  ASSERT_EQ(call("set_server_url", {{"url", server.ws_url()}}).kind, fw::Answer::Kind::Value);
+  ASSERT_TRUE(eventually([&] { return old_loop.expired(); }));
+  ASSERT_TRUE(eventually([&] { return server.control("connections").size() == 1; }));
   server.control("push", {{"event", "DATA_CHANGED"}, {"data", {{"n", 1}}}});
   ASSERT_TRUE(runtime->wait_count("DATA_CHANGED", 1));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(runtime->events().size(), 1u);  // once, and no status change for the old one
+  // Once, and no status change for the old one: every status is the new connection's.
+  EXPECT_EQ(runtime->events_named("DATA_CHANGED").size(), 1u);
+  for (auto& p : status_payloads(*runtime)) EXPECT_EQ(p, status_connected(server.ws_url()));
   EXPECT_EQ(slot_client()->url, server.ws_url());
 }
 
@@ -583,7 +620,8 @@ TEST_F(ConnectionTest, StaleReconnectionStandsDownForANewerAddress) {
   ASSERT_TRUE(log.wait_for("[Client] Reconnection attempt failed"));
   ASSERT_EQ(call("set_server_url", {{"url", b.address()}}).kind, fw::Answer::Kind::Value);
   a.control("accepting", {{"on", true}});
-  std::this_thread::sleep_for(200ms);
+  // The stale loop has ended: had it not stood down, it would have reached a first.
+  ASSERT_TRUE(tasks_ended());
   EXPECT_EQ(slot_client()->url, b.address());
   EXPECT_TRUE(a.control("connections").empty());
   EXPECT_EQ(stored_status().url, b.address());

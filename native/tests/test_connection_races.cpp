@@ -100,7 +100,7 @@ TEST_P(SupersededAttempt, LeavesTheNewerConnectionsStatus) {
   if (GetParam().by_reconnection) server.control("drop", {});
   else start_startup_connection(app, older);
   ASSERT_TRUE(eventually([&] { return replaced.load(); }));
-  std::this_thread::sleep_for(200ms);  // time for the older attempt to store, were it to
+  ASSERT_TRUE(tasks_ended());  // the older attempt has stored whatever it would store
   runtime->on_emit = nullptr;
   auto st = stored_status();
   EXPECT_TRUE(st.connected);

@@ -120,7 +120,12 @@ TEST_F(RealProgram, FirstStartWithADisplayCreatesTheConfigFile) {
   while (!fs::exists(config) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(config)) << testing::read_file(home / "err.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Set-up logs this once it is done with the file, so nothing rewrites it after.
+  const std::string done = " INFO [App] Will attempt connection to server: ";
+  while (testing::read_file(home / "out.txt").find(done) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(testing::read_file(home / "out.txt").find(done), std::string::npos) << testing::read_file(home / "out.txt");
   EXPECT_EQ(testing::read_file(config),
             "{\n"
             "  \"server_url\": \"wss://server.velk.invalid/ws\",\n"

@@ -1,4 +1,6 @@
 // The steps before the window: the .env file, the early configuration and the log folder.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "lib/env.hpp"
@@ -38,6 +40,14 @@ TEST(Dotenv, AppliesInOrderWithoutReplacingAndStopsAtAMalformedLine) {
   }
 }
 
+TEST(Dotenv, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  EnvVar a("VELK_T_BOM", std::nullopt), b("VELK_T_BOM2", std::nullopt);
+  auto out = env::apply_dotenv_text("\xEF\xBB\xBFVELK_T_BOM=first\r\nVELK_T_BOM2=second\r\n");
+  EXPECT_EQ(out.malformed_line, std::nullopt);
+  EXPECT_STREQ(std::getenv("VELK_T_BOM"), "first");
+  EXPECT_STREQ(std::getenv("VELK_T_BOM2"), "second");
+}
+
 TEST(Dotenv, FirstFileFromTheWorkingFolderUpwards) {
   TempDir dir;
   std::filesystem::create_directories(dir / "a/b/c");
@@ -53,7 +63,7 @@ TEST(Dotenv, FirstFileFromTheWorkingFolderUpwards) {
 TEST(EarlyConfig, MissingIsSilentOthersWarnOnStandardError) {
   TempDir dir;
   struct Case {
-    std::optional<std::string> file;  // "<dir>": a directory in its place
+    std::optional<std::string> file;  // "<dir>", "<fifo>": a directory or a FIFO in its place
     bool present;
     std::string warning;
   } cases[] = {
@@ -63,18 +73,20 @@ TEST(EarlyConfig, MissingIsSilentOthersWarnOnStandardError) {
        "[config] WARNING: ignoring corrupt config at {}: invalid type: integer `5`, expected a string at line 1 column 14"},
       {"\xFE\xFF", false, "[config] WARNING: could not read config at {}: stream did not contain valid UTF-8"},
       {"<dir>", false, "[config] WARNING: could not read config at {}: Is a directory"},
+      {"<fifo>", false, "[config] WARNING: could not read config at {}: not a regular file"},
   };
   for (const auto& c : cases) {
     auto path = dir / "config.json";
     std::filesystem::remove_all(path);
     if (c.file && *c.file == "<dir>") std::filesystem::create_directory(path);
+    else if (c.file && *c.file == "<fifo>") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     else if (c.file) testing::write_file(path, *c.file);
     auto early = read_early_config(path);
     EXPECT_EQ(early.config.has_value(), c.present);
     std::string expected = c.warning;
     if (auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path.string());
     EXPECT_EQ(early.warning, expected);
-    if (c.file && *c.file != "<dir>") {
+    if (c.file && !c.file->starts_with("<")) {
       EXPECT_EQ(testing::read_file(path), *c.file) << "never written";
     }
   }

@@ -1,9 +1,13 @@
 // download_update against the test server over loopback: refusals before any request, the
 // cache, HTTP failures and their texts, the digest, the size bounds, progress and one download
 // per name.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -122,6 +126,50 @@ TEST(InstallerName, AcceptsPlainNamesUpTo128Bytes) {
   for (std::string name : {std::string(128, 'n'), std::string("VELK-3.3.0.setup.run"), std::string("a.b"),
                            std::string("VELK Setup 3.3.0.exe")})
     EXPECT_TRUE(updater::validate_installer_file_name(name).ok()) << name;
+}
+
+// The checked copies live in the updates folder: whoever else could write it could swap them.
+struct FolderCase {
+  const char* name;
+  std::function<bool(const fs::path& updates)> prepare;  // false: cannot be made here
+  std::string error;                                      // empty: accepted
+};
+
+TEST(UpdatesFolder, IsThisUsersAloneOrRefused) {
+  const std::string refused = "Could not create updates dir: ";
+  auto folder = [](const fs::path& p, fs::perms mode) {
+    fs::create_directories(p);
+    fs::permissions(p, mode);
+    return true;
+  };
+  using P = fs::perms;
+  const FolderCase cases[] = {
+      {"made_afresh", [](const fs::path&) { return true; }, ""},
+      {"kept_private", [&](const fs::path& p) { return folder(p, P::owner_all | P::group_read | P::others_exec); }, ""},
+      {"group_writable", [&](const fs::path& p) { return folder(p, P::owner_all | P::group_all); }, refused + "others can write it"},
+      {"others_writable", [&](const fs::path& p) { return folder(p, P::owner_all | P::others_all | P::sticky_bit); },
+       refused + "others can write it"},
+      // Made as root here (CI runs as root); another user's folder cannot be made otherwise.
+      {"another_users", [&](const fs::path& p) { return folder(p, P::owner_all) && ::chown(p.c_str(), ::geteuid() + 1, ::getegid()) == 0; },
+       refused + "it belongs to another user"},
+      {"a_file_in_its_place", [](const fs::path& p) { testing::write_file(p, "x"); return true; }, refused + "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    TempDir local;
+    const fs::path updates = local.path / "updates";
+    if (!c.prepare(updates)) {
+      std::printf("[ skipped ] %s: cannot be made by this user\n", c.name);
+      continue;
+    }
+    auto dir = updater::updates_dir_in(local.path);
+    if (c.error.empty()) {
+      ASSERT_TRUE(dir.ok()) << c.name << ": " << dir.error();
+      EXPECT_EQ(fs::status(dir.value()).permissions() & (P::group_write | P::others_write), P::none) << c.name;
+    } else {
+      ASSERT_FALSE(dir.ok()) << c.name;
+      EXPECT_EQ(dir.error(), c.error) << c.name;
+    }
+  }
 }
 
 TEST(DigestRule, IgnoresCaseAndSurroundingBlanksAndNeverMatchesEmpty) {

@@ -3,11 +3,16 @@
 // that runs it only once the process that asked has ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -41,10 +46,15 @@ struct Recorder {
   std::vector<LaunchPlan> plans;
   std::vector<int> exits;
   std::chrono::steady_clock::time_point exited_at;
+  std::vector<int> held;  // what the recorded installers would keep open while they run
+  ~Recorder() {
+    for (int fd : held) ::close(fd);
+  }
   LaunchHooks hooks() {
     LaunchHooks h;
     h.launch = [this](const LaunchPlan& p) -> Result<void> {
       plans.push_back(p);
+      if (p.hold_fd >= 0) held.push_back(::fcntl(p.hold_fd, F_DUPFD_CLOEXEC, 3));
       return {};
     };
     h.exit = [this](int code) {
@@ -291,24 +301,73 @@ TEST_F(Launch, TheInstallerRunsWithItsArgumentListInItsOwnSession) {
   EXPECT_EQ(recorder.exits, std::vector<int>{0});
 }
 
+std::string proc_text(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A process's state letter and parent, from /proc/<pid>/stat; nullopt once it is gone.
+struct ProcStat {
+  char state = 0;
+  pid_t ppid = 0;
+};
+std::optional<ProcStat> proc_stat(const fs::path& proc_dir) {
+  std::string stat = proc_text(proc_dir / "stat");
+  auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(name_end + 1));
+  ProcStat out;
+  rest >> out.state >> out.ppid;
+  return out;
+}
+
+// A child of `parent` that is still this program (it has started nothing) and sleeps in a read:
+// the silent waiter in its wait for the end of the process that asked.
+bool waiter_is_waiting(pid_t parent) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    auto st = proc_stat(it->path());
+    if (!st || st->ppid != parent || st->state != 'S') continue;
+    std::error_code link_ec;
+    if (fs::read_symlink(it->path() / "exe", link_ec) != self) continue;
+    if (proc_text(it->path() / "syscall").starts_with(std::to_string(SYS_read) + " ")) return true;
+  }
+  return false;
+}
+
 TEST_F(Launch, TheSilentWaiterStartsTheInstallerOnlyAfterTheProcessHasEnded) {
   fs::path record = tmp / "record";
-  fs::path marks = tmp / "marks";
+  int go[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
   pid_t app = ::fork();
   if (app == 0) {
-    // The "application": asks for the silent start, stays a while, then ends.
+    // The "application": asks for the silent start, then stays until the test lets it end.
+    ::close(go[1]);
     LaunchHooks hooks;
     hooks.exit = [](int) {};
     bool ok = updater::launch_installer_in(dir, installer.string(), LaunchMode::Silent, hooks).ok();
-    std::this_thread::sleep_for(400ms);
-    testing::write_file(marks, fs::exists(record) ? "started-too-early" : "still-waiting");
+    char byte;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     ::_exit(ok ? 0 : 3);
   }
+  ::close(go[0]);
+  // Waiting in its read is past the point where a start that did not wait would have started.
+  bool waiting = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s; !waiting && std::chrono::steady_clock::now() < end;) {
+    waiting = waiter_is_waiting(app);
+    if (!waiting) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(waiting);
+  EXPECT_FALSE(fs::exists(record)) << "started while the process that asked still ran";
+  ::close(go[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(app, &status, 0), app);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(testing::read_file(marks), "still-waiting");
   ASSERT_TRUE(wait_for_file(record));
   std::string line = testing::read_file(record);
   EXPECT_EQ(line.find("ran /S /UPDATE /R pid="), 0u) << line;
@@ -412,37 +471,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, LaunchedScript, ::testing::Values(LaunchMode::In
                            return std::string(info.param == LaunchMode::Silent ? "Silent" : "Interactive");
                          });
 
-// Each start leaves its own copy behind (the installer may still be reading it); a later start
-// clears the ones old enough to be done with, and nothing but those.
-TEST_F(Launch, AStartClearsOldPrivateCopiesOnly) {
-  auto age = [](const fs::path& p, std::chrono::hours h) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() - h);
-  };
-  auto launched_copy_folders = [&] {
+// Each launch leaves its own copy behind, which its installer holds while it runs (it may still be
+// reading it); the next start clears the copies whose installers have ended, and nothing else.
+TEST_F(Launch, TheNextStartClearsTheCopiesOfEndedInstallers) {
+  const fs::path pid_file = tmp / "installer.pid", hold = tmp / "hold";
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+  // Runs until the test writes a line to `hold`.
+  testing::write_file(installer, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nread _ < '" + hold.string() + "'\n");
+  testing::write_file(dir / "VELK-3.3.0.run.expected_sha256", updater::sha256_file_hex(installer).value());
+  auto copy_folders = [&] {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(dir))
       if (e.is_directory() && !e.is_symlink()) out.push_back(e.path());
     return out;
   };
-  ASSERT_TRUE(launch(installer.string()).ok());
-  auto first = launched_copy_folders();
-  ASSERT_EQ(first.size(), 1u);
-  ASSERT_TRUE(launch(installer.string()).ok());
-  ASSERT_EQ(launched_copy_folders().size(), 2u) << "a recent copy stays";
+  auto hooks = recorder.hooks();
+  hooks.launch = nullptr;  // the real start
+  hooks.interactive_delay = 0ms;
+  ASSERT_TRUE(updater::launch_installer_in(dir, installer.string(), LaunchMode::Interactive, hooks).ok());
+  auto copies = copy_folders();
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(wait_for_file(pid_file));
+  const pid_t pid = std::stoi(testing::read_file(pid_file));
 
   fs::path outside = tmp / "outside";
   fs::create_directories(outside);
   testing::write_file(outside / "keep", "x");
-  fs::path planted = first[0].parent_path() / (first[0].filename().string() + "-link");
-  fs::create_directory_symlink(outside, planted);
-  age(first[0] / "VELK-3.3.0.run", std::chrono::hours(48));
-  age(first[0], std::chrono::hours(48));
-  age(outside, std::chrono::hours(48));
+  fs::create_directory_symlink(outside, dir / (copies[0].filename().string() + "-link"));
 
-  ASSERT_TRUE(launch(installer.string()).ok());
-  auto now = launched_copy_folders();
-  EXPECT_EQ(now.size(), 2u);
-  EXPECT_FALSE(fs::exists(first[0]));
+  updater::clear_ended_launches(tmp.path);
+  EXPECT_TRUE(fs::exists(copies[0])) << "its installer still runs";
+
+  {
+    std::ofstream(hold) << "go\n";
+  }
+  // Ended: a zombie of this process, or gone; either way it holds nothing open any more.
+  auto ended = [&] {
+    auto st = proc_stat("/proc/" + std::to_string(pid));
+    return !st || st->state == 'Z';
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; !ended() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(ended());
+  ::waitpid(pid, nullptr, WNOHANG);
+
+  updater::clear_ended_launches(tmp.path);
+  EXPECT_FALSE(fs::exists(copies[0]));
   EXPECT_TRUE(fs::exists(outside / "keep")) << "a link is never followed";
   EXPECT_TRUE(fs::exists(installer));
   EXPECT_TRUE(fs::exists(dir / "VELK-3.3.0.run.expected_sha256"));

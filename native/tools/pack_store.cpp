@@ -115,26 +115,7 @@ int main(int argc, char** argv) {
     std::cerr << "pack_store: " << (root / "index.html") << " is missing; build the web half first\n";
     return 1;
   }
-  std::vector<fs::path> files;
-  for (auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files.push_back(e.path());
-
-  std::vector<std::future<Packed>> jobs;
-  for (auto& p : files) {
-    jobs.push_back(std::async(std::launch::async, [&root, p] {
-      Packed k;
-      k.key = "/" + fs::relative(p, root).generic_string();
-      auto raw = read_all(p);
-      k.size = raw.size();
-      k.digest = sha256_hex(raw);
-      k.data = compress(raw);
-      return k;
-    }));
-  }
-  std::vector<Packed> packed;
-  for (auto& j : jobs) packed.push_back(j.get());
-  std::sort(packed.begin(), packed.end(), [](auto& a, auto& b) { return a.key < b.key; });
-
+  // The list first: an export that does not match it is refused before anything is compressed.
   fs::path list_path = root.string() + ".sha256";
   auto list = read_list(list_path);
   if (!list) {
@@ -142,20 +123,52 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> faults;
-  std::set<std::string> seen;
-  for (auto& k : packed) {
-    seen.insert(k.key);
-    auto it = list->find(k.key);
-    if (it == list->end()) faults.push_back(k.key + " is not in the list");
-    else if (it->second != k.digest) faults.push_back(k.key + " differs from the list");
-  }
-  for (auto& [key, digest] : *list)
-    if (!seen.count(key)) faults.push_back(key + " is missing");
-  if (!faults.empty()) {
+  auto refuse = [&] {
     std::cerr << "pack_store: the export does not match " << list_path << "; build the web half again\n";
     for (auto& f : faults) std::cerr << "  " << f << "\n";
     return 1;
+  };
+
+  // Keys from the paths as they stand: a link is never followed, so it cannot pose as its target.
+  std::vector<std::pair<std::string, fs::path>> files;
+  std::set<std::string> seen;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    auto type = e.symlink_status().type();
+    if (type == fs::file_type::directory) continue;
+    std::string key = "/" + e.path().lexically_relative(root).generic_string();
+    if (type != fs::file_type::regular) {
+      faults.push_back(key + (type == fs::file_type::symlink ? " is a link" : " is not a regular file"));
+      continue;
+    }
+    seen.insert(key);
+    if (!list->count(key)) faults.push_back(key + " is not in the list");
+    files.emplace_back(key, e.path());
   }
+  for (auto& [key, digest] : *list)
+    if (!seen.count(key)) faults.push_back(key + " is missing");
+  if (!faults.empty()) return refuse();
+
+  std::vector<std::future<Packed>> reads;
+  for (auto& [key, p] : files) {
+    reads.push_back(std::async(std::launch::async, [key = key, p = p] {
+      Packed k;
+      k.key = key;
+      k.data = read_all(p);
+      k.size = k.data.size();
+      k.digest = sha256_hex(k.data);
+      return k;
+    }));
+  }
+  std::vector<Packed> packed;
+  for (auto& j : reads) packed.push_back(j.get());
+  for (auto& k : packed)
+    if (list->at(k.key) != k.digest) faults.push_back(k.key + " differs from the list");
+  if (!faults.empty()) return refuse();
+
+  std::vector<std::future<void>> jobs;
+  for (auto& k : packed) jobs.push_back(std::async(std::launch::async, [&k] { k.data = compress(k.data); }));
+  for (auto& j : jobs) j.get();
+  std::sort(packed.begin(), packed.end(), [](auto& a, auto& b) { return a.key < b.key; });
 
   fs::create_directories(out);
   std::ofstream blob(out / "store.bin", std::ios::binary);

@@ -1,6 +1,7 @@
 #include "updater/installer_files.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +17,19 @@ namespace fs = std::filesystem;
 
 Result<fs::path> updates_dir_in(const fs::path& local_app_folder) {
   fs::path dir = local_app_folder / "updates";
+  const std::string failed = "Could not create updates dir: ";
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return fail("Could not create updates dir: " + ec.message());
-  // A file in the folder's place is no folder, whatever create_directories says.
-  if (!fs::is_directory(dir, ec)) return fail("Could not create updates dir: " + std::make_error_code(std::errc::not_a_directory).message());
+  fs::create_directories(local_app_folder, ec);
+  if (ec) return fail(failed + ec.message());
+  // Made for this user alone; one already there must be as safe, or the checked copies' folder
+  // could be swapped by whoever else can write it.
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(failed + std::strerror(errno));
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return fail(failed + std::strerror(errno));
+  // A file in the folder's place is no folder.
+  if (!S_ISDIR(st.st_mode)) return fail(failed + std::strerror(ENOTDIR));
+  if (st.st_uid != ::geteuid()) return fail(failed + "it belongs to another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return fail(failed + "others can write it");
   return dir;
 }
 

@@ -1,6 +1,7 @@
 #include "updater/launch_installer.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,23 +38,20 @@ struct OpenFile {
 bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
 
 // Each start gets a folder of its own in the updates folder, named so that no installer name can
-// reach it; a copy stays until a later start finds it this old (the installer may still be
-// reading it, or start itself again from it).
+// reach it. The started installer holds the folder locked for as long as it runs (it may still be
+// reading its copy, or start itself again from it); a copy no one holds is done with.
 constexpr std::string_view kCopyPrefix = ".launch-";
-constexpr auto kCopyKeptFor = std::chrono::hours(24);
 
-void clear_old_copies(const fs::path& folder) {
+void clear_ended_copies(const fs::path& folder) {
   std::error_code ec;
-  auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     if (!p.filename().string().starts_with(kCopyPrefix)) continue;
-    struct stat st {};
     // Only real folders of ours: a link is never followed.
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    std::error_code age_ec;
-    auto written = fs::last_write_time(p, age_ec);
-    if (age_ec || now - written < kCopyKeptFor) continue;
+    OpenFile copy{::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    if (copy.fd < 0 || ::fstat(copy.fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::flock(copy.fd, LOCK_EX | LOCK_NB) != 0) continue;
     std::error_code rm_ec;
     fs::remove_all(p, rm_ec);
   }
@@ -72,8 +70,9 @@ bool write_all(int fd, const char* data, std::size_t len) {
 
 // The installer copied through its open descriptor into a fresh folder that only this user can
 // write, then checked again from the copy's own descriptor: the copy is what starts, by its path.
+// `held` gets the folder's descriptor, locked, for the installer to keep while it runs.
 Result<fs::path> private_copy(const fs::path& folder, const std::string& name, int source, std::string_view expected,
-                              std::string_view start_error) {
+                              std::string_view start_error, OpenFile& held) {
   auto failed = [&](int err) { return fail(std::string(start_error) + std::strerror(err)); };
   std::string tmpl = (folder / (std::string(kCopyPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return failed(errno);
@@ -92,6 +91,7 @@ Result<fs::path> private_copy(const fs::path& folder, const std::string& name, i
   if (::fstat(dir.fd, &st) != 0) return failed(errno);
   if (st.st_uid != ::geteuid()) return failed(EPERM);
   if (::fchmod(dir.fd, 0700) != 0) return failed(errno);
+  if (::flock(dir.fd, LOCK_EX | LOCK_NB) != 0) return failed(errno);
 
   OpenFile out{::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};
   if (out.fd < 0 || ::fchmod(out.fd, 0700) != 0) return failed(errno);
@@ -117,6 +117,7 @@ Result<fs::path> private_copy(const fs::path& folder, const std::string& name, i
   if (!actual) return fail(actual.error());
   if (!digest_matches(actual.value(), expected)) return fail(kIntegrity);
   own.keep = true;
+  held.fd = std::exchange(dir.fd, -1);
   return own.path / name;
 }
 
@@ -154,14 +155,16 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
 
   bool silent = mode == LaunchMode::Silent;
   const char* start_error = silent ? "Could not launch silent installer: " : "Could not launch installer: ";
-  clear_old_copies(folder);
-  auto program = private_copy(folder, name, file.fd, expected.value(), start_error);
+  clear_ended_copies(folder);
+  OpenFile held;
+  auto program = private_copy(folder, name, file.fd, expected.value(), start_error, held);
   if (!program) return fail(program.error());
 
   log::write(log::Level::Info, log::kUpdater,
              fmt::format("[updater] Launching installer {} (mode: {})", name, silent ? "silent" : "gui"));
 
   LaunchPlan plan = plan_launch(mode, program.value());
+  plan.hold_fd = held.fd;
   Result<void> started = hooks.launch ? hooks.launch(plan) : silent ? spawn_after_exit(plan) : spawn_now(plan);
   if (!started) {
     std::error_code rm_ec;
@@ -171,6 +174,15 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
   if (!silent) std::this_thread::sleep_for(hooks.interactive_delay);
   hooks.exit(0);
   return {};
+}
+
+void clear_ended_launches(const fs::path& local_app_folder) {
+  fs::path folder = local_app_folder / "updates";
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)))
+    return;
+  clear_ended_copies(folder);
 }
 
 }  // namespace velk::updater

@@ -44,7 +44,8 @@ Result<void> spawn_now(const LaunchPlan& plan) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (plan.hold_fd >= 0) posix_spawn_file_actions_adddup2(&actions, plan.hold_fd, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, plan.hold_fd >= 0 ? 4 : 3);
   pid_t pid;
   int err = 0;
   // The copy was just written: a child forked meanwhile by another thread may still hold it
@@ -66,6 +67,7 @@ Result<void> spawn_after_exit(const LaunchPlan& plan) {
   std::vector<std::string> keep;
   auto argv = argv_of(plan, keep);
   const char* program = plan.program.c_str();
+  const int hold = plan.hold_fd;
   // The waiter learns that this process has ended when the pipe's last write end closes with
   // it; the write end is never inherited by a started program.
   int pipe_fds[2];
@@ -83,8 +85,13 @@ Result<void> spawn_after_exit(const LaunchPlan& plan) {
     ::setsid();
     int rd = pipe_fds[0];
     ::close(pipe_fds[1]);
-    if (rd > 3) ::close_range(3, unsigned(rd - 1), 0);
-    ::close_range(unsigned(rd + 1), ~0U, 0);
+    // Only the pipe and the held folder stay open; the folder passes on to the installer.
+    int low = hold >= 0 && hold < rd ? hold : rd;
+    int high = hold >= 0 && hold > rd ? hold : rd;
+    if (low > 3) ::close_range(3, unsigned(low - 1), 0);
+    if (high > low + 1) ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
+    ::close_range(unsigned(high + 1), ~0U, 0);
+    if (hold >= 0) ::fcntl(hold, F_SETFD, 0);
     char byte;
     for (;;) {
       ssize_t n = ::read(rd, &byte, 1);

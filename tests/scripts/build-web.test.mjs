@@ -1,7 +1,19 @@
 // scripts/build-web.sh builds the web export only when something it is built from changed. Runs
 // the script in a small git checkout with `npx` replaced by a stub that counts its builds.
 import { execFileSync, spawnSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  truncateSync,
+  unlinkSync,
+  writeFileSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -85,6 +97,36 @@ test("the export is built again exactly when what it is built from changed", () 
   }
 });
 
+// A user's global ignore file, named in the global configuration or found in its default place.
+const globalIgnores = [
+  ["core.excludesFile", (home) => {
+    writeFileSync(path.join(home, "ignore"), "*.hidden.tsx\n");
+    writeFileSync(path.join(home, "gitconfig"), `[core]\n\texcludesFile = ${path.join(home, "ignore")}\n`);
+    return { GIT_CONFIG_GLOBAL: path.join(home, "gitconfig") };
+  }],
+  ["~/.config/git/ignore", (home) => {
+    mkdirSync(path.join(home, ".config/git"), { recursive: true });
+    writeFileSync(path.join(home, ".config/git/ignore"), "*.hidden.tsx\n");
+    return { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"), GIT_CONFIG_GLOBAL: "/dev/null" };
+  }],
+];
+
+test("a web file that only a global ignore hides still counts", () => {
+  for (const [i, [name, setUp]] of globalIgnores.entries()) {
+    const home = mkdtempSync(path.join(os.tmpdir(), "velk-build-web-home-"));
+    try {
+      const extra = setUp(home);
+      assert.equal(run(extra).status, 0, name);
+      const before = builds();
+      write(`web/app/page${i}.hidden.tsx`, "export {};\n");
+      assert.equal(run(extra).status, 0, name);
+      assert.equal(builds() - before, 1, name);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  }
+});
+
 test("source maps asked for or no longer asked for build again", () => {
   run();
   const before = builds();
@@ -130,11 +172,17 @@ const damages = [
   ["a file changed", () => write("web/out/404.html", "edited\n"), /\/404\.html differs from the list/],
   ["a file added", () => write("web/out/stray.js", "x\n"), /\/stray\.js is not in the list/],
   ["the list deleted", () => unlinkSync(file("web/out.sha256")), /out\.sha256.* is missing or unreadable/],
+  ["a link to the index added", () => symlinkSync(file("web/out/index.html"), file("web/out/copy.html")), /\/copy\.html is a link/],
+  // Refused by its name alone: read whole, it would not fit the packer's memory limit below.
+  ["a large file added", () => (write("web/out/large.bin", ""), truncateSync(file("web/out/large.bin"), 3 * 2 ** 30)), /\/large\.bin is not in the list/],
 ];
 
 test("an export that does not match its list is not packed", () => {
   assert.ok(existsSync(PACK_STORE), `${PACK_STORE} is built by scripts/build.sh`);
-  const pack = () => spawnSync(PACK_STORE, [file("web/out"), file("store")], { encoding: "utf8" });
+  const pack = () =>
+    spawnSync("sh", ["-c", 'ulimit -v 2000000 && exec "$@"', "pack", PACK_STORE, file("web/out"), file("store")], {
+      encoding: "utf8",
+    });
   for (const [name, damage, says] of damages) {
     assert.equal(run().status, 0, name);
     const whole = pack();
@@ -143,5 +191,6 @@ test("an export that does not match its list is not packed", () => {
     const r = pack();
     assert.notEqual(r.status, 0, name);
     assert.match(r.stderr, says, name);
+    rmSync(file("web/out"), { recursive: true });
   }
 });

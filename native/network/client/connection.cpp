@@ -6,8 +6,10 @@
 #include <variant>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -42,8 +44,69 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 16 * 1024 * 1024;
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<ssl::stream<beast::tcp_stream>>;
+// The layer under the WebSocket, whose closing handshake ends within the bound: a peer that keeps
+// TCP open after the close frames is cut off then, and the close counts as done.
+template <class Inner>
+class BoundedClose {
+ public:
+  using executor_type = typename Inner::executor_type;
+  template <class... Args>
+  explicit BoundedClose(Args&&... args) : inner_(std::forward<Args>(args)...) {}
+  Inner& next_layer() noexcept { return inner_; }
+  const Inner& next_layer() const noexcept { return inner_; }
+  executor_type get_executor() noexcept { return inner_.get_executor(); }
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& b, Token&& t) {
+    return inner_.async_read_some(b, std::forward<Token>(t));
+  }
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& b, Token&& t) {
+    return inner_.async_write_some(b, std::forward<Token>(t));
+  }
+
+ private:
+  Inner inner_;
+};
+
+template <class Inner>
+struct BoundedTeardown {
+  BoundedClose<Inner>& stream;
+  beast::role_type role;
+  std::shared_ptr<asio::steady_timer> timer;
+  std::shared_ptr<bool> done = std::make_shared<bool>(false);
+  std::shared_ptr<bool> cut = std::make_shared<bool>(false);
+  bool started = false;
+
+  template <class Self>
+  void operator()(Self& self, error_code ec = {}) {
+    if (!started) {
+      started = true;
+      timer->expires_after(client_timeouts().close);
+      // The timer and the teardown share the stream's strand: whichever comes second sees `done`.
+      timer->async_wait([&s = stream, done = done, cut = cut](error_code e) {
+        if (e || *done) return;
+        *cut = true;
+        beast::close_socket(beast::get_lowest_layer(s));
+      });
+      using beast::websocket::async_teardown;
+      async_teardown(role, stream.next_layer(), std::move(self));
+      return;
+    }
+    *done = true;
+    timer->cancel();
+    self.complete(*cut ? error_code{} : ec);
+  }
+};
+
+template <class Inner, class Handler>
+auto async_teardown(beast::role_type role, BoundedClose<Inner>& stream, Handler&& handler) {
+  auto timer = std::make_shared<asio::steady_timer>(stream.get_executor());
+  return asio::async_compose<Handler, void(error_code)>(BoundedTeardown<Inner>{stream, role, std::move(timer)},
+                                                        handler, stream);
+}
+
+using PlainWs = websocket::stream<BoundedClose<beast::tcp_stream>>;
+using TlsWs = websocket::stream<BoundedClose<ssl::stream<beast::tcp_stream>>>;
 using AnyWs = std::variant<std::shared_ptr<PlainWs>, std::shared_ptr<TlsWs>>;
 
 template <class WS>
@@ -75,7 +138,7 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
     ctx.set_default_verify_paths();
     ctx.set_verify_mode(ssl::verify_peer);
     auto ws = std::make_shared<TlsWs>(strand, ctx);
-    auto& tls = ws->next_layer();
+    auto& tls = ws->next_layer().next_layer();
     if (!SSL_set_tlsext_host_name(tls.native_handle(), target->host.c_str()))
       co_return fail("TLS error: cannot set the server name");
     tls.set_verify_callback(ssl::host_name_verification(target->host));
@@ -105,7 +168,9 @@ CloseCause close_cause(const WS& ws, const error_code& ec) {
   if (ec == websocket::error::closed) {
     const auto& r = ws.reason();
     std::string said(r.reason.data(), r.reason.size());
-    return {unsigned(r.code), said.empty() ? "closed by the server" : "closed by the server: " + said};
+    // A close frame without a status code is 1005, "no status received".
+    const unsigned code = r.code == websocket::close_code::none ? 1005u : unsigned(r.code);
+    return {code, said.empty() ? "closed by the server" : "closed by the server: " + said};
   }
   // Beast fails the connection with these codes; its own texts are longer than they need be.
   if (ec == websocket::error::bad_frame_payload) return {1007, "invalid UTF-8 in a text frame"};

@@ -36,10 +36,12 @@ struct ServerClient {
 
 using ClientPtr = std::shared_ptr<ServerClient>;
 
-// Per attempt: opening the socket (resolve, TCP, TLS, upgrade) and the "auth" reply.
+// Per attempt: opening the socket (resolve, TCP, TLS, upgrade) and the "auth" reply; per
+// connection: the closing handshake, from the close frame to the end of TCP.
 struct ClientTimeouts {
   std::chrono::milliseconds open{10'000};
   std::chrono::milliseconds auth{10'000};
+  std::chrono::milliseconds close{10'000};
 };
 ClientTimeouts client_timeouts();
 void set_client_timeouts(ClientTimeouts t);  // for tests

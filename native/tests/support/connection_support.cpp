@@ -162,6 +162,10 @@ bool LogCapture::wait_for(std::string_view needle, std::size_t count, std::chron
   return false;
 }
 
+bool tasks_ended(std::chrono::milliseconds limit) {
+  return eventually([] { return rt::running_tasks() == 0; }, limit);
+}
+
 void ConnectionTest::SetUp() {
   runtime = std::make_shared<RecordingRuntime>();
   app = fw::ApplicationHandle(runtime);
@@ -171,7 +175,7 @@ void ConnectionTest::SetUp() {
   state->config_path = dir / "com.velk.web" / "config.json";
   app.manage(state);
   rt::set_sleeper(&sleeper);
-  set_client_timeouts(ClientTimeouts{.open = 2000ms, .auth = 2000ms});
+  set_client_timeouts(ClientTimeouts{.open = 2000ms, .auth = 2000ms, .close = 300ms});
 }
 
 void ConnectionTest::TearDown() {

@@ -128,6 +128,9 @@ T run(rt::Task<T> task, std::chrono::milliseconds limit = 20s) {
 // Waits until the condition holds (polling).
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 10s);
 
+// Waits until every task started by spawn_async has ended: whatever one would still do, it has done.
+bool tasks_ended(std::chrono::milliseconds limit = 10s);
+
 std::size_t open_descriptors();
 std::size_t thread_count();
 

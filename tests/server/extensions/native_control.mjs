@@ -65,6 +65,33 @@ export default function nativeControl(server) {
     return n;
   });
 
+  // Ends connections with a close frame of `code` and `reason` (no code: an empty close frame),
+  // or with a text frame that is not UTF-8 (`invalidUtf8`), so that the client fails the
+  // connection. With `keepTcp` the server then acts as a peer that never ends TCP: the socket is
+  // taken from the WebSocket library, whatever the client sends back is read and dropped, and the
+  // connection leaves the list.
+  server.registerControl('peer-close', (b) => {
+    let n = 0;
+    for (const c of [...server.conns.values()]) {
+      if ((b.to !== undefined && c.id !== b.to) || c.ws.readyState !== 1) continue;
+      n += 1;
+      if (!b.keepTcp) {
+        if (b.invalidUtf8) c.ws.send(Buffer.from([0xff]), { binary: false });
+        else c.ws.close(b.code ?? undefined, b.reason ?? '');
+        continue;
+      }
+      const socket = c.ws._socket;
+      for (const name of ['data', 'end', 'close', 'error', 'drain', 'timeout']) socket.removeAllListeners(name);
+      socket.on('data', () => {});
+      socket.on('error', () => {});
+      server.conns.delete(c.id);
+      server.hungSockets.add(socket);
+      socket.on('close', () => server.hungSockets.delete(socket));
+      socket.write(b.invalidUtf8 ? serverFrame(0x1, Buffer.from([0xff])) : serverFrame(0x8, closePayload(b.code, b.reason)));
+    }
+    return n;
+  });
+
   // `count` pushes of `event`, each stamped with its sequence number and the monotonic clock
   // in microseconds, sent in batches so the event loop keeps flushing.
   server.registerControl('push-burst', async (b) => {
@@ -88,4 +115,16 @@ export default function nativeControl(server) {
     }
     return { sent };
   });
+}
+
+// One unmasked frame from the server side, FIN set, payload under 126 bytes.
+function serverFrame(opcode, payload) {
+  return Buffer.concat([Buffer.from([0x80 | opcode, payload.length]), payload]);
+}
+
+function closePayload(code, reason) {
+  if (code === undefined || code === null) return Buffer.alloc(0);
+  const head = Buffer.alloc(2);
+  head.writeUInt16BE(code);
+  return Buffer.concat([head, Buffer.from(reason ?? '', 'utf8')]);
 }
