@@ -79,6 +79,16 @@ function collectText(node: T.ParentNode, run: TextRun) {
   }
 }
 
+// Most cells hold one plain text: that is taken as it is, without collecting.
+const UNPLAIN = /[\t\r\n\f\u00a0]| {2}|^ | $/;
+function cellText(td: T.Element): string {
+  const only = td.childNodes.length === 1 ? td.childNodes[0] : null;
+  if (only && isText(only) && !UNPLAIN.test(only.value)) return only.value;
+  const run = new TextRun();
+  collectText(td, run);
+  return run.text();
+}
+
 // The rows of a table: its own, in its row groups, not those of tables inside it.
 function tableRows(table: T.Element): T.Element[] {
   const rows: T.Element[] = [];
@@ -115,9 +125,7 @@ function gridOf(table: T.Element, heading: string): HtmlTable {
       while (busy?.has(c)) c++;
       const rowspan = spanOf(td, "rowspan", MAX_ROWSPAN);
       const colspan = spanOf(td, "colspan", MAX_COLSPAN);
-      const run = new TextRun();
-      collectText(td, run);
-      const text = run.text();
+      const text = cellText(td);
       while (row.length < c) row.push(null);
       row[c] = text === "" ? null : text;
       if (rowspan > 1 || colspan > 1) merges.push({ s: { r, c }, e: { r: r + rowspan - 1, c: c + colspan - 1 } });
