@@ -80,20 +80,23 @@ export function statementTables(tables: readonly HtmlTable[]): StatementTables {
 
   for (const t of tables) {
     const headerAt = t.rows.findIndex((r) => isHeaderRow(r));
+    // The table's title: the line right above it (or its caption), or its first row alone.
+    const above = t.heading === "" ? [] : t.heading.split("\n");
+    const title = above.at(-1) ?? "";
     const firstRow = headerAt === 0 ? null : loneText(t.rows[0])?.text;
-    const notLines = [t.heading, firstRow].find((x) => x && NOT_LINES.test(x));
+    const notLines = [title, firstRow].find((x) => x && NOT_LINES.test(x));
     if (notLines) {
       leaveOut(notLines, figureRows(t.rows));
       continue;
     }
-    const headingAccount = ACCOUNT.exec(t.heading.replace(/^.*?(?=\baccount\b)/is, ""))?.[1] ?? null;
+    const headingAccount = above.map((line) => ACCOUNT.exec(line.replace(/^.*?(?=\baccount\b)/i, ""))?.[1]).findLast((a) => a !== undefined) ?? null;
     if (headerAt < 0) {
       const named = headingAccount ?? accountIn(t.rows);
       const anotherAccount = seenLines && named !== null && named !== account;
       if (named !== null) account = named;
-      if (!anotherAccount && last === "lines" && (t.heading === "" || PAGE_TEXT.test(t.heading))) kept.push(t);
+      if (!anotherAccount && last === "lines" && (t.heading === "" || above.some((line) => PAGE_TEXT.test(line)))) kept.push(t);
       else if (!anotherAccount && last === "aside" && t.heading === "") setAside[setAside.length - 1].rows += figureRows(t.rows);
-      else if (seenLines) leaveOut(t.heading || firstRow || t.rows.map(loneText).find((x) => x)?.text || "", figureRows(t.rows));
+      else if (seenLines) leaveOut(title || firstRow || t.rows.map(loneText).find((x) => x)?.text || "", figureRows(t.rows));
       else kept.push(t);
       continue;
     }

@@ -12,7 +12,8 @@ import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
 
 export interface HtmlTable {
-  // The page's text between the previous table (or the page's start) and this one, and its caption.
+  // The page's text between the previous table (or the page's start) and this one, and its
+  // caption, a line for each block.
   heading: string;
   rows: Cell[][];
   merges: CellRange[];
@@ -34,13 +35,16 @@ const HIDDEN = new Set(["script", "style", "title", "template", "noscript", "xml
 
 // Collects a piece of text the way a browser shows it: blank runs folded to one, word breaks at
 // block boundaries; a no-break space is kept (and shown as a blank).
+// Outside tables, block boundaries are kept as line breaks, so that the text right above a table
+// (its title) can be told from the rest.
 class TextRun {
   private parts: string[] = [];
   private pendingBreak = false;
+  constructor(private readonly lines = false) {}
   add(raw: string) {
     const text = raw.replace(/[ \t\r\n\f]+/g, " ");
     if (text === "") return;
-    if (this.pendingBreak && this.parts.length > 0 && !/^ /.test(text)) this.parts.push(" ");
+    if (this.pendingBreak && this.parts.length > 0 && (this.lines || !/^ /.test(text))) this.parts.push(this.lines ? "\n" : " ");
     this.pendingBreak = false;
     this.parts.push(text);
   }
@@ -48,7 +52,13 @@ class TextRun {
     this.pendingBreak = true;
   }
   text(): string {
-    return this.parts.join("").replace(/ {2,}/g, " ").replace(/\u00a0/g, " ").trim();
+    const text = this.parts.join("").replace(/ {2,}/g, " ").replace(/\u00a0/g, " ");
+    if (!this.lines) return text.trim();
+    return text
+      .split("\n")
+      .map((line) => line.trim())
+      .filter((line) => line !== "")
+      .join("\n");
   }
   clear() {
     this.parts = [];
@@ -140,13 +150,13 @@ function gridOf(table: T.Element, heading: string): HtmlTable {
   // Rows that spans reach past the table's last row do not exist.
   const last = rows.length - 1;
   const clipped = merges.map((m) => (m.e.r > last ? { s: m.s, e: { r: last, c: m.e.c } } : m));
-  return { heading: [heading, caption.text()].filter((x) => x !== "").join(" "), rows, merges: clipped };
+  return { heading: [heading, caption.text()].filter((x) => x !== "").join("\n"), rows, merges: clipped };
 }
 
 /** The page's tables that hold no table, in page order. */
 export function readHtmlTables(html: string): HtmlTable[] {
   const tables: HtmlTable[] = [];
-  const between = new TextRun();
+  const between = new TextRun(true);
   const walk = (node: T.ParentNode) => {
     for (const child of node.childNodes) {
       if (isText(child)) between.add(child.value);
