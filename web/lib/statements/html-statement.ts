@@ -1,10 +1,12 @@
 // Which tables of a bank's HTML page are the statement's lines. Such a page holds more than its
 // lines: the account and the period, pending or held items, other accounts, summaries, each in
 // tables of their own, and the lines themselves at times split over several tables by page text.
-// The tables before the lines are kept for the account and the period; tables with the statement's
-// header are its lines unless their title (the text above them, their caption or their first row)
-// names what is not posted or a summary; a "Pending" title row under the header ends the lines.
-// What is left out is named with the rows it holds.
+// The tables before the first header are kept as the statement's head (the account, the period);
+// tables with the statement's header are its lines unless their title (the line above them, their
+// caption or their first row) names what is not posted or a summary; a "Pending" title row under
+// the header ends the lines; a table after the lines without a header continues them only when
+// nothing or page text stands between. What is left out is named with the rows it holds; the
+// lines of more than one account refuse the file.
 import { cellText, type Cell } from "./cells";
 import type { HtmlTable } from "./html-tables";
 import { isHeaderRow } from "./sheet";
@@ -14,7 +16,7 @@ const HEADING_CHARS = 80;
 // Titles of what is not the statement's posted lines.
 const NOT_LINES = /\b(?:pending|on hold|holds?|held|unposted|not (?:yet )?posted|summary)\b/i;
 // Page text between two parts of one table ("Page 1 of 2").
-const PAGE_TEXT = /^(?:.*\b)?page\s*\d+(?:\s*(?:of|\/)\s*\d+)?\b.*$/i;
+const PAGE_TEXT = /\bpage\s*\d+\b/i;
 // An account's details: its number in the same text or the next cell of its row.
 const ACCOUNT = /^\s*account\s*(?:number|no\.?|#)\s*:?\s*([\w-]*\d[\w-]*)?/i;
 
@@ -84,20 +86,26 @@ export function statementTables(tables: readonly HtmlTable[]): StatementTables {
     const above = t.heading === "" ? [] : t.heading.split("\n");
     const title = above.at(-1) ?? "";
     const firstRow = headerAt === 0 ? null : loneText(t.rows[0])?.text;
+    const headingAccount = above.map((line) => ACCOUNT.exec(line.replace(/^.*?(?=\baccount\b)/i, ""))?.[1]).findLast((a) => a !== undefined) ?? null;
+    const named = headerAt < 0 ? (headingAccount ?? accountIn(t.rows)) : null;
+    // Before the first header, a table is the statement's head (its account, its period, a
+    // summary): none of its rows can be a line.
+    if (headerAt < 0 && !seenLines) {
+      account = named ?? account;
+      kept.push(t);
+      continue;
+    }
     const notLines = [title, firstRow].find((x) => x && NOT_LINES.test(x));
     if (notLines) {
       leaveOut(notLines, figureRows(t.rows));
       continue;
     }
-    const headingAccount = above.map((line) => ACCOUNT.exec(line.replace(/^.*?(?=\baccount\b)/i, ""))?.[1]).findLast((a) => a !== undefined) ?? null;
     if (headerAt < 0) {
-      const named = headingAccount ?? accountIn(t.rows);
-      const anotherAccount = seenLines && named !== null && named !== account;
+      const anotherAccount = named !== null && named !== account;
       if (named !== null) account = named;
       if (!anotherAccount && last === "lines" && (t.heading === "" || above.some((line) => PAGE_TEXT.test(line)))) kept.push(t);
       else if (!anotherAccount && last === "aside" && t.heading === "") setAside[setAside.length - 1].rows += figureRows(t.rows);
-      else if (seenLines) leaveOut(title || firstRow || t.rows.map(loneText).find((x) => x)?.text || "", figureRows(t.rows));
-      else kept.push(t);
+      else leaveOut(title || firstRow || t.rows.map(loneText).find((x) => x)?.text || "", figureRows(t.rows));
       continue;
     }
     account = headingAccount ?? accountIn(t.rows.slice(0, headerAt)) ?? account;
