@@ -3,9 +3,10 @@
 // inside tables come out as a browser builds them. Each cell's text is taken as the page shows
 // it (blanks folded, line breaks and block elements as word breaks), <th> cells like <td>, and
 // cells spanning rows or columns placed as a browser lays them out, the span kept as a merged
-// range. A table that lays out the page (its cells hold tables) gives its inner tables as tables
-// of their own, in page order, and its other text as text between them. The text before each
-// table is its heading.
+// range. A table that lays out the page (its cells hold tables) is read row by row, as a
+// spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
+// that holds tables, those tables as tables of their own and its other text as text between
+// them. The text before each table is its heading.
 import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
 
 import type { Cell } from "./cells";
@@ -118,15 +119,13 @@ function holdsTable(node: T.ParentNode): boolean {
   return node.childNodes.some((c) => isElement(c) && (c.tagName === "table" || holdsTable(c)));
 }
 
-// One table (without tables inside) laid out on a grid.
-function gridOf(table: T.Element, heading: string): HtmlTable {
+// Rows of a table (without tables inside) laid out on a grid.
+function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
   const rows: Cell[][] = [];
   const merges: CellRange[] = [];
   // Per row below, the columns already taken by a cell spanning rows from above.
   const taken = new Map<number, Set<number>>();
-  const caption = new TextRun();
-  for (const child of table.childNodes) if (isElement(child) && child.tagName === "caption") collectText(child, caption);
-  tableRows(table).forEach((tr, r) => {
+  trs.forEach((tr, r) => {
     const row: Cell[] = [];
     rows.push(row);
     const busy = taken.get(r);
@@ -150,20 +149,47 @@ function gridOf(table: T.Element, heading: string): HtmlTable {
   // Rows that spans reach past the table's last row do not exist.
   const last = rows.length - 1;
   const clipped = merges.map((m) => (m.e.r > last ? { s: m.s, e: { r: last, c: m.e.c } } : m));
-  return { heading: [heading, caption.text()].filter((x) => x !== "").join("\n"), rows, merges: clipped };
+  return { heading, rows, merges: clipped };
 }
+
+const captionOf = (table: T.Element): string => {
+  const run = new TextRun();
+  for (const child of table.childNodes) if (isElement(child) && child.tagName === "caption") collectText(child, run);
+  return run.text();
+};
 
 /** The page's tables that hold no table, in page order. */
 export function readHtmlTables(html: string): HtmlTable[] {
   const tables: HtmlTable[] = [];
   const between = new TextRun(true);
+  const addGrid = (trs: T.Element[], caption = "") => {
+    if (trs.length === 0) return;
+    tables.push(gridOf(trs, [between.text(), caption].filter((x) => x !== "").join("\n")));
+    between.clear();
+  };
   const walk = (node: T.ParentNode) => {
     for (const child of node.childNodes) {
       if (isText(child)) between.add(child.value);
       if (!isElement(child) || HIDDEN.has(child.tagName)) continue;
       if (child.tagName === "table" && !holdsTable(child)) {
-        tables.push(gridOf(child, between.text()));
-        between.clear();
+        addGrid(tableRows(child), captionOf(child));
+        continue;
+      }
+      if (child.tagName === "table") {
+        // A layout table: its own rows as a table, each row that holds tables in their place.
+        between.add(captionOf(child));
+        let own: T.Element[] = [];
+        for (const tr of tableRows(child)) {
+          if (!holdsTable(tr)) own.push(tr);
+          else {
+            addGrid(own);
+            own = [];
+            between.wordBreak();
+            walk(tr);
+            between.wordBreak();
+          }
+        }
+        addGrid(own);
         continue;
       }
       const breaks = BREAKS.has(child.tagName);

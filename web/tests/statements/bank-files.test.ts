@@ -194,6 +194,12 @@ const PAGE_CASES: [string, string, Uint8Array, Want][] = [
     { lines: postedWant },
   ],
   [
+    "an HTML page whose lines stand in a layout table's own rows, under a table of its head",
+    "s.xls",
+    htmlPage([{ rows: [[{ html: htmlTable({ rows: PRE }), colspan: 6 }], HEAD, ...posted] }]),
+    { lines: postedWant },
+  ],
+  [
     "a tab-separated file with commas in its descriptions and amounts",
     "s.xlsx",
     plainText(
