@@ -75,5 +75,8 @@ export function readDelimited(raw: string): Cell[][] {
     sep = named[1];
     text = text.slice(named[0].length);
   } else sep = separatorOf(text);
-  return parsed(text, sep).map((row) => row.map((v) => (v === "" ? null : v)));
+  const rows = parsed(text, sep);
+  // The line end after the last line starts no row.
+  if (rows.length > 0 && rows[rows.length - 1].length === 1 && rows[rows.length - 1][0] === "") rows.pop();
+  return rows.map((row) => row.map((v) => (v === "" ? null : v)));
 }
