@@ -8,6 +8,7 @@ import { isHeaderRow } from "./sheet";
 const SEPARATORS = [",", ";", "\t", "|"];
 // Rows read to choose the separator, and lines under the header compared with it.
 const PREVIEW_ROWS = 500;
+const PREVIEW_CHARS = 1 << 18;
 const COMPARED_LINES = 50;
 
 // Blanks between a separator (or a line's start) and a quote are passed over, so `a, "b,c"` is
@@ -17,6 +18,7 @@ function unspaced(text: string, sep: string): string {
   const escaped = sep.replace(/[|\\]/g, "\\$&");
   if (!new RegExp(`(^|${escaped}|[\\r\\n])[${blanks}]+"`).test(text)) return text;
   const out: string[] = [];
+  let from = 0;
   let quoted = false;
   let atStart = true;
   for (let i = 0; i < text.length; i++) {
@@ -25,14 +27,15 @@ function unspaced(text: string, sep: string): string {
       let j = i;
       while (j < text.length && blanks.includes(text[j])) j++;
       if (text[j] === '"') {
-        i = j - 1;
-        continue;
+        out.push(text.slice(from, i));
+        from = j;
+        i = j;
       }
     }
-    if (ch === '"') quoted = !quoted;
-    atStart = !quoted && (ch === sep || ch === "\n" || ch === "\r");
-    out.push(ch);
+    if (text[i] === '"') quoted = !quoted;
+    atStart = !quoted && (text[i] === sep || text[i] === "\n" || text[i] === "\r");
   }
+  out.push(text.slice(from));
   return out.join("");
 }
 
@@ -42,7 +45,7 @@ const parsed = (text: string, sep: string, preview = 0): string[][] =>
 // How well a separator splits the file: the lines under its header row with as many fields as
 // the header; -1 when it gives no header row.
 function fit(text: string, sep: string): number {
-  const rows = parsed(text, sep, PREVIEW_ROWS);
+  const rows = parsed(text.slice(0, PREVIEW_CHARS), sep, PREVIEW_ROWS);
   const headerAt = rows.findIndex((r) => isHeaderRow(r));
   if (headerAt < 0) return -1;
   const width = rows[headerAt].length;
@@ -63,7 +66,7 @@ function separatorOf(text: string): string {
     if (n > most) [best, most] = [sep, n];
   }
   if (best !== "") return best;
-  return Papa.parse(text.slice(0, 65536), { delimitersToGuess: SEPARATORS, preview: PREVIEW_ROWS }).meta.delimiter || ",";
+  return Papa.parse(text.slice(0, PREVIEW_CHARS), { delimitersToGuess: SEPARATORS, preview: PREVIEW_ROWS }).meta.delimiter || ",";
 }
 
 /** The rows of a delimited text; a first line "sep=;" names the separator. */
