@@ -77,14 +77,22 @@ function spanOf(el: T.Element, name: string, max: number): number {
   return n >= 1 ? Math.min(n, max) : 1;
 }
 
+// Deeper nesting is refused (the reading walks the tree by recursion); a bank's page nests a few
+// dozen levels.
+const MAX_DEPTH = 1000;
+function checkDepth(depth: number) {
+  if (depth > MAX_DEPTH) throw new Error(`The page nests its elements more than ${MAX_DEPTH} deep: it cannot be read as a statement`);
+}
+
 // The text an element shows, added to the run.
-function collectText(node: T.ParentNode, run: TextRun) {
+function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
+  checkDepth(depth);
   for (const child of node.childNodes) {
     if (isText(child)) run.add(child.value);
     else if (isElement(child) && !HIDDEN.has(child.tagName)) {
       const breaks = BREAKS.has(child.tagName);
       if (breaks) run.wordBreak();
-      collectText(child, run);
+      collectText(child, run, depth + 1);
       if (breaks) run.wordBreak();
     }
   }
@@ -115,8 +123,9 @@ function tableRows(table: T.Element): T.Element[] {
 
 const cellsOf = (row: T.Element): T.Element[] => row.childNodes.filter((c): c is T.Element => isElement(c) && (c.tagName === "td" || c.tagName === "th"));
 
-function holdsTable(node: T.ParentNode): boolean {
-  return node.childNodes.some((c) => isElement(c) && (c.tagName === "table" || holdsTable(c)));
+function holdsTable(node: T.ParentNode, depth = 0): boolean {
+  checkDepth(depth);
+  return node.childNodes.some((c) => isElement(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
 }
 
 // Rows of a table (without tables inside) laid out on a grid.
@@ -167,7 +176,8 @@ export function readHtmlTables(html: string): HtmlTable[] {
     tables.push(gridOf(trs, [between.text(), caption].filter((x) => x !== "").join("\n")));
     between.clear();
   };
-  const walk = (node: T.ParentNode) => {
+  const walk = (node: T.ParentNode, depth: number) => {
+    checkDepth(depth);
     for (const child of node.childNodes) {
       if (isText(child)) between.add(child.value);
       if (!isElement(child) || HIDDEN.has(child.tagName)) continue;
@@ -185,7 +195,7 @@ export function readHtmlTables(html: string): HtmlTable[] {
             addGrid(own);
             own = [];
             between.wordBreak();
-            walk(tr);
+            walk(tr, depth + 1);
             between.wordBreak();
           }
         }
@@ -194,11 +204,11 @@ export function readHtmlTables(html: string): HtmlTable[] {
       }
       const breaks = BREAKS.has(child.tagName);
       if (breaks) between.wordBreak();
-      walk(child);
+      walk(child, depth + 1);
       if (breaks) between.wordBreak();
     }
   };
-  walk(parse(html));
+  walk(parse(html), 0);
   return tables;
 }
 
