@@ -1,14 +1,20 @@
-// The tables of an HTML page saved as a workbook, read as a spreadsheet program shows them: each
-// cell's text as the page shows it (entities decoded, blanks folded, line breaks and block
-// elements as word breaks), <th> cells like <td>, and cells spanning rows or columns placed as a
-// browser lays them out, the span kept as a merged range. The text before each table is its
-// heading.
+// The tables of an HTML page saved as a workbook, read as a spreadsheet program shows them. The
+// page is parsed by the standard's tree building (parse5): entities, implied tags and tables
+// inside tables come out as a browser builds them. Each cell's text is taken as the page shows
+// it (blanks folded, line breaks and block elements as word breaks), <th> cells like <td>, and
+// cells spanning rows or columns placed as a browser lays them out, the span kept as a merged
+// range. A table that lays out the page (its cells hold tables) is read row by row, as a
+// spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
+// that holds tables, those tables as tables of their own and its other text as text between
+// them. The text before each table is its heading.
+import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
+
 import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
-import { CP1252_HIGH } from "./text-file";
 
 export interface HtmlTable {
-  // The page's text between the previous table (or the page's start) and this one, and its caption.
+  // The page's text between the previous table (or the page's start) and this one, and its
+  // caption, a line for each block.
   heading: string;
   rows: Cell[][];
   merges: CellRange[];
@@ -18,47 +24,6 @@ export interface HtmlTable {
 const MAX_COLSPAN = 1000;
 const MAX_ROWSPAN = 65534;
 
-const NAMED: Record<string, string> = {
-  nbsp: "\u00a0", amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", ndash: "–", mdash: "—", minus: "−",
-  lsquo: "‘", rsquo: "’", sbquo: "‚", ldquo: "“", rdquo: "”", bdquo: "„", hellip: "…", bull: "•", middot: "·",
-  euro: "€", pound: "£", yen: "¥", cent: "¢", curren: "¤", copy: "©", reg: "®", trade: "™", deg: "°", plusmn: "±",
-  times: "×", divide: "÷", sect: "§", para: "¶", laquo: "«", raquo: "»", shy: "\u00ad", ensp: "\u2002",
-  emsp: "\u2003", thinsp: "\u2009", zwnj: "\u200c", zwj: "\u200d", lrm: "\u200e", rlm: "\u200f", dagger: "†",
-  iexcl: "¡", iquest: "¿", ordf: "ª", ordm: "º", micro: "µ", frac14: "¼", frac12: "½", frac34: "¾", sup1: "¹",
-  sup2: "²", sup3: "³", acute: "´", cedil: "¸", uml: "¨", macr: "¯", not: "¬", brvbar: "¦", szlig: "ß",
-};
-// The Latin-1 letters by their entity names (&Eacute; &ccedil; ...).
-const LETTERS: [string, string, string][] = [
-  ["grave", "AEIOUaeiou", "ÀÈÌÒÙàèìòù"],
-  ["acute", "AEIOUYaeiouy", "ÁÉÍÓÚÝáéíóúý"],
-  ["circ", "AEIOUaeiou", "ÂÊÎÔÛâêîôû"],
-  ["tilde", "ANOano", "ÃÑÕãñõ"],
-  ["uml", "AEIOUaeiouy", "ÄËÏÖÜäëïöüÿ"],
-  ["ring", "Aa", "Åå"],
-  ["cedil", "Cc", "Çç"],
-  ["slash", "Oo", "Øø"],
-];
-for (const [suffix, bases, letters] of LETTERS) [...bases].forEach((b, i) => (NAMED[b + suffix] = letters[i]));
-Object.assign(NAMED, { AElig: "Æ", aelig: "æ", ETH: "Ð", eth: "ð", THORN: "Þ", thorn: "þ", OElig: "Œ", oelig: "œ", Scaron: "Š", scaron: "š" });
-
-// Character references 128 to 159 name the windows-1252 characters, as browsers read them.
-function codePoint(n: number): string {
-  if (n >= 0x80 && n <= 0x9f) return CP1252_HIGH[n - 0x80];
-  if (n === 0 || n > 0x10ffff || (n >= 0xd800 && n <= 0xdfff)) return "\ufffd";
-  return String.fromCodePoint(n);
-}
-
-const ENTITY = /&(?:#(\d{1,8})|#[xX]([\da-fA-F]{1,7})|([A-Za-z][A-Za-z\d]{1,31}));?/g;
-/** Text with its character references (&#39; &#x2013; &nbsp; &eacute;) decoded. */
-export function decodeEntities(text: string): string {
-  if (!text.includes("&")) return text;
-  return text.replace(ENTITY, (whole, dec: string | undefined, hex: string | undefined, name: string | undefined) => {
-    if (dec !== undefined) return codePoint(Number(dec));
-    if (hex !== undefined) return codePoint(parseInt(hex, 16));
-    return NAMED[name!] ?? whole;
-  });
-}
-
 // Elements after which a browser starts a new line (or a new cell's text starts): in a cell, a
 // word break; elsewhere the heading's parts are kept apart by one blank.
 const BREAKS = new Set([
@@ -66,19 +31,21 @@ const BREAKS = new Set([
   "address", "section", "article", "header", "footer", "nav", "aside", "main", "figure", "figcaption", "center",
   "form", "fieldset", "legend", "table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot", "option", "title",
 ]);
-// Elements whose content a page never shows.
-const HIDDEN = /<(script|style|title|template|noscript|xml)\b[^>]*>[\s\S]*?<\/\1\s*>/gi;
-const TAG = /<(\/?)([A-Za-z][\w:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>|<!--[\s\S]*?(?:-->|$)|<![^>]*>|<\?[^>]*>/g;
+// Elements whose content a page never shows (an Excel page's <xml> block lands in its body).
+const HIDDEN = new Set(["script", "style", "title", "template", "noscript", "xml", "head"]);
 
 // Collects a piece of text the way a browser shows it: blank runs folded to one, word breaks at
 // block boundaries; a no-break space is kept (and shown as a blank).
+// Outside tables, block boundaries are kept as line breaks, so that the text right above a table
+// (its title) can be told from the rest.
 class TextRun {
   private parts: string[] = [];
   private pendingBreak = false;
+  constructor(private readonly lines = false) {}
   add(raw: string) {
-    const text = decodeEntities(raw.replace(/[ \t\r\n\f]+/g, " "));
+    const text = raw.replace(/[ \t\r\n\f]+/g, " ");
     if (text === "") return;
-    if (this.pendingBreak && this.parts.length > 0 && !/^ /.test(text)) this.parts.push(" ");
+    if (this.pendingBreak && this.parts.length > 0 && (this.lines || !/^ /.test(text))) this.parts.push(this.lines ? "\n" : " ");
     this.pendingBreak = false;
     this.parts.push(text);
   }
@@ -86,7 +53,13 @@ class TextRun {
     this.pendingBreak = true;
   }
   text(): string {
-    return this.parts.join("").replace(/ {2,}/g, " ").replace(/\u00a0/g, " ").trim();
+    const text = this.parts.join("").replace(/ {2,}/g, " ").replace(/\u00a0/g, " ");
+    if (!this.lines) return text.trim();
+    return text
+      .split("\n")
+      .map((line) => line.trim())
+      .filter((line) => line !== "")
+      .join("\n");
   }
   clear() {
     this.parts = [];
@@ -94,134 +67,148 @@ class TextRun {
   }
 }
 
-const ROWSPAN = /\browspan\s*=\s*["']?\s*(\d+)/i;
-const COLSPAN = /\bcolspan\s*=\s*["']?\s*(\d+)/i;
-const spanOf = (attrs: string, pattern: RegExp, max: number): number => {
-  const m = attrs.length > 7 ? pattern.exec(attrs) : null;
-  const n = m ? Number(m[1]) : 1;
-  return n >= 1 ? Math.min(n, max) : 1;
-};
+const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
+const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
 
-interface Building {
-  heading: string;
-  caption: TextRun;
-  rows: Cell[][];
-  merges: CellRange[];
-  // Per row below, the columns already taken by a cell spanning rows from above.
-  taken: Map<number, Set<number>>;
-  row: number;
-  col: number;
-  cell: TextRun | null;
-  cellAt: { r: number; c: number; rowspan: number; colspan: number } | null;
-  inCaption: boolean;
+// A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
+function spanOf(el: T.Element, name: string, max: number): number {
+  const attr = el.attrs.find((a) => a.name === name);
+  const n = attr ? parseInt(attr.value.trim(), 10) : 1;
+  return n >= 1 ? Math.min(n, max) : 1;
 }
 
-/** The page's top-level tables, in page order. */
-export function readHtmlTables(html: string): HtmlTable[] {
-  const page = html.replace(HIDDEN, " ");
-  const tables: HtmlTable[] = [];
-  const between = new TextRun();
-  let t: Building | null = null;
-  // Tables inside a table's cell are read as part of that cell's text.
-  let nested = 0;
+// Deeper nesting is refused (the reading walks the tree by recursion); a bank's page nests a few
+// dozen levels.
+const MAX_DEPTH = 1000;
+function checkDepth(depth: number) {
+  if (depth > MAX_DEPTH) throw new Error(`The page nests its elements more than ${MAX_DEPTH} deep: it cannot be read as a statement`);
+}
 
-  const closeCell = () => {
-    if (!t?.cell || !t.cellAt) return;
-    const text = t.cell.text();
-    const { r, c, rowspan, colspan } = t.cellAt;
-    const row = (t.rows[r] ??= []);
-    while (row.length < c) row.push(null);
-    row[c] = text === "" ? null : text;
-    if (rowspan > 1 || colspan > 1) t.merges.push({ s: { r, c }, e: { r: r + rowspan - 1, c: c + colspan - 1 } });
-    for (let k = 1; k < rowspan; k++) {
-      let set = t.taken.get(r + k);
-      if (!set) t.taken.set(r + k, (set = new Set()));
-      for (let j = 0; j < colspan; j++) set.add(c + j);
-    }
-    t.cell = null;
-    t.cellAt = null;
-  };
-  const startRow = () => {
-    if (!t) return;
-    closeCell();
-    t.row++;
-    t.col = 0;
-    t.rows[t.row] ??= [];
-  };
-  const closeTable = () => {
-    if (!t) return;
-    closeCell();
-    // Rows that spans reach past the table's last row do not exist.
-    const last = t.rows.length - 1;
-    const merges = t.merges.map((m) => (m.e.r > last ? { s: m.s, e: { r: last, c: m.e.c } } : m));
-    const caption = t.caption.text();
-    tables.push({ heading: [t.heading, caption].filter((x) => x !== "").join(" "), rows: t.rows.map((r) => r ?? []), merges });
-    t = null;
-  };
-
-  let at = 0;
-  const text = (s: string) => {
-    if (s === "") return;
-    if (!t) between.add(s);
-    else if (t.cell) t.cell.add(s);
-    else if (t.inCaption) t.caption.add(s);
-  };
-  // exec in a loop: matchAll costs several times as much on a long page.
-  const tags = new RegExp(TAG);
-  for (let m = tags.exec(page); m !== null; m = tags.exec(page)) {
-    text(page.slice(at, m.index));
-    at = m.index + m[0].length;
-    const name = m[2]?.toLowerCase();
-    if (!name) continue;
-    const closing = m[1] === "/";
-    if (name === "table") {
-      if (t && (t.cell || nested > 0)) {
-        nested += closing ? -1 : 1;
-        t.cell?.wordBreak();
-        continue;
-      }
-      if (closing) closeTable();
-      else {
-        closeTable();
-        t = { heading: between.text(), caption: new TextRun(), rows: [], merges: [], taken: new Map(), row: -1, col: 0, cell: null, cellAt: null, inCaption: false };
-        between.clear();
-      }
-      continue;
-    }
-    if (!t) {
-      if (BREAKS.has(name)) between.wordBreak();
-      continue;
-    }
-    if (nested > 0) {
-      if (BREAKS.has(name)) t.cell?.wordBreak();
-      continue;
-    }
-    if (name === "caption") {
-      t.inCaption = !closing;
-      t.caption.wordBreak();
-    } else if (name === "tr") {
-      if (closing) closeCell();
-      else startRow();
-    } else if (name === "td" || name === "th") {
-      closeCell();
-      if (closing) continue;
-      if (t.row < 0) startRow();
-      const taken = t.taken.get(t.row);
-      while (taken?.has(t.col)) t.col++;
-      const rowspan = spanOf(m[3], ROWSPAN, MAX_ROWSPAN);
-      const colspan = spanOf(m[3], COLSPAN, MAX_COLSPAN);
-      t.cellAt = { r: t.row, c: t.col, rowspan, colspan };
-      t.cell = new TextRun();
-      t.col += colspan;
-    } else if (name === "thead" || name === "tbody" || name === "tfoot") {
-      closeCell();
-    } else if (BREAKS.has(name)) {
-      t.cell?.wordBreak();
-      if (t.inCaption) t.caption.wordBreak();
+// The text an element shows, added to the run.
+function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
+  checkDepth(depth);
+  for (const child of node.childNodes) {
+    if (isText(child)) run.add(child.value);
+    else if (isElement(child) && !HIDDEN.has(child.tagName)) {
+      const breaks = BREAKS.has(child.tagName);
+      if (breaks) run.wordBreak();
+      collectText(child, run, depth + 1);
+      if (breaks) run.wordBreak();
     }
   }
-  text(page.slice(at));
-  closeTable();
+}
+
+// Most cells hold one plain text: that is taken as it is, without collecting.
+const UNPLAIN = /[\t\r\n\f\u00a0]| {2}|^ | $/;
+function cellText(td: T.Element): string {
+  const only = td.childNodes.length === 1 ? td.childNodes[0] : null;
+  if (only && isText(only) && !UNPLAIN.test(only.value)) return only.value;
+  const run = new TextRun();
+  collectText(td, run);
+  return run.text();
+}
+
+// The rows of a table: its own, in its row groups, not those of tables inside it.
+function tableRows(table: T.Element): T.Element[] {
+  const rows: T.Element[] = [];
+  for (const child of table.childNodes) {
+    if (!isElement(child)) continue;
+    if (child.tagName === "tr") rows.push(child);
+    else if (child.tagName === "thead" || child.tagName === "tbody" || child.tagName === "tfoot") {
+      for (const row of child.childNodes) if (isElement(row) && row.tagName === "tr") rows.push(row);
+    }
+  }
+  return rows;
+}
+
+const cellsOf = (row: T.Element): T.Element[] => row.childNodes.filter((c): c is T.Element => isElement(c) && (c.tagName === "td" || c.tagName === "th"));
+
+function holdsTable(node: T.ParentNode, depth = 0): boolean {
+  checkDepth(depth);
+  return node.childNodes.some((c) => isElement(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
+}
+
+// Rows of a table (without tables inside) laid out on a grid.
+function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
+  const rows: Cell[][] = [];
+  const merges: CellRange[] = [];
+  // Per row below, the columns already taken by a cell spanning rows from above.
+  const taken = new Map<number, Set<number>>();
+  trs.forEach((tr, r) => {
+    const row: Cell[] = [];
+    rows.push(row);
+    const busy = taken.get(r);
+    let c = 0;
+    for (const td of cellsOf(tr)) {
+      while (busy?.has(c)) c++;
+      const rowspan = spanOf(td, "rowspan", MAX_ROWSPAN);
+      const colspan = spanOf(td, "colspan", MAX_COLSPAN);
+      const text = cellText(td);
+      while (row.length < c) row.push(null);
+      row[c] = text === "" ? null : text;
+      if (rowspan > 1 || colspan > 1) merges.push({ s: { r, c }, e: { r: r + rowspan - 1, c: c + colspan - 1 } });
+      for (let k = 1; k < rowspan; k++) {
+        let set = taken.get(r + k);
+        if (!set) taken.set(r + k, (set = new Set()));
+        for (let j = 0; j < colspan; j++) set.add(c + j);
+      }
+      c += colspan;
+    }
+  });
+  // Rows that spans reach past the table's last row do not exist.
+  const last = rows.length - 1;
+  const clipped = merges.map((m) => (m.e.r > last ? { s: m.s, e: { r: last, c: m.e.c } } : m));
+  return { heading, rows, merges: clipped };
+}
+
+const captionOf = (table: T.Element): string => {
+  const run = new TextRun();
+  for (const child of table.childNodes) if (isElement(child) && child.tagName === "caption") collectText(child, run);
+  return run.text();
+};
+
+/** The page's tables that hold no table, in page order. */
+export function readHtmlTables(html: string): HtmlTable[] {
+  const tables: HtmlTable[] = [];
+  const between = new TextRun(true);
+  const addGrid = (trs: T.Element[], caption = "") => {
+    if (trs.length === 0) return;
+    tables.push(gridOf(trs, [between.text(), caption].filter((x) => x !== "").join("\n")));
+    between.clear();
+  };
+  const walk = (node: T.ParentNode, depth: number) => {
+    checkDepth(depth);
+    for (const child of node.childNodes) {
+      if (isText(child)) between.add(child.value);
+      if (!isElement(child) || HIDDEN.has(child.tagName)) continue;
+      if (child.tagName === "table" && !holdsTable(child)) {
+        addGrid(tableRows(child), captionOf(child));
+        continue;
+      }
+      if (child.tagName === "table") {
+        // A layout table: its own rows as a table, each row that holds tables in their place.
+        between.add(captionOf(child));
+        let own: T.Element[] = [];
+        for (const tr of tableRows(child)) {
+          if (!holdsTable(tr)) own.push(tr);
+          else {
+            addGrid(own);
+            own = [];
+            between.wordBreak();
+            walk(tr, depth + 1);
+            between.wordBreak();
+          }
+        }
+        addGrid(own);
+        continue;
+      }
+      const breaks = BREAKS.has(child.tagName);
+      if (breaks) between.wordBreak();
+      walk(child, depth + 1);
+      if (breaks) between.wordBreak();
+    }
+  };
+  walk(parse(html), 0);
   return tables;
 }
 

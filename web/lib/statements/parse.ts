@@ -5,16 +5,17 @@ import * as XLSX from "@e965/xlsx";
 import { isCompoundFile, workbookStream } from "./cfb-stream";
 import type { Cell } from "./cells";
 import { readDelimited } from "./delimited";
+import { statementTables } from "./html-statement";
 import { isHtmlPage, readHtmlTables, type HtmlTable } from "./html-tables";
 import { coveredFromAbove, type CellRange } from "./merges";
-import { isHeaderRow, parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
+import { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
 import type { ParsedStatement, SetAsideTable } from "./statement";
 import { decodeText, looksLikeText } from "./text-file";
 import { checkZip, MAX_UNZIPPED_BYTES, unzipChecked, type ZipEntry } from "./zip-check";
 
 export { decimalMarkOf, readAmountText, readStatementAmount, readStatementDate, type Cell } from "./cells";
 export { readDelimited } from "./delimited";
-export { decodeEntities, readHtmlTables } from "./html-tables";
+export { readHtmlTables } from "./html-tables";
 export { headText, parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
 export { isStatementFileName, StatementRefusal, type ParsedStatement, type SetAsideTable, type SkippedRow } from "./statement";
 export { decodeText } from "./text-file";
@@ -110,31 +111,12 @@ function statementRows(wb: XLSX.WorkBook): SheetRows | null {
   return stackedRows(sheets.map((sheet) => sheetRows(sheet, true)));
 }
 
-const HEADING_CHARS = 80;
-const hasFigure = (row: readonly Cell[]) => row.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c)));
-
-// A bank's ".xls" that is an HTML page holds its account and period, its header and its lines in
-// tables of their own, the lines at times split over several: those are read one under another,
-// as a spreadsheet program shows the page, so no line is lost. A table after the lines under a
-// heading of its own (pending transactions, holds, another account, a summary) is not the
-// statement's: it is left out, and named with its heading and the rows it holds.
+// A bank's ".xls" that is an HTML page: the tables that hold its head and its lines, read one
+// under another as a spreadsheet program shows the page (see html-statement.ts).
 function htmlStatement(tables: HtmlTable[]): { rows: SheetRows; setAside: SetAsideTable[] } {
-  const headerTable = tables.findIndex((t) => t.rows.some((r) => isHeaderRow(r)));
-  let end = tables.length;
-  const setAside: SetAsideTable[] = [];
-  if (headerTable >= 0) {
-    for (let k = headerTable + 1; k < tables.length; k++) {
-      const t = tables[k];
-      if (end === tables.length && t.heading === "") continue;
-      end = Math.min(end, k);
-      const rows = t.rows.filter(hasFigure).length;
-      const heading = t.heading.length > HEADING_CHARS ? `${t.heading.slice(0, HEADING_CHARS)}…` : t.heading;
-      if (t.heading === "" && setAside.length > 0) setAside[setAside.length - 1].rows += rows;
-      else setAside.push({ heading, rows });
-    }
-  }
-  const kept = tables.slice(0, end).map((t) => listRows(t.rows, t.merges));
-  return { rows: kept.length === 1 ? kept[0] : stackedRows(kept), setAside };
+  const { kept, setAside } = statementTables(tables);
+  const parts = kept.map((t) => listRows(t.rows, t.merges));
+  return { rows: parts.length === 1 ? parts[0] : stackedRows(parts), setAside };
 }
 
 // Raw values of the first sheet only: no formatted texts, number formats, styles, formulas or

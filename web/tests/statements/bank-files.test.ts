@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { checkBalances } from "@/lib/statements/balance-check";
 import { parseBankStatement, type ParsedStatement, type SetAsideTable, type SkippedRow, type StatementRefusal } from "@/lib/statements/parse";
 
-import { HEADER, PREAMBLE, csvFile, encodeText, htmlPage, money, withMergedCells } from "./fixtures.mjs";
+import { HEADER, PREAMBLE, csvFile, encodeText, htmlPage, htmlTable, money, withMergedCells } from "./fixtures.mjs";
 import { bundleParser } from "./node-parser.mjs";
 
 type Outcome =
@@ -125,6 +125,112 @@ const posted = [
 const postedWant = [L("2025-01-05", "RENT", 2000, null, 8000), L("2025-01-06", "SALARY", null, 3000, 11000)];
 
 const twoWayReason = (text: string) => `the amount "${text}" reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`;
+
+// ---- pages and text files that hold more than the statement's lines ----
+
+const hold = ["07/01/2025", "07/01/2025", "CARD HOLD - ACME", "250.00", "", ""];
+const pendingAside = (heading = "Pending transactions") => ({ lines: postedWant, setAside: [{ heading, rows: 1 }] });
+// Four lines from an opening balance of 10,000.00.
+const fourLines = [
+  ["05/01/2025", "05/01/2025", "RENT", "2,000.00", "", "8,000.00"],
+  ["06/01/2025", "06/01/2025", "SALARY", "", "3,000.00", "11,000.00"],
+  ["07/01/2025", "07/01/2025", "DEWA", "500.00", "", "10,500.00"],
+  ["08/01/2025", "08/01/2025", "REFUND", "", "50.00", "10,550.00"],
+];
+const fourWant: Want = { lines: [...postedWant, L("2025-01-07", "DEWA", 500, null, 10500), L("2025-01-08", "REFUND", null, 50, 10550)] };
+const details = (account: string, currency: string) => [[`Account Number : ${account}`], [`Currency : ${currency}`]];
+const twoAccounts = "The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time";
+const wire = ["06/01/2025", "06/01/2025", "INCOMING WIRE", "", "1,200.00", "3,200.00"];
+// Text rows joined by a separator, as a bank writes them: nothing quoted.
+const plainText = (lines: string[][], sep: string) => encodeText(lines.map((r) => r.join(sep)).join("\r\n") + "\r\n");
+
+const PAGE_CASES: [string, string, Uint8Array, Want][] = [
+  [
+    "an HTML page with pending transactions before the posted ones",
+    "s.xls",
+    htmlPage([{ rows: PRE }, { heading: "Pending transactions", rows: [HEAD, hold] }, { heading: "Posted transactions", rows: [HEAD, ...posted] }]),
+    pendingAside(),
+  ],
+  [
+    "an HTML page whose sections are tables titled in their own first row",
+    "s.xls",
+    htmlPage([
+      { rows: [...PRE, [{ v: "Posted transactions", colspan: 6 }], HEAD, ...posted] },
+      { rows: [[{ v: "Pending transactions", colspan: 6 }], HEAD, hold] },
+    ]),
+    pendingAside(),
+  ],
+  ["an HTML lines table with a pending title row", "s.xls", page([...posted, [{ v: "Pending transactions", colspan: 6 }], hold]), pendingAside()],
+  [
+    "an HTML page with two accounts' lines, the details in tables",
+    "s.xls",
+    htmlPage([
+      { rows: [...details("1012345678901", "AED"), PRE[1]] },
+      { rows: [HEAD, ...posted] },
+      { rows: details("2098765432101", "USD") },
+      { rows: [HEAD, ["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire] },
+    ]),
+    { refused: twoAccounts },
+  ],
+  [
+    "an HTML page with two accounts' lines, the details in text",
+    "s.xls",
+    htmlPage([
+      { heading: "Account Number : 1012345678901 (AED)", rows: [PRE[1], HEAD, ...posted] },
+      { heading: "Account Number : 2098765432101 (USD)", rows: [HEAD, wire] },
+    ]),
+    { refused: twoAccounts },
+  ],
+  [
+    "an HTML page whose lines go on after page text, the header repeated",
+    "s.xls",
+    htmlPage([{ rows: [...PRE, HEAD, ...fourLines.slice(0, 2)] }, { heading: "Page 1 of 2", rows: [HEAD, ...fourLines.slice(2)] }]),
+    fourWant,
+  ],
+  [
+    "an HTML statement inside a page layout table",
+    "s.xls",
+    htmlPage([{ rows: [[{ html: "<b>Bank statement</b>" }], [{ html: htmlTable({ rows: PRE }) }], [{ html: htmlTable({ rows: [HEAD, ...posted] }) }]] }]),
+    { lines: postedWant },
+  ],
+  [
+    "an HTML page whose lines stand in a layout table's own rows, under a table of its head",
+    "s.xls",
+    htmlPage([{ rows: [[{ html: htmlTable({ rows: PRE }), colspan: 6 }], HEAD, ...posted] }]),
+    { lines: postedWant },
+  ],
+  [
+    "a tab-separated file with commas in its descriptions and amounts",
+    "s.xlsx",
+    plainText(
+      [
+        ...PRE,
+        HEAD,
+        ["05/01/2025", "05/01/2025", "POS, ACME, LLC, DUBAI, MARINA, AE", "1,234,567.00", "", "8,765,433.00"],
+        ["06/01/2025", "06/01/2025", "SALARY, JAN, 2025, ACME, LLC", "", "1,000,000.00", "9,765,433.00"],
+      ],
+      "\t",
+    ),
+    { lines: [L("2025-01-05", "POS, ACME, LLC, DUBAI, MARINA, AE", 1234567, null, 8765433), L("2025-01-06", "SALARY, JAN, 2025, ACME, LLC", null, 1000000, 9765433)] },
+  ],
+  [
+    "a semicolon file under an address block full of commas",
+    "s.xlsx",
+    plainText(
+      [
+        ["ACME TRADING LLC, OFFICE 1203, BUILDING 4, BAY SQUARE, BUSINESS BAY, DUBAI, UAE"],
+        ["P.O. BOX 12345, DUBAI, UNITED ARAB EMIRATES, TEL +971 4 000 0000, FAX +971 4 000 0001"],
+        ["BRANCH: MAIN, SHEIKH ZAYED ROAD, TOWER 2, FLOOR 3, DUBAI"],
+        ...PRE,
+        HEAD,
+        ["05/01/2025", "05/01/2025", "RENT", "2.000,00", "", "8.000,00"],
+        ["06/01/2025", "06/01/2025", "SALARY", "", "3.000,00", "11.000,00"],
+      ],
+      ";",
+    ),
+    { lines: postedWant },
+  ],
+];
 
 const CASES: [string, string, Uint8Array, Want][] = [
   // Code pages
@@ -299,7 +405,7 @@ describe.each([
     if (where !== "in Node") expect(hasBuffer).toBe(false);
   });
 
-  it.each(CASES)("%s", async (_name, fileName, bytes, want) => {
+  it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
     expect(seen(await parse(bytes, fileName))).toEqual(wanted(want));
   });
 });

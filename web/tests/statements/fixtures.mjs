@@ -154,20 +154,27 @@ export function encodeText(text, encoding = "utf-8") {
 }
 
 /**
- * An HTML page saved as .xls, as a bank's "Excel" export is: tables, each { heading, rows }
- * (the heading written above the table). A cell is text, null, { html } written as it is, or
- * { v or html, rowspan, colspan, th }.
+ * One table of an HTML page as its markup, { heading, rows } as `htmlPage` takes them.
+ * @param {{ heading?: string, rows: unknown[][] }} table
  */
-export function htmlPage(tables, { charset = "utf-8", encoding = charset, declare = true } = {}) {
+export function htmlTable({ heading, rows }) {
   const inner = (c) => (c === null || c === undefined ? "" : typeof c === "object" ? (c.html ?? esc(c.v ?? "")) : esc(c));
   const td = (c) => {
     const tag = c && typeof c === "object" && c.th ? "th" : "td";
     const span = c && typeof c === "object" ? `${c.rowspan ? ` rowspan="${c.rowspan}"` : ""}${c.colspan ? ` colspan=${c.colspan}` : ""}` : "";
     return `<${tag}${span}>${inner(c)}</${tag}>`;
   };
-  const table = ({ heading, rows }) => `${heading ? `<h3>${esc(heading)}</h3>\n` : ""}<table border="1">\n${rows.map((r) => `  <tr>${r.map(td).join("")}</tr>`).join("\n")}\n</table>`;
+  return `${heading ? `<h3>${esc(heading)}</h3>\n` : ""}<table border="1">\n${rows.map((r) => `  <tr>${r.map(td).join("")}</tr>`).join("\n")}\n</table>`;
+}
+
+/**
+ * An HTML page saved as .xls, as a bank's "Excel" export is: tables, each { heading, rows }
+ * (the heading written above the table). A cell is text, null, { html } written as it is, or
+ * { v or html, rowspan, colspan, th }.
+ */
+export function htmlPage(tables, { charset = "utf-8", encoding = charset, declare = true } = {}) {
   const meta = declare ? `<meta http-equiv="Content-Type" content="text/html; charset=${charset}">` : "";
-  return encodeText(`<html xmlns:x="urn:schemas-microsoft-com:office:excel"><head>${meta}<title>Statement</title></head><body>\n${tables.map(table).join("\n")}\n</body></html>`, encoding);
+  return encodeText(`<html xmlns:x="urn:schemas-microsoft-com:office:excel"><head>${meta}<title>Statement</title></head><body>\n${tables.map(htmlTable).join("\n")}\n</body></html>`, encoding);
 }
 
 /** An amount as a bank prints it: two decimals, thousands grouped; mark "," gives 1.234,50. */

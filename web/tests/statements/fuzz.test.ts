@@ -133,4 +133,9 @@ describe("bad input", () => {
     expect(a.message).toMatch(/^The workbook unpacks to \d+ MiB, more than a statement can hold$/);
     expect(a.ms).toBeLessThan(100);
   });
+
+  it("refuses an HTML page whose tables nest thousands deep with its reason", async () => {
+    const a = await parse(new TextEncoder().encode("<table><tr><td>".repeat(5000) + "x"), "deep.xls");
+    expect([a.ok, a.message]).toEqual([false, "The page nests its elements more than 1000 deep: it cannot be read as a statement"]);
+  });
 });

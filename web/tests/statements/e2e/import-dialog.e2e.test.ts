@@ -222,6 +222,38 @@ describe("statement import dialog", () => {
     expect(await dialog(p).getByTestId("statement-import-error").count()).toBe(0);
   });
 
+  it("imports the posted lines of a page whose pending table comes first, and refuses a page with two accounts' lines", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const pre = [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]];
+    const hold = ["07/01/2025", "07/01/2025", "CARD HOLD - ACME", "250.00", "", ""];
+    const posted = [
+      ["05/01/2025", "05/01/2025", "RENT", "2,000.00", "", "8,000.00"],
+      ["06/01/2025", "06/01/2025", "SALARY", "", "3,000.00", "11,000.00"],
+    ];
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    const twoAccounts = htmlPage([
+      { heading: "Account Number : 1012345678901 (AED)", rows: [pre[1], head, ...posted] },
+      { heading: "Account Number : 2098765432101 (USD)", rows: [head, ["06/01/2025", "06/01/2025", "INCOMING WIRE", "", "1,200.00", "3,200.00"]] },
+    ]);
+    await pick(p, "two-accounts.xls", twoAccounts);
+    await dialog(p)
+      .getByTestId("statement-import-error")
+      .getByText("The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time")
+      .waitFor();
+    expect(await importButton(p).isDisabled()).toBe(true);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-two-accounts-refused.png");
+
+    const before = suite.server.statements.linesOf(2025).length;
+    await pick(p, "pending-first.xls", htmlPage([{ rows: pre }, { heading: "Pending transactions", rows: [head, hold] }, { heading: "Posted transactions", rows: [head, ...posted] }]));
+    await dialog(p).getByText("2 statement lines found in pending-first.xls").waitFor();
+    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions" (1 row), not statement lines');
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-pending-left-out.png");
+    await importButton(p).filter({ hasText: "Import 2 lines" }).click();
+    await toast(p, "Imported 2 new lines").waitFor();
+    expect(suite.server.statements.linesOf(2025).slice(before).map((l) => l.description)).toEqual(["RENT", "SALARY"]);
+  });
+
   it("marks the line where the running balance breaks, with its figures, before anything is stored", async () => {
     // The DEWA bill read twice: its copy takes 310.00 off 108,239.50 again but prints the same balance.
     const lines = [...SAMPLE_LINES.slice(0, 3), SAMPLE_LINES[2], SAMPLE_LINES[3]];

@@ -1,0 +1,135 @@
+// Which tables of a bank's HTML page are the statement's lines. Such a page holds more than its
+// lines: the account and the period, pending or held items, other accounts, summaries, each in
+// tables of their own, and the lines themselves at times split over several tables by page text.
+// The tables before the first header are kept as the statement's head (the account, the period);
+// tables with the statement's header are its lines unless their title (the line above them, their
+// caption or their first row) names what is not posted or a summary; a "Pending" title row under
+// the header ends the lines; a table after the lines without a header continues them only when
+// nothing or page text stands between. What is left out is named with the rows it holds; the
+// lines of more than one account refuse the file.
+import { cellText, type Cell } from "./cells";
+import type { HtmlTable } from "./html-tables";
+import { isHeaderRow } from "./sheet";
+import type { SetAsideTable } from "./statement";
+
+const HEADING_CHARS = 80;
+// Titles of what is not the statement's posted lines.
+const NOT_LINES = /\b(?:pending|on hold|holds?|held|unposted|not (?:yet )?posted|summary)\b/i;
+// Page text between two parts of one table ("Page 1 of 2").
+const PAGE_TEXT = /\bpage\s*\d+\b/i;
+// An account's details: its number in the same text or the next cell of its row.
+const ACCOUNT = /^\s*account\s*(?:number|no\.?|#)\s*:?\s*([\w-]*\d[\w-]*)?/i;
+
+const hasFigure = (row: readonly Cell[]) => row.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c)));
+const figureRows = (rows: readonly (readonly Cell[])[]) => rows.filter((r) => hasFigure(r) && !isHeaderRow(r)).length;
+const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
+
+// The one text a row holds, when it holds one alone (a section's title row).
+function loneText(row: readonly Cell[] | undefined): { text: string; col: number } | null {
+  let found: { text: string; col: number } | null = null;
+  for (let c = 0; c < (row?.length ?? 0); c++) {
+    const t = cellText(row![c]).trim();
+    if (t === "") continue;
+    if (found || typeof row![c] !== "string") return null;
+    found = { text: t, col: c };
+  }
+  return found;
+}
+
+// The account number a row's cells give, where a cell begins with the account's label.
+function accountIn(rows: readonly (readonly Cell[])[]): string | null {
+  let found: string | null = null;
+  for (const row of rows) {
+    for (let c = 0; c < row.length; c++) {
+      const m = ACCOUNT.exec(cellText(row[c]));
+      if (!m) continue;
+      const next = row.slice(c + 1).map((v) => cellText(v).trim()).find((t) => t !== "");
+      const number = m[1] ?? (next && /\d/.test(next) ? next.split(/\s+/)[0] : undefined);
+      if (number) found = number;
+    }
+  }
+  return found;
+}
+
+// Rows from..to of a table, with the merges that start among them.
+function part(t: HtmlTable, from: number, to: number): HtmlTable {
+  const merges = t.merges
+    .filter((m) => m.s.r >= from && m.s.r < to)
+    .map((m) => ({ s: { r: m.s.r - from, c: m.s.c }, e: { r: Math.min(m.e.r, to - 1) - from, c: m.e.c } }));
+  return { heading: t.heading, rows: t.rows.slice(from, to), merges };
+}
+
+export interface StatementTables {
+  // The tables the statement is read from, one under another.
+  kept: HtmlTable[];
+  setAside: SetAsideTable[];
+}
+
+/** The tables holding the statement (its head and its lines), and those left out. */
+export function statementTables(tables: readonly HtmlTable[]): StatementTables {
+  const kept: HtmlTable[] = [];
+  const setAside: SetAsideTable[] = [];
+  // The accounts whose lines are kept, and the account the page names at this point.
+  const accounts = new Set<string>();
+  let account: string | null = null;
+  let seenLines = false;
+  // What a table without a title of its own continues.
+  let last = null as "lines" | "aside" | null;
+  const leaveOut = (heading: string, rows: number) => {
+    setAside.push({ heading: short(heading), rows });
+    last = "aside";
+  };
+
+  for (const t of tables) {
+    const headerAt = t.rows.findIndex((r) => isHeaderRow(r));
+    // The table's title: the line right above it (or its caption), or its first row alone.
+    const above = t.heading === "" ? [] : t.heading.split("\n");
+    const title = above.at(-1) ?? "";
+    const firstRow = headerAt === 0 ? null : loneText(t.rows[0])?.text;
+    const headingAccount = above.map((line) => ACCOUNT.exec(line.replace(/^.*?(?=\baccount\b)/i, ""))?.[1]).findLast((a) => a !== undefined) ?? null;
+    const named = headerAt < 0 ? (headingAccount ?? accountIn(t.rows)) : null;
+    // Before the first header, a table is the statement's head (its account, its period, a
+    // summary): none of its rows can be a line.
+    if (headerAt < 0 && !seenLines) {
+      account = named ?? account;
+      kept.push(t);
+      continue;
+    }
+    const notLines = [title, firstRow].find((x) => x && NOT_LINES.test(x));
+    if (notLines) {
+      leaveOut(notLines, figureRows(t.rows));
+      continue;
+    }
+    if (headerAt < 0) {
+      const anotherAccount = named !== null && named !== account;
+      if (named !== null) account = named;
+      if (!anotherAccount && last === "lines" && (t.heading === "" || above.some((line) => PAGE_TEXT.test(line)))) kept.push(t);
+      else if (!anotherAccount && last === "aside" && t.heading === "") setAside[setAside.length - 1].rows += figureRows(t.rows);
+      else leaveOut(title || firstRow || t.rows.map(loneText).find((x) => x)?.text || "", figureRows(t.rows));
+      continue;
+    }
+    account = headingAccount ?? accountIn(t.rows.slice(0, headerAt)) ?? account;
+    if (account !== null) accounts.add(account);
+    seenLines = true;
+    // A title row under the header naming what is not posted ends the lines: what follows is
+    // not the statement's. A title stands in the first column or spans columns; a narration's
+    // second row stands in its own column.
+    const cut = t.rows.findIndex((row, r) => {
+      if (r <= headerAt) return false;
+      const title = loneText(row);
+      const spans = title !== null && t.merges.some((m) => m.s.r === r && m.s.c === title.col && m.e.c > m.s.c);
+      return title !== null && (title.col === 0 || spans) && NOT_LINES.test(title.text);
+    });
+    if (cut < 0) {
+      kept.push(t);
+      last = "lines";
+    } else {
+      kept.push(part(t, 0, cut));
+      leaveOut(loneText(t.rows[cut])!.text, figureRows(t.rows.slice(cut + 1)));
+    }
+  }
+  if (accounts.size > 1) {
+    throw new Error(`The file holds the lines of ${accounts.size} accounts (${[...accounts].join(", ")}): export one account's statement at a time`);
+  }
+  return { kept, setAside };
+}
