@@ -79,6 +79,12 @@ export function lastUndoableChange(entries: readonly AuditLogEntry[]): AuditLogE
   return last;
 }
 
+/** Whether an undo of the record whose log is `entries` would revert the change `id`. */
+export function undoWouldRevert(entries: readonly AuditLogEntry[], id: unknown): boolean {
+  const last = lastUndoableChange(entries);
+  return last !== undefined && last.id !== undefined && String(last.id) === String(id);
+}
+
 const timeOf = (entry: AuditLogEntry): number => (typeof entry.createdAt === "string" ? Date.parse(entry.createdAt) : NaN);
 
 /**
