@@ -9,11 +9,14 @@ import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip
 import { ageText, recordLabel, type ActivityEntry } from "@/lib/activity/entries";
 import { actionStyle, canUndoEntry, kindLabel, mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
-import { undoAction } from "@/lib/server-api";
+import { undoWouldRevert } from "@/lib/records/history-entries";
+import { formatError, getAuditLogs, undoAction } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 import { ICONS, TONES } from "./action-look";
 import { EntryDetails } from "./entry-details";
+
+export const STALE_UNDO = "Nothing was undone: this change is no longer the latest of its record. The list now shows it as it stands.";
 
 export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [open, setOpen] = useState(false);
@@ -27,6 +30,19 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
     e.stopPropagation();
     setBusy(true);
     try {
+      // The server undoes the record's latest change: sent only while that is this row's.
+      let log;
+      try {
+        log = await getAuditLogs(entry.entityType, entry.entityId);
+      } catch (err) {
+        toast.error(formatError(err));
+        return;
+      }
+      if (!undoWouldRevert(log, entry.id)) {
+        toast.warning(STALE_UNDO);
+        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+        return;
+      }
       const r = await undoAction(entry.entityType, entry.entityId);
       if (r.success) {
         toast.success("Action undone");

@@ -47,7 +47,7 @@ export function DashboardView() {
   return (
     <div className="space-y-4 p-6">
       <h1 className="text-2xl font-semibold">Dashboard</h1>
-      {!lists && loadError !== null && (
+      {loadError !== null && (
         <div className="flex justify-center pt-6">
           <ErrorDisplay title="Failed to load dashboard data" message={loadError} onRetry={retry} />
         </div>

@@ -11,6 +11,7 @@ import { AppLogger } from "@/lib/logger";
 import { formatError, getBankDailyDeposits, getBankPayments, getBankReceipts, getCurrentUser, type User } from "@/lib/server-api";
 
 export interface DashboardData {
+  /** The working year's lists; null while they load or when their load was refused. */
   lists: DashboardLists | null;
   user: User | null;
   loadError: string | null;
@@ -18,7 +19,8 @@ export interface DashboardData {
 }
 
 export function useDashboardData(year: number): DashboardData {
-  const [lists, setLists] = useState<DashboardLists | null>(null);
+  // The lists with the year they are of: another year's are never shown under this one's title.
+  const [loaded, setLoaded] = useState<{ year: number; lists: DashboardLists } | null>(null);
   const [user, setUser] = useState<User | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
@@ -28,6 +30,8 @@ export function useDashboardData(year: number): DashboardData {
 
   useEffect(() => {
     const mine = ++loads.current;
+    // A refusal of another year's load is not this year's.
+    setLoadError(null);
     userLoad.current ??= getCurrentUser().then(
       (u) => u ?? null,
       (err) => {
@@ -41,7 +45,7 @@ export function useDashboardData(year: number): DashboardData {
         const u = await signedIn;
         if (mine !== loads.current) return;
         setUser(u);
-        setLists({ payments, receipts, deposits } as unknown as DashboardLists);
+        setLoaded({ year, lists: { payments, receipts, deposits } as unknown as DashboardLists });
         setLoadError(null);
       },
       (err) => {
@@ -56,16 +60,22 @@ export function useDashboardData(year: number): DashboardData {
   useEffect(() => {
     const onChange = (e: Event) => {
       const detail = (e as CustomEvent).detail;
-      startTransition(() => setLists((prev) => (prev ? applyDashboardChange(prev, detail, year) : prev)));
+      startTransition(() =>
+        setLoaded((prev) => {
+          const next = prev ? applyDashboardChange(prev.lists, detail, prev.year) : null;
+          return prev && next !== prev.lists ? { year: prev.year, lists: next! } : prev;
+        }),
+      );
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
-  }, [year]);
+  }, []);
 
   const retry = useCallback(() => {
     setLoadError(null);
     setAttempt((n) => n + 1);
   }, []);
 
+  const lists = loaded?.year === year && loadError === null ? loaded.lists : null;
   return { lists, user, loadError, retry };
 }

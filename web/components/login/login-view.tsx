@@ -62,10 +62,13 @@ export function LoginView() {
     started.current = true;
     target.current = returnPathFromLocation(window.location.search);
 
+    // The address being tried: a later failure shows it again rather than an empty box.
+    let tried = "";
     const startUp = async () => {
       try {
         if (!wsClient.status.connected) {
           const serverUrl = configuredServerUrl(await ServerApi.getAppConfig());
+          tried = serverUrl ?? "";
           if (serverUrl === null) {
             showServer("");
             return;
@@ -96,7 +99,8 @@ export function LoginView() {
       } catch (err) {
         AppLogger.error("Failed to initialize login page", err);
         setWaitingNative(false);
-        showServer("");
+        toast.error(ServerApi.formatError(err));
+        showServer(wsClient.status.url ?? tried);
       }
     };
 

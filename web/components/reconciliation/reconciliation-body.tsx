@@ -8,6 +8,7 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { workingYears } from "@/lib/format";
 import { linkedRecordKeys } from "@/lib/reconciliation/matching";
 import type { ReconciliationRow } from "@/lib/reconciliation/types";
+import type { StatementImportResult } from "@/lib/server-api";
 
 import { AutoMatchPreviewDialog } from "./auto-match-preview-dialog";
 import { refreshActivity } from "./confirm-toast";
@@ -41,11 +42,18 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
   // After an import, a confirmed match or a deleted file: the preview again, and the activity feed.
   // The handlers stay the same functions, so the buttons and closed dialogs are not drawn again
   // with the table.
-  const { refreshPreview, removeImport } = data;
+  const { refreshPreview, removeImport, takeImport } = data;
   const afterMatch = useCallback(() => {
     void refreshPreview().catch(() => {});
     refreshActivity();
   }, [refreshPreview]);
+  const onImported = useCallback(
+    (result: StatementImportResult) => {
+      takeImport(Array.isArray(result.added) ? result.added : []);
+      afterMatch();
+    },
+    [takeImport, afterMatch],
+  );
   const onDeleted = useCallback(
     (batchId: string) => {
       removeImport(batchId);
@@ -71,7 +79,7 @@ export function ReconciliationBody({ year, data, layout, loading }: Reconciliati
     <>
       <RecoToolbar
         hidden={hidden}
-        importButton={<StatementImportButton onImported={afterMatch} />}
+        importButton={<StatementImportButton onImported={onImported} />}
         onAutoMatch={() => setAutoOpen(true)}
         onRefresh={() => toast.promise(data.refreshPreview(), { loading: "Re-matching…", success: "Preview refreshed", error: "Preview failed" })}
         fileButtons={

@@ -127,7 +127,20 @@ export function useReconciliationData(year: number) {
     if (change) setBoth(change.state);
   }, [setBoth]);
 
+  /**
+   * After a statement was imported here: the server tells only the other windows, so its added
+   * lines join the page as its push would bring them, and the files are read again.
+   */
+  const takeImport = useCallback(
+    (added: readonly unknown[]) => {
+      const change = applyDataChanged(stateRef.current, { type: "BankStatement", action: "import", data: added });
+      if (change) setBoth(change.state);
+      void refreshImports();
+    },
+    [setBoth, refreshImports],
+  );
+
   // The refusal stands while the rows shown are not the year's own.
   const loadError = loadedYear === year ? null : linesError;
-  return { rows, imports, preview, loading, loadError, importsError, retry, refreshPreview, refreshImports, removeImport };
+  return { rows, imports, preview, loading, loadError, importsError, retry, refreshPreview, refreshImports, removeImport, takeImport };
 }

@@ -489,7 +489,7 @@ export function matchText(r: Record<string, unknown>, author: StoredBy): string 
     r.slNo !== undefined && r.slNo !== null && r.slNo !== "" ? `SL ${r.slNo}` : null,
     firstText(r, ["paymentType"]) ?? null,
     firstText(r, ["favoredTo", "favouredTo", "party", "description"]) ?? null,
-    typeof r.amount === "number" || (typeof r.amount === "string" && r.amount.trim() !== "") ? `AED ${formatCurrency(Number(r.amount))}` : null,
+    typeof r.amount === "number" || (typeof r.amount === "string" && r.amount.trim() !== "") ? formatCurrency(Number(r.amount)) : null,
   ].filter((p): p is string => p !== null);
   const at = author.at && Number.isFinite(Date.parse(author.at)) ? format(new Date(author.at), "dd/MM/yyyy HH:mm") : null;
   const by = author.by ? `stored by ${author.by}${at ? ` on ${at}` : ""}` : at ? `stored on ${at}` : "stored by someone else";

@@ -26,6 +26,8 @@ export interface LedgerPickerProps {
   error?: boolean;
 }
 
+const ledgerKey = (l: TallyLedgerEntry) => `${l.id}\u0000${l.name}`;
+
 const balanceText = (n: number) => n.toLocaleString("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
 export function LedgerPicker({
@@ -43,7 +45,9 @@ export function LedgerPicker({
   const { ledgers, loading } = useTallyLedgers(filter);
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
-  const [highlight, setHighlight] = useState(-1);
+  // The highlighted ledger, by its key: a reload of the ledgers moves it with its ledger, and
+  // drops it when the ledger is gone, rather than leaving the place on another one.
+  const [highlighted, setHighlighted] = useState<string | null>(null);
   const justChose = useRef(false);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const listRef = useRef<HTMLDivElement>(null);
@@ -51,6 +55,8 @@ export function LedgerPicker({
   const listId = useId();
 
   const entries = useMemo(() => searchLedgers(ledgers, search), [ledgers, search]);
+  const highlight = highlighted === null ? -1 : entries.findIndex((l) => ledgerKey(l) === highlighted);
+  const setHighlight = (index: number) => setHighlighted(index >= 0 && index < entries.length ? ledgerKey(entries[index]) : null);
   const text = value ?? "";
   const unknown = isUnknownLedger(text, ledgers);
 
@@ -100,10 +106,7 @@ export function LedgerPicker({
         setOpen(true);
         if (entries.length === 0) return setHighlight(-1);
         const step = e.key === "ArrowDown" ? 1 : -1;
-        setHighlight((h) => {
-          if (h < 0) return step > 0 ? 0 : entries.length - 1;
-          return (h + step + entries.length) % entries.length;
-        });
+        setHighlight(highlight < 0 ? (step > 0 ? 0 : entries.length - 1) : (highlight + step + entries.length) % entries.length);
         return;
       }
       case "Tab":
@@ -183,7 +186,7 @@ export function LedgerPicker({
           ) : (
             entries.map((ledger, i) => (
               <div
-                key={`${ledger.id}-${ledger.name}`}
+                key={ledgerKey(ledger)}
                 role="option"
                 data-index={i}
                 aria-selected={i === highlight}

@@ -21,7 +21,7 @@ import {
   type TallyVoucherPreview,
   type VoucherOverrides,
 } from "@/lib/server-api";
-import { TALLY_FLAGS, flagAfterResult, postOutcome, tallyFlagKey } from "@/lib/tally";
+import { TALLY_FLAGS, flagAfterResult, postOutcome, recordChangeOf, tallyFlagKey, type RecordChange } from "@/lib/tally";
 
 import { TallyRevertDialog } from "./tally-revert-dialog";
 import { TallyVoucherPreviewDialog } from "./tally-voucher-preview-dialog";
@@ -53,6 +53,11 @@ export interface TallyPostProviderProps {
   children: ReactNode;
 }
 
+export const PREVIEW_CHANGED = "This record was changed while the preview was open. The voucher now shows it as stored: review it before posting.";
+export const PREVIEW_DELETED = "The record was deleted while its Tally preview was open. Nothing was posted.";
+export const previewBlocked = (reasons: string) => `The record was changed while its Tally preview was open and cannot be posted now: ${reasons}`;
+export const previewLost = (error: string) => `The record was changed while its Tally preview was open, and the preview could not be read again (${error}). Nothing was posted.`;
+
 const isTallyChange = (detail: unknown) => !!detail && typeof detail === "object" && (detail as { key?: unknown }).key === "tally";
 
 export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPostProviderProps) {
@@ -63,6 +68,13 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
   const [previewBusy, setPreviewBusy] = useState(false);
   const [previewError, setPreviewError] = useState<string | null>(null);
   const [history, setHistory] = useState<TallyPostRecord[]>([]);
+  // The open preview follows its record: while it is read again Confirm waits; a changed voucher
+  // is shown with a notice.
+  const [previewStale, setPreviewStale] = useState(false);
+  const [previewNotice, setPreviewNotice] = useState<string | null>(null);
+  const shownPreview = useRef(preview);
+  shownPreview.current = preview;
+  const refreshTag = useRef(0);
   const [revert, setRevert] = useState<(Target & { lastPost: TallyPostRecord | null }) | null>(null);
   const [revertBusy, setRevertBusy] = useState(false);
   const [revertError, setRevertError] = useState<string | null>(null);
@@ -165,7 +177,54 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     setPreview(null);
     setPreviewError(null);
     setHistory([]);
+    setPreviewStale(false);
+    setPreviewNotice(null);
   };
+
+  // The record of the open preview changed: read its voucher again, or close when it is gone or
+  // can no longer be posted.
+  const follow = useRef<(request: TallyPostRequest, change: Exclude<RecordChange, null>) => void>(() => {});
+  follow.current = async (request, change) => {
+    const tag = previewTag.current;
+    if (tag === null) return;
+    if (change === "deleted") {
+      closePreviewNow();
+      toast.warning(PREVIEW_DELETED);
+      return;
+    }
+    const mine = ++refreshTag.current;
+    setPreviewStale(true);
+    try {
+      const answer = await tallyPreviewPost(request);
+      if (previewTag.current !== tag || mine !== refreshTag.current) return;
+      if (answer.willBeBlocked) {
+        const reasons = (answer.guardErrors ?? []).filter(Boolean);
+        closePreviewNow();
+        toast.warning(previewBlocked(reasons.length > 0 ? reasons.join(" · ") : "This entry cannot be posted yet"));
+        return;
+      }
+      // A change that leaves the voucher as it was keeps the user's edits.
+      if (JSON.stringify(shownPreview.current?.preview) !== JSON.stringify(answer)) {
+        setPreview({ request, preview: answer });
+        setPreviewNotice(PREVIEW_CHANGED);
+      }
+      setPreviewStale(false);
+    } catch (e) {
+      if (previewTag.current !== tag || mine !== refreshTag.current) return;
+      closePreviewNow();
+      toast.error(previewLost(formatError(e)));
+    }
+  };
+  const previewRequest = preview?.request ?? null;
+  useEffect(() => {
+    if (!previewRequest) return;
+    const onChange = (e: Event) => {
+      const change = recordChangeOf((e as CustomEvent).detail, String(previewRequest.entityType), previewRequest.entityId);
+      if (change) void follow.current(previewRequest, change);
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, [previewRequest]);
 
   const openPreview = async (target: Target) => {
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
@@ -181,6 +240,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       previewTag.current = tag;
       setPreview({ ...target, preview: answer });
       setPreviewError(null);
+      setPreviewStale(false);
+      setPreviewNotice(null);
       setHistory([]);
       loadHistory(target, tag);
     } catch (e) {
@@ -263,6 +324,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
         open={preview !== null}
         preview={preview?.preview ?? null}
         busy={previewBusy}
+        stale={previewStale}
+        notice={previewNotice}
         error={previewError ?? previewFlagError}
         history={history}
         onClose={() => !previewBusy && closePreviewNow()}

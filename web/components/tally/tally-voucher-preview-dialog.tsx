@@ -16,6 +16,10 @@ export interface TallyVoucherPreviewDialogProps {
   open: boolean;
   preview: TallyVoucherPreview | null;
   busy: boolean;
+  /** The record changed and its voucher is being read again: nothing may be posted meanwhile. */
+  stale?: boolean;
+  /** Why the voucher shown is not the one first shown. */
+  notice?: string | null;
   error: string | null;
   history: readonly TallyPostRecord[];
   onClose: () => void;
@@ -24,7 +28,7 @@ export interface TallyVoucherPreviewDialogProps {
 
 const REAPPLY = "Reapply Bank entry in VELK";
 
-export function TallyVoucherPreviewDialog({ open, preview, busy, error, history, onClose, onConfirm }: TallyVoucherPreviewDialogProps) {
+export function TallyVoucherPreviewDialog({ open, preview, busy, stale = false, notice = null, error, history, onClose, onConfirm }: TallyVoucherPreviewDialogProps) {
   const [edits, setEdits] = useState<VoucherEdits | null>(null);
   const [ownError, setOwnError] = useState<string | null>(null);
 
@@ -70,6 +74,11 @@ export function TallyVoucherPreviewDialog({ open, preview, busy, error, history,
                   : "Review the voucher as it will appear in Tally before it is posted."}
               </DialogDescription>
             </DialogHeader>
+            {notice ? (
+              <p role="status" data-slot="preview-notice" className="rounded-md border border-sky-300 bg-sky-50 px-3 py-2 text-sm text-sky-900 dark:border-sky-700 dark:bg-sky-950/40 dark:text-sky-200">
+                {notice}
+              </p>
+            ) : null}
             {localOnly ? (
               <RecordedVoucher preview={preview} />
             ) : edits ? (
@@ -92,7 +101,7 @@ export function TallyVoucherPreviewDialog({ open, preview, busy, error, history,
               <Button variant="outline" disabled={busy} onClick={onClose}>
                 Cancel
               </Button>
-              <Button disabled={busy || preview.willBeBlocked} onClick={confirm}>
+              <Button disabled={busy || stale || preview.willBeBlocked} onClick={confirm}>
                 {busy ? <Loader2Icon className="animate-spin" /> : null}
                 {busy ? (localOnly ? "Reapplying…" : "Posting…") : localOnly ? REAPPLY : "Confirm & post"}
               </Button>

@@ -67,10 +67,13 @@ export function mergeKey(e: ActivityEntry): string {
   return [e.entityType, e.entityId, e.action, second].join(":");
 }
 
+// A listed entry the answer holds too is taken as the answer has it now: an undo elsewhere has
+// marked it undone since it was listed.
 export function mergeLive(listed: readonly ActivityEntry[], answer: readonly ActivityEntry[]): ActivityEntry[] {
   const keys = new Set(listed.map(mergeKey));
   const fresh = answer.filter((e) => !keys.has(mergeKey(e)));
-  return [...fresh, ...listed];
+  const now = new Map(answer.map((e) => [String(e.id), e]));
+  return [...fresh, ...listed.map((e) => now.get(String(e.id)) ?? e)];
 }
 
 export interface BatchGroup {

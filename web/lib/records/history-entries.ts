@@ -78,3 +78,31 @@ export function lastUndoableChange(entries: readonly AuditLogEntry[]): AuditLogE
   }
   return last;
 }
+
+/** Whether an undo of the record whose log is `entries` would revert the change `id`. */
+export function undoWouldRevert(entries: readonly AuditLogEntry[], id: unknown): boolean {
+  const last = lastUndoableChange(entries);
+  return last !== undefined && last.id !== undefined && String(last.id) === String(id);
+}
+
+const timeOf = (entry: AuditLogEntry): number => (typeof entry.createdAt === "string" ? Date.parse(entry.createdAt) : NaN);
+
+/**
+ * The change a redo of the record would apply again: undo always takes the latest change not
+ * undone, so the undone changes after the latest one still standing are a stack, and the oldest
+ * of them is the one undone last. None when a change stands after every undone one.
+ */
+export function lastRedoableChange(entries: readonly AuditLogEntry[]): AuditLogEntry | undefined {
+  // The log's order is newest first; the time decides where it is known.
+  const changes = entries
+    .map((entry, i) => ({ entry, i }))
+    .filter(({ entry }) => typeof entry.action === "string" && canUndoEntry(entry.action, false))
+    .sort((a, b) => {
+      const ta = timeOf(a.entry);
+      const tb = timeOf(b.entry);
+      return Number.isFinite(ta) && Number.isFinite(tb) && ta !== tb ? ta - tb : b.i - a.i;
+    })
+    .map(({ entry }) => entry);
+  const standing = changes.findLastIndex((e) => e.isUndone !== true);
+  return changes[standing + 1];
+}

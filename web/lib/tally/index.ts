@@ -8,3 +8,4 @@ export * from "./ledger-search";
 export * from "./ledger-cache";
 export * from "./use-tally-ledgers";
 export * from "./match";
+export * from "./record-change";

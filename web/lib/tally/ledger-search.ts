@@ -4,18 +4,22 @@ import type { TallyLedgerEntry } from "@/lib/server-api";
 
 export const MAX_LEDGER_RESULTS = 50;
 
+// A name typed whole, ignoring case, is the one meant: it comes before the longer names that
+// start with it, so Enter chooses it and no cut of the list leaves it out.
 export function searchLedgers<T extends Pick<TallyLedgerEntry, "name">>(ledgers: readonly T[], text: string): T[] {
   const needle = text.trim().toLowerCase();
   if (needle === "") return ledgers.slice(0, MAX_LEDGER_RESULTS);
+  const exact: T[] = [];
   const starts: T[] = [];
   const contains: T[] = [];
   for (const ledger of ledgers) {
     const name = (ledger.name ?? "").toLowerCase();
-    if (name.startsWith(needle)) starts.push(ledger);
-    else if (contains.length < MAX_LEDGER_RESULTS && name.includes(needle)) contains.push(ledger);
-    if (starts.length >= MAX_LEDGER_RESULTS) break;
+    if (name.trim() === needle) exact.push(ledger);
+    else if (name.startsWith(needle)) {
+      if (starts.length < MAX_LEDGER_RESULTS) starts.push(ledger);
+    } else if (contains.length < MAX_LEDGER_RESULTS && name.includes(needle)) contains.push(ledger);
   }
-  return starts.concat(contains).slice(0, MAX_LEDGER_RESULTS);
+  return exact.concat(starts, contains).slice(0, MAX_LEDGER_RESULTS);
 }
 
 // A value that names no ledger of the list, ignoring case, gets the picker's warning look.

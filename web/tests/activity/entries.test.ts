@@ -77,6 +77,19 @@ describe("the live merge", () => {
     const fresh = entry({ entityId: "2", action: "CREATE" });
     expect(mergeLive(listed, [fresh, again]).map((e) => e.entityId)).toEqual(["2", "1"]);
   });
+
+  // An UPDATE listed as standing, undone from another window since.
+  const update = entry({ entityId: "7", action: "UPDATE", createdAt: "2026-03-14T10:00:00.000Z" });
+  const undone = { ...update, isUndone: true };
+  const undoLine = entry({ entityId: "7", action: "UNDO", createdAt: "2026-03-14T10:05:00.000Z" });
+  const older = entry({ entityId: "8", action: "CREATE", createdAt: "2026-03-14T09:00:00.000Z" });
+  it.each([
+    { case: "the answer marks a listed entry undone", listed: [update, older], answer: [undoLine, undone], want: [["UNDO", false], ["UPDATE", true], ["CREATE", false]] },
+    { case: "the answer marks it standing again", listed: [undone, older], answer: [update], want: [["UPDATE", false], ["CREATE", false]] },
+    { case: "a listed entry beyond the answer's page stays", listed: [update, { ...older, isUndone: true }], answer: [update], want: [["UPDATE", false], ["CREATE", true]] },
+  ])("takes the answer's copy of a listed entry: $case", ({ listed, answer, want }) => {
+    expect(mergeLive(listed, answer).map((e) => [e.action, e.isUndone])).toEqual(want);
+  });
 });
 
 describe("texts", () => {

@@ -1,5 +1,6 @@
-// Undo of a record's last change is offered as the activity feed offers it: to an administrator,
-// and to another user only when that change is theirs (by id where the log carries one).
+// Undo of a record's last change, and Redo of the change undone last, are offered as the activity
+// feed offers them: to an administrator, and to another user only when that change is theirs (by
+// id where the log carries one).
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
@@ -30,7 +31,7 @@ const change = (changedBy: string, minute: number, more: Record<string, unknown>
   ...more,
 });
 
-async function undoShown(user: FeedUser | null, log: unknown[]) {
+async function buttonsShown(user: FeedUser | null, log: unknown[]) {
   h.log = log;
   render(
     <HistoryUserContext.Provider value={user}>
@@ -38,8 +39,7 @@ async function undoShown(user: FeedUser | null, log: unknown[]) {
     </HistoryUserContext.Provider>,
   );
   await waitFor(() => expect(screen.getAllByTestId("history-entry")).toHaveLength(log.length));
-  expect(screen.getByTitle("Redo last change")).toBeTruthy();
-  return screen.queryByTitle("Undo last change") !== null;
+  return { undo: screen.queryByTitle("Undo last change") !== null, redo: screen.queryByTitle("Redo last change") !== null };
 }
 
 describe("the record history's Undo", () => {
@@ -54,7 +54,25 @@ describe("the record history's Undo", () => {
     { case: "a user, a change by someone of the same name", user: CLERK, log: [change("Clerk", 2, { userId: 5 })], shown: false },
     { case: "a user not known yet", user: null, log: [change("Clerk", 2)], shown: false },
   ])("$case: shown $shown", async ({ user, log, shown }) => {
-    expect(await undoShown(user, log)).toBe(shown);
+    expect((await buttonsShown(user, log)).undo).toBe(shown);
+  });
+});
+
+describe("the record history's Redo", () => {
+  const undone = (who: string, minute: number) => change(who, minute, { isUndone: true });
+  it.each([
+    { case: "a user, nothing undone", user: CLERK, log: [change("Admin", 2)], shown: true },
+    { case: "a user, their own change undone", user: CLERK, log: [undone("Clerk", 2), change("Admin", 1)], shown: true },
+    { case: "a user, an administrator's change undone", user: CLERK, log: [undone("Admin", 2), change("Clerk", 1)], shown: false },
+    // Undone newest first: the older of two undone changes is the one undone last, and redone first.
+    { case: "a user, two undone, the older theirs", user: CLERK, log: [undone("Admin", 3), undone("Clerk", 2), change("Admin", 1)], shown: true },
+    { case: "a user, two undone, the older another's", user: CLERK, log: [undone("Clerk", 3), undone("Admin", 2), change("Clerk", 1)], shown: false },
+    { case: "a user, another's undone change with a change after it", user: CLERK, log: [change("Clerk", 3), undone("Admin", 2)], shown: true },
+    { case: "a user, undo lines left aside", user: CLERK, log: [change("Clerk", 4, { action: "UNDO" }), undone("Admin", 2)], shown: false },
+    { case: "an administrator, another user's change undone", user: ADMIN, log: [undone("Clerk", 2)], shown: true },
+    { case: "a user not known yet", user: null, log: [change("Clerk", 2)], shown: false },
+  ])("$case: shown $shown", async ({ user, log, shown }) => {
+    expect((await buttonsShown(user, log)).redo).toBe(shown);
   });
 });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { matchText } from "@/components/record-row/use-record-row";
 import { authorOf, findStoredCreate, findStoredCreates, madeBy } from "@/lib/records/row";
 
 // A payment create as the row sends it, and the list read again after its answer was lost.
@@ -73,5 +74,12 @@ describe("whose is a stored record like the create", () => {
     const other = { id: "other", slNo: "12", amount: 300, year: 2025 };
     expect(findStoredCreates(deposit, [other])).toEqual({ alike: [other] });
     expect(findStoredCreates(deposit, [other, { ...other, id: "mine" }])).toEqual({ own: { ...other, id: "mine" }, alike: [] });
+  });
+});
+
+describe("the stored record shown to the user", () => {
+  it("names the amount once, with its currency", () => {
+    const text = matchText({ slNo: "12", paymentType: "TT", favoredTo: "City Power", amount: 640 }, { by: "Clerk", at: null });
+    expect(text.replace(/\s/g, " ")).toBe("SL 12 · TT · City Power · AED 640.00, stored by Clerk. Your own create was not stored.");
   });
 });

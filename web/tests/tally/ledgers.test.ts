@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { LedgerFilter, TallyLedgerEntry } from "@/lib/api/types/tally";
 import { EVENTS } from "@/lib/constants";
-import { MAX_LEDGER_RESULTS, createTallyLedgerCache, isUnknownLedger, searchLedgers } from "@/lib/tally";
+import { MAX_LEDGER_RESULTS, createTallyLedgerCache, isUnknownLedger, ledgerOnEnter, searchLedgers } from "@/lib/tally";
 
 const ledgers = (...names: string[]): TallyLedgerEntry[] => names.map((name, i) => ({ id: i + 1, name, parentGroup: "G", closingBalance: null }));
 const names = (list: readonly { name: string }[]) => list.map((l) => l.name);
@@ -37,6 +37,20 @@ describe("searchLedgers", () => {
     const found = searchLedgers(list, text);
     expect(found.length).toBeLessThanOrEqual(MAX_LEDGER_RESULTS);
     expect(names(found)).toEqual(expected);
+  });
+});
+
+describe("Enter on typed text", () => {
+  const steel = ledgers("Emirates Steel Industries LLC", "Emirates Steel", "Gulf Emirates Steel Co");
+  it.each<[string, TallyLedgerEntry[], string, number, string | null]>([
+    ["the name typed whole wins over a longer name listed first", steel, "Emirates Steel", -1, "Emirates Steel"],
+    ["the name typed whole in another case and with blanks", steel, "  emirates STEEL ", -1, "Emirates Steel"],
+    ["without a whole name, the first entry", steel, "Emirates St", -1, "Emirates Steel Industries LLC"],
+    ["a highlighted entry wins over the whole name", steel, "Emirates Steel", 1, "Emirates Steel Industries LLC"],
+    ["the whole name behind fifty longer ones", ledgers(...Array.from({ length: 60 }, (_, i) => `ab ${i}`), "AB"), "ab", -1, "AB"],
+    ["nothing typed keeps the value", steel, "", -1, null],
+  ])("%s", (_name, list, typed, highlight, chosen) => {
+    expect(ledgerOnEnter(searchLedgers(list, typed), highlight, typed)?.name ?? null).toBe(chosen);
   });
 });
 

@@ -29,7 +29,7 @@ import type { AuditLogEntry, Id } from "@/lib/server-api";
 import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
-import { useMayUndoLast } from "./history-user";
+import { useMayRedoLast, useMayUndoLast } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
 
@@ -202,6 +202,7 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
     };
   }, [entityType, entityId, log]);
   const mayUndo = useMayUndoLast(all);
+  const mayRedo = useMayRedoLast(all);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -228,9 +229,11 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
                 {busy ? <Loader2 className="animate-spin" /> : <Undo2 />}
               </Button>
             )}
-            <Button type="button" variant="ghost" size="icon-sm" title="Redo last change" aria-label="Redo last change" disabled={busy} onClick={redo}>
-              {busy ? <Loader2 className="animate-spin" /> : <Redo2 />}
-            </Button>
+            {mayRedo && (
+              <Button type="button" variant="ghost" size="icon-sm" title="Redo last change" aria-label="Redo last change" disabled={busy} onClick={redo}>
+                {busy ? <Loader2 className="animate-spin" /> : <Redo2 />}
+              </Button>
+            )}
           </span>
         </div>
         <div className="max-h-[250px] space-y-1 overflow-y-auto">

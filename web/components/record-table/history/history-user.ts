@@ -5,11 +5,13 @@
 import { createContext, useContext } from "react";
 
 import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
-import { lastUndoableChange } from "@/lib/records/history-entries";
+import { lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
 import type { AuditLogEntry } from "@/lib/server-api";
 
 /** The signed-in user; null while not known. Without a provider nothing is limited. */
 export const HistoryUserContext = createContext<FeedUser | null | undefined>(undefined);
+
+const authorOf = (e: AuditLogEntry) => ({ changedBy: typeof e.changedBy === "string" ? e.changedBy : null, userId: e.userId });
 
 /** Whether to offer Undo of the record whose log is `entries` (null: not read yet). */
 export function useMayUndoLast(entries: readonly AuditLogEntry[] | null): boolean {
@@ -18,5 +20,19 @@ export function useMayUndoLast(entries: readonly AuditLogEntry[] | null): boolea
   if (user === null) return false;
   if (user.role === "ADMIN") return true;
   const last = entries ? lastUndoableChange(entries) : undefined;
-  return last !== undefined && mayUndoChangesOf(user, [{ changedBy: typeof last.changedBy === "string" ? last.changedBy : null, userId: last.userId }]);
+  return last !== undefined && mayUndoChangesOf(user, [authorOf(last)]);
+}
+
+/**
+ * Whether to offer Redo: not to a user whose redo would apply another user's change again (the
+ * server refuses it). With nothing to redo it stays offered, and the server says so.
+ */
+export function useMayRedoLast(entries: readonly AuditLogEntry[] | null): boolean {
+  const user = useContext(HistoryUserContext);
+  if (user === undefined) return true;
+  if (user === null) return false;
+  if (user.role === "ADMIN") return true;
+  if (entries === null) return false;
+  const next = lastRedoableChange(entries);
+  return next === undefined || mayUndoChangesOf(user, [authorOf(next)]);
 }

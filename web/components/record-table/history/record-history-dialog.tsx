@@ -17,7 +17,7 @@ import { formatError, getAuditLogs, type AuditLogEntry, type Id } from "@/lib/se
 
 import { ActionBadge } from "./action-badge";
 import { FieldChangeView } from "./field-change";
-import { useMayUndoLast } from "./history-user";
+import { useMayRedoLast, useMayUndoLast } from "./history-user";
 import { useUndoRedo } from "./use-undo-redo";
 
 export interface RecordHistoryDialogProps {
@@ -80,6 +80,7 @@ export function RecordHistoryDialog({
 
   const { busy, undo, redo } = useUndoRedo(entityType, entityId, load);
   const mayUndo = useMayUndoLast(entries);
+  const mayRedo = useMayRedoLast(entries);
   const shown = entries.filter((e) => isEntryVisible(e, visible));
 
   return (
@@ -98,9 +99,11 @@ export function RecordHistoryDialog({
                   {busy ? <Loader2 className="animate-spin" /> : <Undo2 />} Undo
                 </Button>
               )}
-              <Button type="button" variant="outline" size="sm" title="Redo last change" disabled={busy || loading} onClick={redo}>
-                {busy ? <Loader2 className="animate-spin" /> : <Redo2 />} Redo
-              </Button>
+              {mayRedo && (
+                <Button type="button" variant="outline" size="sm" title="Redo last change" disabled={busy || loading} onClick={redo}>
+                  {busy ? <Loader2 className="animate-spin" /> : <Redo2 />} Redo
+                </Button>
+              )}
             </span>
           </div>
           <DialogDescription className="sr-only">Changes made to this record</DialogDescription>

@@ -182,6 +182,21 @@ describe("configured server address", () => {
     expect(double.calls.filter((c) => c.cmd === "save_app_config")).toHaveLength(0);
   });
 
+  it("a refused administrator check shows the refusal and the address it was made on, ready to connect again", async () => {
+    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+    const double = newDouble({ server_url: url });
+    double.native = { connected: true, url, error: null };
+    suite.server.script("check_admin", { error: "Database is busy" }, { times: 1 });
+    const p = await open(double);
+    await p.goto(`${suite.site.url}/login`);
+    await toast(p, "Database is busy").waitFor();
+    await p.getByText("Server Connection").waitFor();
+    expect(await p.locator("#serverUrl").inputValue()).toBe(url);
+    await saveShot(p, SHOTS, "login-check-admin-refused.png");
+    await p.getByRole("button", { name: "Connect to Server" }).click();
+    await p.locator("#pin").waitFor();
+  });
+
   it("an empty configured address is an address: the page asks the native side and tries it", async () => {
     const double = newDouble({ server_url: "" });
     double.native = { connected: true, url: "", error: null };

@@ -4,7 +4,8 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, receivedSoFar, signIn } from "../../nav/e2e/session";
+import { openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+import { sampleStatement } from "../../statements/fixtures.mjs";
 
 const suite = browserSuite({ server: { seed: true } });
 const SHOTS = shotsDir("velk-reconciliation-shots");
@@ -94,5 +95,49 @@ describe("reconciliation page", () => {
     await p.keyboard.press("Escape");
     await p.getByRole("dialog").waitFor({ state: "detached" });
     await p.getByRole("button", { name: "Files (2)" }).waitFor();
+  });
+
+  it("a statement imported on the page shows at once there and in another window, with the files and the missing dates", { retry: 0 }, async () => {
+    // Last year, where the demonstration has no lines: one January statement of three lines.
+    const last = year - 1;
+    const file = sampleStatement(
+      "xlsx",
+      [
+        [`05-jan-${last}`, `05-jan-${last}`, "DR", "CHQ PAID ACME SUPPLIES", "000123", 1250.5, null, 98749.5, "CHQ"],
+        [`12-jan-${last}`, `12-jan-${last}`, "CR", "TRANSFER FROM NORTHWIND", null, null, 9800, 108549.5, "TRF"],
+        [`20-jan-${last}`, `20-jan-${last}`, "DR", "DEWA BILL", null, 310, null, 108239.5, ""],
+      ],
+      [["Account Number : 1012345678901"], [`Period From 01-Jan-${last} to 31-Jan-${last}`], []],
+    );
+    const open = async () => {
+      const p = await openWindow(suite, { width: 1500, storage: { "selected-year": String(last) } });
+      await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+      await p.getByText("No statement lines yet — import your first bank statement to begin.").waitFor();
+      // The demonstration's two files, a week between them.
+      await p.getByRole("button", { name: "Files (2)" }).waitFor();
+      await p.getByRole("button", { name: "Missing dates (7)" }).waitFor();
+      return p;
+    };
+    const w1 = await open();
+    const w2 = await open();
+
+    await w1.getByRole("button", { name: "Import statement" }).click();
+    await w1.getByTestId("statement-file-input").setInputFiles({ name: "jan.xlsx", mimeType: "application/octet-stream", buffer: Buffer.from(file) });
+    await w1.getByTestId("statement-import-dialog").getByText("3 new", { exact: true }).waitFor();
+    await w1.getByTestId("statement-import-dialog").getByRole("button", { name: "Import 3 lines" }).click();
+    await toast(w1, "Imported 3 new lines").waitFor();
+
+    // The server holds the lines and the file; every day from February of last year to the end
+    // of January this year is now a gap between the files, beside the demonstration's week.
+    expect(suite.server.statements.linesOf(last)).toHaveLength(3);
+    expect(suite.server.statements.imports.size).toBe(3);
+    const gap = (Date.UTC(year, 0, 1) - Date.UTC(last, 1, 1)) / 86_400_000;
+    for (const p of [w1, w2]) {
+      await p.getByText(/^Showing 3 of 3 lines/).waitFor();
+      expect(await p.locator("tbody tr").filter({ hasText: "DEWA BILL" }).count()).toBe(1);
+      await p.getByRole("button", { name: "Files (3)" }).waitFor();
+      await p.getByRole("button", { name: `Missing dates (${gap + 7})` }).waitFor();
+    }
+    await saveShot(w1, SHOTS, "own-import.png");
   });
 });

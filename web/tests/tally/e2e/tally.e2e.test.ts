@@ -103,6 +103,42 @@ describe("ledger picker", () => {
     await page.getByText("No matching ledger").waitFor();
   });
 
+  // Enter after typing: a name typed whole is kept over a longer one listed first, and an entry
+  // highlighted before the ledgers were read again stays the one chosen.
+  it.each([
+    {
+      case: "a name typed whole after a longer name",
+      ledgers: [["Emirates Steel Industries LLC", "Sundry Creditors"], ["Emirates Steel", "Sundry Creditors"]] as [string, string][],
+      typed: "emirates steel",
+      arrows: 0,
+      reload: null,
+      chosen: "Emirates Steel",
+    },
+    {
+      case: "a highlighted entry when the ledgers are read again",
+      ledgers: null,
+      typed: "cash",
+      arrows: 2,
+      reload: [["Cash", "Indirect Expenses"], ["Cash Float", "Indirect Expenses"], ["Cash at Bank", "Indirect Expenses"]] as [string, string][],
+      chosen: "Cash at Bank",
+    },
+  ])("Enter keeps $case", async ({ ledgers, typed, arrows, reload, chosen }) => {
+    if (ledgers) setLedgers(ledgers);
+    await page.evaluate(() => (window as any).velk.mountPickers());
+    await box("pay1").click();
+    await box("pay1").pressSequentially(typed);
+    for (let i = 0; i < arrows; i++) await box("pay1").press("ArrowDown");
+    if (reload) {
+      await expect.poll(() => page.locator('[role="option"][aria-selected="true"]').textContent()).toMatch(new RegExp(`^${chosen}`));
+      setLedgers(reload);
+      server.push("DATA_CHANGED", { type: "TallyLedger", action: "update", client_id: "other" });
+      await expect.poll(options).toEqual(["Cash", "Cash Float", "Cash at Bank"]);
+    }
+    await box("pay1").press("Enter");
+    expect(await page.locator('[data-value="pay1"]').textContent()).toBe(chosen);
+    expect(await box("pay1").getAttribute("data-unknown-ledger")).toBeNull();
+  });
+
   it("loads each filter once for all pickers, and once more per filter on each change of the ledgers", { retry: 0 }, async () => {
     await page.evaluate(() => (window as any).velk.mountPickers());
     await expect.poll(() => [ledgerCalls("payment"), ledgerCalls("receipt")]).toEqual([1, 1]);
