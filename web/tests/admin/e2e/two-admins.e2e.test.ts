@@ -54,7 +54,6 @@ interface Form {
   x: Field & { theirs: string; mine?: string };
   /** The field this administrator changes. */
   y: Field & { mine: string };
-  where?: (p: Page) => ReturnType<Page["locator"]>;
 }
 
 const box = (selector: string): Omit<Field, "stored"> => ({
@@ -104,7 +103,6 @@ const FORMS: Form[] = [
     saved: { x: "Tally settings saved", y: "Tally settings saved" },
     x: { ...box("#tally-baseUrl"), stored: () => server.tally.settings.baseUrl, theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000" },
     y: { ...box("#tally-companyName"), stored: () => server.tally.settings.companyName, mine: "Northstar Trading LLC" },
-    where: (p) => p.locator('[data-slot="tally-settings-card"]'),
   },
   {
     name: "general settings",
@@ -269,7 +267,8 @@ describe("two administrators on one settings form", () => {
         expect(form.x.stored()).toBe(theirsOf(form));
       }
       expect(await form.x.shown(a)).toBe(mineOf(form));
-      if (form.where) await saveShot(form.where(a), SHOTS, `two-admins-${form.name.replace(/ /g, "-")}.png`);
+      await note(a).scrollIntoViewIfNeeded();
+      await saveShot(a, SHOTS, `two-admins-${form.name.replace(/ /g, "-")}.png`);
       await form.save(a, "x");
       await toast(a, form.saved.x).waitFor();
       expect(form.x.stored()).toBe(mineOf(form));
@@ -277,4 +276,19 @@ describe("two administrators on one settings form", () => {
       if (form.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineOf(form));
     },
   );
+
+  it("permissions: a change another administrator already made, unheard of here, is said and not sent again", async () => {
+    const permissions = FORMS.find((f) => f.name === "permissions")!;
+    const a = await openBoth(permissions);
+    await tab(a, "Bank Receipts");
+    expect(await permissions.x.shown(a)).toBe("true");
+    // Stored as another administrator's save would leave it, without the push reaching this window.
+    clerk().permissions = [{ tableId: "bank-receipts", allowedColumns: ["slNo"], canDelete: false }];
+    const sent = server.received({ command: "save_user_permissions" }).length;
+    await permissions.save(a, "x");
+    await toast(a, "Another administrator has already revoked the delete right on Bank Receipts for Clerk.").waitFor();
+    expect(server.received({ command: "save_user_permissions" })).toHaveLength(sent);
+    expect(clerk().permissions).toEqual([{ tableId: "bank-receipts", allowedColumns: ["slNo"], canDelete: false }]);
+    await expect.poll(() => permissions.x.shown(a)).toBe("false");
+  });
 });
