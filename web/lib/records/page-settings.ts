@@ -160,6 +160,22 @@ export function settingsFields(state: PageSettingsState): Record<string, unknown
   return fields;
 }
 
+function requiredFieldsOf(fields: Readonly<Record<string, unknown>>): RequiredFields {
+  const map: RequiredFields = {};
+  for (const [k, v] of Object.entries(fields)) if (k.startsWith(REQUIRED) && Array.isArray(v)) map[k.slice(REQUIRED.length)] = v;
+  return map;
+}
+
+/**
+ * The rules of `fields` (merged field by field) in place of the state's, whose part as a whole
+ * may have kept the user's map; a field that now has payment types is enabled.
+ */
+export function withRequiredFields(state: PageSettingsState, fields: Readonly<Record<string, unknown>>): PageSettingsState {
+  const requiredFields = requiredFieldsOf(fields);
+  const added = Object.keys(requiredFields).filter((f) => requiredFields[f].length > 0 && !state.enabledFields.includes(f));
+  return { ...state, requiredFields, enabledFields: [...state.enabledFields, ...added] };
+}
+
 /** A flat field's name for the user. */
 export function settingsFieldLabel(field: string, fieldLabel: (key: string) => string): string {
   const [head, rest] = [field.slice(0, field.indexOf(":")), field.slice(field.indexOf(":") + 1)];
@@ -196,9 +212,7 @@ export function editedWrites(
       out.push({ ...w, request: { namingFormat: typeof format === "string" ? format : "", isRequired: merged.allMandatory === true, requiredFor: null } });
     } else if (w.write === "requiredFields") {
       if (![...edited].some((k) => k.startsWith(REQUIRED))) continue;
-      const map: RequiredFields = {};
-      for (const [k, v] of Object.entries(merged)) if (k.startsWith(REQUIRED) && Array.isArray(v)) map[k.slice(REQUIRED.length)] = v;
-      out.push({ ...w, map });
+      out.push({ ...w, map: requiredFieldsOf(merged) });
     } else {
       if (!edited.has("allowSavingWithoutDocs") && !edited.has("restartEveryYear")) continue;
       out.push({ ...w, request: { allowSavingWithoutDocs: merged.allowSavingWithoutDocs === true, slNoConfig: { restartEveryYear: merged.restartEveryYear !== false } } });

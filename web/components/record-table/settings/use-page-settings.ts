@@ -20,6 +20,7 @@ import {
   NO_EDITS,
   settingsFieldLabel,
   settingsFields,
+  withRequiredFields,
   type LoadedPageSettings,
   type PageSettingsState,
   type PageSettingsWrite,
@@ -142,7 +143,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
       const stored = storedFields(loaded);
       const next = takeStored(form, stored);
       base.current = next.base;
-      setState((s) => applyLoadedSettings(s, edits.current, loaded));
+      setState((s) => withRequiredFields(applyLoadedSettings(s, edits.current, loaded), next.values));
       if (next.clashes.length > 0) {
         const found = next.clashes.map((field) => ({ field, label: labelOf(field), theirs: stored[field] }));
         setClashes(found);
