@@ -29,7 +29,7 @@ export function ChangedByAnother({ clashes }: { clashes: readonly Clash[] }) {
         <ul className="mt-1 list-disc pl-4">
           {clashes.map((c) => (
             <li key={c.field} data-field={c.field}>
-              {c.label}: they saved “{shown(c.theirs)}”. Saving here replaces it with yours.
+              {c.label}: they saved “{shown(c.theirs)}”. Saving replaces it with yours.
             </li>
           ))}
         </ul>
