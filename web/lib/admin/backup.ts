@@ -4,7 +4,7 @@ import type { BackupLogEntry, BackupRequest, BackupSettings, BackupStatus } from
 
 export const MAX_BACKUP_LOG = 300;
 
-export interface BackupForm {
+export type BackupForm = {
   enabled: boolean;
   schedule: string;
   retentionLocalDays: string;
@@ -15,7 +15,21 @@ export interface BackupForm {
   sftpDir: string;
   authKind: string;
   allowLegacySshRsa: boolean;
-}
+};
+
+// Each form field's label on the card.
+export const BACKUP_FIELD_LABELS: Readonly<Record<keyof BackupForm, string>> = {
+  enabled: "Upload copies to SFTP server",
+  schedule: "Schedule (cron)",
+  retentionLocalDays: "Host share retention (days)",
+  retentionSftpDays: "SFTP retention (days)",
+  sftpHost: "SFTP Host",
+  sftpPort: "Port",
+  sftpUser: "SFTP Username",
+  sftpDir: "Remote Directory",
+  authKind: "Authentication",
+  allowLegacySshRsa: "Allow legacy SSH-RSA (SHA-1)",
+};
 
 export interface BackupSecrets {
   password: string;

@@ -63,6 +63,21 @@ export function permissionsAfter(user: User, tableId: string, change: Permission
   return [...others, { tableId, allowedColumns: columns, canDelete: del }];
 }
 
+/** Whether the column is shown, or the right to delete given, as `user` stands. */
+export function isOn(user: User, tableId: string, change: PermissionChange): boolean {
+  return "column" in change ? visibleColumns(user, tableId).includes(change.column) : canDelete(user, tableId);
+}
+
+/** Said when another administrator already made the change this one asked for. */
+export function alreadyDoneText(user: User, tableId: string, change: PermissionChange, on: boolean): string {
+  const table = TABLE_CATALOGUE[tableId];
+  const what =
+    "column" in change
+      ? `${on ? "shown" : "hidden"} the column ${table?.columns.find((c) => c.id === change.column)?.label ?? change.column}`
+      : `${on ? "granted" : "revoked"} the delete right`;
+  return `Another administrator has already ${what} on ${table?.name ?? tableId} for ${user.name}.`;
+}
+
 // Keeps digits only, at most four.
 export function pinInput(text: string): string {
   return text.replace(/\D/g, "").slice(0, 4);

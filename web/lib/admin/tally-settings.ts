@@ -48,11 +48,49 @@ export function numberEdit(text: string, previous: number): number {
   return Number.isFinite(n) ? n : previous;
 }
 
+// Each edited field's label on the card.
+export const TALLY_FIELD_LABELS: Readonly<Record<string, string>> = {
+  enabled: "Enable posting flags on bank payments and receipts",
+  baseUrl: "Tally URL",
+  companyName: "Company name",
+  bankLedger: "Bank ledger",
+  pdcLedger: "PDC ledger",
+  cashLedger: "Cash ledger",
+  ttChargeLedger: "TT charge ledger",
+  ttChargeAmount: "TT charge (AED)",
+  salaryChargeLedger: "Salary charge ledger",
+  salaryChargeAmount: "Salary charge (AED)",
+  paymentGroups: "Payment ledger groups (comma separated)",
+  receiptGroups: "Receipt ledger groups (comma separated)",
+  extraLedgers: "Extra ledger names always offered",
+  bankNames: "Bank short code → Tally bank name",
+  reconWriteMode: "Reconciliation write mode",
+  requestTimeoutMs: "Request timeout (ms)",
+  emitBankAllocations: "Send bank/cheque allocation details with each voucher",
+};
+
 export interface TallyTexts {
   paymentGroups: string;
   receiptGroups: string;
   extraLedgers: string;
 }
+
+/** The settings as the card edits them: the three lists as their texts, the banks as rows. */
+export interface TallyForm {
+  [field: string]: unknown;
+  paymentGroups: string;
+  receiptGroups: string;
+  extraLedgers: string;
+  bankNames: BankRow[];
+}
+
+export const tallyFormOf = (s: TallySettings): TallyForm => ({
+  ...s,
+  paymentGroups: joinList(s.paymentGroups),
+  receiptGroups: joinList(s.receiptGroups),
+  extraLedgers: joinList(s.extraLedgers),
+  bankNames: bankRowsOf(s.bankNames),
+});
 
 // An http(s) address whose port, when given, is 1-65535 (the URL parser refuses larger ones).
 function validTallyUrl(text: unknown): boolean {
@@ -64,6 +102,10 @@ function validTallyUrl(text: unknown): boolean {
     return false;
   }
 }
+
+/** The record a form sends, or the message of the first value that may not go. */
+export const tallyFormToSave = (form: TallyForm) =>
+  tallySettingsToSave(form as unknown as TallySettings, form, form.bankNames);
 
 // The record to send, or the message of the first value that may not go.
 export function tallySettingsToSave(

@@ -142,3 +142,81 @@ export function pageSettingsWrites(state: PageSettingsState, kind: RecordKind, t
   }
   return writes;
 }
+
+// ---- one administrator's changes over another's ----------------------------------------------
+
+const REQUIRED = "required:";
+
+/** The choices as flat fields, so that one administrator's changes can be told from another's. */
+export function settingsFields(state: PageSettingsState): Record<string, unknown> {
+  const fields: Record<string, unknown> = {
+    allMandatory: state.allMandatory,
+    allowSavingWithoutDocs: state.allowSavingWithoutDocs,
+    restartEveryYear: state.restartEveryYear,
+  };
+  for (const t of state.documentTypes) fields[`type:${t}`] = true;
+  for (const [t, format] of Object.entries(state.namingFormats)) fields[`format:${t}`] = format;
+  for (const [field, list] of Object.entries(state.requiredFields)) fields[`${REQUIRED}${field}`] = list;
+  return fields;
+}
+
+function requiredFieldsOf(fields: Readonly<Record<string, unknown>>): RequiredFields {
+  const map: RequiredFields = {};
+  for (const [k, v] of Object.entries(fields)) if (k.startsWith(REQUIRED) && Array.isArray(v)) map[k.slice(REQUIRED.length)] = v;
+  return map;
+}
+
+/**
+ * The rules of `fields` (merged field by field) in place of the state's, whose part as a whole
+ * may have kept the user's map; a field that now has payment types is enabled.
+ */
+export function withRequiredFields(state: PageSettingsState, fields: Readonly<Record<string, unknown>>): PageSettingsState {
+  const requiredFields = requiredFieldsOf(fields);
+  const added = Object.keys(requiredFields).filter((f) => requiredFields[f].length > 0 && !state.enabledFields.includes(f));
+  return { ...state, requiredFields, enabledFields: [...state.enabledFields, ...added] };
+}
+
+/** A flat field's name for the user. */
+export function settingsFieldLabel(field: string, fieldLabel: (key: string) => string): string {
+  const [head, rest] = [field.slice(0, field.indexOf(":")), field.slice(field.indexOf(":") + 1)];
+  if (head === "format") return `Naming format of ${rest.replace(/_/g, " ")}`;
+  if (head === "type") return `Document type ${rest.replace(/_/g, " ")}`;
+  if (head === "required") return `Payment types requiring ${fieldLabel(rest)}`;
+  return (
+    {
+      allMandatory: "All selected documents are mandatory",
+      allowSavingWithoutDocs: "Allow saving without uploading all required documents",
+      restartEveryYear: "Restart Serial Number Every Year",
+    }[field] ?? field
+  );
+}
+
+/**
+ * The writes of a save that carry this administrator's changes (`edited`), filled from `merged`:
+ * the stored settings read just before the save with those changes over them. A record none of
+ * whose fields were changed here is not written, so another administrator's save of it stays.
+ */
+export function editedWrites(
+  state: PageSettingsState,
+  merged: Readonly<Record<string, unknown>>,
+  edited: ReadonlySet<string>,
+  kind: RecordKind,
+  tableId: string | undefined,
+): PageSettingsWrite[] {
+  const out: PageSettingsWrite[] = [];
+  for (const w of pageSettingsWrites(state, kind, tableId)) {
+    if (w.write === "documentConfig") {
+      const t = w.documentType;
+      if (!edited.has(`type:${t}`) && !edited.has(`format:${t}`) && !edited.has("allMandatory")) continue;
+      const format = merged[`format:${t}`];
+      out.push({ ...w, request: { namingFormat: typeof format === "string" ? format : "", isRequired: merged.allMandatory === true, requiredFor: null } });
+    } else if (w.write === "requiredFields") {
+      if (![...edited].some((k) => k.startsWith(REQUIRED))) continue;
+      out.push({ ...w, map: requiredFieldsOf(merged) });
+    } else {
+      if (!edited.has("allowSavingWithoutDocs") && !edited.has("restartEveryYear")) continue;
+      out.push({ ...w, request: { allowSavingWithoutDocs: merged.allowSavingWithoutDocs === true, slNoConfig: { restartEveryYear: merged.restartEveryYear !== false } } });
+    }
+  }
+  return out;
+}

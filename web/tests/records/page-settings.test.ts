@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 
+import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import {
   applyLoadedSettings,
+  editedWrites,
   editedFormat,
   editedPart,
   initialPageSettings,
@@ -10,7 +12,9 @@ import {
   pageSettingsWrites,
   toggleDocumentType,
   toggleFieldPaymentType,
+  settingsFields,
   toggleRequiredField,
+  withRequiredFields,
   type PageSettingsState,
 } from "@/lib/records/page-settings";
 import type { DocumentConfig } from "@/lib/server-api";
@@ -133,6 +137,54 @@ describe("the writes of a save", () => {
       { write: "documentConfig", kind: "BANK_DEPOSIT", documentType: "DEPOSIT_SLIP", request: { namingFormat: "", isRequired: false, requiredFor: null } },
       { write: "requiredFields", kind: "BANK_DEPOSIT", map: {} },
     ]);
+  });
+});
+
+describe("a save over another administrator's change", () => {
+  // This administrator's state, and the stored one another administrator's save left.
+  type Change = (s: PageSettingsState) => PageSettingsState;
+  const cases: Array<[string, Change, Change, unknown[]]> = [
+    [
+      "the other serial-number switch is kept beside this one's saving flag",
+      (s) => ({ ...s, allowSavingWithoutDocs: true }),
+      (s) => ({ ...s, restartEveryYear: true }),
+      [{ write: "pageConfig", tableId: "bank-payments", request: { allowSavingWithoutDocs: true, slNoConfig: { restartEveryYear: true } } }],
+    ],
+    [
+      "another field's rules are kept beside this one's",
+      (s) => toggleFieldPaymentType(s, "chequeNo", "TT", true),
+      (s) => toggleFieldPaymentType(s, "pvNo", "CASH", true),
+      [{ write: "requiredFields", kind: "BANK_PAYMENT", map: { chequeNo: ["CHEQUE", "TT"], pvNo: ["CASH"] } }],
+    ],
+    [
+      "the mandatory flag goes to every chosen type with the other's naming format",
+      (s) => ({ ...s, allMandatory: false }),
+      (s) => ({ ...s, namingFormats: { ...s.namingFormats, CHEQUE_COPY: "CHQ-{chequeNo}" } }),
+      [
+        { write: "documentConfig", kind: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", request: { namingFormat: "PAYMENT_VOUCHER-{pvNo}", isRequired: false, requiredFor: null } },
+        { write: "documentConfig", kind: "BANK_PAYMENT", documentType: "CHEQUE_COPY", request: { namingFormat: "CHQ-{chequeNo}", isRequired: false, requiredFor: null } },
+      ],
+    ],
+  ];
+
+  it.each(cases)("writes only this one's records: %s", (_name, mine, theirs, writes) => {
+    const state = mine(loaded());
+    const form = { base: settingsFields(loaded()), values: settingsFields(state) };
+    const next = takeStored(form, settingsFields(theirs(loaded())));
+    expect(next.clashes).toEqual([]);
+    expect(editedWrites(state, next.values, new Set(editedFields(form)), "BANK_PAYMENT", "bank-payments")).toEqual(writes);
+  });
+
+  it("a save held for a clash keeps the other's rules in the dialog, so the next save does not write them back", () => {
+    const state = toggleFieldPaymentType(loaded(), "chequeNo", "TT", true);
+    const form = { base: settingsFields(loaded()), values: settingsFields(state) };
+    const stored = settingsFields(toggleFieldPaymentType(toggleFieldPaymentType(loaded(), "chequeNo", "CASH", true), "pvNo", "CASH", true));
+    const held = takeStored(form, stored);
+    expect(held.clashes).toEqual(["required:chequeNo"]);
+    const shown = withRequiredFields(state, held.values);
+    expect(shown.requiredFields).toEqual({ chequeNo: ["CHEQUE", "TT"], pvNo: ["CASH"] });
+    const again = { base: held.base, values: settingsFields(shown) };
+    expect(editedFields(again)).toEqual(["required:chequeNo"]);
   });
 });
 

@@ -3,6 +3,7 @@
 import { Download, ShieldAlert } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead, LoadError } from "@/components/admin/settings/load-error";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -11,7 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import type { BackupForm } from "@/lib/admin/backup";
+import { BACKUP_FIELD_LABELS as LABEL, type BackupForm } from "@/lib/admin/backup";
 
 import { BackupLog } from "./backup-log";
 import { BackupStatusPanel } from "./backup-status-panel";
@@ -32,7 +33,7 @@ function Field({ label, htmlFor, help, children }: { label: string; htmlFor: str
 export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
   const { status, log, clear, statusError, retryStatus, settings: b } = backup;
   const f = b.form;
-  const set = (patch: Partial<BackupForm>) => b.setForm((old) => ({ ...old, ...patch }));
+  const set = (patch: Partial<BackupForm>) => b.edit(patch);
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
   // The buttons write the whole form: off until the stored settings are in it.
   const off = !b.read.ready;
@@ -49,7 +50,7 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
         <AfterRead read={b.read} what="the backup settings">
-          <Field label="Upload copies to SFTP server" htmlFor="backup-enabled" help="The scheduled local copy to the host share runs either way — this switch only controls the off-site SFTP upload.">
+          <Field label={LABEL.enabled} htmlFor="backup-enabled" help="The scheduled local copy to the host share runs either way — this switch only controls the off-site SFTP upload.">
             <Select value={f.enabled ? "on" : "off"} onValueChange={(v) => set({ enabled: v === "on" })}>
               <SelectTrigger id="backup-enabled" className="w-72">
                 <SelectValue />
@@ -65,30 +66,30 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
               The host key is not verified yet. Run Test SFTP to verify it — the test saves the connection details first, so no separate Save is needed.
             </p>
           )}
-          <Field label="Schedule (cron)" htmlFor="backup-schedule" help="Server timezone. Default: daily at 03:00.">
+          <Field label={LABEL.schedule} htmlFor="backup-schedule" help="Server timezone. Default: daily at 03:00.">
             <Input id="backup-schedule" placeholder="0 3 * * *" value={f.schedule} onChange={(e) => set({ schedule: e.target.value })} />
           </Field>
           <div className="grid grid-cols-2 gap-3">
-            <Field label="Host share retention (days)" htmlFor="backup-retention-local">
+            <Field label={LABEL.retentionLocalDays} htmlFor="backup-retention-local">
               <Input id="backup-retention-local" type="number" min={1} value={f.retentionLocalDays} onChange={(e) => set({ retentionLocalDays: e.target.value })} />
             </Field>
-            <Field label="SFTP retention (days)" htmlFor="backup-retention-sftp">
+            <Field label={LABEL.retentionSftpDays} htmlFor="backup-retention-sftp">
               <Input id="backup-retention-sftp" type="number" min={1} value={f.retentionSftpDays} onChange={(e) => set({ retentionSftpDays: e.target.value })} />
             </Field>
           </div>
           <div className="grid grid-cols-[1fr_8rem] gap-3">
-            <Field label="SFTP Host" htmlFor="backup-host">
+            <Field label={LABEL.sftpHost} htmlFor="backup-host">
               <Input id="backup-host" placeholder="backup.example.com" autoCapitalize="off" autoComplete="off" value={f.sftpHost} onChange={(e) => set({ sftpHost: e.target.value })} />
             </Field>
-            <Field label="Port" htmlFor="backup-port">
+            <Field label={LABEL.sftpPort} htmlFor="backup-port">
               <Input id="backup-port" type="number" max={65535} value={f.sftpPort} onChange={(e) => set({ sftpPort: e.target.value })} />
             </Field>
           </div>
           <div className="grid grid-cols-2 gap-3">
-            <Field label="SFTP Username" htmlFor="backup-user">
+            <Field label={LABEL.sftpUser} htmlFor="backup-user">
               <Input id="backup-user" autoCapitalize="off" autoComplete="off" value={f.sftpUser} onChange={(e) => set({ sftpUser: e.target.value })} />
             </Field>
-            <Field label="Authentication" htmlFor="backup-auth" help="Key auth is stronger: the server never sees a reusable secret.">
+            <Field label={LABEL.authKind} htmlFor="backup-auth" help="Key auth is stronger: the server never sees a reusable secret.">
               <Select value={f.authKind} onValueChange={(v) => set({ authKind: v })}>
                 <SelectTrigger id="backup-auth" className="w-full">
                   <SelectValue />
@@ -101,7 +102,7 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
             </Field>
           </div>
           <Field
-            label="Remote Directory"
+            label={LABEL.sftpDir}
             htmlFor="backup-dir"
             help={
               <>
@@ -172,12 +173,13 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
           <div className="flex flex-col gap-1">
             <label className="flex items-center gap-2 text-sm">
               <Checkbox checked={f.allowLegacySshRsa} onCheckedChange={(v) => set({ allowLegacySshRsa: v === true })} />
-              Allow legacy SSH-RSA (SHA-1)
+              {LABEL.allowLegacySshRsa}
             </label>
             <p className="text-muted-foreground text-xs">
               Needed only by old servers that reject modern <code className="font-mono">rsa-sha2</code> signatures. Modern servers are tried first and ignore this.
             </p>
           </div>
+          <ChangedByAnother clashes={b.clashes} />
         </AfterRead>
         <div className="flex flex-wrap gap-2">
           <Button disabled={off || b.saving} onClick={() => void b.save()}>

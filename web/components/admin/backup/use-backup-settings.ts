@@ -3,11 +3,23 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { backupRequest, endpointOf, formFromSettings, newBackupForm, NO_SECRETS, secretsInClear, testRequest, type BackupForm, type BackupSecrets } from "@/lib/admin/backup";
+import {
+  BACKUP_FIELD_LABELS,
+  backupRequest,
+  endpointOf,
+  formFromSettings,
+  newBackupForm,
+  NO_SECRETS,
+  secretsInClear,
+  testRequest,
+  type BackupForm,
+  type BackupSecrets,
+} from "@/lib/admin/backup";
 import type { BackupSettings } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
+import { useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
@@ -19,6 +31,12 @@ interface Stored {
   hostKeySha256: string;
   hostKeyEndpoint: string;
 }
+// A request that may not go is said, and answered as it is.
+function problemOf<T extends object>(built: T | { problem: string }): T | { problem: string } {
+  if ("problem" in built) toast.error(built.problem);
+  return built;
+}
+
 const NOTHING_STORED: Stored = { hasPassword: false, hasPrivateKey: false, hasKeyPassphrase: false, hostKeySha256: "", hostKeyEndpoint: "" };
 const storedOf = (s: BackupSettings): Stored => ({
   hasPassword: s.hasPassword === true,
@@ -28,10 +46,16 @@ const storedOf = (s: BackupSettings): Stored => ({
   hostKeyEndpoint: s.hostKeyEndpoint ?? "",
 });
 
+const labelOf = (field: string) => BACKUP_FIELD_LABELS[field as keyof BackupForm] ?? field;
+
 // The backup form, its write-only secret boxes, what the server says it holds, and the three
-// actions. Nothing is written before the stored settings have been read.
+// actions. Nothing is written before the stored settings have been read. Each action writes the
+// whole form (the commands take no part of it), so it reads the stored settings first and sends
+// them with this administrator's changes over them: another administrator's saved fields stay.
 export function useBackupSettings(results: BackupResults) {
-  const [form, setForm] = useState<BackupForm>(newBackupForm);
+  const edited = useEditedForm<BackupForm>(newBackupForm(), labelOf);
+  const { take, mergeFresh } = edited;
+  const form = edited.values;
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
   const [stored, setStored] = useState<Stored>(NOTHING_STORED);
   const [saving, setSaving] = useState(false);
@@ -46,9 +70,19 @@ export function useBackupSettings(results: BackupResults) {
   const read = useRead(async (current) => {
     const s = await ServerApi.getBackupSettings();
     if (!current() || !s) return;
-    setForm(formFromSettings(s));
+    take(formFromSettings(s));
     setStored(storedOf(s));
   }, "Failed to load backup settings:");
+
+  // The form to write: the stored settings read now, with this administrator's changes over them;
+  // null when another administrator changed one of those fields meanwhile (the user is told).
+  const merged = () =>
+    mergeFresh(async () => {
+      const s = await ServerApi.getBackupSettings();
+      if (!s) return {};
+      if (alive.current) setStored(storedOf(s));
+      return formFromSettings(s);
+    });
 
   useEffect(() => {
     alive.current = true;
@@ -76,16 +110,15 @@ export function useBackupSettings(results: BackupResults) {
   }, [count, lastStatus]);
 
   const save = async () => {
-    if (!read.ready) return;
-    const built = backupRequest(form, secrets);
-    if ("problem" in built) {
-      toast.error(built.problem);
-      return;
-    }
+    if (!read.ready || "problem" in problemOf(backupRequest(form, secrets))) return;
     setSaving(true);
     try {
+      const values = await merged();
+      const built = values && problemOf(backupRequest(values, secrets));
+      if (!built || "problem" in built) return;
       await ServerApi.saveBackupSettings(built.request);
-      const endpoint = endpointOf(form);
+      edited.saved(values, values);
+      const endpoint = endpointOf(values);
       setStored((s) => ({
         hasPassword: s.hasPassword || secrets.password !== "",
         hasPrivateKey: s.hasPrivateKey || secrets.privateKey.trim() !== "",
@@ -104,15 +137,14 @@ export function useBackupSettings(results: BackupResults) {
   };
 
   const runNow = async () => {
-    if (!read.ready) return;
-    const built = backupRequest(form, secrets);
-    if ("problem" in built) {
-      toast.error(built.problem);
-      return;
-    }
+    if (!read.ready || "problem" in problemOf(backupRequest(form, secrets))) return;
     setStarting(true);
     try {
+      const values = await merged();
+      const built = values && problemOf(backupRequest(values, secrets));
+      if (!built || "problem" in built) return;
       await ServerApi.runBackupNow(built.request);
+      edited.saved(values, values);
       toast.success("Backup started — progress appears below");
     } catch (err) {
       AppLogger.error("Failed to start backup:", err);
@@ -123,14 +155,12 @@ export function useBackupSettings(results: BackupResults) {
   };
 
   const test = async () => {
-    if (!read.ready) return;
-    const built = testRequest(form, secrets);
-    if ("problem" in built) {
-      toast.error(built.problem);
-      return;
-    }
+    if (!read.ready || "problem" in problemOf(testRequest(form, secrets))) return;
     setTesting(true);
     try {
+      const values = await merged();
+      const built = values && problemOf(testRequest(values, secrets));
+      if (!built || "problem" in built) return;
       await ServerApi.testBackupConnection(built.request);
       toast.info("Testing SFTP connection — watch the log below");
     } catch (err) {
@@ -143,5 +173,5 @@ export function useBackupSettings(results: BackupResults) {
 
 
 
-  return { form, setForm, secrets, setSecrets, stored, read, saving, starting, testing, save, runNow, test, warnInClear: inClear };
+  return { form, edit: edited.edit, clashes: edited.clashes, secrets, setSecrets, stored, read, saving, starting, testing, save, runNow, test, warnInClear: inClear };
 }

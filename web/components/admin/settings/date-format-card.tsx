@@ -3,7 +3,9 @@
 import { CalendarDays } from "lucide-react";
 import { toast } from "sonner";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead } from "@/components/admin/settings/load-error";
+import type { Clash } from "@/components/admin/use-edited-form";
 import type { Read } from "@/components/admin/use-read";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
@@ -11,7 +13,17 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@
 import { DATE_FORMAT_OPTIONS, DEFAULT_DATE_FORMAT } from "@/lib/format";
 
 // Choosing only changes the page; "Save Settings" stores it.
-export function DateFormatCard({ value, onChange, read }: { value: string; onChange: (pattern: string) => void; read: Read }) {
+export function DateFormatCard({
+  value,
+  onChange,
+  read,
+  clashes,
+}: {
+  value: string;
+  onChange: (pattern: string) => void;
+  read: Read;
+  clashes: readonly Clash[];
+}) {
   return (
     <Card data-slot="date-format-card">
       <CardHeader>
@@ -43,6 +55,7 @@ export function DateFormatCard({ value, onChange, read }: { value: string; onCha
             </SelectContent>
           </Select>
         </AfterRead>
+        <ChangedByAnother clashes={clashes} />
         <p className="text-muted-foreground text-sm">
           This format is used for date fields in naming formats. Default is {DEFAULT_DATE_FORMAT}.
         </p>

@@ -2,7 +2,9 @@
 
 import { CalendarClock, Loader2 } from "lucide-react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead } from "@/components/admin/settings/load-error";
+import type { Clash } from "@/components/admin/use-edited-form";
 import type { Read } from "@/components/admin/use-read";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -15,6 +17,7 @@ export function SalesCashCard({
   read,
   saving,
   canSave,
+  clashes,
   onSave,
 }: {
   days: string;
@@ -23,6 +26,7 @@ export function SalesCashCard({
   saving: boolean;
   /** Both values the button writes have been read. */
   canSave: boolean;
+  clashes: readonly Clash[];
   onSave: () => void;
 }) {
   return (
@@ -55,6 +59,7 @@ export function SalesCashCard({
           Users cannot enter a sales cash date that is more than this many days before the deposit date. Default value
           is 5 days.
         </p>
+        <ChangedByAnother clashes={clashes} />
         <div>
           <Button onClick={onSave} disabled={saving || !canSave}>
             {saving && <Loader2 className="animate-spin" />}

@@ -29,11 +29,12 @@ export function SettingsPage() {
         read={g.daysRead}
         saving={g.saving}
         canSave={g.ready}
+        clashes={g.daysClashes}
         onSave={() => void g.save()}
       />
       <BackupSettingsSlot backup={backup} />
       <ViewDensityCard />
-      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} read={g.formatRead} />
+      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} read={g.formatRead} clashes={g.formatClashes} />
       <TallySettingsCard />
       <ApplicationUpdatesSlot />
     </div>

@@ -2,6 +2,7 @@
 
 import { Calculator, Loader2, PlugZap, RefreshCw, Save } from "lucide-react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead } from "@/components/admin/settings/load-error";
 import { NumberBox } from "@/components/admin/settings/number-box";
 import { TallyBankRows } from "@/components/admin/settings/tally-bank-rows";
@@ -11,28 +12,24 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Checkbox } from "@/components/ui/checkbox";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { RECON_WRITE_MODES, type TallyTexts } from "@/lib/admin/tally-settings";
-import type { TallySettings, TallySyncStatus } from "@/lib/server-api";
+import { RECON_WRITE_MODES, TALLY_FIELD_LABELS, type TallyForm, type TallyTexts } from "@/lib/admin/tally-settings";
+import type { TallySyncStatus } from "@/lib/server-api";
 
 type TextField = "baseUrl" | "companyName" | "bankLedger" | "pdcLedger" | "cashLedger" | "ttChargeLedger" | "salaryChargeLedger";
 type NumberField = "ttChargeAmount" | "salaryChargeAmount" | "requestTimeoutMs";
 
-const BOXES: Array<[TextField | NumberField, string, string?]> = [
-  ["baseUrl", "Tally URL", "http://127.0.0.1:9000"],
-  ["companyName", "Company name"],
-  ["bankLedger", "Bank ledger"],
-  ["pdcLedger", "PDC ledger"],
-  ["cashLedger", "Cash ledger", "Cash In Hand"],
-  ["ttChargeLedger", "TT charge ledger"],
-  ["ttChargeAmount", "TT charge (AED)"],
-  ["salaryChargeLedger", "Salary charge ledger"],
-  ["salaryChargeAmount", "Salary charge (AED)"],
+const BOXES: Array<[TextField | NumberField, string?]> = [
+  ["baseUrl", "http://127.0.0.1:9000"],
+  ["companyName"],
+  ["bankLedger"],
+  ["pdcLedger"],
+  ["cashLedger", "Cash In Hand"],
+  ["ttChargeLedger"],
+  ["ttChargeAmount"],
+  ["salaryChargeLedger"],
+  ["salaryChargeAmount"],
 ];
-const LISTS: Array<[keyof TallyTexts, string, string?]> = [
-  ["paymentGroups", "Payment ledger groups (comma separated)"],
-  ["receiptGroups", "Receipt ledger groups (comma separated)"],
-  ["extraLedgers", "Extra ledger names always offered", "SUSPENSE ACCOUNT"],
-];
+const LISTS: Array<[keyof TallyTexts, string?]> = [["paymentGroups"], ["receiptGroups"], ["extraLedgers", "SUSPENSE ACCOUNT"]];
 const isNumberField = (f: string): f is NumberField => f === "ttChargeAmount" || f === "salaryChargeAmount" || f === "requestTimeoutMs";
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
@@ -76,7 +73,7 @@ export function TallySettingsCard() {
   );
 }
 
-function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: TallySettings }) {
+function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: TallyForm }) {
   return (
     <>
       <label className="flex items-center gap-2 text-sm">
@@ -84,9 +81,9 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
         Enable posting flags on bank payments and receipts
       </label>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-        {BOXES.map(([field, label, placeholder]) => (
+        {BOXES.map(([field, placeholder]) => (
           <div key={field} className="flex flex-col gap-1.5">
-            <Label htmlFor={`tally-${field}`}>{label}</Label>
+            <Label htmlFor={`tally-${field}`}>{TALLY_FIELD_LABELS[field]}</Label>
             {isNumberField(field) ? (
               <NumberBox id={`tally-${field}`} value={num(s[field])} onValue={(n) => t.edit({ [field]: n })} />
             ) : (
@@ -100,18 +97,18 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
           </div>
         ))}
       </div>
-      {LISTS.map(([field, label, placeholder]) => (
+      {LISTS.map(([field, placeholder]) => (
         <div key={field} className="flex flex-col gap-1.5">
-          <Label htmlFor={`tally-${field}`}>{label}</Label>
+          <Label htmlFor={`tally-${field}`}>{TALLY_FIELD_LABELS[field]}</Label>
           <Input
             id={`tally-${field}`}
             placeholder={placeholder}
-            value={t.texts[field]}
-            onChange={(e) => t.setTexts({ ...t.texts, [field]: e.target.value })}
+            value={s[field]}
+            onChange={(e) => t.edit({ [field]: e.target.value })}
           />
         </div>
       ))}
-      <TallyBankRows rows={t.rows} onRows={t.setRows} />
+      <TallyBankRows rows={s.bankNames} onRows={(rows) => t.edit({ bankNames: rows })} />
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
         <div className="flex flex-col gap-1.5">
           <Label htmlFor="tally-reconWriteMode">Reconciliation write mode</Label>
@@ -140,6 +137,7 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
         />
         Send bank/cheque allocation details with each voucher
       </label>
+      <ChangedByAnother clashes={t.clashes} />
       <div className="flex flex-wrap gap-2">
         <Button onClick={() => void t.save()} disabled={t.saving}>
           {t.saving ? <Loader2 className="animate-spin" /> : <Save />}

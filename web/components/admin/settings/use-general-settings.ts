@@ -1,6 +1,6 @@
 "use client";
 
-import { useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { toast } from "sonner";
 
 import {
@@ -11,39 +11,73 @@ import {
   SALES_CASH_KEY,
   SALES_CASH_RANGE_MESSAGE,
 } from "@/lib/admin/general-settings";
+import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
 
+import { useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
 
-// The sales-cash limit and the date format, each read on its own. "Save Settings" writes both, so
-// it stays off until both have been read: a value not read is never written over the stored one.
-export function useGeneralSettings() {
-  const [days, setDays] = useState(DEFAULT_SALES_CASH_DAYS);
-  const [dateFormat, setDateFormat] = useState<string>(DEFAULT_DATE_FORMAT);
-  const [saving, setSaving] = useState(false);
+type General = { [SALES_CASH_KEY]: string; [DATE_FORMAT_KEY]: string };
+const DEFAULTS: General = { [SALES_CASH_KEY]: DEFAULT_SALES_CASH_DAYS, [DATE_FORMAT_KEY]: DEFAULT_DATE_FORMAT };
+const LABELS: Record<string, string> = { [SALES_CASH_KEY]: "Maximum Days Difference", [DATE_FORMAT_KEY]: "Date Format" };
+const labelOf = (key: string) => LABELS[key] ?? key;
 
-  const readOne = (key: string, apply: (v: string) => void) => async (current: () => boolean) => {
-    const answer = await ServerApi.getAppSetting(key);
-    if (current() && typeof answer?.value === "string" && answer.value !== "") apply(answer.value);
+async function readSetting(key: keyof General): Promise<Partial<General>> {
+  const answer = await ServerApi.getAppSetting(key);
+  return typeof answer?.value === "string" && answer.value !== "" ? { [key]: answer.value } : {};
+}
+
+// The sales-cash limit and the date format, each read on its own and each saved under its own
+// key. "Save Settings" sends only the values this administrator changed, and stays off until both
+// have been read. Another administrator's saved value (pushed as a setting change) is read again
+// and shown where this one has not changed it.
+export function useGeneralSettings() {
+  const form = useEditedForm<General>(DEFAULTS, labelOf);
+  const [saving, setSaving] = useState(false);
+  const { take } = form;
+
+  const readOne = (key: keyof General) => async (current: () => boolean) => {
+    const stored = await readSetting(key);
+    if (current()) take(stored);
   };
-  const daysRead = useRead(readOne(SALES_CASH_KEY, setDays), "Failed to load settings:");
-  const formatRead = useRead(readOne(DATE_FORMAT_KEY, setDateFormat), "Failed to load settings:");
+  const daysRead = useRead(readOne(SALES_CASH_KEY), "Failed to load settings:");
+  const formatRead = useRead(readOne(DATE_FORMAT_KEY), "Failed to load settings:");
   const ready = daysRead.ready && formatRead.ready;
+
+  useEffect(() => {
+    if (!ready) return;
+    let alive = true;
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.client_id === CLIENT_ID || (d?.key !== SALES_CASH_KEY && d?.key !== DATE_FORMAT_KEY)) return;
+      readSetting(d.key)
+        .then((stored) => alive && take(stored))
+        .catch((err) => AppLogger.error("Failed to load settings:", err));
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => {
+      alive = false;
+      window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+    };
+  }, [ready, take]);
 
   const save = async () => {
     if (!ready) return;
-    const n = parseSalesCashDays(days);
+    const values = form.values;
+    const n = parseSalesCashDays(values[SALES_CASH_KEY]);
     if (n === null) {
       toast.error(SALES_CASH_RANGE_MESSAGE);
       return;
     }
+    const sent: Partial<General> = {};
+    for (const key of form.edited()) sent[key] = key === SALES_CASH_KEY ? String(n) : values[key];
     setSaving(true);
     try {
-      await Promise.all([
-        ServerApi.saveAppSetting(SALES_CASH_KEY, String(n)),
-        ServerApi.saveAppSetting(DATE_FORMAT_KEY, dateFormat),
-      ]);
+      await Promise.all(Object.entries(sent).map(([key, value]) => ServerApi.saveAppSetting(key, value)));
+      form.saved(values, { ...values, ...sent });
       toast.success("Settings saved successfully");
     } catch (err) {
       AppLogger.error("Failed to save settings:", err);
@@ -53,7 +87,20 @@ export function useGeneralSettings() {
     }
   };
 
+  const { edit } = form;
+  const setDays = useCallback((days: string) => edit({ [SALES_CASH_KEY]: days }), [edit]);
+  const setDateFormat = useCallback((pattern: string) => edit({ [DATE_FORMAT_KEY]: pattern }), [edit]);
+  const clashOf = (key: string) => form.clashes.filter((c) => c.field === key);
+
   // The page waits for both first answers, whatever they were.
   const loading = daysRead.first || formatRead.first;
-  return { days, setDays, dateFormat, setDateFormat, loading, daysRead, formatRead, ready, saving, save };
+  return {
+    days: form.values[SALES_CASH_KEY],
+    setDays,
+    dateFormat: form.values[DATE_FORMAT_KEY],
+    setDateFormat,
+    daysClashes: clashOf(SALES_CASH_KEY),
+    formatClashes: clashOf(DATE_FORMAT_KEY),
+    loading, daysRead, formatRead, ready, saving, save,
+  };
 }

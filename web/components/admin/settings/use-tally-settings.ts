@@ -3,51 +3,42 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import {
-  bankRowsOf,
-  cleanBankRows,
-  joinList,
-  tallySettingsToSave,
-  type BankRow,
-  type TallyTexts,
-} from "@/lib/admin/tally-settings";
-import type { TallySettings, TallySyncStatus } from "@/lib/server-api";
+import { useEditedForm } from "@/components/admin/use-edited-form";
+import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
+import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
-import { AppLogger } from "@/lib/logger";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useRead } from "../use-read";
 
-const textsOf = (s: TallySettings): TallyTexts => ({
-  paymentGroups: joinList(s.paymentGroups),
-  receiptGroups: joinList(s.receiptGroups),
-  extraLedgers: joinList(s.extraLedgers),
-});
+const EMPTY: TallyForm = { paymentGroups: "", receiptGroups: "", extraLedgers: "", bankNames: [] };
+const labelOf = (field: string) => TALLY_FIELD_LABELS[field] ?? field;
+const readForm = async () => tallyFormOf(await ServerApi.getTallySettings());
 
-// The Tally card's state: the received settings edited in place, the three list texts, the bank
-// rows, the sync status and one busy flag per action. Nothing is saved before the settings are read.
+// The Tally card's state: the settings as edited over their stored copy, the sync status and one
+// busy flag per action. Nothing is saved before the settings are read. Another administrator's
+// save (pushed as a Tally settings change) goes into the fields this one left alone, and a save
+// sends the stored record read just before it with this administrator's changes over it (the
+// command takes the whole record).
 export function useTallySettings() {
-  const [settings, setSettings] = useState<TallySettings | null>(null);
-  const [texts, setTexts] = useState<TallyTexts>({ paymentGroups: "", receiptGroups: "", extraLedgers: "" });
-  const [rows, setRows] = useState<BankRow[]>([]);
+  const form = useEditedForm<TallyForm>(EMPTY, labelOf);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [syncing, setSyncing] = useState(false);
   const [sync, setSync] = useState<TallySyncStatus | null>(null);
   const alive = useRef(true);
-
-  const show = (s: TallySettings) => {
-    setSettings(s);
-    setTexts(textsOf(s));
-    setRows(bankRowsOf(s.bankNames));
-  };
+  const pushRead = useRef(0);
+  const { take } = form;
 
   const read = useRead(async (current) => {
-    const [s, status] = await Promise.all([ServerApi.getTallySettings(), ServerApi.getTallySyncStatus()]);
+    const [s, status] = await Promise.all([readForm(), ServerApi.getTallySyncStatus()]);
     if (!current()) return;
-    show(s);
+    take(s);
     setSync(status);
   }, "Failed to load Tally settings:");
+  const ready = read.ready;
 
   useEffect(() => {
     alive.current = true;
@@ -63,19 +54,40 @@ export function useTallySettings() {
     };
   }, []);
 
-  const edit = (patch: Partial<TallySettings>) => setSettings((s) => (s ? { ...s, ...patch } : s));
+  // Another window's change of the Tally settings: read them again; only the newest read answers.
+  useEffect(() => {
+    if (!ready) return;
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.key !== "tally" || d.client_id === CLIENT_ID) return;
+      const ticket = ++pushRead.current;
+      readForm()
+        .then((s) => alive.current && ticket === pushRead.current && take(s))
+        .catch(() => {});
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, [ready, take]);
 
   const save = async () => {
-    if (!read.ready || !settings) return;
-    const out = tallySettingsToSave(settings, texts, rows);
-    if ("error" in out) {
-      toast.error(out.error);
+    if (!ready || saving) return;
+    const first = tallyFormToSave(form.values);
+    if ("error" in first) {
+      toast.error(first.error);
       return;
     }
     setSaving(true);
     try {
+      pushRead.current += 1;
+      const merged = await form.mergeFresh(readForm);
+      if (!merged) return;
+      const out = tallyFormToSave(merged);
+      if ("error" in out) {
+        toast.error(out.error);
+        return;
+      }
       await ServerApi.saveTallySettings(out.settings);
-      show({ ...out.settings, bankNames: cleanBankRows(rows) });
+      form.saved(merged, tallyFormOf(out.settings));
       toast.success("Tally settings saved");
     } catch (err) {
       toast.error(ServerApi.formatError(err));
@@ -112,7 +124,9 @@ export function useTallySettings() {
   };
 
   return {
-    settings, edit, texts, setTexts, rows, setRows,
+    settings: form.values,
+    edit: form.edit,
+    clashes: form.clashes,
     read,
     saving, save, testing, test, syncing, startSync, sync,
   };

@@ -8,9 +8,12 @@ import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
-import { canDelete, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
+import { alreadyDoneText, isOn, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
+import { EVENTS } from "@/lib/constants";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
 const CARD_HEIGHT = { height: "calc(100vh / var(--app-zoom, 1) - 12rem)" };
@@ -80,15 +83,42 @@ export function UserManagementClient() {
     }
   };
 
+  // Another administrator's change of a user: the list is read again (not while this page saves,
+  // whose own reading follows).
+  const busy = useRef(false);
+  busy.current = saving;
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.type !== "user" || d.client_id === CLIENT_ID || busy.current) return;
+      ServerApi.getUsers()
+        .then((list) => !busy.current && setUsers(list))
+        .catch(() => {});
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, []);
+
+  // The command replaces the user's whole list, so the change goes onto the list as stored now,
+  // not as this page last read it: another administrator's change of another entry stays.
   const change = async (tableId: string, what: PermissionChange) => {
-    const user = users.find((u) => u.id === selectedId);
-    if (!user || saving) return;
+    const shown = users.find((u) => u.id === selectedId);
+    if (!shown || saving) return;
+    const on = !isOn(shown, tableId, what);
     setSaving(true);
     try {
+      const fresh = await ServerApi.getUsers();
+      setUsers(fresh);
+      const user = fresh.find((u) => u.id === shown.id);
+      if (!user) return;
+      if (isOn(user, tableId, what) === on) {
+        toast.warning(alreadyDoneText(user, tableId, what, on));
+        return;
+      }
       await ServerApi.saveUserPermissions(user.id, permissionsAfter(user, tableId, what));
       setUsers(await ServerApi.getUsers());
       if ("column" in what) toast.success("Permissions updated");
-      else toast.success(`Delete permission ${canDelete(user, tableId) ? "revoked" : "granted"}`);
+      else toast.success(`Delete permission ${on ? "granted" : "revoked"}`);
     } catch (err) {
       toast.error(ServerApi.formatError(err));
     } finally {

@@ -4,6 +4,7 @@
 import { Loader2, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
@@ -31,7 +32,7 @@ export function PageSettingsDialog({ tableId, data, canEdit = true }: PageSettin
   const [open, setOpen] = useState(false);
   const [expanded, setExpanded] = useState<string | null>(null);
   const [dateFormat, setDateFormat] = useState<string>(DEFAULT_DATE_FORMAT);
-  const { state, phase, saving, change, changeFormat, save, retry } = usePageSettings(kind, tableId, open);
+  const { state, phase, saving, change, changeFormat, save, retry, clashes } = usePageSettings(kind, tableId, open);
   const askedFormat = useRef(false);
 
   useEffect(() => {
@@ -109,6 +110,7 @@ export function PageSettingsDialog({ tableId, data, canEdit = true }: PageSettin
               onTogglePaymentType={(field, pt, on) => change("requiredFields", (s) => toggleFieldPaymentType(s, field, pt, on))}
             />
           </fieldset>
+          <ChangedByAnother clashes={clashes} />
           <DialogFooter className="items-center">
             {!canEdit && <span className="text-muted-foreground mr-auto text-xs">Admins only</span>}
             <Button type="button" variant="outline" onClick={() => setOpen(false)}>

@@ -1,18 +1,26 @@
 "use client";
 // The dialog's choices with their reads and writes. Each opening reads anew; an answer of an
 // earlier opening, or one that arrives after the dialog closed, is dropped, and an answer that
-// arrives after the user changed a part leaves that part as the user left it.
+// arrives after the user changed a part leaves that part as the user left it. A save reads the
+// settings again and writes only the records holding this administrator's changes, each as stored
+// now with those changes over it, so another administrator's save of other settings stays.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
+import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
+import { FIELD_LABELS } from "@/lib/records/kinds";
 import {
   applyLoadedSettings,
   editedFormat,
   editedPart,
+  editedWrites,
   initialPageSettings,
   NO_EDITS,
-  pageSettingsWrites,
+  settingsFieldLabel,
+  settingsFields,
+  withRequiredFields,
   type LoadedPageSettings,
   type PageSettingsState,
   type PageSettingsWrite,
@@ -38,6 +46,19 @@ async function readRequiredFields(kind: RecordKind): Promise<RequiredFields> {
   return typeof value === "string" && value !== "" ? JSON.parse(value) : {};
 }
 
+// The three reads, each of which may fail on its own.
+function readSettings(kind: RecordKind, tableId: string | undefined) {
+  return [
+    getDocumentConfigs(kind),
+    tableId ? getPageConfig(tableId) : Promise.resolve(undefined),
+    readRequiredFields(kind),
+  ] as const;
+}
+
+// The settings as stored, before anything the user changed.
+const storedFields = (loaded: LoadedPageSettings) => settingsFields(applyLoadedSettings(initialPageSettings(), NO_EDITS, loaded));
+const labelOf = (field: string) => settingsFieldLabel(field, (key) => FIELD_LABELS[key] ?? key);
+
 export type LoadPhase = "idle" | "loading" | "loaded" | "failed";
 
 function send(write: PageSettingsWrite): Promise<unknown> {
@@ -59,6 +80,9 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
   const loadTag = useRef(0);
   const opened = useRef(false);
   const [reloads, setReloads] = useState(0);
+  // The stored settings this user's changes are made over, as flat fields.
+  const base = useRef<Record<string, unknown>>({});
+  const [clashes, setClashes] = useState<Clash[]>([]);
 
   // A new kind starts from no choices.
   useEffect(() => {
@@ -72,15 +96,13 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
       return;
     }
     // A new opening starts without edits; a retry keeps what the user changed meanwhile.
-    if (!opened.current) edits.current = NO_EDITS;
+    if (!opened.current) {
+      edits.current = NO_EDITS;
+      setClashes([]);
+    }
     opened.current = true;
     setPhase("loading");
-    const reads = [
-      getDocumentConfigs(kind),
-      tableId ? getPageConfig(tableId) : Promise.resolve(undefined),
-      readRequiredFields(kind),
-    ] as const;
-    Promise.allSettled(reads).then(([configs, pageConfig, required]) => {
+    Promise.allSettled(readSettings(kind, tableId)).then(([configs, pageConfig, required]) => {
       if (tag !== loadTag.current) return;
       const failures = [configs, pageConfig, required].filter((r) => r.status === "rejected");
       for (const f of failures) AppLogger.error("Failed to load configs", (f as PromiseRejectedResult).reason);
@@ -90,6 +112,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
         requiredFields: required.status === "fulfilled" ? required.value : undefined,
       };
       setState((s) => applyLoadedSettings(s, edits.current, loaded));
+      if (failures.length === 0) base.current = storedFields(loaded);
       setPhase(failures.length > 0 ? "failed" : "loaded");
     });
     return () => {
@@ -113,7 +136,22 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
   const save = useCallback(async (): Promise<boolean> => {
     setSaving(true);
     try {
-      await Promise.all(pageSettingsWrites(state, kind, tableId).map(send));
+      const [configs, pageConfig, requiredFields] = await Promise.all(readSettings(kind, tableId));
+      const loaded: LoadedPageSettings = { configs: Array.isArray(configs) ? configs : [], pageConfig, requiredFields };
+      const form = { base: base.current, values: settingsFields(state) };
+      const edited = new Set(editedFields(form));
+      const stored = storedFields(loaded);
+      const next = takeStored(form, stored);
+      base.current = next.base;
+      setState((s) => withRequiredFields(applyLoadedSettings(s, edits.current, loaded), next.values));
+      if (next.clashes.length > 0) {
+        const found = next.clashes.map((field) => ({ field, label: labelOf(field), theirs: stored[field] }));
+        setClashes(found);
+        warnNotSaved(found.map((c) => c.label));
+        return false;
+      }
+      await Promise.all(editedWrites(state, next.values, edited, kind, tableId).map(send));
+      setClashes([]);
       toast.success("Settings saved successfully");
       return true;
     } catch (err) {
@@ -125,5 +163,5 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
     }
   }, [state, kind, tableId]);
 
-  return { state, phase, saving, change, changeFormat, save, retry };
+  return { state, phase, saving, change, changeFormat, save, retry, clashes };
 }

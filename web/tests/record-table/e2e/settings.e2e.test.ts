@@ -81,9 +81,9 @@ describe("page settings", () => {
     await page.getByText("Settings saved successfully").waitFor();
     await dialog.waitFor({ state: "detached" });
 
+    // Only the type the user added is written; the stored one was not changed here.
     const docs = suite.server.received({ command: "save_document_config" }).map(({ params: { client_id, ...rest } }) => rest);
     expect(docs).toEqual([
-      { mainType: "BANK_PAYMENT", documentType: "PAYMENT_VOUCHER", request: { namingFormat: "PV-{pvNo}-{date}", isRequired: true, requiredFor: null } },
       { mainType: "BANK_PAYMENT", documentType: "INVOICE", request: { namingFormat: "", isRequired: true, requiredFor: null } },
     ]);
     expect([...storedPayments().keys()]).toEqual(["PAYMENT_VOUCHER", "INVOICE"]);
