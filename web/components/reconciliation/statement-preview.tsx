@@ -93,8 +93,8 @@ function BalanceBreaks({ balance, lines }: { balance: BalanceMarks; lines: State
     const m = markAt(balance, at);
     const l = lines.at(m.index);
     items.push(
-      <li key={m.index} className="truncate" title={l?.description}>
-        {l ? `${statementDay(l.date)} · ${l.description}: ` : `Line ${m.index + 1}: `}
+      <li key={`${m.index}-${m.row ?? 0}`} className="truncate" title={l?.description}>
+        {m.row !== undefined ? "" : l ? `${statementDay(l.date)} · ${l.description}: ` : `Line ${m.index + 1}: `}
         {balanceBreakText(m)}
       </li>,
     );
@@ -231,7 +231,9 @@ function PreviewLines({ lines, duplicates, outside, balance, tab }: PreviewLines
               const row = lines.at(index);
               if (!row) return null;
               const dup = dups.has(index);
-              const broken = markPosition(balance, index) >= 0;
+              // A listed row's mark stands under the line above its place; that line is sound.
+              const at = markPosition(balance, index);
+              const broken = at >= 0 && balance.row[at] === 0;
               return (
                 <tr key={index} className={broken ? "bg-destructive/5 border-t" : "border-t"} style={{ height: ROW_HEIGHT }} data-balance-break={broken || undefined}>
                   <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>
