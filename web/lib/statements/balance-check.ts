@@ -82,7 +82,6 @@ const START_SCAN = 64;
  * decide it.
  */
 function dayOrder(items: readonly Item[], carriedIn: number | null): Item[] {
-  if (items.length === 1) return [items[0]];
   const byStart = new Map<number, { at: number; list: number[] }>();
   const ends = new Map<number, number>();
   const bare: number[] = [];
@@ -144,43 +143,46 @@ function walk(items: readonly Item[], order: BalanceOrder, collect: boolean): Ba
   let pending: BalanceMismatch[] = [];
   const n = items.length;
   const at = (k: number) => items[order === "oldest" ? k : n - 1 - k];
+  const visit = (it: Item) => {
+    const found = it.balance;
+    if (it.listed) {
+      if (carried !== null && collect) {
+        const expected = carried + it.amount;
+        pending.push({ index: it.above, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: (found ?? expected) / 100, row: it.listed.row });
+      }
+      carried = found ?? (carried === null ? null : carried + it.amount);
+      return;
+    }
+    if (found === null) {
+      // No balance on this line: carry the figure over it, so the next printed balance still checks.
+      if (carried !== null) carried += it.amount;
+      return;
+    }
+    if (carried !== null) {
+      checked++;
+      const expected: number = carried + it.amount;
+      if (expected === found) agreeing++;
+      else if (collect) {
+        mismatches.push({ index: it.index, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: found / 100 });
+      }
+      if (pending.length > 0) mismatches.push(...pending);
+      pending = [];
+    }
+    // The printed balance is where the next line starts, so one wrong line gives one mark.
+    carried = found;
+  };
   for (let k = 0; k < n; ) {
     // A day's items, in the file's order for this walk (each item its own day when undated).
     const day = at(k).day;
     let end = k + 1;
     if (day !== null) while (end < n && at(end).day === day) end++;
-    const group: Item[] = [];
-    for (let j = k; j < end; j++) group.push(at(j));
-    k = end;
-    const ordered: Item[] = dayOrder(group, carried);
-    for (const it of ordered) {
-      const found = it.balance;
-      if (it.listed) {
-        if (carried !== null && collect) {
-          const expected = carried + it.amount;
-          pending.push({ index: it.above, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: (found ?? expected) / 100, row: it.listed.row });
-        }
-        carried = found ?? (carried === null ? null : carried + it.amount);
-        continue;
-      }
-      if (found === null) {
-        // No balance on this line: carry the figure over it, so the next printed balance still checks.
-        if (carried !== null) carried += it.amount;
-        continue;
-      }
-      if (carried !== null) {
-        checked++;
-        const expected: number = carried + it.amount;
-        if (expected === found) agreeing++;
-        else if (collect) {
-          mismatches.push({ index: it.index, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: found / 100 });
-        }
-        mismatches.push(...pending);
-        pending = [];
-      }
-      // The printed balance is where the next line starts, so one wrong line gives one mark.
-      carried = found;
+    if (end === k + 1) visit(at(k));
+    else {
+      const group: Item[] = [];
+      for (let j = k; j < end; j++) group.push(at(j));
+      for (const it of dayOrder(group, carried)) visit(it);
     }
+    k = end;
   }
   // By line, a line's own mark before the mark of a listed row under it.
   mismatches.sort((a, b) => a.index - b.index || (a.row ?? 0) - (b.row ?? 0));
