@@ -213,7 +213,7 @@ test("auto add counts identical lines against the records there are: k lines and
   assert.equal(lines.length, 5);
 
   const hints = async () => ok(await admin.call("preview_auto_add", { entityType: "BANK_PAYMENT", year: 2033 })).add.map((a) => a.matchHint);
-  const three = (j, names) => `3 identical lines, ${j} existing ${j === 1 ? "entry" : "entries"} (${names}) — adding all 3 adds ${3 - j}`;
+  const three = (j, names) => `Adding all 3 identical lines adds ${3 - j}: ${j} existing ${j === 1 ? "entry" : "entries"} (${names})`;
   assert.deepEqual(await hints(), [...Array(3).fill(three(1, `#${payment.slNo}`)), null, null]);
 
   const adds = lines.map((l) => ({ statementId: l.id, bucket: "BP_TT", favouredTo: null, ref: null, bankRef: null }));
@@ -222,7 +222,7 @@ test("auto add counts identical lines against the records there are: k lines and
 
   // Every line now has its record: the same request adds nothing.
   const slNos = (amount) => [payment, ...first.added].filter((r) => r.amount === amount).map((r) => `#${r.slNo}`).join(", ");
-  assert.deepEqual(await hints(), [...Array(3).fill(three(3, slNos(50))), ...Array(2).fill(`2 identical lines, 2 existing entries (${slNos(20)}) — adding all 2 adds 0`)]);
+  assert.deepEqual(await hints(), [...Array(3).fill(three(3, slNos(50))), ...Array(2).fill(`Adding all 2 identical lines adds 0: 2 existing entries (${slNos(20)})`)]);
   const again = ok(await admin.call("confirm_auto_add", { adds, ignoredStatementIds: [], unignoredStatementIds: [] }));
   assert.deepEqual([again.added, again.matched], [[], 5]);
 });

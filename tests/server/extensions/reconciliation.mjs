@@ -284,7 +284,7 @@ export default function installReconciliation(server) {
       const k = group.length;
       const text = k === 1
         ? `Possible existing entry ${entryNames(found.slice(0, 1))} — match it in Bank Reconciliation`
-        : `${k} identical lines, ${found.length} existing ${found.length === 1 ? 'entry' : 'entries'} (${entryNames(found)}) — adding all ${k} adds ${Math.max(0, k - found.length)}`;
+        : `Adding all ${k} identical lines adds ${Math.max(0, k - found.length)}: ${found.length} existing ${found.length === 1 ? 'entry' : 'entries'} (${entryNames(found)})`;
       for (const l of group) hints.set(l.id, text);
     }
     return hints;
