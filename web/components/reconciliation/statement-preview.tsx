@@ -87,6 +87,10 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
 function BalanceBreaks({ balance, lines }: { balance: BalanceMarks; lines: StatementLines }) {
   const count = balance.index.length;
   if (count === 0) return null;
+  // Rows listed, not imported, whose amounts the bank's balance carries: the lines' balance
+  // breaks at their places.
+  const listed = balance.row.reduce((n, row) => (row > 0 ? n + 1 : n), 0);
+  const broken = count - listed;
   const named = Math.min(count, NAMED_BREAKS);
   const items = [];
   for (let at = 0; at < named; at++) {
@@ -101,10 +105,17 @@ function BalanceBreaks({ balance, lines }: { balance: BalanceMarks; lines: State
   }
   return (
     <div className="border-destructive/40 bg-destructive/5 text-destructive rounded-md border p-2 text-sm" role="alert" data-testid="statement-balance-breaks">
-      <p className="font-medium">
-        The running balance breaks at {countOf(count, "line", "lines")}: {count === 1 ? "its amount does" : "their amounts do"} not carry the balance before{" "}
-        {count === 1 ? "it" : "them"}.
-      </p>
+      {broken > 0 && (
+        <p className="font-medium">
+          The running balance breaks at {countOf(broken, "line", "lines")}: {broken === 1 ? "its amount does" : "their amounts do"} not carry the balance before{" "}
+          {broken === 1 ? "it" : "them"}.
+        </p>
+      )}
+      {listed > 0 && (
+        <p className="font-medium">
+          The running balance moves at {countOf(listed, "row", "rows")} not imported: the imported lines&apos; balance breaks there.
+        </p>
+      )}
       <ul className="mt-1 max-h-16 overflow-auto text-xs">
         {items}
         {count > named && <li>and {count - named} more</li>}
