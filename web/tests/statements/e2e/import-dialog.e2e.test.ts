@@ -58,6 +58,12 @@ const drop = (p: Page, paths: string[]) =>
   p.evaluate((paths) => (window as any).__velkEmit("velk://drag-drop", { paths, position: { x: 10, y: 10 } }), paths);
 const importButton = (p: Page) => dialog(p).getByRole("button", { name: /^Import/ });
 const lineCount = (year: number) => suite.server.statements.linesOf(year).length;
+// The preview's rows: whether each is marked as breaking the balance, and its description (a
+// row of figures, its text).
+const previewRows = (p: Page) =>
+  dialog(p)
+    .locator("tbody tr")
+    .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
 
 describe("statement import dialog", () => {
   it("previews a picked workbook, imports the new lines, then finds them all held", async () => {
@@ -237,9 +243,7 @@ describe("statement import dialog", () => {
     ]);
     await dialog(p).getByRole("tab", { name: "All (5)" }).click();
     // The copy, not the first DEWA line, is marked, and its figures follow it in the list.
-    const rows = await dialog(p)
-      .locator("tbody tr")
-      .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
+    const rows = await previewRows(p);
     expect(rows).toEqual([
       [false, "CHQ PAID ACME SUPPLIES"],
       [false, "TRANSFER FROM NORTHWIND"],
@@ -271,9 +275,7 @@ describe("statement import dialog", () => {
     expect(await breaks.locator("p").allTextContents()).toEqual(["The running balance moves at 1 row not imported: the imported lines' balance breaks there."]);
     expect(await breaks.locator("li").allTextContents()).toEqual([text]);
     await dialog(p).getByRole("tab", { name: "All (2)" }).click();
-    const rows = await dialog(p)
-      .locator("tbody tr")
-      .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
+    const rows = await previewRows(p);
     expect(rows).toEqual([
       [false, "SALARY"],
       [false, `↳ ${text}`],
