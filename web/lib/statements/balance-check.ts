@@ -39,73 +39,80 @@ type Listed = Row & Pick<ListedAmount, "row" | "before">;
 const cents = (n: number | null | undefined): number | null =>
   typeof n === "number" && Number.isFinite(n) ? Math.round(n * 100) : null;
 
-interface Item {
-  // The line's index, or -1 for a listed row.
-  index: number;
-  listed: Listed | null;
-  // The line above the item's place in the sheet.
-  above: number;
-  amount: number;
-  balance: number | null;
-  day: string | null;
+// The lines and the listed rows in sheet order, as columns (a statement may hold many thousand
+// lines, and the check runs in the parse worker beside them): what each item is (a line's index,
+// or -1 - k for listed row k), its effect on the balance and its printed balance in cents (NaN
+// for none).
+interface Items {
+  n: number;
+  source: Int32Array;
+  amount: Float64Array;
+  balance: Float64Array;
+  rows: readonly Row[];
+  listed: readonly Listed[];
 }
 
-// The lines and the listed rows in sheet order.
-function itemsOf(rows: readonly Row[], listed: readonly Listed[]): Item[] {
-  const items: Item[] = [];
-  const item = (r: Row, index: number, l: Listed | null, above: number): Item => ({
-    index,
-    listed: l,
-    above,
-    amount: (cents(r.credit) ?? 0) - (cents(r.debit) ?? 0),
-    balance: cents(r.balance),
-    day: typeof r.date === "string" ? r.date.slice(0, 10) : null,
-  });
+function itemsOf(rows: readonly Row[], listed: readonly Listed[]): Items {
   const byPlace = [...listed].sort((a, b) => a.before - b.before);
+  const n = rows.length + byPlace.length;
+  const items: Items = { n, source: new Int32Array(n), amount: new Float64Array(n), balance: new Float64Array(n), rows, listed: byPlace };
+  let i = 0;
+  const put = (r: Row, source: number) => {
+    items.source[i] = source;
+    items.amount[i] = (cents(r.credit) ?? 0) - (cents(r.debit) ?? 0);
+    items.balance[i++] = cents(r.balance) ?? NaN;
+  };
   let k = 0;
   for (let index = 0; index <= rows.length; index++) {
-    for (; k < byPlace.length && byPlace[k].before <= index; k++) items.push(item(byPlace[k], -1, byPlace[k], Math.max(0, index - 1)));
-    if (index < rows.length) items.push(item(rows[index], index, null, index));
+    for (; k < byPlace.length && byPlace[k].before <= index; k++) put(byPlace[k], -1 - k);
+    if (index < rows.length) put(rows[index], index);
   }
   return items;
+}
+
+const dateOf = (items: Items, i: number): string | undefined => {
+  const s = items.source[i];
+  return s >= 0 ? items.rows[s].date : items.listed[-1 - s].date;
+};
+
+// Two items of one day: both dated, the same day (the first ten characters of the ISO text).
+function sameDay(a: string | undefined, b: string | undefined): boolean {
+  if (typeof a !== "string" || typeof b !== "string" || a.length < 10 || b.length < 10) return false;
+  for (let c = 0; c < 10; c++) if (a.charCodeAt(c) !== b.charCodeAt(c)) return false;
+  return true;
 }
 
 // Past this many items a break looks no further for the line the day starts from.
 const START_SCAN = 64;
 
 /**
- * The items of one day in posting order, as the balances tell it: from the balance carried in,
- * the line that starts from it next; else a line that prints no balance (a balance printed once
- * for the day comes after them); else (the day's first line, or a break) the line no other line
- * of the day leads to. A file's order within a day is
- * not always the bank's (days newest first with each day's lines oldest first), so the balances
- * decide it.
+ * The items of one day (positions, in the file's order for the walk) in posting order, as the
+ * balances tell it: from the balance carried in, the line that starts from it next; else a line
+ * that prints no balance (a balance printed once for the day comes after them); else (the day's
+ * first line, or a break) the line no other line of the day leads to. A file's order within a
+ * day is not always the bank's (days newest first with each day's lines oldest first), so the
+ * balances decide it.
  */
-function dayOrder(items: readonly Item[], carriedIn: number | null): Item[] {
+function dayOrder(items: Items, day: readonly number[], carriedIn: number | null): number[] {
+  const { amount, balance } = items;
+  const printed = (i: number) => !Number.isNaN(balance[i]);
   const byStart = new Map<number, { at: number; list: number[] }>();
   const ends = new Map<number, number>();
   const bare: number[] = [];
-  items.forEach((it, i) => {
-    if (it.balance === null) return void bare.push(i);
-    const start = it.balance - it.amount;
+  day.forEach((it, i) => {
+    if (!printed(it)) return void bare.push(i);
+    const start = balance[it] - amount[it];
     let q = byStart.get(start);
     if (!q) byStart.set(start, (q = { at: 0, list: [] }));
     q.list.push(i);
-    ends.set(it.balance, (ends.get(it.balance) ?? 0) + 1);
+    ends.set(balance[it], (ends.get(balance[it]) ?? 0) + 1);
   });
-  const taken = new Uint8Array(items.length);
-  const out: Item[] = [];
+  const taken = new Uint8Array(day.length);
+  const out: number[] = [];
   let carried = carriedIn;
   let nextBare = 0;
   let cursor = 0;
-  const take = (i: number) => {
-    const it = items[i];
-    taken[i] = 1;
-    out.push(it);
-    if (it.balance !== null) ends.set(it.balance, ends.get(it.balance)! - 1);
-    carried = it.balance ?? (carried === null ? null : carried + it.amount);
-  };
-  while (out.length < items.length) {
+  while (out.length < day.length) {
     let pick = -1;
     const q = carried === null ? undefined : byStart.get(carried);
     if (q) {
@@ -116,24 +123,28 @@ function dayOrder(items: readonly Item[], carriedIn: number | null): Item[] {
     if (pick < 0) {
       while (taken[cursor]) cursor++;
       pick = cursor;
-      for (let i = cursor, seen = 0; i < items.length && seen < START_SCAN; i++) {
-        const it = items[i];
-        if (taken[i] || it.balance === null) continue;
+      for (let i = cursor, seen = 0; i < day.length && seen < START_SCAN; i++) {
+        const it = day[i];
+        if (taken[i] || !printed(it)) continue;
         seen++;
-        const start = it.balance - it.amount;
-        if ((ends.get(start) ?? 0) - (start === it.balance ? 1 : 0) === 0) {
+        const start = balance[it] - amount[it];
+        if ((ends.get(start) ?? 0) - (start === balance[it] ? 1 : 0) === 0) {
           pick = i;
           break;
         }
       }
     }
-    take(pick);
+    const it = day[pick];
+    taken[pick] = 1;
+    out.push(it);
+    if (printed(it)) ends.set(balance[it], ends.get(balance[it])! - 1);
+    carried = printed(it) ? balance[it] : carried === null ? null : carried + amount[it];
   }
   return out;
 }
 
 // One walk in time order; `collect` false only counts (the wrong order disagrees on every line).
-function walk(items: readonly Item[], order: BalanceOrder, collect: boolean): BalanceCheck & { agreeing: number } {
+function walk(items: Items, order: BalanceOrder, collect: boolean): BalanceCheck & { agreeing: number } {
   const mismatches: BalanceMismatch[] = [];
   let checked = 0;
   let agreeing = 0;
@@ -141,29 +152,30 @@ function walk(items: readonly Item[], order: BalanceOrder, collect: boolean): Ba
   let carried: number | null = null;
   // Listed rows walked since the last checked line: marked once a line after them is checked.
   let pending: BalanceMismatch[] = [];
-  const n = items.length;
-  const at = (k: number) => items[order === "oldest" ? k : n - 1 - k];
-  const visit = (it: Item) => {
-    const found = it.balance;
-    if (it.listed) {
+  const { n, source, amount, balance } = items;
+  const visit = (i: number) => {
+    const found = Number.isNaN(balance[i]) ? null : balance[i];
+    const s = source[i];
+    if (s < 0) {
       if (carried !== null && collect) {
-        const expected = carried + it.amount;
-        pending.push({ index: it.above, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: (found ?? expected) / 100, row: it.listed.row });
+        const expected = carried + amount[i];
+        const l = items.listed[-1 - s];
+        pending.push({ index: Math.max(0, l.before - 1), previous: carried / 100, amount: amount[i] / 100, expected: expected / 100, found: (found ?? expected) / 100, row: l.row });
       }
-      carried = found ?? (carried === null ? null : carried + it.amount);
+      carried = found ?? (carried === null ? null : carried + amount[i]);
       return;
     }
     if (found === null) {
       // No balance on this line: carry the figure over it, so the next printed balance still checks.
-      if (carried !== null) carried += it.amount;
+      if (carried !== null) carried += amount[i];
       return;
     }
     if (carried !== null) {
       checked++;
-      const expected: number = carried + it.amount;
+      const expected: number = carried + amount[i];
       if (expected === found) agreeing++;
       else if (collect) {
-        mismatches.push({ index: it.index, previous: carried / 100, amount: it.amount / 100, expected: expected / 100, found: found / 100 });
+        mismatches.push({ index: s, previous: carried / 100, amount: amount[i] / 100, expected: expected / 100, found: found / 100 });
       }
       if (pending.length > 0) mismatches.push(...pending);
       pending = [];
@@ -171,16 +183,17 @@ function walk(items: readonly Item[], order: BalanceOrder, collect: boolean): Ba
     // The printed balance is where the next line starts, so one wrong line gives one mark.
     carried = found;
   };
+  const at = (k: number) => (order === "oldest" ? k : n - 1 - k);
   for (let k = 0; k < n; ) {
     // A day's items, in the file's order for this walk (each item its own day when undated).
-    const day = at(k).day;
+    const date = dateOf(items, at(k));
     let end = k + 1;
-    if (day !== null) while (end < n && at(end).day === day) end++;
+    while (end < n && sameDay(date, dateOf(items, at(end)))) end++;
     if (end === k + 1) visit(at(k));
     else {
-      const group: Item[] = [];
-      for (let j = k; j < end; j++) group.push(at(j));
-      for (const it of dayOrder(group, carried)) visit(it);
+      const day: number[] = [];
+      for (let j = k; j < end; j++) day.push(at(j));
+      for (const i of dayOrder(items, day, carried)) visit(i);
     }
     k = end;
   }
