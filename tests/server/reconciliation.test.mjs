@@ -82,7 +82,7 @@ test("proposals, a refused confirmation, confirmation, undo and file deletion", 
   refused(await admin.call("confirm_reconciliation", { matches: [
     { statementId: chq, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "AUTO_CHEQUE" },
     { statementId: trf, entityType: "BANK_PAYMENT", entityId: p1.id, matchType: "MANUAL" },
-  ] }), /already reconciled/);
+  ] }), /Match 2: the entry is also named by match 1/);
   assert.deepEqual(await server.control("reconciliation-links"), []);
 
   const done = ok(await admin.call("confirm_reconciliation", { matches: preview.auto.map(({ statementId, entityType, entityId, matchType }) => ({ statementId, entityType, entityId, matchType })) }));
@@ -201,4 +201,44 @@ test("auto add proposes unrecorded lines, makes records, reports twins and keeps
 
   const receipts = ok(await admin.call("preview_auto_add", { entityType: "BANK_RECEIPT", year: 2032 }));
   assert.deepEqual(receipts.add.map((a) => [a.bucket, a.favouredTo]), [["BR_TT", "INFOSYS"]]);
+});
+
+test("auto add counts identical lines against the records there are: k lines and j records add k - j", async () => {
+  const admin = await connect();
+  const d = `2033-04-02T00:00:00.000Z`;
+  const payment = ok(await admin.call("create_bank_payment", { request: { year: 2033, paymentType: "TT", pvNo: "PV-K", pvDate: "2033-04-02", amount: 50 } }));
+  const row = (description, debit) => ({ date: d, valueDate: d, txnType: "Debit", description, chequeNo: null, debit, credit: null, balance: null });
+  const rows = [row("TRANSFER TO ACME", 50), row("TRANSFER TO ACME", 50), row("TRANSFER TO ACME", 50), row("TRANSFER TO DEWA", 20), row("TRANSFER TO DEWA", 20)];
+  const { added: lines } = ok(await admin.call("import_bank_statement", { rows, sourceFile: "apr.xlsx", fileData: [1], meta: {} }));
+  assert.equal(lines.length, 5);
+
+  const hints = async () => ok(await admin.call("preview_auto_add", { entityType: "BANK_PAYMENT", year: 2033 })).add.map((a) => a.matchHint);
+  const three = (j, names) => `Adding all 3 identical lines adds ${3 - j}: ${j} existing ${j === 1 ? "entry" : "entries"} (${names})`;
+  assert.deepEqual(await hints(), [...Array(3).fill(three(1, `#${payment.slNo}`)), null, null]);
+
+  const adds = lines.map((l) => ({ statementId: l.id, bucket: "BP_TT", favouredTo: null, ref: null, bankRef: null }));
+  const first = ok(await admin.call("confirm_auto_add", { adds, ignoredStatementIds: [], unignoredStatementIds: [] }));
+  assert.deepEqual([first.added.map((r) => r.amount), first.matched], [[50, 50, 20, 20], 1]);
+
+  // Every line now has its record: the same request adds nothing.
+  const slNos = (amount) => [payment, ...first.added].filter((r) => r.amount === amount).map((r) => `#${r.slNo}`).join(", ");
+  assert.deepEqual(await hints(), [...Array(3).fill(three(3, slNos(50))), ...Array(2).fill(`Adding all 2 identical lines adds 0: 2 existing entries (${slNos(20)})`)]);
+  const again = ok(await admin.call("confirm_auto_add", { adds, ignoredStatementIds: [], unignoredStatementIds: [] }));
+  assert.deepEqual([again.added, again.matched], [[], 5]);
+});
+
+test("a cheque presented again gives two proposals for one payment; confirming both names the other match", async () => {
+  const admin = await connect();
+  const d = (n) => `2034-06-${String(n).padStart(2, "0")}T00:00:00.000Z`;
+  const pay = ok(await admin.call("create_bank_payment", { request: { year: 2034, paymentType: "CHEQUE", pvNo: "PV-R", pvDate: "2034-06-01", chequeNo: "88123", chequeDate: "2034-06-01", amount: 300 } }));
+  const cheque = (n) => ({ date: d(n), valueDate: d(n), txnType: "Debit", description: "CHQ PAID NORTHWIND", chequeNo: "88123", debit: 300, credit: null, balance: null });
+  const rows = [cheque(2), { ...cheque(3), txnType: "Credit", description: "CHQ RETURNED NORTHWIND", debit: null, credit: 300 }, cheque(9)];
+  const { added } = ok(await admin.call("import_bank_statement", { rows, sourceFile: "jun.xlsx", fileData: [1], meta: {} }));
+  const [first, , again] = added.map((l) => l.id);
+
+  const auto = ok(await admin.call("preview_reconciliation", {})).auto.filter((p) => p.entityId === String(pay.id));
+  assert.deepEqual(auto.map((p) => p.statementId), [first, again]);
+  const match = (statementId) => ({ statementId, entityType: "BANK_PAYMENT", entityId: String(pay.id), matchType: "AUTO_CHEQUE" });
+  refused(await admin.call("confirm_reconciliation", { matches: [match(first), match(again)] }), /Match 2: the entry is also named by match 1/);
+  assert.equal(ok(await admin.call("confirm_reconciliation", { matches: [match(again)] })).confirmed.length, 1);
 });

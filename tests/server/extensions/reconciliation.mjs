@@ -116,6 +116,8 @@ export default function installReconciliation(server) {
     if (!Array.isArray(matches) || matches.length === 0) throw new CommandError('matches must be a non-empty list', 400);
     const taken = linkedKeys();
     const seenLines = new Set();
+    // Records named by an earlier match of this request, by key: the match's number.
+    const named = new Map();
     const checked = matches.map((m, i) => {
       const bad = (what) => new CommandError(`Match ${i + 1}: ${what}`, 409);
       if (!m || typeof m !== 'object') throw new CommandError(`Match ${i + 1}: not a match`, 400);
@@ -126,11 +128,12 @@ export default function installReconciliation(server) {
       const rec = store.get(k, m.entityId);
       if (!rec) throw new CommandError(`Match ${i + 1}: record not found`, 404);
       const key = `${k.kind}:${rec.id}`;
+      if (named.has(key)) throw bad(`the entry is also named by match ${named.get(key)}; an entry is reconciled to one statement line`);
       if (taken.has(key)) throw bad('the entry is already reconciled to another statement line');
       if (isFlagSet(rec.bankReconciled)) throw bad('the entry is already marked reconciled');
       if (!MATCH_TYPES.has(m.matchType)) throw new CommandError(`Match ${i + 1}: unknown match type`, 400);
       seenLines.add(line.id);
-      taken.add(key);
+      named.set(key, i + 1);
       return { line, k, rec, matchType: m.matchType };
     });
     const confirmed = checked.map(({ line, k, rec, matchType }) => {
@@ -254,11 +257,37 @@ export default function installReconciliation(server) {
     if (kind === 'BANK_RECEIPT' && /CASH/.test(desc)) return { bucket: 'BR_CASH', reason: 'Cash' };
     return { bucket: 'MANUAL', reason: 'Not recognised — review before adding.' };
   };
-  const existing = (kind, line) => {
+  // A record counts for one line only: k identical lines against j records not yet linked to a
+  // line are j that exist and k - j to add.
+  const freeRecords = (kind) => {
+    const taken = linkedKeys();
+    return store.list(KINDS[kind]).filter((r) => !taken.has(`${kind}:${r.id}`));
+  };
+  const matches = (line) => {
     const c = strip(line.chequeNo);
     const d = day(line.valueDate);
     const amt = cents(lineAmount(line));
-    return store.list(KINDS[kind]).find((r) => (c && strip(r.chequeNo) === c) || (cents(r.amount) === amt && recordDate(kind, r) === d)) ?? null;
+    return (kind, r) => (c && strip(r.chequeNo) === c) || (cents(r.amount) === amt && recordDate(kind, r) === d);
+  };
+  const sameLine = (l) => `${strip(l.chequeNo)}|${day(l.valueDate)}|${cents(lineAmount(l))}`;
+  const entryNames = (recs) => recs.map((r) => `#${r.slNo ?? r.id}`).join(', ');
+  // The preview's word on lines that may be recorded already, by their identical lines.
+  const hintsFor = (kind, lines) => {
+    const free = freeRecords(kind);
+    const groups = new Map();
+    for (const l of lines) groups.set(sameLine(l), [...(groups.get(sameLine(l)) ?? []), l]);
+    const hints = new Map();
+    for (const group of groups.values()) {
+      const test = matches(group[0]);
+      const found = free.filter((r) => test(kind, r));
+      if (found.length === 0) continue;
+      const k = group.length;
+      const text = k === 1
+        ? `Possible existing entry ${entryNames(found.slice(0, 1))} — match it in Bank Reconciliation`
+        : `Adding all ${k} identical lines adds ${Math.max(0, k - found.length)}: ${found.length} existing ${found.length === 1 ? 'entry' : 'entries'} (${entryNames(found)})`;
+      for (const l of group) hints.set(l.id, text);
+    }
+    return hints;
   };
   const partyOf = (line) => line.description.replace(/^(CHQ PAID|TRANSFER (FROM|TO)|TT (FROM|TO))\s+/i, '').replace(/\s+REF\b.*$/i, '').trim() || null;
   const linesFor = (kind, year) => st.linesOf(year).filter((l) => (kind === 'BANK_PAYMENT') === isDebit(l));
@@ -267,7 +296,9 @@ export default function installReconciliation(server) {
     const k = kindOf(params.entityType);
     if (k.kind === 'BANK_DEPOSIT') throw new CommandError('Auto add makes bank payments or bank receipts', 400);
     const out = { add: [], ignored: [], skipped: [] };
-    for (const line of linesFor(k.kind, params.year)) {
+    const lines = linesFor(k.kind, params.year);
+    const hints = hintsFor(k.kind, lines.filter((l) => !links.has(l.id)));
+    for (const line of lines) {
       const link = links.get(line.id);
       if (link) {
         const rec = store.get(KINDS[link.entityType], link.entityId);
@@ -275,7 +306,6 @@ export default function installReconciliation(server) {
         continue;
       }
       const { bucket, reason } = bucketOf(k.kind, line);
-      const twin = existing(k.kind, line);
       const entry = {
         statementId: line.id,
         bucket,
@@ -288,7 +318,7 @@ export default function installReconciliation(server) {
         ref: null,
         bankRef: bankRefOf(line),
         paymentType: bucket.endsWith('_CHEQUE') ? 'CHEQUE' : bucket.endsWith('_TT') ? 'TT' : bucket.endsWith('_CASH') ? 'CASH' : null,
-        matchHint: twin ? `Possible existing entry #${twin.slNo ?? twin.id} — match it in Bank Reconciliation` : null,
+        matchHint: hints.get(line.id) ?? null,
         reason,
         addable: !bucket.startsWith('IGNORE_') && bucket !== 'MANUAL',
       };
@@ -317,8 +347,13 @@ export default function installReconciliation(server) {
     const batchId = audit.newBatchId();
     const added = [];
     let matched = 0;
+    // Each stored record stands for one line of the request; the records made here for none.
+    const free = { BANK_PAYMENT: freeRecords('BANK_PAYMENT'), BANK_RECEIPT: freeRecords('BANK_RECEIPT') };
     for (const { a, line, k } of checked) {
-      if (existing(k.kind, line)) {
+      const test = matches(line);
+      const at = free[k.kind].findIndex((r) => test(k.kind, r));
+      if (at >= 0) {
+        free[k.kind].splice(at, 1);
         matched++;
         continue;
       }

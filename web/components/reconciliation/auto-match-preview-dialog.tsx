@@ -9,7 +9,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { indexRows, statusStyles } from "@/lib/reconciliation/status";
 import type { MatchProposal, ReconciliationPreview, ReconciliationRow } from "@/lib/reconciliation/types";
-import { previewRow, previewSummary } from "@/lib/reconciliation/why-matched";
+import { previewRow, previewSummary, sharedEntryWarnings } from "@/lib/reconciliation/why-matched";
 import * as ServerApi from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
@@ -75,8 +75,9 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
     }
   }, [open, load]);
 
-  const auto = list<Partial<MatchProposal>>(preview?.auto);
+  const auto = useMemo(() => list<Partial<MatchProposal>>(preview?.auto), [preview]);
   const conflicts = list<Partial<MatchProposal>>(preview?.conflicts);
+  const warnings = useMemo(() => sharedEntryWarnings(auto), [auto]);
   const toggle = (id: string, on: boolean) =>
     setSelected((s) => {
       const next = new Set(s);
@@ -147,7 +148,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
                   </span>
                 )}
               </div>
-              <AutoProposalList items={auto} lineOf={lineOf} selected={selected} onToggle={toggle} onOpen={(p) => setOpened({ proposal: p, conflict: false })} />
+              <AutoProposalList items={auto} warnings={warnings} lineOf={lineOf} selected={selected} onToggle={toggle} onOpen={(p) => setOpened({ proposal: p, conflict: false })} />
             </section>
             <section className="space-y-2">
               <span className={cn("rounded-full border px-2 py-0.5 text-xs font-medium", statusStyles.conflict.className)}>{conflicts.length} conflicts</span>

@@ -15,7 +15,15 @@ type Proposal = Partial<MatchProposal>;
 type LineOf = (p: Proposal) => StatementLine | null;
 const idOf = (p: Proposal) => String(p.statementId);
 
-export function AutoProposalList(props: { items: Proposal[]; lineOf: LineOf; selected: ReadonlySet<string>; onToggle: (id: string, on: boolean) => void; onOpen: (p: Proposal) => void }) {
+export function AutoProposalList(props: {
+  items: Proposal[];
+  // A warning per item, by position (an entry proposed for more than one line).
+  warnings: readonly (string | null)[];
+  lineOf: LineOf;
+  selected: ReadonlySet<string>;
+  onToggle: (id: string, on: boolean) => void;
+  onOpen: (p: Proposal) => void;
+}) {
   if (props.items.length === 0) return <p className="text-muted-foreground text-sm">Nothing auto-matched.</p>;
   return (
     <ol className="space-y-2">
@@ -30,6 +38,11 @@ export function AutoProposalList(props: { items: Proposal[]; lineOf: LineOf; sel
                 <span className="font-medium">{autoItemText(p, line)}</span>
                 <span className="text-muted-foreground block truncate text-xs">{line?.description ?? ""}</span>
               </button>
+              {props.warnings[i] && (
+                <p className="text-xs text-amber-700 dark:text-amber-300" role="alert" data-slot="auto-proposal-warning">
+                  ⚠ {props.warnings[i]}
+                </p>
+              )}
               <WhyItMatchedGrid match={p} statement={line} />
             </div>
           </li>

@@ -87,24 +87,35 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
 function BalanceBreaks({ balance, lines }: { balance: BalanceMarks; lines: StatementLines }) {
   const count = balance.index.length;
   if (count === 0) return null;
+  // Rows listed, not imported, whose amounts the bank's balance carries: the lines' balance
+  // breaks at their places.
+  const listed = balance.row.reduce((n, row) => (row > 0 ? n + 1 : n), 0);
+  const broken = count - listed;
   const named = Math.min(count, NAMED_BREAKS);
   const items = [];
   for (let at = 0; at < named; at++) {
     const m = markAt(balance, at);
     const l = lines.at(m.index);
     items.push(
-      <li key={m.index} className="truncate" title={l?.description}>
-        {l ? `${statementDay(l.date)} · ${l.description}: ` : `Line ${m.index + 1}: `}
+      <li key={`${m.index}-${m.row ?? 0}`} className="truncate" title={l?.description}>
+        {m.row !== undefined ? "" : l ? `${statementDay(l.date)} · ${l.description}: ` : `Line ${m.index + 1}: `}
         {balanceBreakText(m)}
       </li>,
     );
   }
   return (
     <div className="border-destructive/40 bg-destructive/5 text-destructive rounded-md border p-2 text-sm" role="alert" data-testid="statement-balance-breaks">
-      <p className="font-medium">
-        The running balance breaks at {countOf(count, "line", "lines")}: {count === 1 ? "its amount does" : "their amounts do"} not carry the balance before{" "}
-        {count === 1 ? "it" : "them"}.
-      </p>
+      {broken > 0 && (
+        <p className="font-medium">
+          The running balance breaks at {countOf(broken, "line", "lines")}: {broken === 1 ? "its amount does" : "their amounts do"} not carry the balance before{" "}
+          {broken === 1 ? "it" : "them"}.
+        </p>
+      )}
+      {listed > 0 && (
+        <p className="font-medium">
+          The running balance moves at {countOf(listed, "row", "rows")} not imported: the imported lines&apos; balance breaks there.
+        </p>
+      )}
       <ul className="mt-1 max-h-16 overflow-auto text-xs">
         {items}
         {count > named && <li>and {count - named} more</li>}
@@ -231,7 +242,9 @@ function PreviewLines({ lines, duplicates, outside, balance, tab }: PreviewLines
               const row = lines.at(index);
               if (!row) return null;
               const dup = dups.has(index);
-              const broken = markPosition(balance, index) >= 0;
+              // A listed row's mark stands under the line above its place; that line is sound.
+              const at = markPosition(balance, index);
+              const broken = at >= 0 && balance.row[at] === 0;
               return (
                 <tr key={index} className={broken ? "bg-destructive/5 border-t" : "border-t"} style={{ height: ROW_HEIGHT }} data-balance-break={broken || undefined}>
                   <td className="px-2 py-1 whitespace-nowrap">{statementDay(row.valueDate)}</td>

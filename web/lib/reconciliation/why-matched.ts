@@ -90,6 +90,27 @@ export function conflictCandidateText(p: Partial<MatchProposal>): string {
   return `Candidate: ${candidateText(p)} · Δ ${formatAmountDiff(diff)}${days}`;
 }
 
+/**
+ * Per automatic proposal (by position), a warning when its entry is proposed for other lines
+ * too: one entry reconciles one line, so a cheque presented again (returned, then paid) gives
+ * two proposals of which only one can be confirmed.
+ */
+export function sharedEntryWarnings(auto: readonly Partial<MatchProposal>[]): (string | null)[] {
+  const byEntry = new Map<string, number[]>();
+  auto.forEach((p, i) => {
+    if (!hasCandidate(p)) return;
+    const key = `${p.entityType}:${p.entityId}`;
+    byEntry.set(key, [...(byEntry.get(key) ?? []), i]);
+  });
+  return auto.map((p, i) => {
+    const all = hasCandidate(p) ? byEntry.get(`${p.entityType}:${p.entityId}`)! : [i];
+    if (all.length < 2) return null;
+    const others = all.filter((j) => j !== i).map((j) => j + 1);
+    const cheque = trimmed(p.entryChequeNo);
+    return `${candidateText(p)} is also proposed for match ${others.join(", ")}${cheque ? ` (cheque ${cheque} presented again?)` : ""}: an entry reconciles one line — confirm only one.`;
+  });
+}
+
 export const hasCandidate = (p: Partial<MatchProposal>) => typeof p.entityId === "string" ? p.entityId !== "" : p.entityId !== null && p.entityId !== undefined;
 
 /** The row the matched-entry panel shows for a proposal: the line with a link not yet written. */

@@ -45,6 +45,9 @@ const money = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximum
 /** What a line that breaks the running balance shows: the balance found, and the one expected. */
 export function balanceBreakText(m: BalanceMismatch): string {
   const sign = m.amount < 0 ? "−" : "+";
+  if (m.row !== undefined) {
+    return `Row ${m.row}, not imported, moves the balance: ${money.format(m.previous)} ${sign} ${money.format(Math.abs(m.amount))} = ${money.format(m.found)}`;
+  }
   return `Balance ${money.format(m.found)} does not follow: ${money.format(m.previous)} ${sign} ${money.format(Math.abs(m.amount))} = ${money.format(m.expected)} expected`;
 }
 

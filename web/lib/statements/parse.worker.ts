@@ -22,7 +22,7 @@ self.onmessage = async (e: MessageEvent<ParseRequest>) => {
   try {
     const { rows, ...summary } = await parseBankStatement(new Uint8Array(e.data.bytes), e.data.name);
     const { text, ends } = writeLines(rows);
-    reply = { ok: true, summary, text, ends, balance: packMarks(checkBalanceChain(rows)) };
+    reply = { ok: true, summary, text, ends, balance: packMarks(checkBalanceChain(rows, summary.listedAmounts)) };
   } catch (err) {
     reply = { ok: false, message: err instanceof Error ? err.message : String(err) };
     // The rows that were not imported go with the refusal, so the user sees why.

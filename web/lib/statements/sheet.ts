@@ -3,7 +3,7 @@
 import type { StatementLineInput } from "@/lib/server-api";
 
 import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
-import { StatementRefusal, type ParsedStatement, type SkippedRow } from "./statement";
+import { StatementRefusal, type ListedAmount, type ParsedStatement, type SkippedRow } from "./statement";
 
 export const STATEMENT_ERRORS = {
   noSheets: "Excel file has no worksheets",
@@ -217,6 +217,7 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
   };
 
   const lines: StatementLineInput[] = [];
+  const listedAmounts: ListedAmount[] = [];
   // The line the row above gave, which a row under its merged amounts continues.
   let lastLine: StatementLineInput | null = null;
   let seenRow = false;
@@ -231,14 +232,17 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
       break;
     }
     seenRow = true;
+    // A value under a merge that is not its first cell is hidden (some writers fill every cell of
+    // a range before merging it): no value of this row.
+    const own = cover ? (row ?? []).map((v, c) => (cover.has(c) ? null : v)) : row!;
+    // No amount of its own, under the merged amounts of the line above or with no date of its
+    // own either: that line's next row, its text a run-on of the description.
+    if (!hasOwnAmount(own) && (amountColumns.some((c) => cover?.has(c)) || (lastLine && isEmptyCell(at(own, col.date)) && isEmptyCell(at(own, col.valueDate))))) {
+      const more = cellText(at(own, col.description)).trim();
+      if (lastLine && more !== "") lastLine.description = `${lastLine.description} ${more}`;
+      continue;
+    }
     if (cover) {
-      const own = row ?? [];
-      // Under the amounts of the line above, with none of its own: that line's second row.
-      if (amountColumns.some((c) => cover.has(c)) && !hasOwnAmount(own)) {
-        const more = cellText(at(own, col.description)).trim();
-        if (lastLine && more !== "" && !cover.has(col.description)) lastLine.description = `${lastLine.description} ${more}`;
-        continue;
-      }
       const filled = own.slice();
       for (const [c, v] of cover) {
         if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
@@ -247,8 +251,8 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
       }
       row = filled;
     }
-    lastLine = null;
     const r = row!;
+    lastLine = null;
     unreadAmount = null;
     twoWays = null;
     const date = day(at(r, col.date));
@@ -291,6 +295,7 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     // A credit below zero (a reversal) is not money in: the row is listed, not imported.
     if (credit !== null && credit < 0) {
       skip(i, `the credit ${quoted(at(r, col.credit))} is negative`);
+      listedAmounts.push({ row: rowNumber(i), before: lines.length, date, debit: debit === null ? null : Math.abs(debit), credit, balance });
       continue;
     }
     // A debit column may show its amounts negative: the column says which way the money went.
@@ -344,5 +349,5 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     if (l.date < periodFrom || l.date > periodTo) outsidePeriod.push(i);
   });
 
-  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside: [] };
+  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside: [], listedAmounts };
 }

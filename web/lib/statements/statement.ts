@@ -14,6 +14,15 @@ export interface SetAsideTable {
   rows: number;
 }
 
+/**
+ * A row listed, not imported, whose amount the bank's running balance carries (a credit below
+ * zero): it stands before line `before`.
+ */
+export interface ListedAmount extends Pick<StatementLineInput, "date" | "debit" | "credit" | "balance"> {
+  row: number;
+  before: number;
+}
+
 export interface ParsedStatement {
   rows: StatementLineInput[];
   sourceFile: string;
@@ -27,6 +36,7 @@ export interface ParsedStatement {
   outsidePeriod: number[];
   // Tables of the file left out as not the statement's lines (pending transactions, a summary).
   setAside: SetAsideTable[];
+  listedAmounts: ListedAmount[];
 }
 
 /** A file refused: the message, and the rows not imported that led to it. */

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { readRecoLayout, COLUMN_IDS, DEFAULT_WIDTHS } from "@/lib/reconciliation/layout";
 import { detailLabel, detailValue, fieldRows, recordTitle, RECORD_ORDER, STATEMENT_ORDER } from "@/lib/reconciliation/record-fields";
 import type { MatchProposal } from "@/lib/reconciliation/types";
-import { autoItemText, conflictCandidateText, groundRows, previewRow, previewSummary } from "@/lib/reconciliation/why-matched";
+import { autoItemText, conflictCandidateText, groundRows, previewRow, previewSummary, sharedEntryWarnings } from "@/lib/reconciliation/why-matched";
 
 const line = { id: "7", valueDate: "2025-01-10T00:00:00.000Z", txnType: "Debit", chequeNo: "000123", debit: 100, credit: null, description: "CHQ PAID ACME" };
 const proposal = (p: Partial<MatchProposal>): Partial<MatchProposal> => ({
@@ -63,6 +63,16 @@ describe("preview texts", () => {
     [{ amountDiff: -0.01, dateDiffDays: 0 }, "Candidate: BP #12 ACME · Δ −0.01 AED"],
     [{ amountDiff: 10, dateDiffDays: 2 }, "Candidate: BP #12 ACME · Δ +10.00 AED · 2d apart"],
   ])("conflict candidate %j", (p, want) => expect(conflictCandidateText(proposal(p))).toBe(want));
+
+  it.each<[string, Partial<MatchProposal>[], (string | null)[]]>([
+    ["each entry proposed once", [proposal({}), proposal({ statementId: "8", entityId: "6" }), proposal({ statementId: "9", entityType: "BANK_RECEIPT" })], [null, null, null]],
+    [
+      "a cheque presented again: one payment proposed for two lines",
+      [proposal({}), proposal({ statementId: "8", entityId: "6" }), proposal({ statementId: "9" })],
+      ["BP #12 ACME is also proposed for match 3 (cheque 123 presented again?): an entry reconciles one line — confirm only one.", null, "BP #12 ACME is also proposed for match 1 (cheque 123 presented again?): an entry reconciles one line — confirm only one."],
+    ],
+    ["proposals without an entry", [proposal({ entityId: "" }), proposal({ statementId: "8", entityId: "" })], [null, null]],
+  ])("warns on proposals sharing an entry: %s", (_name, auto, want) => expect(sharedEntryWarnings(auto)).toEqual(want));
 
   it("a preview row links the line as a manual match for a conflict, nothing written", () => {
     const r = previewRow(proposal({ matchType: "CONFLICT", amountDiff: 2 }), line as never, new Date("2025-02-01T00:00:00Z"));

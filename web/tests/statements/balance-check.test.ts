@@ -58,6 +58,39 @@ describe("checkBalances", () => {
     expect(checkBalances(lines)).toEqual(marks);
   });
 
+  // Dated lines: the order within a day is the balances' to tell.
+  const on = (day: number, line: Line) => ({ ...line, date: `2025-01-${String(day).padStart(2, "0")}T00:00:00.000Z` });
+  const day4 = on(4, cr(10_000, 10_000));
+  const [a, b, c, d] = [on(5, cr(1_000, 11_000)), on(5, dr(200, 10_800)), on(6, dr(300, 10_500)), on(6, cr(50, 10_550))];
+  const reversal = (before: number, balance: number) => ({ row: 9, before, date: a.date, debit: null, credit: -500, balance });
+  it.each<[string, Line[], Parameters<typeof checkBalances>[1], ReturnType<typeof checkBalances>]>([
+    ["days newest first, each day's lines oldest first", [c, d, a, b], [], []],
+    ["a day's lines not in posting order", [day4, b, a, d, c], [], []],
+    ["a day-end balance printed on the day's first line", [day4, { ...a, balance: 10_800 }, { ...b, balance: null }, c, d], [], []],
+    ["a day-end balance on the day's first line, newest day first", [c, d, { ...a, balance: 10_800 }, { ...b, balance: null }, day4], [], []],
+    [
+      "a line read twice within a day",
+      [day4, a, b, b, c],
+      [],
+      [{ index: 3, previous: 10_800, amount: -200, expected: 10_600, found: 10_800 }],
+    ],
+    [
+      "a listed credit below zero: its place is marked, not the next line",
+      [day4, a, { ...b, balance: 10_300 }],
+      [reversal(2, 10_500)],
+      [{ index: 1, previous: 11_000, amount: -500, expected: 10_500, found: 10_500, row: 9 }],
+    ],
+    [
+      "a listed credit below zero, newest line first",
+      [{ ...b, balance: 10_300 }, a, day4],
+      [reversal(1, 10_500)],
+      [{ index: 0, previous: 11_000, amount: -500, expected: 10_500, found: 10_500, row: 9 }],
+    ],
+    ["a listed credit below zero after the last line", [day4, a], [reversal(2, 10_500)], []],
+  ])("%s", (_name, lines, listed, marks) => {
+    expect(checkBalances(lines, listed)).toEqual(marks);
+  });
+
   it("decides the order from the lines, not from the first pair", () => {
     // Newest first, with the top line doubled: every other line agrees newest first.
     const lines = [dr(16.01, 14_938.89), dr(16.01, 14_938.89), dr(0.1, 14_954.9), cr(5_000, 14_955), dr(120, 9_955), cr(10_075, 10_075)];
@@ -84,6 +117,7 @@ describe("the preview's balance marks", () => {
     ["a debit", { index: 2, previous: 9_955, amount: -120, expected: 9_835, found: 9_955 }, "Balance 9,955.00 does not follow: 9,955.00 − 120.00 = 9,835.00 expected"],
     ["a credit", { index: 1, previous: 10_075, amount: 120, expected: 10_195, found: 9_955 }, "Balance 9,955.00 does not follow: 10,075.00 + 120.00 = 10,195.00 expected"],
     ["an overdrawn balance", { index: 1, previous: -50.5, amount: -0.1, expected: -50.6, found: -50.5 }, "Balance -50.50 does not follow: -50.50 − 0.10 = -50.60 expected"],
+    ["a listed row", { index: 1, previous: 11_000, amount: -500, expected: 10_500, found: 10_500, row: 9 }, "Row 9, not imported, moves the balance: 11,000.00 − 500.00 = 10,500.00"],
   ])("says the figures of %s", (_name, mark, text) => {
     expect(balanceBreakText(mark)).toBe(text);
   });

@@ -6,10 +6,10 @@ import { Worker } from "node:worker_threads";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { checkBalances } from "@/lib/statements/balance-check";
+import { checkBalances, type BalanceMismatch } from "@/lib/statements/balance-check";
 import { parseBankStatement, type ParsedStatement, type SetAsideTable, type SkippedRow, type StatementRefusal } from "@/lib/statements/parse";
 
-import { HEADER, PREAMBLE, csvFile, encodeText, htmlPage, htmlTable, money, withMergedCells } from "./fixtures.mjs";
+import { HEADER, PREAMBLE, csvFile, encodeText, filledMerges, htmlPage, htmlTable, money, withMergedCells } from "./fixtures.mjs";
 import { bundleParser } from "./node-parser.mjs";
 
 type Outcome =
@@ -71,6 +71,8 @@ interface Want {
   skipped?: SkippedRow[];
   setAside?: SetAsideTable[];
   refused?: string;
+  // The balance check's marks, where the file itself breaks the chain of the imported lines.
+  marks?: BalanceMismatch[];
 }
 
 function seen(o: Outcome) {
@@ -81,10 +83,10 @@ function seen(o: Outcome) {
     skipped: s.skipped,
     setAside: s.setAside,
     // The preview's balance check finds no line that breaks the running balance.
-    mismatches: checkBalances(s.rows),
+    mismatches: checkBalances(s.rows, s.listedAmounts),
   };
 }
-const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: [] });
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
 
 // ---- the files ----
 
@@ -396,6 +398,88 @@ const CASES: [string, string, Uint8Array, Want][] = [
     },
   ],
 ];
+
+// ---- Hidden merged values, a day's order, run-on narrations ----
+
+// The merged line again, its hidden cells holding the values of the merge's first row; and the
+// same without a balance column.
+const noBalance = (rows: unknown[][]) => rows.map((r) => r.filter((_, c) => c !== 7));
+const stripBalance = (w: Want): Want => ({ lines: w.lines!.map((l): Line => [...l.slice(0, 6), null] as Line) });
+const filledCases = (["xlsx", "biff8"] as const).flatMap((book): [string, string, Uint8Array, Want][] => [
+  [`${book === "xlsx" ? "an" : "a"} ${book} line on two merged rows whose hidden cells keep the values`, `s.${book === "xlsx" ? "xlsx" : "xls"}`, withMergedCells(filledMerges([...PREAMBLE.slice(0, 3), HEADER, ...mergedLine], mergedRanges), mergedRanges, book), mergedWant],
+  [
+    `${book === "xlsx" ? "an" : "a"} ${book} line on two merged rows whose hidden cells keep the values, without a balance column`,
+    `s.${book === "xlsx" ? "xlsx" : "xls"}`,
+    withMergedCells(filledMerges(noBalance([...PREAMBLE.slice(0, 3), HEADER, ...mergedLine]), mergedRanges.slice(0, -1)), mergedRanges.slice(0, -1), book),
+    stripBalance(mergedWant),
+  ],
+]);
+// From 10,000.00: on the 5th a salary, then a fee; on the 6th rent, then a refund.
+const dayLines = {
+  opening: ["04/01/2025", "04/01/2025", "OPENING", "", "10,000.00", "10,000.00"],
+  salary: ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,000.00"],
+  fee: ["05/01/2025", "05/01/2025", "FEE", "200.00", "", "10,800.00"],
+  rent: ["06/01/2025", "06/01/2025", "RENT", "300.00", "", "10,500.00"],
+  refund: ["06/01/2025", "06/01/2025", "REFUND", "", "50.00", "10,550.00"],
+};
+const dayWant = {
+  opening: L("2025-01-04", "OPENING", null, 10000, 10000),
+  salary: L("2025-01-05", "SALARY", null, 1000, 11000),
+  fee: L("2025-01-05", "FEE", 200, null, 10800),
+  rent: L("2025-01-06", "RENT", 300, null, 10500),
+  refund: L("2025-01-06", "REFUND", null, 50, 10550),
+};
+// The day's balance printed once, merged over the day's lines.
+const dayEnd = [
+  [45661, 45661, "CR", "OPENING", null, null, 10000, 10000, null],
+  [45662, 45662, "CR", "SALARY", null, null, 1000, 10800, null],
+  [45662, 45662, "DR", "FEE", null, 200, null, null, null],
+  [45663, 45663, "DR", "RENT", null, 300, null, 10500, null],
+];
+const dayEndWant: Want = { lines: [dayWant.opening, L("2025-01-05", "SALARY", null, 1000, 10800), L("2025-01-05", "FEE", 200, null, null), dayWant.rent] };
+// A narration on two rows, the second holding nothing else.
+const runOn = [
+  [45662, 45662, "DR", "TRANSFER TO ACME TRADING LLC", null, 1500, null, 98500, "TRF"],
+  [null, null, null, "INVOICE 2025-001 JANUARY", null, null, null, null, null],
+  [45663, 45663, "CR", "CASH DEPOSIT", null, null, 2000, 100500, "CSH"],
+];
+
+const MORE_CASES: [string, string, Uint8Array, Want][] = [
+  ...filledCases,
+  ["days newest first, each day's lines oldest first", "s.xlsx", csvFile([...PRE, HEAD, dayLines.rent, dayLines.refund, dayLines.salary, dayLines.fee, dayLines.opening]), { lines: [dayWant.rent, dayWant.refund, dayWant.salary, dayWant.fee, dayWant.opening] }],
+  ["a day's lines not in posting order", "s.xlsx", csvFile([...PRE, HEAD, dayLines.opening, dayLines.fee, dayLines.salary, dayLines.refund, dayLines.rent]), { lines: [dayWant.opening, dayWant.fee, dayWant.salary, dayWant.refund, dayWant.rent] }],
+  ["an xlsx day-end balance merged over the day's lines", "s.xlsx", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...dayEnd], ["H6:H7"], "xlsx"), dayEndWant],
+  ["a biff8 day-end balance merged over the day's lines", "s.xls", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...dayEnd], ["H6:H7"], "biff8"), dayEndWant],
+  [
+    "an HTML day-end balance spanning the day's lines",
+    "s.xls",
+    page([dayLines.opening, [...dayLines.salary.slice(0, 5), span("10,800.00")], dayLines.fee.slice(0, 5), dayLines.rent]),
+    dayEndWant,
+  ],
+  [
+    "a credit below zero between two lines",
+    "s.xlsx",
+    csvFile([...PRE, HEAD, dayLines.salary, ["05/01/2025", "05/01/2025", "SALARY REVERSAL", "", "-500.00", "10,500.00"], ["06/01/2025", "06/01/2025", "RENT", "300.00", "", "10,200.00"]]),
+    {
+      lines: [dayWant.salary, L("2025-01-06", "RENT", 300, null, 10200)],
+      skipped: [{ row: 5, reason: 'the credit "-500.00" is negative' }],
+      marks: [{ index: 0, previous: 11000, amount: -500, expected: 10500, found: 10500, row: 5 }],
+    },
+  ],
+  ["an xlsx narration on two rows, nothing merged", "s.xlsx", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...runOn], [], "xlsx"), mergedWant],
+  ["a biff8 narration on two rows under a merged date", "s.xls", withMergedCells([...PREAMBLE.slice(0, 3), HEADER, ...runOn], ["A5:A6", "B5:B6"], "biff8"), mergedWant],
+  [
+    "an HTML narration on two rows",
+    "s.xls",
+    page([
+      ["05/01/2025", "05/01/2025", "TRANSFER TO ACME TRADING LLC", "1,500.00", "", "98,500.00"],
+      ["", "", "INVOICE 2025-001 JANUARY", "", "", ""],
+      ["06/01/2025", "06/01/2025", "CASH DEPOSIT", "", "2,000.00", "100,500.00"],
+    ]),
+    mergedWant,
+  ],
+];
+CASES.push(...MORE_CASES);
 
 describe.each([
   ["in Node", inNode],

@@ -182,3 +182,15 @@ export function money(n, mark = ".") {
   const [whole, cents] = Math.abs(n).toFixed(2).split(".");
   return `${n < 0 ? "-" : ""}${whole.replace(/\B(?=(\d{3})+$)/g, mark === "." ? "," : ".")}${mark}${cents}`;
 }
+
+// ---- Merged ranges whose hidden cells keep the first cell's value ----
+
+/** The rows with every cell of each range (as "D6:D7") holding its first cell's value, as some writers leave them before merging. */
+export function filledMerges(rows, ranges) {
+  const out = rows.map((r) => [...r]);
+  for (const ref of ranges) {
+    const { s, e } = XLSX.utils.decode_range(ref);
+    for (let r = s.r; r <= e.r; r++) for (let c = s.c; c <= e.c; c++) out[r][c] = out[s.r][s.c];
+  }
+  return out;
+}

@@ -155,6 +155,7 @@ describe("parseStatementRows", () => {
       skippedCount: 0,
       outsidePeriod: [],
       setAside: [],
+      listedAmounts: [],
     });
   });
 

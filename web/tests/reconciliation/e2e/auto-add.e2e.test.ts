@@ -99,6 +99,34 @@ describe("auto add", () => {
     expect(suite.server.statements.autoAddIgnored.size).toBe(0);
   });
 
+  it("two identical lines against one stored payment: the rows say so, and adding both adds one", async () => {
+    // A second transfer of the same day and amount as one already paid and recorded.
+    const server = suite.server as unknown as { users: Map<string, { role: string }>; commands: Map<string, { handler: (ctx: unknown) => { slNo: number } }> };
+    const admin = [...server.users.values()].find((u) => u.role === "ADMIN");
+    const recorded = server.commands.get("create_bank_payment")!.handler({ params: { request: { year, paymentType: "TT", pvNo: "PV-TWIN", pvDate: `${year}-02-20`, amount: 640, favoredTo: "PORT AUTHORITY" } }, conn: { user: admin } });
+    const lines = suite.server.statements.years.get(year) as Map<string, Record<string, unknown>>;
+    const like = [...lines.values()].find((l) => /GULF LOGISTICS/.test(String(l.description)))!;
+    const st = suite.server.statements as unknown as { nextLine: number };
+    const twins = [0, 1].map(() => {
+      const id = String(st.nextLine++);
+      const day = new Date(Date.UTC(year, 1, 20)).toISOString();
+      lines.set(id, { ...like, id, date: day, valueDate: day, description: "TT TO PORT AUTHORITY", debit: 640, balance: null });
+      return id;
+    });
+    const before = payments().length;
+
+    const { p, dialog } = await openAutoAdd("/bank-payments");
+    const hint = `Adding all 2 identical lines adds 1: 1 existing entry (#${recorded.slNo})`;
+    await dialog.getByRole("button", { name: "Clear" }).click();
+    await dialog.getByRole("textbox", { name: "Filter statement lines" }).fill("port authority");
+    for (const id of twins) await row(dialog, id).getByText(hint).waitFor();
+    await saveShot(p, SHOTS, "auto-add-identical-lines.png");
+    for (const id of twins) await row(dialog, id).getByRole("checkbox", { name: `Add ${id}` }).click();
+    await dialog.getByRole("button", { name: "Add selected (2)" }).click();
+    await toast(p, "Added 1 entry · 1 already existed").waitFor();
+    expect(payments().slice(before).map((r) => [r.amount, r.pvDate])).toEqual([[640, `${year}-02-20`]]);
+  });
+
   it("on the receipts page shows the bank, keeps unaddable lines out, and opens an already matched entry", async () => {
     const { p, dialog } = await openAutoAdd("/bank-receipts");
     await dialog.getByText("Auto add · Bank Receipts").waitFor();

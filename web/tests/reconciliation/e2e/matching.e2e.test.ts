@@ -144,6 +144,28 @@ describe("matching statement lines", () => {
     expect(links().size).toBe(before);
   });
 
+  it("a payment proposed for two lines (a cheque presented again) is warned on both, and confirming both is refused with the reason", async () => {
+    type Preview = { auto: { statementId: string; entryChequeNo: string | null }[]; pending: { statementId: string }[] };
+    const real = suite.server.commands.get("preview_reconciliation")!.handler({ params: {}, conn: {} }) as Preview;
+    const paid = real.auto.find((a) => a.entryChequeNo)!;
+    const presented = { ...paid, statementId: real.pending[0].statementId };
+    // The dialog's own preview, once the page has asked for its own.
+    const asked = () => suite.server.received({ command: "preview_reconciliation" }).length;
+    const before = asked();
+    const p = await openPage();
+    await expect.poll(asked).toBeGreaterThan(before);
+    suite.server.script("preview_reconciliation", { result: { ...real, auto: [paid, presented] } }, { times: 1 });
+    await p.getByRole("button", { name: "Auto-match preview" }).click();
+    const dialog = p.locator('[data-slot="auto-match-preview"]');
+    const warnings = dialog.locator('[data-slot="auto-proposal-warning"]');
+    await expect.poll(() => warnings.allTextContents()).toEqual([2, 1].map((n) => expect.stringMatching(new RegExp(`is also proposed for match ${n} \\(cheque ${paid.entryChequeNo} presented again\\?\\): an entry reconciles one line — confirm only one\\.$`))));
+    await saveShot(p, SHOTS, "auto-preview-presented-again.png");
+    const linked = links().size;
+    await dialog.getByRole("button", { name: "Confirm (2)" }).click();
+    await toast(p, "Match 2: the entry is also named by match 1").waitFor();
+    expect(links().size).toBe(linked);
+  });
+
   it("a confirmation the server refuses leaves every line as it was", async () => {
     const p = await openPage();
     const done = await chipCount(p, "Done");

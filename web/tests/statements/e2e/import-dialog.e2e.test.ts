@@ -58,6 +58,12 @@ const drop = (p: Page, paths: string[]) =>
   p.evaluate((paths) => (window as any).__velkEmit("velk://drag-drop", { paths, position: { x: 10, y: 10 } }), paths);
 const importButton = (p: Page) => dialog(p).getByRole("button", { name: /^Import/ });
 const lineCount = (year: number) => suite.server.statements.linesOf(year).length;
+// The preview's rows: whether each is marked as breaking the balance, and its description (a
+// row of figures, its text).
+const previewRows = (p: Page) =>
+  dialog(p)
+    .locator("tbody tr")
+    .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
 
 describe("statement import dialog", () => {
   it("previews a picked workbook, imports the new lines, then finds them all held", async () => {
@@ -269,9 +275,7 @@ describe("statement import dialog", () => {
     ]);
     await dialog(p).getByRole("tab", { name: "All (5)" }).click();
     // The copy, not the first DEWA line, is marked, and its figures follow it in the list.
-    const rows = await dialog(p)
-      .locator("tbody tr")
-      .evaluateAll((trs) => trs.map((tr) => [tr.hasAttribute("data-balance-break"), tr.querySelector("td:nth-child(3)")?.textContent ?? tr.textContent]));
+    const rows = await previewRows(p);
     expect(rows).toEqual([
       [false, "CHQ PAID ACME SUPPLIES"],
       [false, "TRANSFER FROM NORTHWIND"],
@@ -282,6 +286,34 @@ describe("statement import dialog", () => {
     ]);
     await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-balance-break.png");
     expect(suite.server.received({ command: "import_bank_statement" })).toHaveLength(before);
+  });
+
+  it("marks the place of a listed credit below zero, not the sound line after it", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const file = csvFile([
+      ["Account Number : 1012345678901"],
+      ["Period From 01-Jan-2025 to 31-Jan-2025"],
+      head,
+      ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,000.00"],
+      ["05/01/2025", "05/01/2025", "SALARY REVERSAL", "", "-500.00", "10,500.00"],
+      ["06/01/2025", "06/01/2025", "RENT", "300.00", "", "10,200.00"],
+    ]);
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "reversal.xlsx", file);
+    await dialog(p).getByText("2 statement lines found in reversal.xlsx").waitFor();
+    const text = "Row 5, not imported, moves the balance: 11,000.00 − 500.00 = 10,500.00";
+    const breaks = dialog(p).getByTestId("statement-balance-breaks");
+    expect(await breaks.locator("p").allTextContents()).toEqual(["The running balance moves at 1 row not imported: the imported lines' balance breaks there."]);
+    expect(await breaks.locator("li").allTextContents()).toEqual([text]);
+    await dialog(p).getByRole("tab", { name: "All (2)" }).click();
+    const rows = await previewRows(p);
+    expect(rows).toEqual([
+      [false, "SALARY"],
+      [false, `↳ ${text}`],
+      [false, "RENT"],
+    ]);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-listed-credit.png");
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {
