@@ -280,6 +280,33 @@ export async function whenReadSettles(err: WriteUnknownError, afterMs = COMMAND_
   });
 }
 
+// How long a read that could not be made waits before it is tried again.
+const READ_AGAIN_MS = 5000;
+
+/**
+ * Settles an unknown write by a read made once the server can no longer be storing it: `found`
+ * reads and answers whether what the write stores is there (done) or not (absent). Answers how
+ * the write ended, whichever way ended it first (its late answer, a push, this read).
+ */
+export function settleByRead(err: WriteUnknownError, found: () => Promise<boolean>): Promise<WriteSettlement> {
+  let over = false;
+  void err.settled.then(() => (over = true));
+  void (async () => {
+    while (!over) {
+      await whenReadSettles(err);
+      if (over) return;
+      try {
+        const there = await found();
+        if (!over) settleWrite(err.key, there ? { kind: 'done', result: undefined } : { kind: 'absent' });
+      } catch (e) {
+        AppLogger.warn(`[Write] ${err.command}: the read that would settle it failed:`, e);
+        await new Promise((r) => setTimeout(r, READ_AGAIN_MS));
+      }
+    }
+  })();
+  return err.settled;
+}
+
 // A result that says it failed is the server's refusal.
 function refusalIn(result: unknown): WriteRefusedError | null {
   if (result === null || typeof result !== 'object' || Array.isArray(result)) return null;
