@@ -307,8 +307,8 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   return err.settled;
 }
 
-// A result that says it failed is the server's refusal.
-function refusalIn(result: unknown): WriteRefusedError | null {
+/** A result that says it failed is the server's refusal, whatever the command's answer looks like. */
+export function refusalIn(result: unknown): WriteRefusedError | null {
   if (result === null || typeof result !== 'object' || Array.isArray(result)) return null;
   const r = result as { success?: unknown; message?: unknown; error?: unknown };
   if (r.success !== false) return null;
