@@ -5,8 +5,7 @@
 import { getUndoableActions, redoLastAction, undoLastAction } from '../api/audit';
 import type { AuditLogEntry, LastActionResult } from '../api/types/audit';
 import type { Id } from '../api/types/common';
-import { isWriteBusy, isWriteUnknown, settleWrite, whenReadSettles, WriteRefusedError, type WriteSettlement, type WriteUnknownError } from '../api/write';
-import { AppLogger } from '../logger';
+import { isWriteBusy, isWriteUnknown, settleByRead, WriteRefusedError, type WriteSettlement } from '../api/write';
 
 export type LastActionKind = 'undo' | 'redo';
 
@@ -28,20 +27,6 @@ const asResult = (entry: AuditLogEntry): LastActionResult => ({
   undone: 1,
 });
 
-// Once the server can no longer be doing it, the list tells: its head moved to the other list
-// (done) or is still where it was (not done).
-async function settleByRead(kind: LastActionKind, err: WriteUnknownError, before: AuditLogEntry | null): Promise<void> {
-  if (before === null) return;
-  await whenReadSettles(err);
-  try {
-    const now = await getUndoableActions({});
-    const still = (kind === 'undo' ? now.undoable : now.redoable).some((e) => String(e.id) === String(before.id));
-    settleWrite(err.key, still ? { kind: 'absent' } : { kind: 'done', result: asResult(before) });
-  } catch (e) {
-    AppLogger.warn('[GlobalUndoRedo] Could not read the undoable actions:', e);
-  }
-}
-
 export async function runLastAction(kind: LastActionKind, userId: Id | null, told: LastActionTold): Promise<void> {
   // What the press is about to act on, so that an unanswered one can be settled by a read.
   const before = await getUndoableActions({}).then(
@@ -57,9 +42,16 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
       return;
     }
     told.open(err);
-    void settleByRead(kind, err, before);
-    const settled: WriteSettlement = await err.settled;
-    if (settled.kind === 'done') told.done((settled.result ?? {}) as LastActionResult);
+    // Once the server can no longer be doing it, the list tells: the entry it would act on moved
+    // to the other list (done) or is still where it was.
+    const settled: WriteSettlement =
+      before === null
+        ? await err.settled
+        : await settleByRead(err, async () => {
+            const now = await getUndoableActions({});
+            return !(kind === 'undo' ? now.undoable : now.redoable).some((e) => String(e.id) === String(before.id));
+          });
+    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before) : {})) as LastActionResult);
     else if (settled.kind === 'refused') told.failed(settled.error);
     else if (settled.kind === 'absent') told.failed(new WriteRefusedError(`Not ${kind === 'undo' ? 'undone' : 'redone'}: the server did not do it`));
   }

@@ -285,19 +285,26 @@ const READ_AGAIN_MS = 5000;
 
 /**
  * Settles an unknown write by a read made once the server can no longer be storing it: `found`
- * reads and answers whether what the write stores is there (done) or not (absent). Answers how
- * the write ended, whichever way ended it first (its late answer, a push, this read).
+ * reads and answers whether what the write stores is there (done) or not (absent). While its late
+ * answer may still come on the same socket, the server may still be at it: a read then settles
+ * only "done", and "absent" waits for the late answer or its end. Answers how the write ended,
+ * whichever way ended it first (its late answer, a push, this read).
  */
 export function settleByRead(err: WriteUnknownError, found: () => Promise<boolean>): Promise<WriteSettlement> {
   let over = false;
   void err.settled.then(() => (over = true));
+  let lateOver = err.late === null;
+  const lateEnd = err.late?.then(() => void (lateOver = true));
   void (async () => {
     while (!over) {
       await whenReadSettles(err);
       if (over) return;
       try {
         const there = await found();
-        if (!over) settleWrite(err.key, there ? { kind: 'done', result: undefined } : { kind: 'absent' });
+        if (over) return;
+        if (there) settleWrite(err.key, { kind: 'done', result: undefined });
+        else if (lateOver) settleWrite(err.key, { kind: 'absent' });
+        else await lateEnd;
       } catch (e) {
         AppLogger.warn(`[Write] ${err.command}: the read that would settle it failed:`, e);
         await new Promise((r) => setTimeout(r, READ_AGAIN_MS));
