@@ -8,6 +8,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
 import { AppLogger } from "@/lib/logger";
@@ -23,7 +24,6 @@ import {
 } from "@/lib/server-api";
 import { isUnanswered } from "@/lib/ws-client";
 import { cn } from "@/lib/utils";
-import { toast } from "sonner";
 import { DocumentTileGrid, type DocumentTileGridHandle } from "./document-tile-grid";
 import { MobileScanGrid, type MobileScanGridHandle } from "./mobile-scan-grid";
 import { UnsavedChangesDialog } from "./unsaved-changes-dialog";
@@ -114,7 +114,7 @@ export function AttachDocumentsDialog({
           } catch (err) {
             if (isUnanswered(err)) unsure.current.add(page.path);
             AppLogger.error("Failed to attach document:", err);
-            toast.error(formatError(err));
+            toastWriteError(err);
             return false;
           }
           unsure.current.delete(page.path);

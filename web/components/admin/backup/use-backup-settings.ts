@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { backupRequest, endpointOf, formFromSettings, newBackupForm, NO_SECRETS, secretsInClear, testRequest, type BackupForm, type BackupSecrets } from "@/lib/admin/backup";
 import type { BackupSettings } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
@@ -97,7 +98,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.success("Backup settings saved successfully");
     } catch (err) {
       AppLogger.error("Failed to save backup settings:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }
@@ -116,7 +117,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.success("Backup started — progress appears below");
     } catch (err) {
       AppLogger.error("Failed to start backup:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setStarting(false);
     }
@@ -135,7 +136,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.info("Testing SFTP connection — watch the log below");
     } catch (err) {
       AppLogger.error("Failed to test SFTP connection:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setTesting(false);
     }

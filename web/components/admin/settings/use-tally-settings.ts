@@ -11,6 +11,7 @@ import {
   type BankRow,
   type TallyTexts,
 } from "@/lib/admin/tally-settings";
+import { toastWriteError } from "@/components/ui/write-toast";
 import type { TallySettings, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -78,7 +79,7 @@ export function useTallySettings() {
       show({ ...out.settings, bankNames: cleanBankRows(rows) });
       toast.success("Tally settings saved");
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }
@@ -91,7 +92,7 @@ export function useTallySettings() {
       if (r.reachable && r.companyMatches) toast.success(r.message);
       else toast.error(r.message);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setTesting(false);
     }
@@ -105,7 +106,7 @@ export function useTallySettings() {
       if (status.status === "OK") toast.success(`Synced ${status.ledgerCount ?? 0} ledgers`);
       else if (status.error) toast.error(status.error);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSyncing(false);
     }

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import {
   applyLoadedSettings,
@@ -118,7 +119,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
       return true;
     } catch (err) {
       AppLogger.error("Failed to save settings", err);
-      toast.error(formatError(err));
+      toastWriteError(err);
       return false;
     } finally {
       setSaving(false);
