@@ -220,3 +220,27 @@ describe("deletes", () => {
     expect(received(command)).toHaveLength(1);
   });
 });
+
+describe("users", () => {
+  it("a user create lost in a drop and stored after it is listed once the list is read, never told as a PIN in use", { retry: 0, timeout: SLOW }, async () => {
+    const p = await signedIn("/admin/users", true);
+    await p.getByRole("button", { name: "Add user" }).click();
+    const form = p.locator('[data-slot="new-user-form"]');
+    await form.getByPlaceholder("User Name").fill("Lost Clerk");
+    await form.getByPlaceholder("4-Digit PIN").fill("8642");
+    const release = held("create_user", { drop: true });
+    await form.getByRole("button", { name: "Save" }).click();
+    await toast(p, NOT_ANSWERED).waitFor();
+    expect(await form.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    release();
+    const named = () => [...suite.server.users.values()].filter((u) => u.name === "Lost Clerk").length;
+    await expect.poll(named).toBe(1);
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    await toast(p, "User created successfully").waitFor({ state: "attached" });
+    await p.getByText("Lost Clerk").first().waitFor();
+    await form.waitFor({ state: "detached" });
+    expect(await toast(p, "PIN already in use").count()).toBe(0);
+    expect(received("create_user")).toHaveLength(1);
+    expect(named()).toBe(1);
+  });
+});
