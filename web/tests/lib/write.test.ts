@@ -93,7 +93,12 @@ describe('settleByRead', () => {
     }
   });
 
-  it('while a late answer may still come, a read that finds nothing waits for it; the late answer settles it', async () => {
+  // While its late answer may still come the server may still be at it: a read that finds
+  // nothing settles nothing, and the late answer, or its end, decides.
+  it.each([
+    ['the late answer settles it', { status: 'success', result: { stored: true } }, 1, { kind: 'done', result: { stored: true } }],
+    ['once none can come, the next read settles it absent', null, 2, { kind: 'absent' }],
+  ] as const)('a read that finds nothing while a late answer may come waits: %s', async (_n, late, wantReads, want) => {
     vi.useFakeTimers(FAKE);
     try {
       let answer!: (f: ReplyFrame | null) => void;
@@ -105,28 +110,10 @@ describe('settleByRead', () => {
       await tick();
       expect(ended.done()).toBe(false);
       expect(writeState(err.key)).toBe('unknown');
-      answer({ status: 'success', result: { stored: true } });
+      answer(late);
       await until(ended.done);
-      expect(ended.value()).toEqual({ kind: 'done', result: { stored: true } });
-      expect(reads).toBe(1);
-    } finally {
-      vi.useRealTimers();
-    }
-  });
-
-  it('once no late answer can come, the next read settles it absent', async () => {
-    vi.useFakeTimers(FAKE);
-    try {
-      let answer!: (f: ReplyFrame | null) => void;
-      const err = await unknownWrite(new Promise((r) => (answer = r)));
-      let reads = 0;
-      const ended = settle(settleByRead(err, async () => (reads++, false)));
-      await vi.advanceTimersByTimeAsync(31_000);
-      await until(() => reads === 1);
-      answer(null);
-      await until(ended.done);
-      expect(reads).toBe(2);
-      expect(ended.value()).toEqual({ kind: 'absent' });
+      expect(ended.value()).toEqual(want);
+      expect(reads).toBe(wantReads);
     } finally {
       vi.useRealTimers();
     }
