@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -14,6 +14,7 @@ const server = () => suite.server as any;
 const received = (command: string) => suite.server.received({ command });
 const YEAR = new Date().getFullYear();
 const SLOW = 120_000;
+const SHOTS = shotsDir("velk-write-shots");
 // Past the page connection's wait for an answer, and past the time after which the server can
 // no longer be storing a write (a read made then settles it).
 const PAST_THE_WAIT_MS = 31_000;
@@ -145,6 +146,7 @@ describe("reminder rules", () => {
     await toast(p, NOT_ANSWERED).waitFor();
     await editor(p).getByText(NOT_ANSWERED).waitFor();
     expect(await create.isDisabled()).toBe(true);
+    await saveShot(p, SHOTS, `reminder-unanswered-${store}.png`);
     release();
     if (store) await expect.poll(() => rules(name).length).toBe(1);
     await p.clock.runFor(PAST_THE_WAIT_MS);
@@ -178,6 +180,7 @@ describe("auto add", () => {
     await toast(p, NOT_ANSWERED).waitFor();
     expect(await toast(p, "Could not add entries").count()).toBe(0);
     await expect.poll(() => add.isDisabled()).toBe(true);
+    await saveShot(p, SHOTS, "auto-add-unanswered.png");
     release();
     await toast(p, "Added ").waitFor();
     await dialog.waitFor({ state: "detached" });
