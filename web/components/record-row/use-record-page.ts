@@ -10,7 +10,7 @@ import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
 import { toastWriteError } from "@/components/ui/write-toast";
-import { isWriteBusy, isWriteUnknown, type WriteUnknownError } from "@/lib/api/write";
+import { isWriteBusy, isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";

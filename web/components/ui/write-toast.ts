@@ -3,8 +3,7 @@
 // note; anything else is the failure it is.
 import { toast } from "sonner";
 
-import { formatError } from "@/lib/api/errors";
-import { isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE } from "@/lib/api/write";
+import { formatError, isWriteBusy, isWriteUnknown, MAY_DOUBLE, NOT_ANSWERED_NOTE, settleWrite } from "@/lib/server-api";
 
 /** True when the error was a failure (shown as one); false for an unanswered or unsent write. */
 export function toastWriteError(err: unknown, failure?: string): boolean {
@@ -14,7 +13,13 @@ export function toastWriteError(err: unknown, failure?: string): boolean {
     return false;
   }
   if (isWriteBusy(err)) {
-    toast.info(err.message, { id: `write:${err.key}` });
+    // Pressed again while the first is unanswered: the user may choose to send it again, told
+    // that it may then be done twice.
+    const key = err.key;
+    toast.info(err.message, {
+      id: `write:${key}`,
+      ...(err.unknown ? { description: MAY_DOUBLE, action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } } : {}),
+    });
     return false;
   }
   const text = formatError(err);

@@ -2,10 +2,19 @@
 // guessed: an undo whose answer did not come holds every further undo and redo until its late
 // answer, or a read of the user's undoable actions made once the server can no longer be doing
 // it, tells whether it was done.
-import { getUndoableActions, redoLastAction, undoLastAction } from '../api/audit';
-import type { AuditLogEntry, LastActionResult } from '../api/types/audit';
-import type { Id } from '../api/types/common';
-import { isWriteBusy, isWriteUnknown, settleByRead, WriteRefusedError, type WriteSettlement } from '../api/write';
+import {
+  getUndoableActions,
+  isWriteBusy,
+  isWriteUnknown,
+  redoLastAction,
+  settleByRead,
+  undoLastAction,
+  WriteRefusedError,
+  type AuditLogEntry,
+  type Id,
+  type LastActionResult,
+  type WriteSettlement,
+} from '../server-api';
 
 export type LastActionKind = 'undo' | 'redo';
 

@@ -187,7 +187,7 @@ export class WriteRefusedError extends Error {
   }
 }
 
-/** How an unknown write ended. `absent` and `resent` come only from the caller. */
+/** How an unknown write ended. `absent` and `released` (the user chose to send it again) come only from the caller. */
 export type WriteSettlement = { kind: 'done'; result: unknown } | { kind: 'refused'; error: Error } | { kind: 'absent' } | { kind: 'released' };
 
 /**

@@ -1,7 +1,7 @@
 // A delete whose answer did not come: the server may have deleted the records, so they stay out
 // of the list until its late answer, the server's push of the delete, or the list read once the
 // server can no longer be deleting tells.
-import { settleByRead, settleWrite, type WriteSettlement, type WriteUnknownError } from "@/lib/api/write";
+import { settleByRead, settleWrite, type WriteSettlement, type WriteUnknownError } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import type { Id, RecordKind } from "@/lib/server-api";
 

@@ -13,7 +13,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
-import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/api/write";
+import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/server-api";
 import {
   CHECK_FIELDS,
   CONDITIONS,

@@ -5,7 +5,7 @@ import { toast } from "sonner";
 
 import { toastWriteError } from "@/components/ui/write-toast";
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/api/write";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";

@@ -10,7 +10,7 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { canDelete, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/api/write";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 

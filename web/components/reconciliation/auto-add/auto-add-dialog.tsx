@@ -10,7 +10,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/api/write";
+import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/server-api";
 import { addLine, allShownSelected, editLine, filterLines, filterSkipped, ignoreLine, toggleSelected, toggleShown, type AutoAddTab } from "@/lib/reconciliation/auto-add";
 
 import { AlreadyMatchedTable } from "./already-matched-table";

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { toastWriteError } from "@/components/ui/write-toast";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/api/write";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";
 import * as ServerApi from "@/lib/server-api";
