@@ -15,6 +15,24 @@ export * from './api/audit';
 export * from './api/settings';
 export * from './api/admin';
 export * from './api/updater';
+// The write path, as the pages follow a write that went unanswered.
+export {
+  isWriteBusy,
+  isWriteRefused,
+  isWriteUnknown,
+  MAY_DOUBLE,
+  NOT_ANSWERED_NOTE,
+  NOT_ANSWERED_YET,
+  settleByRead,
+  settleWrite,
+  watchWrites,
+  whenReadSettles,
+  WriteBusyError,
+  WriteRefusedError,
+  WriteUnknownError,
+  writeState,
+  type WriteSettlement,
+} from './api/write';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

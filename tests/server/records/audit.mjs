@@ -150,6 +150,14 @@ export function installAudit(server, store, { announce }) {
     const limit = Math.max(0, Number(params.limit) || 30);
     return { logs: rows.slice(offset, offset + limit).map(view), total: rows.length };
   });
+  // The signed-in user's changes that undo_last_action (redo_last_action) would take next first.
+  cmd('get_undoable_actions', (ctx) => {
+    const mine = log.filter((e) => String(e.userId) === String(ctx.conn.user.id) && UNDOABLE.has(e.action));
+    const limit = Math.max(0, Number(ctx.params.limit) || 30);
+    const undoable = mine.filter((e) => !e.isUndone).reverse();
+    const redoable = mine.filter((e) => e.isUndone && e.redoable !== false).sort((a, b) => b.undoneSeq - a.undoneSeq);
+    return { undoable: undoable.slice(0, limit).map(view), redoable: redoable.slice(0, limit).map(view) };
+  });
   cmd('undo_action', (ctx) => undoRecord(ctx, true));
   cmd('redo_action', (ctx) => undoRecord(ctx, false));
   cmd('undo_batch', (ctx) => undoBatch(ctx, ctx.params.batchId, true));

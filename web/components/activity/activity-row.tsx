@@ -6,6 +6,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { toastUndoFailure } from "@/components/ui/write-toast";
 import { ageText, recordLabel, type ActivityEntry } from "@/lib/activity/entries";
 import { actionStyle, canUndoEntry, kindLabel, mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
@@ -47,7 +48,7 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
       if (r.success) {
         toast.success("Action undone");
         window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-      } else toast.error(r.message || "Failed to undo");
+      } else toastUndoFailure(r, "Failed to undo");
     } finally {
       setBusy(false);
     }

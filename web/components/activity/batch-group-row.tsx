@@ -6,10 +6,11 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { toastUndoFailure, toastWriteError } from "@/components/ui/write-toast";
 import { ageText, groupOlderText, groupText, recordLabel, type BatchGroup } from "@/lib/activity/entries";
 import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
-import { formatError, redoBatch, undoBatch } from "@/lib/server-api";
+import { redoBatch, undoBatch } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 import { TONES } from "./action-look";
@@ -29,9 +30,9 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
       if (r.success) {
         toast.success(allUndone ? `Batch redone (${r.undone} restored)` : `Batch undone (${r.undone} reverted)`);
         window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-      } else toast.error(r.message || (allUndone ? "Failed to redo batch" : "Failed to undo batch"));
+      } else toastUndoFailure(r, allUndone ? "Failed to redo batch" : "Failed to undo batch");
     } catch (err) {
-      toast.error(formatError(err));
+      toastWriteError(err);
     } finally {
       setBusy(false);
     }

@@ -1,13 +1,17 @@
 "use client";
 // Ctrl/Meta+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes the signed-in user's latest action
-// anywhere in the working pages, one at a time; text fields' own undo does not happen.
+// anywhere in the working pages; text fields' own undo does not happen. One press is one undo:
+// a held key's repeats send nothing, and while an undo or redo is out or unanswered a press
+// sends nothing either (the page says it is still waiting).
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
+import { runLastAction } from "@/lib/activity/last-action";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { formatError, getCurrentUser, redoLastAction, undoLastAction, type Id } from "@/lib/server-api";
+import { formatError, getCurrentUser, type Id } from "@/lib/server-api";
 
 export type UndoRedoKey = "undo" | "redo" | null;
 
@@ -21,7 +25,6 @@ export function undoRedoOf(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "shift
 
 export function GlobalUndoRedo(): null {
   const user = useRef<Id | null>(null);
-  const running = useRef(false);
 
   // Asked once; without it null is sent, and the server takes the session's user.
   useEffect(() => {
@@ -32,28 +35,28 @@ export function GlobalUndoRedo(): null {
   }, []);
 
   useEffect(() => {
-    const run = async (kind: "undo" | "redo") => {
+    const run = (kind: "undo" | "redo") => {
       const undo = kind === "undo";
-      try {
-        const id = user.current;
-        const result = undo ? await undoLastAction(id) : await redoLastAction(id);
-        AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
-        toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}));
-        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-      } catch (err) {
-        const text = formatError(err);
-        const nothing = undo ? "nothing to undo" : "nothing to redo";
-        toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
-      } finally {
-        running.current = false;
-      }
+      return runLastAction(kind, user.current, {
+        done: (result) => {
+          AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
+          toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}));
+          window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+        },
+        failed: (err) => {
+          const text = formatError(err);
+          const nothing = undo ? "nothing to undo" : "nothing to redo";
+          toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
+        },
+        open: (err) => void toastWriteError(err),
+      });
     };
     const onKey = (e: KeyboardEvent) => {
       const kind = undoRedoOf(e);
       if (kind === null) return;
       e.preventDefault();
-      if (running.current) return;
-      running.current = true;
+      // A held key's repeats are not presses.
+      if (e.repeat) return;
       void run(kind);
     };
     window.addEventListener("keydown", onKey, true);

@@ -8,11 +8,12 @@ import { toast } from "sonner";
 import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { Button } from "@/components/ui/button";
+import { toastWriteError } from "@/components/ui/write-toast";
 import type { DashRecord } from "@/lib/dashboard/figures";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { EVENTS } from "@/lib/constants";
 import { formatEnumLabel } from "@/lib/format";
-import { deleteAttachment, formatError, type Id } from "@/lib/server-api";
+import { deleteAttachment, type Id } from "@/lib/server-api";
 
 import { RemovableChip } from "./removable-chip";
 
@@ -47,7 +48,7 @@ export function ComplianceDocCell({
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: kind } }));
     } catch (err) {
       setDocs(before);
-      toast.error(formatError(err));
+      toastWriteError(err);
     }
   };
 

@@ -8,6 +8,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
 import { AppLogger } from "@/lib/logger";
@@ -18,12 +19,14 @@ import {
   formatError,
   getDocumentConfigs,
   getRecordDocuments,
+  isWriteUnknown,
+  settleWrite,
   type DocumentConfig,
   type Id,
+  type WriteUnknownError,
 } from "@/lib/server-api";
 import { isUnanswered } from "@/lib/ws-client";
 import { cn } from "@/lib/utils";
-import { toast } from "sonner";
 import { DocumentTileGrid, type DocumentTileGridHandle } from "./document-tile-grid";
 import { MobileScanGrid, type MobileScanGridHandle } from "./mobile-scan-grid";
 import { UnsavedChangesDialog } from "./unsaved-changes-dialog";
@@ -66,7 +69,8 @@ export function AttachDocumentsDialog({
   // Paths attached in this opening: a retry after a failure does not attach them again.
   const attached = useRef(new Set<string>());
   // Paths whose attach got no answer: the record is read before they are sent again.
-  const unsure = useRef(new Set<string>());
+  // Pages whose attach went unanswered, with that attach while it is unknown.
+  const unsure = useRef(new Map<string, WriteUnknownError | null>());
   const desktop = useRef<DocumentTileGridHandle>(null);
   const mobile = useRef<MobileScanGridHandle>(null);
   const hasId = recordId !== undefined && recordId !== null;
@@ -79,7 +83,7 @@ export function AttachDocumentsDialog({
     }
     batchId.current = crypto.randomUUID();
     attached.current = new Set();
-    unsure.current = new Set();
+    unsure.current = new Map();
     setUploading(false);
     setAsking(false);
     setConfigs(defaultConfigs(mainType));
@@ -106,15 +110,19 @@ export function AttachDocumentsDialog({
         if (saved && !attached.current.has(page.path)) {
           try {
             // An attach whose answer was lost may have landed: the record tells.
-            if (unsure.current.has(page.path) && toAttachmentRefs(await getRecordDocuments(mainType, recordId!)).some((r) => r.path === page.path)) {
+            const lost = unsure.current.get(page.path);
+            const onRecord = unsure.current.has(page.path) && toAttachmentRefs(await getRecordDocuments(mainType, recordId!)).some((r) => r.path === page.path);
+            // The record's own account settles the attach that went unanswered.
+            if (lost) settleWrite(lost.key, onRecord ? { kind: "done", result: null } : { kind: "absent" });
+            if (onRecord) {
               attached.current.add(page.path);
             } else {
               await attachDocumentToRecord(mainType, recordId!, page.path, page.type, batchId.current);
             }
           } catch (err) {
-            if (isUnanswered(err)) unsure.current.add(page.path);
+            if (isUnanswered(err)) unsure.current.set(page.path, isWriteUnknown(err) ? err : null);
             AppLogger.error("Failed to attach document:", err);
-            toast.error(formatError(err));
+            toastWriteError(err);
             return false;
           }
           unsure.current.delete(page.path);

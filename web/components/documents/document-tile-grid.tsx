@@ -4,11 +4,12 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { fileKindOf, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
-import { deleteAttachment, formatError, type DocumentConfig, type Id } from "@/lib/server-api";
+import { deleteAttachment, type DocumentConfig, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { DocumentBrowser } from "./document-browser";
 import { DocumentPagesDialog } from "./document-pages-dialog";
@@ -117,7 +118,7 @@ export const DocumentTileGrid = forwardRef<DocumentTileGridHandle, DocumentTileG
           await deleteAttachment(mainType, recordId, page.path);
         } catch (err) {
           AppLogger.error(`Failed to delete attachment for ${target.type}:`, err);
-          toast.error(formatError(err));
+          toastWriteError(err);
           return;
         }
         window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: mainType } }));

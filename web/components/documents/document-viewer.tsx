@@ -7,6 +7,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
+import { toastUndoFailure } from "@/components/ui/write-toast";
 import { fileBaseName, fileKindOf, isStoredPath, stripQuery } from "@/lib/documents";
 import { getFileUrl, replaceDocument, undoAction, uploadFile, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
@@ -162,7 +163,7 @@ function ViewerBody({
               onReplaced?.(newPath, oldPath);
               const own = await getFileUrl(oldPath).catch(() => oldPath);
               setResolved((r) => ({ ...r, [oldPath]: `${own}?v=${Date.now()}` }));
-            } else toast.error(outcome.message || "Failed to undo");
+            } else toastUndoFailure(outcome, "Failed to undo");
           },
         },
       });

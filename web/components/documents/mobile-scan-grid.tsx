@@ -7,10 +7,11 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { fileKindOf, type AttachmentRef } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
-import { formatError, generateMobileUploadUrl, type DocumentConfig, type Id } from "@/lib/server-api";
+import { generateMobileUploadUrl, type DocumentConfig, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { DocumentPagesDialog } from "./document-pages-dialog";
 import { DocumentViewer } from "./document-viewer";
@@ -111,7 +112,7 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
       setEditing({ type, page, file: new File([blob], lastSegment(page.path), { type: blob.type || "image/jpeg" }) });
     } catch (err) {
       AppLogger.error("Failed to load image for editing:", err);
-      toast.error(formatError(err));
+      toastWriteError(err);
     }
   };
 
@@ -137,7 +138,7 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
     } catch (err) {
       AppLogger.error("Failed to upload edited file:", err);
       m.setPagePreview(target.type, target.page.id, before);
-      toast.error(formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { buildAttachmentFileName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { invalidateDocumentMeta } from "@/lib/documents/meta-cache";
 import { AppLogger } from "@/lib/logger";
@@ -18,6 +19,8 @@ import {
   getMobileUploadFiles,
   getMobileUploadSession,
   getRecordDocuments,
+  isWriteUnknown,
+  settleWrite,
   type DocumentConfig,
   type Id,
 } from "@/lib/server-api";
@@ -211,7 +214,7 @@ export function useMobileUploadSessions({
       toast.success("Page removed");
     } catch (err) {
       AppLogger.error("Failed to remove page:", err);
-      toast.error(formatError(err));
+      toastWriteError(err);
     }
   };
 
@@ -254,7 +257,7 @@ export function useMobileUploadSessions({
 
   // How the session stands, after a completion whose answer was lost or that was refused: pages
   // it attached are settled; an open one keeps its pages for another try.
-  const afterLostCompletion = async (type: string, session: MobileUploadSession): Promise<number | null> => {
+  const afterLostCompletion = async (type: string, session: MobileUploadSession, lost?: unknown): Promise<number | null> => {
     let standing: Standing;
     try {
       standing = await readStanding(session.id);
@@ -263,6 +266,9 @@ export function useMobileUploadSessions({
       patchSession(type, session.id, { unsure: true });
       return null;
     }
+    // The session's own account settles the completion that went unanswered: a second one of a
+    // completed session is refused by the server, never done twice.
+    if (isWriteUnknown(lost)) settleWrite(lost.key, standing.state === "attached" ? { kind: "done", result: null } : { kind: "absent" });
     if (standing.state === "attached") return settle(type, session, standing.paths);
     if (standing.state === "closed") {
       patchSession(type, session.id, { unsure: false, closed: true });
@@ -298,7 +304,7 @@ export function useMobileUploadSessions({
     } catch (err) {
       // The session may have been completed though the answer never came, or closed since: the
       // server's own account decides, never a second completion sent blind.
-      const n = await afterLostCompletion(type, session);
+      const n = await afterLostCompletion(type, session, err);
       if (n !== null) return n;
       throw err;
     }

@@ -5,9 +5,10 @@ import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { clientRectScale } from "@/components/frame/view-density";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
 import { AppLogger } from "@/lib/logger";
-import { formatError, readFileBytes } from "@/lib/server-api";
+import { readFileBytes } from "@/lib/server-api";
 
 import { useWindowFileDrop, type DropPosition } from "./use-window-file-drop";
 
@@ -79,7 +80,7 @@ export function useTileDrop(enabled: boolean, addFiles: (type: string, files: Fi
         if (addFiles(type, files) === 0) toast.error("File is empty — try again");
       } catch (err) {
         AppLogger.error("Error reading dropped file:", err);
-        toast.error(formatError(err));
+        toastWriteError(err);
       } finally {
         reading.current = false;
       }

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import * as ServerApi from "@/lib/server-api";
 import {
   allSelected,
@@ -96,7 +97,7 @@ export function useTallyMatch({ open, onOpenChange, year, onApplied }: TallyMatc
       onApplied((answer.updatedRows ?? []) as unknown as Record<string, unknown>[]);
       onOpenChange(false);
     } catch (error) {
-      toast.error("Could not apply Tally matches", { description: errorText(error) });
+      toastWriteError(error, "Could not apply Tally matches");
     } finally {
       setApplying(false);
     }

@@ -7,6 +7,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { indexRows, statusStyles } from "@/lib/reconciliation/status";
 import type { MatchProposal, ReconciliationPreview, ReconciliationRow } from "@/lib/reconciliation/types";
 import { previewRow, previewSummary, sharedEntryWarnings } from "@/lib/reconciliation/why-matched";
@@ -56,7 +57,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
       setPreview(p);
       setSelected(new Set(list<Partial<MatchProposal>>(p?.auto).map(idOf)));
     } catch (err) {
-      if (mine === tag.current) toast.error(ServerApi.formatError(err));
+      if (mine === tag.current) toastWriteError(err);
     } finally {
       if (mine === tag.current) setLoading(false);
     }
@@ -98,7 +99,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
       onConfirmed();
       onOpenChange(false);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setConfirming(false);
     }
@@ -113,7 +114,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
       onConfirmed();
       void load();
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setUsing(null);
     }

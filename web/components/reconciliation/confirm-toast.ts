@@ -2,6 +2,7 @@
 // leave the page through the server's pushes.
 import { toast } from "sonner";
 
+import { toastUndoFailure } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import * as ServerApi from "@/lib/server-api";
 
@@ -11,7 +12,7 @@ export async function undoConfirmation(batchId: string): Promise<void> {
     toast.success(`Undone (${Number(outcome.undone ?? 0)} lines)`);
     window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
   } else {
-    toast.error(outcome.message || "Undo failed");
+    toastUndoFailure(outcome, "Undo failed");
   }
 }
 

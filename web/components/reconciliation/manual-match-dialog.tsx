@@ -3,13 +3,13 @@
 // side allows; amounts that differ or far dates need an acknowledgement.
 import { Check, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
@@ -59,7 +59,7 @@ function useCandidates(row: ReconciliationRow | null, open: boolean, years: read
       .catch((err) => {
         if (mine !== tag.current) return;
         AppLogger.error("[Reco] Candidate load failed:", err);
-        toast.error(ServerApi.formatError(err));
+        toastWriteError(err);
       })
       .finally(() => mine === tag.current && setLoading(false));
     // The years' text stands for the list.
@@ -106,7 +106,7 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
       onMatched();
       onOpenChange(false);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setRunning(false);
     }

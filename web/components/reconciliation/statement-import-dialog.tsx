@@ -8,7 +8,8 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { formatError, importBankStatement, type StatementImportResult } from "@/lib/server-api";
+import { toastWriteError } from "@/components/ui/write-toast";
+import { importBankStatement, type StatementImportResult } from "@/lib/server-api";
 import { byteListText } from "@/lib/statements/byte-list-client";
 import { importedMessage, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
@@ -67,7 +68,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
       onImported?.(result);
       onOpenChange(false);
     } catch (err) {
-      toast.error(formatError(err));
+      toastWriteError(err);
     } finally {
       setImporting(false);
     }

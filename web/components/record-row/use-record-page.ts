@@ -9,9 +9,12 @@ import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
+import { toastWriteError } from "@/components/ui/write-toast";
+import { isWriteBusy, isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
+import { settleUnknownDelete } from "@/lib/records/unknown-delete";
 import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
 
@@ -103,6 +106,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   kindRef.current = kind;
   const yearRef = useRef(year);
   yearRef.current = year;
+  // Records whose delete went unanswered: kept out of every list read until it is settled.
+  const heldOut = useRef(new Set<string>());
+  const shown = (list: T[]) => (heldOut.current.size === 0 ? list : list.filter((r) => !heldOut.current.has(String(r.id))));
 
   // The year's list is asked for first, as the page commits (ahead of the parts inside it, whose
   // effects run before the page's), with the page's settings and the user right behind: the list
@@ -139,7 +145,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     const take = ([[list], [required, config, docs, prefs], signedIn]: Awaited<typeof answers>) => {
       setUser(signedIn);
       if (list.status === "fulfilled" && Array.isArray(list.value)) {
-        const loaded = list.value.map((r) => k.normalise(r as Record<string, unknown>, true));
+        const loaded = shown(list.value.map((r) => k.normalise(r as Record<string, unknown>, true)));
         setRecords(() => loaded);
         setLoadedYear(year);
         setLoadError(null);
@@ -220,12 +226,32 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     }
   }, []);
 
+  // A delete without an answer keeps its records out until it is settled; put back only when
+  // the server refused it or still has them.
+  const followDelete = useCallback((error: WriteUnknownError, removed: T[], done: string) => {
+    const k = kindRef.current;
+    const keys = removed.map((r) => String(r.id));
+    for (const id of keys) heldOut.current.add(id);
+    setRecords((list) => list.filter((r) => !keys.includes(String(r.id))));
+    toastWriteError(error);
+    void settleUnknownDelete(error, k.kind, keys, () => k.load(yearRef.current)).then((ended) => {
+      for (const id of keys) heldOut.current.delete(id);
+      if (ended.kind === "done") return void toast.success(done);
+      if (ended.kind === "released") return;
+      setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
+      if (ended.kind === "refused") toast.error(readableError(ended.error));
+      else toast.warning("Not deleted: the server still has it");
+    });
+  }, []);
+
   const deleteRecord = useCallback(async (record: T) => {
     const k = kindRef.current;
     if (k.deleteWaits) {
       try {
         await k.remove(record.id);
       } catch (error) {
+        if (isWriteUnknown(error)) return followDelete(error, [record], k.deletedText);
+        if (isWriteBusy(error)) return void toastWriteError(error);
         AppLogger.error(`Error deleting ${k.noun}:`, error);
         toast.error(readableError(error));
         throw error;
@@ -239,6 +265,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       await k.remove(record.id);
       toast.success(k.deletedText);
     } catch (error) {
+      if (isWriteUnknown(error)) return followDelete(error, [record], k.deletedText);
+      if (isWriteBusy(error)) return void toastWriteError(error);
       setRecords((list) => (list.some((r) => sameId(r.id, record.id)) ? list : [...list, record]));
       AppLogger.error(`Error deleting ${k.noun}:`, error);
       toast.error(readableError(error));
@@ -257,6 +285,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       AppLogger.info(`${k.tag} Batch delete done`);
       toast.success(k.batchDeletedText(ids.length));
     } catch (error) {
+      if (isWriteUnknown(error)) return followDelete(error, removed, k.batchDeletedText(ids.length));
+      if (isWriteBusy(error)) return void toastWriteError(error);
       AppLogger.error(`${k.tag} Batch delete failed:`, error);
       setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
       toast.error(readableError(error));
@@ -287,7 +317,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     if (!Array.isArray(list)) return [];
     // An answer for a year the user has left is not shown; the shown list is taken whole, and
     // each record copied, as the list keeps its own form of them.
-    if (asked === yearRef.current) setRecords(() => list.map((r) => k.normalise({ ...(r as Record<string, unknown>) }, true)));
+    if (asked === yearRef.current) setRecords(() => shown(list.map((r) => k.normalise({ ...(r as Record<string, unknown>) }, true))));
     return list;
   }, []);
 

@@ -6,6 +6,7 @@ import { toast } from "sonner";
 import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { sortAttachmentRefs, toAttachmentRefs, type AttachmentRef } from "@/lib/documents/attachment-refs";
 import { fileBaseName } from "@/lib/documents/paths";
@@ -67,7 +68,7 @@ export const DocumentsCell = memo(function DocumentsCell({
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: mainType } }));
     } catch (error) {
       setShown(before);
-      toast.error(ServerApi.formatError(error));
+      toastWriteError(error);
     }
   };
 

@@ -4,6 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import {
@@ -164,7 +165,7 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const text = formatError(e);
       setError(key, text);
       if (inDialog && previewTag.current === tag) setPreviewError(text);
-      toast.error(text);
+      toastWriteError(e);
     } finally {
       markBusy(key, false);
       if (inDialog) setPreviewBusy(false);
@@ -298,7 +299,7 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const text = formatError(e);
       setError(key, text);
       if (revertTag.current === tag) setRevertError(text);
-      toast.error(text);
+      toastWriteError(e);
     } finally {
       markBusy(key, false);
       setRevertBusy(false);

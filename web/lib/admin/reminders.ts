@@ -203,6 +203,12 @@ export function reminderRequest(f: ReminderForm): ReminderRequest {
   return request;
 }
 
+/** Whether a stored rule is the one a create sent: the same name, table, schedule, condition and message. */
+export function sameRule(stored: ReminderConfig, sent: ReminderRequest): boolean {
+  const keys = ["name", "tableId", "repeatPattern", "triggerTime", "conditionType", "message", "targetType"] as const;
+  return keys.every((k) => stored[k] === sent[k]) && JSON.stringify(stored.conditionConfig ?? null) === JSON.stringify(sent.conditionConfig ?? null);
+}
+
 /** A log entry's details on one line: JSON text compacted, other text as it is. */
 export function logDetailsText(details: unknown): string | null {
   if (details === undefined || details === null) return null;

@@ -3,6 +3,7 @@ import { AppLogger } from '../logger';
 import type { CommandName, Commands } from './commands';
 import { formatError } from './errors';
 import { send } from './send';
+import { isWriteBusy, isWriteRefused, isWriteUnknown } from './write';
 import type { ActivityPage, ActivityQuery, AuditLogEntry, LastActionResult, UndoableActions, UndoOutcome } from './types/audit';
 import type { Id } from './types/common';
 
@@ -38,7 +39,18 @@ export const redoLastAction = (userId?: Id | null): Promise<LastActionResult> =>
 
 type OutcomeCommand = Extract<CommandName, 'undo_action' | 'redo_action' | 'undo_batch' | 'redo_batch'>;
 
-// Undo and redo never fail: a failure comes back as {success: false, message}.
+// The text of a refusal, empty when the server gave none (the caller then words it).
+function refusalText(err: unknown): string {
+  if (isWriteRefused(err) && err.result !== undefined) {
+    const r = err.result as { message?: unknown; error?: unknown };
+    return typeof r.message === 'string' ? r.message : typeof r.error === 'string' ? r.error : '';
+  }
+  return formatError(err);
+}
+
+// Undo and redo never fail: a failure comes back as {success: false, message}. One that went
+// out unanswered, or was not sent as the same undo or redo is still out, is not a failure: it
+// carries that error as `open`, for the caller to say so.
 async function outcome<K extends OutcomeCommand>(
   command: K,
   params: Commands[K]['params'],
@@ -51,9 +63,10 @@ async function outcome<K extends OutcomeCommand>(
     const result = (await send(command, params)) as Record<string, unknown> | null;
     return keepResult ? { success: true, ...(result ?? {}) } : { success: true };
   } catch (err) {
-    const message = formatError(err);
+    if (isWriteUnknown(err) || isWriteBusy(err)) return { success: false, message: err.message, open: err };
+    const message = refusalText(err);
     AppLogger.error(failure, { error: message });
-    return { success: false, message };
+    return message === '' ? { success: false } : { success: false, message };
   }
 }
 

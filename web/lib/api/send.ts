@@ -8,7 +8,7 @@ import { QUICK_CHECKS } from './schemas/quick-checks';
 import type { CommandName, Commands } from './commands';
 import { UnexpectedAnswerError } from './errors';
 import { type Params, sendServerCommand } from './transport';
-import { isWriteCommand, runWrite, type WriteOptions } from './write';
+import { isWriteCommand, refusalIn, runWrite, type WriteOptions } from './write';
 
 function where(path: readonly PropertyKey[]): string {
   if (path.length === 0) return 'the answer';
@@ -36,7 +36,14 @@ export function checkAnswer<K extends CommandName>(command: K, answer: unknown):
 }
 
 // A command that writes goes through the write path (one at a time, unknown when unanswered).
+// A write's refusal inside a successful frame is looked for before the answer's shape, which a
+// refusal does not have.
 export async function send<K extends CommandName>(command: K, params: Commands[K]['params'], options?: WriteOptions): Promise<Commands[K]['result']> {
-  const sendNow = async () => checkAnswer(command, await sendServerCommand(command, params as unknown as Params));
-  return isWriteCommand(command) ? runWrite(command, params, sendNow, options) : sendNow();
+  if (!isWriteCommand(command)) return checkAnswer(command, await sendServerCommand(command, params as unknown as Params));
+  return runWrite(command, params, async () => {
+    const answer = await sendServerCommand(command, params as unknown as Params);
+    const refused = refusalIn(answer);
+    if (refused) throw refused;
+    return checkAnswer(command, answer);
+  }, options);
 }

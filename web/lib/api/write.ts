@@ -187,7 +187,7 @@ export class WriteRefusedError extends Error {
   }
 }
 
-/** How an unknown write ended. `absent` and `resent` come only from the caller. */
+/** How an unknown write ended. `absent` and `released` (the user chose to send it again) come only from the caller. */
 export type WriteSettlement = { kind: 'done'; result: unknown } | { kind: 'refused'; error: Error } | { kind: 'absent' } | { kind: 'released' };
 
 /**
@@ -280,8 +280,42 @@ export async function whenReadSettles(err: WriteUnknownError, afterMs = COMMAND_
   });
 }
 
-// A result that says it failed is the server's refusal.
-function refusalIn(result: unknown): WriteRefusedError | null {
+// How long a read that could not be made waits before it is tried again.
+const READ_AGAIN_MS = 5000;
+
+/**
+ * Settles an unknown write by a read made once the server can no longer be storing it: `found`
+ * reads and answers whether what the write stores is there (done) or not (absent). While its late
+ * answer may still come on the same socket, the server may still be at it: a read then settles
+ * only "done", and "absent" waits for the late answer or its end. Answers how the write ended,
+ * whichever way ended it first (its late answer, a push, this read).
+ */
+export function settleByRead(err: WriteUnknownError, found: () => Promise<boolean>): Promise<WriteSettlement> {
+  let over = false;
+  void err.settled.then(() => (over = true));
+  let lateOver = err.late === null;
+  const lateEnd = err.late?.then(() => void (lateOver = true));
+  void (async () => {
+    while (!over) {
+      await whenReadSettles(err);
+      if (over) return;
+      try {
+        const there = await found();
+        if (over) return;
+        if (there) settleWrite(err.key, { kind: 'done', result: undefined });
+        else if (lateOver) settleWrite(err.key, { kind: 'absent' });
+        else await lateEnd;
+      } catch (e) {
+        AppLogger.warn(`[Write] ${err.command}: the read that would settle it failed:`, e);
+        await new Promise((r) => setTimeout(r, READ_AGAIN_MS));
+      }
+    }
+  })();
+  return err.settled;
+}
+
+/** A result that says it failed is the server's refusal, whatever the command's answer looks like. */
+export function refusalIn(result: unknown): WriteRefusedError | null {
   if (result === null || typeof result !== 'object' || Array.isArray(result)) return null;
   const r = result as { success?: unknown; message?: unknown; error?: unknown };
   if (r.success !== false) return null;

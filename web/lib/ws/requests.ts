@@ -52,15 +52,23 @@ export class UnansweredError extends Error {
   late?: LateReply;
 }
 
-export const isUnanswered = (err: unknown): boolean => err instanceof UnansweredError;
+// The unanswered request itself, or the one behind an error it caused (a write left unknown).
+function unansweredOf(err: unknown): UnansweredError | null {
+  if (err instanceof UnansweredError) return err;
+  const cause = err instanceof Error ? (err as { cause?: unknown }).cause : undefined;
+  return cause instanceof UnansweredError ? cause : null;
+}
+
+export const isUnanswered = (err: unknown): boolean => unansweredOf(err) !== null;
 
 /** What became of a request whose wait ran out on an open socket: answered or refused late, or no reply. */
 export type LateOutcome = { kind: 'answered'; result: unknown } | { kind: 'refused'; error: Error } | { kind: 'none' };
 
 /** The late outcome of an unanswered request, or null when no reply can come (the socket closed). */
 export function lateOutcome(err: unknown): Promise<LateOutcome> | null {
-  if (!(err instanceof UnansweredError) || !err.late) return null;
-  return err.late.then((frame): LateOutcome => {
+  const unanswered = unansweredOf(err);
+  if (!unanswered?.late) return null;
+  return unanswered.late.then((frame): LateOutcome => {
     if (frame === null) return { kind: 'none' };
     if (frame.status === 'success') return { kind: 'answered', result: frame.result };
     return { kind: 'refused', error: replyError(frame, 'Unknown error') };

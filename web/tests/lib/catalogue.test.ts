@@ -236,6 +236,8 @@ const SHAPED: Record<string, unknown> = {
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError', 'getMobileServerUrl', 'generateMobileUploadUrl',
   'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
+// The write path's own helpers, by which the pages follow a write: they send nothing themselves.
+const WRITE_PATH = ['isWriteBusy', 'isWriteRefused', 'isWriteUnknown', 'settleByRead', 'settleWrite', 'watchWrites', 'whenReadSettles', 'writeState', 'WriteBusyError', 'WriteRefusedError', 'WriteUnknownError'];
 
 let server: TestServer;
 
@@ -272,7 +274,7 @@ describe('command catalogue', () => {
   );
 
   it('covers every function that sends a server command, each command sent by one function', () => {
-    const exported = Object.entries(api).filter(([, v]) => typeof v === 'function').map(([k]) => k);
+    const exported = Object.entries(api).filter(([k, v]) => typeof v === 'function' && !WRITE_PATH.includes(k)).map(([k]) => k);
     expect(exported.length).toBe(131);
     expect(Object.keys(api)).toContain('CLIENT_ID');
     const sending = new Set(ROWS.map((row) => row.fn));

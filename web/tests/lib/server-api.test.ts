@@ -239,12 +239,22 @@ describe('results', () => {
   });
 
   it.each([
-    ['a result that says success false', { success: false, undone: 2 }, { success: false, message: 'The server refused the change' }],
+    ['a result that says success false', { success: false, undone: 2 }, { success: false }],
     ['a result without success', { undone: 1 }, { success: true, undone: 1 }],
     ['no result', null, { success: true }],
   ])('undoBatch with %s', async (_name, result, want) => {
     session.server.script('undo_batch', { result }, { times: 1 });
     expect(await api.undoBatch('b1')).toEqual(want);
+  });
+
+  // A refusal in a successful frame is a refusal, whether or not the outcome keeps the result.
+  it.each([
+    ['undoAction', () => api.undoAction('BANK_PAYMENT', 5), 'undo_action', 'Nothing to undo'],
+    ['redoAction', () => api.redoAction('BANK_PAYMENT', 5), 'redo_action', 'Nothing to redo'],
+    ['redoBatch', () => api.redoBatch('b1'), 'redo_batch', 'Nothing to redo'],
+  ] as const)('%s answered {success: false, message} is that refusal', async (_name, call, command, message) => {
+    session.server.script(command, { result: { success: false, message } }, { times: 1 });
+    expect(await call()).toEqual({ success: false, message });
   });
 
   it('redoAction drops the server result', async () => {

@@ -13,7 +13,8 @@ const h = vi.hoisted(() => ({
   },
   toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }),
 }));
-vi.mock("@/lib/server-api", () => h.api);
+// The write path's own errors and texts stay real.
+vi.mock("@/lib/server-api", async (original) => ({ ...(await original<typeof import("@/lib/server-api")>()), ...h.api }));
 vi.mock("sonner", () => ({ toast: h.toast }));
 vi.mock("@/components/frame/ws-provider", () => ({ useWs: () => ({ status: { connected: false }, ready: true }) }));
 

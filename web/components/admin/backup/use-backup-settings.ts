@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import {
   BACKUP_FIELD_LABELS,
   backupRequest,
@@ -130,7 +131,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.success("Backup settings saved successfully");
     } catch (err) {
       AppLogger.error("Failed to save backup settings:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }
@@ -148,7 +149,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.success("Backup started — progress appears below");
     } catch (err) {
       AppLogger.error("Failed to start backup:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setStarting(false);
     }
@@ -165,7 +166,7 @@ export function useBackupSettings(results: BackupResults) {
       toast.info("Testing SFTP connection — watch the log below");
     } catch (err) {
       AppLogger.error("Failed to test SFTP connection:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setTesting(false);
     }

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
 import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -36,7 +37,7 @@ export function useMasterData() {
     } catch (err) {
       AppLogger.error("Failed to load field memories:", err);
       if (!live.current) return;
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
       setLoadError(ServerApi.formatError(err));
     } finally {
       if (live.current) setLoading(false);
@@ -65,7 +66,7 @@ export function useMasterData() {
       if (status.status === "OK") toast.success(`Synced ${status.ledgerCount ?? 0} ledgers`);
       else if (status.error) toast.error(status.error);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSyncing(false);
     }
@@ -90,7 +91,7 @@ export function useMasterData() {
       setEditing((now) => (now === open ? null : now));
       toast.success("Updated");
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       flag(id, false);
     }
@@ -103,7 +104,7 @@ export function useMasterData() {
       setMemories((list) => list.filter((x) => String(x.id) !== String(m.id)));
       toast.success(`Removed "${m.value}"`);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       flag(m.id, false);
     }

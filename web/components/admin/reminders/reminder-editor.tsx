@@ -13,6 +13,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/server-api";
 import {
   CHECK_FIELDS,
   CONDITIONS,
@@ -211,11 +212,16 @@ export function ReminderEditor({ r }: { r: Reminders }) {
             Active
           </label>
         </div>
+        {r.unanswered && r.editingId === null && (
+          <p role="status" className="text-xs text-amber-700 dark:text-amber-400">
+            {NOT_ANSWERED_YET}. {NOT_ANSWERED_NOTE}
+          </p>
+        )}
         <DialogFooter>
           <Button variant="outline" onClick={() => r.setEditorOpen(false)}>
             Cancel
           </Button>
-          <Button disabled={r.saving} onClick={() => void r.save()}>
+          <Button disabled={r.saving || (r.unanswered !== null && r.editingId === null)} onClick={() => void r.save()}>
             {r.saving && <Loader2 className="animate-spin" />}
             {r.editingId !== null ? "Save Changes" : "Create Reminder"}
           </Button>

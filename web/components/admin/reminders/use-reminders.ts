@@ -3,15 +3,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
+import { toastWriteError } from "@/components/ui/write-toast";
+import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
 import * as ServerApi from "@/lib/server-api";
 
+// A write without an answer is not a failure: the toast says it is not answered yet.
 const fail = (prefix: string, err: unknown) => {
   AppLogger.error(prefix, err);
-  toast.error(ServerApi.formatError(err));
+  toastWriteError(err);
 };
 
 // The rule list with its editor, the test runs and the logs dialog. The list and the logs are
@@ -29,6 +32,8 @@ export function useReminders() {
   const [editingId, setEditingId] = useState<Id | null>(null);
   const [form, setForm] = useState<ReminderForm>(newReminderForm);
   const [saving, setSaving] = useState(false);
+  // A create whose answer did not come: no second Create goes out until it is settled.
+  const [unanswered, setUnanswered] = useState<WriteUnknownError | null>(null);
   const [testingId, setTestingId] = useState<Id | null>(null);
   const [users, setUsers] = useState<User[]>([]);
   const [usersRead, setUsersRead] = useState<"idle" | "reading" | "failed" | "read">("idle");
@@ -102,18 +107,38 @@ export function useReminders() {
       return;
     }
     const request = reminderRequest(form);
+    const creating = editingId === null;
+    const listedBefore = new Set(configs.map((c) => String(c.id)));
     setSaving(true);
     try {
-      if (editingId !== null) await ServerApi.updateReminderConfig(editingId, request);
+      if (!creating) await ServerApi.updateReminderConfig(editingId, request);
       else await ServerApi.createReminderConfig(request);
-      toast.success(editingId !== null ? "Reminder updated" : "Reminder created");
+      toast.success(creating ? "Reminder created" : "Reminder updated");
       setEditorOpen(false);
       void load();
     } catch (err) {
       fail("Failed to save reminder:", err);
+      if (creating && isWriteUnknown(err)) void settleCreate(err, request, listedBefore);
     } finally {
       setSaving(false);
     }
+  };
+
+  // The list read once the server can no longer be storing it tells whether the rule is there (a
+  // rule listed before the send is not this create's).
+  const settleCreate = async (err: WriteUnknownError, request: ReturnType<typeof reminderRequest>, listedBefore: ReadonlySet<string>) => {
+    setUnanswered(err);
+    const ended = await settleByRead(err, async () => {
+      const list = await ServerApi.getReminderConfigs();
+      return list.some((c) => !listedBefore.has(String(c.id)) && sameRule(c, request));
+    });
+    setUnanswered(null);
+    if (ended.kind === "done") {
+      toast.success("Reminder created");
+      setEditorOpen(false);
+      void load();
+    } else if (ended.kind === "refused") fail("Failed to save reminder:", ended.error);
+    else if (ended.kind === "absent") toast.warning("The reminder was not stored", { description: MAY_DOUBLE });
   };
 
   const remove = async (c: ReminderConfig) => {
@@ -174,7 +199,7 @@ export function useReminders() {
   };
 
   return {
-    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, saving, testingId, users,
+    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, saving, unanswered, testingId, users,
     usersRead, retryUsers: () => setUsersRead("idle"),
     logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
   };

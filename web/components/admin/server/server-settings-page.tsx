@@ -11,6 +11,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { addressToSave } from "@/lib/admin/server-address";
 import { AppLogger } from "@/lib/logger";
 import { saveServerAddress } from "@/lib/native-connection";
@@ -33,7 +34,7 @@ export function ServerSettingsPage() {
       const config = await ServerApi.getAppConfig();
       if (current()) setAddress(typeof config?.server_url === "string" ? config.server_url : "");
     } catch (err) {
-      if (current()) toast.error(ServerApi.formatError(err));
+      if (current()) toastWriteError(err);
       throw err;
     }
   }, "Failed to load app config:");
@@ -93,7 +94,7 @@ export function ServerSettingsPage() {
       toast.success("Configuration saved successfully");
     } catch (err) {
       AppLogger.error("Failed to save config:", err);
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       if (alive.current) setSaving(false);
     }

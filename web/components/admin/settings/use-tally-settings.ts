@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -90,7 +91,7 @@ export function useTallySettings() {
       form.saved(merged, tallyFormOf(out.settings));
       toast.success("Tally settings saved");
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }
@@ -103,7 +104,7 @@ export function useTallySettings() {
       if (r.reachable && r.companyMatches) toast.success(r.message);
       else toast.error(r.message);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setTesting(false);
     }
@@ -117,7 +118,7 @@ export function useTallySettings() {
       if (status.status === "OK") toast.success(`Synced ${status.ledgerCount ?? 0} ledgers`);
       else if (status.error) toast.error(status.error);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSyncing(false);
     }

@@ -8,9 +8,11 @@ import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { alreadyDoneText, isOn, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -25,6 +27,11 @@ export function UserManagementClient() {
   const [loadError, setLoadError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [creating, setCreating] = useState(false);
+  // A create whose answer did not come: Save stays off until the user list tells.
+  const [unanswered, setUnanswered] = useState<WriteUnknownError | null>(null);
+  // The users listed before the last create that went unanswered and was then not found: a
+  // later "PIN already in use" for the same draft may be that create, stored late.
+  const lostCreate = useRef<{ draft: NewUserDraft; before: Set<string> } | null>(null);
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<NewUserDraft>(EMPTY_DRAFT);
   // Read inside the loads, which must not restart when the selection changes.
@@ -55,19 +62,59 @@ export function UserManagementClient() {
       toast.error(problem);
       return;
     }
+    const sent = { ...draft };
+    const before = new Set(users.map((u) => String(u.id)));
     setCreating(true);
     try {
-      const created = await ServerApi.createUser({ name: draft.name, pin: draft.pin, role: draft.role, isActive: true });
-      await load();
-      setSelectedId(created.id);
-      setFormOpen(false);
-      setDraft(EMPTY_DRAFT);
-      toast.success("User created successfully");
+      const created = await ServerApi.createUser({ name: sent.name, pin: sent.pin, role: sent.role, isActive: true });
+      await created_(created.id);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      if (isWriteUnknown(err)) {
+        toastWriteError(err);
+        void settleCreate(err, sent, before);
+      } else if (!(await ownLostCreate(sent, err))) toastWriteError(err);
     } finally {
       setCreating(false);
     }
+  };
+
+  const created_ = async (id: Id | null) => {
+    lostCreate.current = null;
+    await load();
+    if (id !== null) setSelectedId(id);
+    setFormOpen(false);
+    setDraft(EMPTY_DRAFT);
+    toast.success("User created successfully");
+  };
+
+  // A user not listed before the send, with the name sent, is this create's.
+  const findCreated = async (name: string, before: ReadonlySet<string>) =>
+    (await ServerApi.getUsers()).find((u) => !before.has(String(u.id)) && u.name === name.trim()) ?? null;
+
+  const settleCreate = async (err: WriteUnknownError, sent: NewUserDraft, before: Set<string>) => {
+    setUnanswered(err);
+    let found: User | null = null;
+    const ended = await settleByRead(err, async () => (found = await findCreated(sent.name, before)) !== null);
+    setUnanswered(null);
+    if (ended.kind === "done") {
+      const answered = (ended.result as { id?: Id } | undefined)?.id;
+      await created_(answered ?? (found as User | null)?.id ?? null);
+    } else if (ended.kind === "refused") toastWriteError(ended.error);
+    else if (ended.kind === "absent") {
+      lostCreate.current = { draft: sent, before };
+      toast.warning("The user was not stored", { description: MAY_DOUBLE });
+    }
+  };
+
+  // Sent again after it was not found, the same draft refused for its PIN is that first create,
+  // stored late: it is listed, never reported as a PIN in use.
+  const ownLostCreate = async (sent: NewUserDraft, err: unknown): Promise<boolean> => {
+    const lost = lostCreate.current;
+    if (!lost || JSON.stringify(lost.draft) !== JSON.stringify(sent) || !/PIN already in use/i.test(ServerApi.formatError(err))) return false;
+    const found = await findCreated(sent.name, lost.before).catch(() => null);
+    if (!found) return false;
+    await created_(found.id);
+    return true;
   };
 
   const remove = async (id: Id) => {
@@ -79,7 +126,7 @@ export function UserManagementClient() {
       if (selectedId === id) setSelectedId(rest[0]?.id ?? null);
       toast.success("User deleted");
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     }
   };
 
@@ -120,7 +167,7 @@ export function UserManagementClient() {
       if ("column" in what) toast.success("Permissions updated");
       else toast.success(`Delete permission ${on ? "granted" : "revoked"}`);
     } catch (err) {
-      toast.error(ServerApi.formatError(err));
+      toastWriteError(err);
     } finally {
       setSaving(false);
     }
@@ -161,7 +208,7 @@ export function UserManagementClient() {
                   <NewUserForm
                     draft={draft}
                     onDraft={setDraft}
-                    saving={creating}
+                    saving={creating || unanswered !== null}
                     onSave={() => void create()}
                     onCancel={() => setFormOpen(false)}
                   />

@@ -5,6 +5,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
+import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";
 import * as ServerApi from "@/lib/server-api";
@@ -26,6 +28,9 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
   const [state, setState] = useState<AutoAddState>(EMPTY_STATE);
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
+  // A confirm whose answer did not come: Add stays off until it is settled, whether or not the
+  // dialog was closed meanwhile.
+  const [unanswered, setUnanswered] = useState<WriteUnknownError | null>(null);
   const [tab, setTab] = useState<AutoAddTab>("add");
   const [filter, setFilter] = useState("");
   const tag = useRef(0);
@@ -67,20 +72,51 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
   const confirm = useCallback(async () => {
     if (!preview || saving) return;
     const t = tag.current;
+    const request = autoAddRequest(preview, state);
     setSaving(true);
     try {
-      const result = await ServerApi.confirmAutoAdd(autoAddRequest(preview, state));
+      const result = await ServerApi.confirmAutoAdd(request);
       if (t !== tag.current) return;
       toast.success(addedMessage(result.added.length, typeof result.matched === "number" ? result.matched : 0));
       callbacks.current.onAdded?.();
       callbacks.current.onOpenChange(false);
     } catch (err) {
       AppLogger.error("[AutoAdd] Confirm failed:", err);
-      toast.error("Could not add entries", { description: ServerApi.formatError(err) });
+      toastWriteError(err, "Could not add entries");
+      if (isWriteUnknown(err)) void settleConfirm(err, preview, request.adds.map((a) => String(a.statementId)));
     } finally {
       if (t === tag.current) setSaving(false);
     }
   }, [preview, state, saving]);
 
-  return { preview, state, setState, loading, saving, tab, setTab, filter, setFilter, lists, totals, confirm };
+  // A preview read once the server can no longer be adding tells: a line sent without a record
+  // that now has one (or is matched) was added.
+  const settleConfirm = async (err: WriteUnknownError, before: AutoAddPreview, sent: string[]) => {
+    setUnanswered(err);
+    const ended = await settleByRead(err, async () => addedSince(before, await ServerApi.previewAutoAdd(entityType, year), sent));
+    setUnanswered(null);
+    if (ended.kind === "done") {
+      const result = ended.result as { added?: unknown[]; matched?: unknown } | undefined;
+      toast.success(Array.isArray(result?.added) ? addedMessage(result.added.length, typeof result.matched === "number" ? result.matched : 0) : "The entries were added");
+      callbacks.current.onAdded?.();
+      callbacks.current.onOpenChange(false);
+    } else if (ended.kind === "refused") {
+      toast.error("Could not add entries", { description: ServerApi.formatError(ended.error) });
+    } else if (ended.kind === "absent") {
+      toast.warning("The entries were not added", { description: MAY_DOUBLE });
+    }
+  };
+
+  return { preview, state, setState, loading, saving, unanswered, tab, setTab, filter, setFilter, lists, totals, confirm };
+}
+
+// Whether a confirm was carried out, from the previews before and after it: a sent line that had
+// no record now has one, or is matched.
+export function addedSince(before: AutoAddPreview, after: AutoAddPreview, sent: readonly string[]): boolean {
+  const hinted = (p: AutoAddPreview) => new Set([...p.add, ...p.ignored].filter((l) => l.matchHint).map((l) => String(l.statementId)));
+  const had = hinted(before);
+  const has = hinted(after);
+  const matched = new Set(after.skipped.map((l) => String(l.statementId)));
+  const fresh = sent.filter((id) => !had.has(id));
+  return fresh.length === 0 || fresh.some((id) => has.has(id) || matched.has(id));
 }

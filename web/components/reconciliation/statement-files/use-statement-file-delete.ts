@@ -7,6 +7,7 @@
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { deletedMessage, deleteQuestion, fileName, type StatementFileEntry } from "@/lib/reconciliation/statement-files";
 import * as ServerApi from "@/lib/server-api";
@@ -41,7 +42,7 @@ export function useStatementFileDelete(onDeleted: (batchId: string) => void) {
         onDeleted(entry.id);
       } catch (err) {
         AppLogger.error("[Reco] Delete import failed:", err);
-        toast.error(ServerApi.formatError(err));
+        toastWriteError(err);
       } finally {
         setDeleting(null);
       }
@@ -69,7 +70,7 @@ export function useStatementFileDelete(onDeleted: (batchId: string) => void) {
           setError(ServerApi.formatError(err));
           setLoading(false);
         } else {
-          toast.error(ServerApi.formatError(err));
+          toastWriteError(err);
           setDeleting(null);
         }
         return;

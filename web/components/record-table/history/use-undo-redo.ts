@@ -4,6 +4,7 @@
 import { useCallback, useState } from "react";
 import { toast } from "sonner";
 
+import { toastUndoFailure } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { redoAction, undoAction, type Id } from "@/lib/server-api";
 
@@ -19,7 +20,7 @@ export function useUndoRedo(entityType: string, entityId: Id, onDone: () => void
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
           onDone();
         } else {
-          toast.error(outcome.message || (which === "undo" ? "Failed to undo" : "Failed to redo"));
+          toastUndoFailure(outcome, which === "undo" ? "Failed to undo" : "Failed to redo");
         }
       } finally {
         setBusy(false);

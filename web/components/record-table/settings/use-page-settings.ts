@@ -8,6 +8,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { FIELD_LABELS } from "@/lib/records/kinds";
@@ -156,7 +157,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
       return true;
     } catch (err) {
       AppLogger.error("Failed to save settings", err);
-      toast.error(formatError(err));
+      toastWriteError(err);
       return false;
     } finally {
       setSaving(false);

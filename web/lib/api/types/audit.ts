@@ -52,5 +52,7 @@ export interface LastActionResult {
 export interface UndoOutcome {
   success: boolean;
   message?: string;
+  /** The write went out unanswered (its outcome is unknown) or was not sent (the same one is out). */
+  open?: Error;
   [key: string]: unknown;
 }

@@ -117,7 +117,8 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
     "stored, its attach's answer lost after the record got it, then retried",
     {
       arrange: async ({ server }) => (server.script("attach_document_to_record", { swallow: true, terminateAfter: true }, { times: 1 }), {}),
-      failure: /Connection/,
+      // Unanswered, not failed: the page says so.
+      failure: /has not answered yet/,
     },
   ],
 ];

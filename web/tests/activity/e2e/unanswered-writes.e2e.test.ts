@@ -1,0 +1,256 @@
+// Writes whose answer comes late, or never, in Chromium against the seeded test server, as a
+// user meets them: a held Ctrl+Z, an undo answered after the wait or lost in a drop, a reminder
+// rule, an auto add and a delete. Each ends with what the server stored counted: one press is one
+// write, and nothing the server did is shown as failed or undone twice.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
+import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+
+const suite = browserSuite({ server: { seed: true } });
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const server = () => suite.server as any;
+const received = (command: string) => suite.server.received({ command });
+const YEAR = new Date().getFullYear();
+const SLOW = 120_000;
+const SHOTS = shotsDir("velk-write-shots");
+// Past the page connection's wait for an answer, and past the time after which the server can
+// no longer be storing a write (a read made then settles it).
+const PAST_THE_WAIT_MS = 31_000;
+const NOT_ANSWERED = "The server has not answered yet";
+
+type Ctx = { conn: { ws: { terminate(): void } } };
+const handler = (command: string) => server().commands.get(command).handler as (ctx: unknown) => unknown;
+
+// The command's answer waits for `release`; with `drop`, the page's connection ends first. With
+// `store`, the server carries it out at once (else only when released; never with store false and drop).
+function held(command: string, { drop = false, store = "late" as "now" | "late" | "never" } = {}) {
+  let release!: () => void;
+  const gate = new Promise<void>((r) => (release = r));
+  server().script(command, {
+    fn: async (ctx: Ctx) => {
+      if (drop) ctx.conn.ws.terminate();
+      const result = store === "now" ? await handler(command)(ctx) : undefined;
+      await gate;
+      if (store === "late") return handler(command)(ctx);
+      return result ?? null;
+    },
+  }, { times: 1 });
+  return release;
+}
+
+// The window's native double, whose log lines outlast the toasts a moved clock dismisses.
+let double: NativeDouble;
+const logged = (text: string) => double.calls.some((c) => c.cmd === "log_message" && String(c.args.message).includes(text));
+
+async function signedIn(path: string, clock = false): Promise<Page> {
+  const url = `ws://127.0.0.1:${suite.server.port}/ws`;
+  double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  const p = await suite.open(double, { width: 1600 });
+  if (clock) await p.clock.install();
+  await signIn(p, suite.site.url, "Admin", path);
+  return p;
+}
+
+const admin = () => [...suite.server.users.values()].find((u) => u.name === "Admin");
+// Payments the Admin made one by one (each its own action to undo), as another of their windows would.
+async function paymentsByAdmin(count: number): Promise<string[]> {
+  const ids: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const rec = (await handler("create_bank_payment")({
+      server: suite.server, conn: { id: 0, user: admin() }, id: `w-${i}`, command: "create_bank_payment",
+      params: { request: { year: YEAR, slNo: String(7000 + i), paymentType: "TT", amount: 100 + i, favoredTo: "Held Key LLC", pvDate: `${YEAR}-01-10T00:00:00.000Z` }, client_id: "other-window" },
+    })) as { id: unknown };
+    ids.push(String(rec.id));
+  }
+  return ids;
+}
+const paymentsNow = () => (suite.server.recordStore.list("BANK_PAYMENT", YEAR) as { id: unknown }[]).map((r) => String(r.id));
+const countStored = (ids: string[]) => ids.filter((id) => paymentsNow().includes(id)).length;
+
+describe("undo and redo keys", () => {
+  it("a held Ctrl+Z undoes one action: the key's repeats send nothing", { retry: 0, timeout: SLOW }, async () => {
+    const ids = await paymentsByAdmin(8);
+    const p = await signedIn("/dashboard");
+    await p.keyboard.down("Control");
+    await p.keyboard.down("z");
+    await toast(p, "Undid Payment create").waitFor();
+    // The keyboard's auto-repeat: more keydowns of the same key, marked as repeats.
+    for (let i = 0; i < 8; i++) await p.keyboard.down("z");
+    await p.keyboard.up("z");
+    // A press after the repeats: whatever they sent is at the server once its redo is answered.
+    await p.keyboard.press("Shift+Z");
+    await toast(p, "Redid Payment create").waitFor();
+    await p.keyboard.up("Control");
+    await receivedSoFar(suite.server);
+    expect(received("undo_last_action")).toHaveLength(1);
+    expect(countStored(ids)).toBe(8);
+  });
+
+  it.each([
+    {
+      how: "answered after the wait, done only then: the late answer settles it",
+      drop: false,
+      store: "late" as const,
+      settle: async (_p: Page, release: () => void) => release(),
+    },
+    {
+      how: "lost in a drop once done: the undoable actions read once the server is done settle it",
+      drop: true,
+      store: "now" as const,
+      settle: async (p: Page) => p.clock.runFor(PAST_THE_WAIT_MS),
+    },
+  ])("an undo $how; meanwhile Ctrl+Z sends nothing and says so", { retry: 0, timeout: SLOW }, async ({ drop, store, settle }) => {
+    const [id] = await paymentsByAdmin(1);
+    await handler("delete_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-del", command: "delete_bank_payment", params: { id: Number(id), client_id: "other-window" } });
+    expect(countStored([id])).toBe(0);
+    const p = await signedIn("/dashboard", true);
+    // The server restores the payment now or only when it answers; its answer is held or lost.
+    const release = held("undo_last_action", { drop, store });
+    await p.keyboard.press("Control+z");
+    await suite.server.waitForCommand("undo_last_action");
+    if (!drop) await p.clock.runFor(PAST_THE_WAIT_MS);
+    await toast(p, NOT_ANSWERED).waitFor();
+    expect(countStored([id])).toBe(store === "now" ? 1 : 0);
+    // Connected again after the drop (the page's clock runs the reconnection's wait).
+    if (drop) {
+      await p.clock.runFor(2_000);
+      await expect.poll(() => suite.server.connections().some((c) => c.user === "Admin")).toBe(true);
+    }
+    // A second Ctrl+Z while it is unknown would undo the payment's create.
+    const reads = received("get_undoable_actions").length;
+    await p.keyboard.press("Control+z");
+    await expect.poll(() => received("get_undoable_actions").length).toBeGreaterThan(reads);
+    await receivedSoFar(suite.server);
+    expect(received("undo_last_action")).toHaveLength(1);
+    await settle(p, release);
+    await expect.poll(() => logged('[GlobalUndoRedo] Undid: {"entityType":"BANK_PAYMENT","action":"DELETE"')).toBe(true);
+    expect(received("undo_last_action")).toHaveLength(1);
+    expect(countStored([id])).toBe(1);
+    release();
+  });
+});
+
+describe("reminder rules", () => {
+  const editor = (p: Page) => p.locator('[data-slot="reminder-editor"]');
+  const rules = (name: string) => (server().reminders.configs as { name: string }[]).filter((c) => c.name === name);
+
+  it.each([
+    { how: "stored after the drop: the list read later holds it, and the editor closes", store: true },
+    { how: "not stored: the user may send it again, told it may double", store: false },
+  ])("a create lost in a drop, $how", { retry: 0, timeout: SLOW }, async ({ store }) => {
+    const p = await signedIn("/admin/reminders", true);
+    await p.locator('[data-slot="reminder-card"]').first().waitFor();
+    const name = `Lost rule ${store}`;
+    const release = held("create_reminder_config", { drop: true, store: store ? "late" : "never" });
+    await p.getByRole("button", { name: "New Reminder" }).click();
+    await p.locator("#reminder-name").fill(name);
+    await p.locator("#reminder-message").fill("Enter the deposits.");
+    const create = editor(p).getByRole("button", { name: "Create Reminder" });
+    await create.click();
+    await toast(p, NOT_ANSWERED).waitFor();
+    await editor(p).getByText(NOT_ANSWERED).waitFor();
+    expect(await create.isDisabled()).toBe(true);
+    await saveShot(p, SHOTS, `reminder-unanswered-${store}.png`);
+    release();
+    if (store) await expect.poll(() => rules(name).length).toBe(1);
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    if (store) {
+      await editor(p).waitFor({ state: "detached" });
+      await p.locator('[data-slot="reminder-card"]', { hasText: name }).waitFor();
+    } else {
+      await expect.poll(() => create.isDisabled()).toBe(false);
+      await create.click();
+      await toast(p, "Reminder created").waitFor();
+    }
+    expect(rules(name)).toHaveLength(1);
+    expect(received("create_reminder_config")).toHaveLength(store ? 1 : 2);
+  });
+});
+
+describe("auto add", () => {
+  it("a confirm answered after the wait is not a failure: Add stays off until the late answer", { retry: 0, timeout: SLOW }, async () => {
+    const p = await signedIn("/bank-payments", true);
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    await p.getByRole("button", { name: "Auto add" }).click();
+    const dialog = p.locator('[data-slot="auto-add-dialog"]');
+    await dialog.locator('[data-slot="auto-add-add"] tbody tr').first().waitFor();
+    const before = paymentsNow().length;
+    const release = held("confirm_auto_add");
+    const add = dialog.getByRole("button", { name: /^Add selected/ });
+    await add.click();
+    await suite.server.waitForCommand("confirm_auto_add");
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    await toast(p, NOT_ANSWERED).waitFor();
+    expect(await toast(p, "Could not add entries").count()).toBe(0);
+    await expect.poll(() => add.isDisabled()).toBe(true);
+    await saveShot(p, SHOTS, "auto-add-unanswered.png");
+    release();
+    await toast(p, "Added ").waitFor();
+    await dialog.waitFor({ state: "detached" });
+    expect(received("confirm_auto_add")).toHaveLength(1);
+    const added = (received("confirm_auto_add")[0].params.adds as unknown[]).length;
+    expect(paymentsNow().length).toBeLessThanOrEqual(before + added);
+    expect(paymentsNow().length).toBeGreaterThan(before);
+  });
+});
+
+describe("deletes", () => {
+  const rowOf = (p: Page, id: string) => p.locator(`tbody tr[data-row-id="${id}"]`);
+
+  it.each([
+    { how: "a single delete", batch: false },
+    { how: "a batch delete", batch: true },
+  ])("$how lost in a drop after the server deleted: the records stay out of the list", { retry: 0, timeout: SLOW }, async ({ batch }) => {
+    const ids = await paymentsByAdmin(2);
+    const p = await signedIn("/bank-payments", true);
+    for (const id of ids) await rowOf(p, id).waitFor();
+    const command = batch ? "delete_bank_payments_batch" : "delete_bank_payment";
+    held(command, { drop: true, store: "now" });
+    if (batch) {
+      for (const id of ids) await rowOf(p, id).getByLabel("Select row").check();
+      await p.getByRole("button", { name: "Delete Selected" }).click();
+      await p.getByRole("button", { name: "Delete 2" }).click();
+    } else {
+      await rowOf(p, ids[0]).locator('[data-slot="row-actions"]').click();
+      await p.getByRole("menuitem", { name: "Delete" }).click();
+      await p.getByRole("menuitem", { name: "Confirm Delete?" }).click();
+    }
+    await toast(p, NOT_ANSWERED).waitFor();
+    const gone = batch ? ids : [ids[0]];
+    expect(countStored(gone)).toBe(0);
+    for (const id of gone) expect(await rowOf(p, id).count()).toBe(0);
+    const reads = received("get_bank_payments").length;
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    // The list read once the server is done settles it: the records stay out.
+    await expect.poll(() => received("get_bank_payments").length).toBeGreaterThan(reads);
+    await receivedSoFar(suite.server);
+    for (const id of gone) expect(await rowOf(p, id).count()).toBe(0);
+    expect(received(command)).toHaveLength(1);
+  });
+});
+
+describe("users", () => {
+  it("a user create lost in a drop and stored after it is listed once the list is read, never told as a PIN in use", { retry: 0, timeout: SLOW }, async () => {
+    const p = await signedIn("/admin/users", true);
+    await p.getByRole("button", { name: "Add user" }).click();
+    const form = p.locator('[data-slot="new-user-form"]');
+    await form.getByPlaceholder("User Name").fill("Lost Clerk");
+    await form.getByPlaceholder("4-Digit PIN").fill("8642");
+    const release = held("create_user", { drop: true });
+    await form.getByRole("button", { name: "Save" }).click();
+    await toast(p, NOT_ANSWERED).waitFor();
+    expect(await form.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    release();
+    const named = () => [...suite.server.users.values()].filter((u) => u.name === "Lost Clerk").length;
+    await expect.poll(named).toBe(1);
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    await p.getByText("Lost Clerk").first().waitFor();
+    await form.waitFor({ state: "detached" });
+    expect(await toast(p, "PIN already in use").count()).toBe(0);
+    expect(received("create_user")).toHaveLength(1);
+    expect(named()).toBe(1);
+  });
+});
