@@ -28,8 +28,9 @@ export function recordLabel(r: Rec): string {
   return [
     r.slNo !== undefined && r.slNo !== null && r.slNo !== "" ? `SL ${r.slNo}` : null,
     firstText(r, ["paymentType"]) ?? null,
+    firstText(r, ["pvNo"]) ? `PV ${r.pvNo}` : null,
     firstText(r, ["favoredTo", "favouredTo", "party", "description"]) ?? null,
-    typeof r.amount === "number" || (typeof r.amount === "string" && r.amount.trim() !== "") ? `AED ${formatCurrency(Number(r.amount))}` : null,
+    Number(r.amount) ? `AED ${formatCurrency(Number(r.amount))}` : null,
   ]
     .filter((p): p is string => p !== null)
     .join(" · ");

@@ -11,7 +11,7 @@ import { isWindowInactive } from "@/components/record-table/inputs";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, isOlderState, takeStoredValues, type SaveRequest } from "@/lib/records/row";
+import { createSaveQueue, isOlderState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { readStoredYear } from "@/lib/year";
 
@@ -23,6 +23,7 @@ import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
+import { useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
@@ -83,6 +84,7 @@ export function useRecordRow(
   propsRef.current = props;
   const yearRef = useRef(year);
   yearRef.current = year;
+  const openedYear = useRef(year);
   const mounted = useRef(true);
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -103,55 +105,20 @@ export function useRecordRow(
   // The values the row opened or last saved with: a save sends what differs from them.
   const baseValues = (): RowValues => JSON.parse(snapshot.current) as RowValues;
 
-  // The table hands the refreshed record after each update. A field this user has not touched
-  // takes the stored value (another user's change shows, and is not sent back); one the user
-  // changed, or is typing in, keeps what they have, and they are told the stored value moved.
-  useEffect(() => {
-    const fresh = props.initialData;
-    const before = record.current;
-    if (!fresh || fresh === before) return;
-    // An older state of the record (this row's own answer, after another user's push) is not taken.
-    if (before && isOlderState(fresh, before)) return;
-    record.current = fresh;
-    if (closed.current) return;
-    const stored = kind.valuesOf(fresh);
-    const base = baseValues();
-    const now = valuesRef.current;
-    const typing = new Set(Object.entries(dateStatus.current).flatMap(([f, st]) => (st === "partial" || st === "invalid" ? [f] : [])));
-    const taken = takeStoredValues(base, now, stored, typing);
-    const earlier = before ? kind.valuesOf(before) : base;
-    const moved = taken.conflicts.filter((f) => json(stored[f]) !== json(earlier[f]));
-    if (moved.length > 0) tellStoredMoved(moved, stored);
-    let next = taken.values;
-    const nextBase = taken.base;
-    if (nextBase === base) return;
-    snapshot.current = json(nextBase);
-    if (next === now) return;
-    if (kind.buildNarration) {
-      if (next.narration !== now.narration) {
-        // A narration taken from the record is the row's own while it is what the values build.
-        const taken = String(next.narration ?? "");
-        autoFilled.current = taken !== "" && kind.buildNarration(next) === taken ? taken : null;
-      } else if (json(now.narration) !== json(base.narration)) {
-        // The row's own narration, already changed by this user's edit, follows the values taken in.
-        const current: NarrationField = { narration: String(now.narration ?? ""), autoFilled: autoFilled.current };
-        const filled = fillNarration(current, kind.buildNarration(next), { showPlaceholder: kind.narrationPlaceholder });
-        if (filled !== current) {
-          next = { ...next, narration: filled.narration };
-          autoFilled.current = filled.autoFilled;
-        }
-      }
-    }
-    setValues(next);
-    refreshShown();
-  }, [props.initialData]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  // Another user stored a field this user is changing: what they type stays, and they know that
-  // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues) => {
-    const named = fields.map((f) => `${labelOf(propsRef.current.columns, f)} is now ${shownValue(stored[f])}`).join("; ");
-    toast.warning(STORED_MOVED, { description: `${named}. ${STORED_MOVED_NOTE}`, duration: 10_000 });
-  };
+  // The table hands the refreshed record after each update: its stored values come into the row.
+  useStoredRefresh(kind, props.initialData, {
+    record,
+    closed,
+    snapshot,
+    values: valuesRef,
+    dateStatus,
+    autoFilled,
+    columns: () => propsRef.current.columns,
+    setValues: (next) => {
+      setValues(next);
+      refreshShown();
+    },
+  });
 
   const checkContext = () => ({ year: yearRef.current, requiredFields: propsRef.current.requiredFields, dateStatus: dateStatus.current });
 
@@ -364,16 +331,17 @@ export function useRecordRow(
     return () => {
       mounted.current = false;
       if (closed.current) return;
-      const changed = json(valuesRef.current) !== snapshot.current;
-      const unsaved = record.current !== undefined && changed;
+      const unsaved = record.current !== undefined && json(valuesRef.current) !== snapshot.current;
+      // What the user typed into a new row: its serial number and narration are the row's own.
+      const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
       if (delayed.current !== null || unsaved) {
         cancelDelayed();
         void queue.trigger({ close: false });
-      } else if (record.current === undefined && changed && !queue.busy && !createOutcome.unsettled()) {
+      } else if (record.current === undefined && typed && !queue.busy && !createOutcome.unsettled()) {
         // A new row taken away (the working year changed in another window, another page) keeps
         // nothing of what was typed: the user is told what was not saved.
         const year = readStoredYear();
-        const why = year !== yearRef.current ? ` The working year changed to ${year}.` : "";
+        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
         toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
       }
     };
@@ -465,21 +433,4 @@ export function useRecordRow(
   };
 }
 
-const STORED_MOVED = "Another user changed this record";
-const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
 export const NOT_SAVED = "Not saved";
-
-// A column's header as the user reads it, else the field's name.
-function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: string): string {
-  const header = columns.find((c) => c.id === field)?.columnDef.header;
-  return typeof header === "string" && header !== "" ? header : field;
-}
-
-const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-// A value as a user reads it: a day as dd/MM/yyyy, nothing as "empty".
-function shownValue(v: unknown): string {
-  if (v === null || v === undefined || v === "") return "empty";
-  const day = typeof v === "string" ? ISO_DAY.exec(v) : null;
-  return day ? `${day[3]}/${day[2]}/${day[1]}` : String(v);
-}

@@ -8,7 +8,7 @@ import type { Page } from "playwright-core";
 import { expect, it } from "vitest";
 
 import { receivedSoFar, signIn, toast } from "../nav/e2e/session";
-import { newDouble, type BrowserSuite } from "./browser";
+import { newDouble, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -31,6 +31,26 @@ export interface CreatePath {
 }
 
 export const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
+
+/** New page connections are refused until reconnectPage: a reconnection waits for the test. */
+export const holdReconnect = (server: TestServer) => server.control("upgrade", { mode: "refuse" });
+
+/**
+ * Lets a page whose connection dropped (held by holdReconnect) connect again, its clock (when the
+ * test installed one) run to its next try, and waits until it has and all it set off on
+ * reconnecting has reached the server.
+ */
+export async function reconnectPage(p: Page, server: TestServer, { clock }: { clock: boolean }) {
+  const auths = () => server.received({ command: "auth" }).length;
+  const before = auths();
+  await server.control("upgrade", { mode: "accept" });
+  if (clock) await p.clock.runFor(2_000);
+  await expect.poll(auths).toBeGreaterThan(before);
+  await receivedSoFar(server);
+}
+
+/** Runs the page's clock past the server's wait for a create, when a read of the list can tell. */
+export const pastStoring = (p: Page) => p.clock.runFor(30_500);
 
 interface Run {
   p: Page;
@@ -322,18 +342,10 @@ export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
       suite,
       tag,
       realCreate: (ctx) => real(ctx),
-      holdReconnect: () => void suite.server.control("upgrade", { mode: "refuse" }),
+      holdReconnect: () => void holdReconnect(suite.server),
       reopen: () => void suite.server.control("upgrade", { mode: "accept" }),
-      reconnect: async () => {
-        const auths = () => suite.server.received({ command: "auth" }).length;
-        const before = auths();
-        await suite.server.control("upgrade", { mode: "accept" });
-        // The page's next try waits on its own clock.
-        if (clock) await p.clock.runFor(2_000);
-        await expect.poll(auths).toBeGreaterThan(before);
-        await receivedSoFar(suite.server);
-      },
-      pastStoring: () => p.clock.runFor(30_500),
+      reconnect: () => reconnectPage(p, suite.server, { clock: clock === true }),
+      pastStoring: () => pastStoring(p),
     };
     // The signed-in user, before any other of the same name is added.
     const me = [...suite.server.users.values()].find((u) => u.name === "Admin")!;

@@ -112,4 +112,21 @@ describe("two users on one payment", () => {
     await expect.poll(() => cell(b, top.id, "ref").textContent()).toBe("Order A-1");
     expect(await cell(a, top.id, "ref").textContent()).toBe("Order A-1");
   });
+
+  it("a working year changed in another window of the same desk takes the new row away, and the user is told what was not saved", { retry: 0 }, async () => {
+    const a = await openPayments("Admin");
+    await a.getByRole("button", { name: "Add Record" }).click();
+    await inlineRow(a).waitFor();
+    await expect.poll(() => suite.server.received({ command: "get_next_slno" }).length).toBeGreaterThan(0);
+    await inlineRow(a).locator('[data-field="pvNo"]').first().fill("4417");
+    // Another window of the desk shares its storage, and the working year in it.
+    const other = await a.context().newPage();
+    await other.goto(`${suite.site.url}/404.html`);
+    await other.evaluate((year) => localStorage.setItem("selected-year", String(year)), YEAR - 1);
+    await inlineRow(a).waitFor({ state: "detached" });
+    const told = toast(a, "Not saved");
+    await told.waitFor();
+    expect(await told.textContent()).toContain(`PV 4417`);
+    expect(await told.textContent()).toContain(`The working year changed to ${YEAR - 1}`);
+  });
 });
