@@ -15,6 +15,9 @@ export * from './api/audit';
 export * from './api/settings';
 export * from './api/admin';
 export * from './api/updater';
+// What a page needs of the write path to tell and settle a write whose outcome is unknown.
+export { MAY_DOUBLE, NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, whenReadSettles } from './api/write';
+export type { WriteOptions, WriteSettlement, WriteUnknownError } from './api/write';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

@@ -13,14 +13,13 @@
 import { useCallback, useEffect, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
-import { MAY_DOUBLE, settleWrite, whenReadSettles, type WriteSettlement } from "@/lib/api/write";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { isChangeOfKind } from "@/lib/records/data-changed";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import { authorOf, findStoredCreates, madeBy, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import type { RecordKind, User } from "@/lib/server-api";
+import { MAY_DOUBLE, settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
 
 import {
   CLOSED_ROW_REFUSED,

@@ -3,7 +3,7 @@
 // settling of a create whose outcome is unknown (the page reads its list, whatever becomes of the row).
 import { createContext, useContext } from "react";
 
-import type { WriteUnknownError } from "@/lib/api/write";
+import type { WriteUnknownError } from "@/lib/server-api";
 import type { StoredBy } from "@/lib/records/row";
 
 type Rec = Record<string, unknown>;

@@ -3,10 +3,9 @@
 import type { ReactNode } from "react";
 
 import type { TableRecord } from "@/components/record-table";
-import type { WriteOptions } from "@/lib/api/write";
 import type { MaskedDateStatus, FieldIssue } from "@/lib/records/inline";
 import type { ColumnTypeSetting } from "@/lib/records/search";
-import type { RecordKind, RequiredFields } from "@/lib/server-api";
+import type { RecordKind, RequiredFields, WriteOptions } from "@/lib/server-api";
 
 export type RowValues = Record<string, unknown>;
 

@@ -5,7 +5,7 @@
 import { useMemo, useRef } from "react";
 import { toast } from "sonner";
 
-import { MAY_DOUBLE, NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/api/write";
+import { MAY_DOUBLE, NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import type { StoredBy } from "@/lib/records/row";
 

@@ -234,7 +234,8 @@ const SHAPED: Record<string, unknown> = {
 };
 
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError', 'getMobileServerUrl', 'generateMobileUploadUrl',
-  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification'];
+  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification',
+  'isWriteBusy', 'isWriteUnknown', 'settleWrite', 'whenReadSettles'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 
 let server: TestServer;
@@ -273,7 +274,7 @@ describe('command catalogue', () => {
 
   it('covers every function that sends a server command, each command sent by one function', () => {
     const exported = Object.entries(api).filter(([, v]) => typeof v === 'function').map(([k]) => k);
-    expect(exported.length).toBe(131);
+    expect(exported.length).toBe(135);
     expect(Object.keys(api)).toContain('CLIENT_ID');
     const sending = new Set(ROWS.map((row) => row.fn));
     expect([...sending].sort()).toEqual(exported.filter((f) => !NATIVE_AND_LOCAL.includes(f)).sort());
