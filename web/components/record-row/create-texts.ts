@@ -30,7 +30,7 @@ export function recordLabel(r: Rec): string {
     firstText(r, ["paymentType"]) ?? null,
     firstText(r, ["pvNo"]) ? `PV ${r.pvNo}` : null,
     firstText(r, ["favoredTo", "favouredTo", "party", "description"]) ?? null,
-    Number(r.amount) ? `AED ${formatCurrency(Number(r.amount))}` : null,
+    Number(r.amount) ? formatCurrency(Number(r.amount)) : null,
   ]
     .filter((p): p is string => p !== null)
     .join(" · ");
@@ -44,4 +44,4 @@ export function matchText(r: Rec, author: StoredBy): string {
 }
 
 /** The unsure outcome: the list does not hold it, but the server never answered. */
-export const notListedNote = (label: string) => `${label ? `${label}: ` : ""}it may still be stored. `;
+export const notListedNote = (label: string) => (label ? `${label}. ` : "");

@@ -142,22 +142,22 @@ async function closeRow(p: Page, path: CreatePath) {
   await inlineRow(p).waitFor({ state: "detached" });
 }
 
-// A create the server holds: it stores it (and pushes it) only once the test lets it.
+// A create the server holds: it stores it (and pushes it), or gives it up, only once the test says.
 function heldStore(run: Run, { drop }: { drop: boolean }) {
-  let store!: () => void;
-  const let_ = new Promise<void>((r) => (store = r));
+  let end!: (store: boolean) => void;
+  const ended = new Promise<boolean>((r) => (end = r));
   run.suite.server.script(
     run.path.command,
     {
       fn: async (ctx: { conn: { ws: { terminate(): void } } }) => {
         if (drop) ctx.conn.ws.terminate();
-        await let_;
+        if (!(await ended)) throw new Error("The server gave up on it");
         return run.realCreate(ctx);
       },
     },
     { times: 1 },
   );
-  return store;
+  return { store: () => end(true), giveUp: () => end(false) };
 }
 
 export const TIMINGS: Timing[] = [
@@ -234,7 +234,7 @@ export const TIMINGS: Timing[] = [
     drive: async (run) => {
       const { p, path, suite } = run;
       run.holdReconnect();
-      const store = heldStore(run, { drop: true });
+      const { store } = heldStore(run, { drop: true });
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       await toast(p, "Connection closed").waitFor();
@@ -253,7 +253,7 @@ export const TIMINGS: Timing[] = [
     clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
-      const store = heldStore(run, { drop: false });
+      const { store } = heldStore(run, { drop: false });
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       await suite.server.waitForCommand(path.command);
@@ -270,6 +270,25 @@ export const TIMINGS: Timing[] = [
       await toast(p, "Created").waitFor();
       await inlineRow(p).waitFor({ state: "detached" });
       return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
+    timing: "saved again by the user when no answer came in the 5 minutes the page listens: told it may double first, and the one save goes out",
+    clock: true,
+    drive: async (run) => {
+      const { p, path, suite } = run;
+      const { giveUp } = heldStore(run, { drop: false });
+      await path.fill(p, run.tag);
+      await p.keyboard.press("Enter");
+      await suite.server.waitForCommand(path.command);
+      await p.clock.runFor(30_500 + 5 * 60_000);
+      const unsure = toast(p, MAY_DOUBLE);
+      await unsure.getByRole("button", { name: "Save again" }).click();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      // The first create is given up for good, so that the count is of the save the user chose.
+      giveUp();
+      return { mine: 1, others: 0, creates: 2 };
     },
   },
   {
