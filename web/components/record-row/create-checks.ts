@@ -10,7 +10,7 @@
 //   the moment of reconnecting may come before a slow server's store). After a drop it tells for
 //   certain; after a wait that ran out and a late answer that never came it cannot rule the
 //   record out, and the user who sends it again is told it may double.
-import { useCallback, useEffect, useMemo, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
 import { EVENTS } from "@/lib/constants";
@@ -56,13 +56,6 @@ const isRecord = (v: unknown): v is Rec => v !== null && typeof v === "object" &
 export function useCreateChecks(access: PageAccess): CreateChecks {
   const ref = useRef(access);
   ref.current = access;
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
 
   const settle = useCallback(async (create: UnknownCreate, unsure: () => void): Promise<CreateOutcome> => {
     const page = () => ref.current;
@@ -107,7 +100,8 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
       let list: readonly unknown[];
       for (;;) {
         await whenReadSettles(err);
-        if (over || !mounted.current) return;
+        // Read on after the page has gone too: the user is told the outcome wherever they are.
+        if (over) return;
         try {
           list = await page().reload(typeof create.request.year === "number" ? create.request.year : undefined);
           break;
@@ -137,7 +131,7 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
     over = true;
     window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     const outcome = outcomeOf(settled, how, matched);
-    if (!create.alive() && mounted.current) tellClosed(create, outcome, page());
+    if (!create.alive()) tellClosed(create, outcome, page());
     return outcome;
   }, []);
 

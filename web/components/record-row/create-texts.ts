@@ -5,7 +5,7 @@ import { format } from "date-fns";
 import { formatCurrency } from "@/lib/format";
 import type { StoredBy } from "@/lib/records/row";
 
-export const LOST_CREATE_NOTE = "It may have been stored: the list is checked once the connection is back.";
+export const LOST_CREATE_NOTE = "It may have been stored: the list is checked once the server is back and can no longer be storing it.";
 export const FOUND_STORED_NOTE = "It was stored before the connection dropped.";
 export const NOT_STORED = "Not stored";
 export const NOT_STORED_NOTE = "The server did not store it; save again to create it.";
