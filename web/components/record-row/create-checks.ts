@@ -24,13 +24,12 @@ import { MAY_DOUBLE, settleWrite, whenReadSettles, type RecordKind, type User, t
 import {
   CLOSED_ROW_REFUSED,
   CLOSED_ROW_STORED,
-  FOUND_STORED_NOTE,
-  LATE_STORED_NOTE,
   MATCH_EXISTS,
   NOT_LISTED_YET,
   NOT_STORED,
   NOT_STORED_CLOSED_NOTE,
   SAVE_AGAIN,
+  foundNote,
   matchText,
   notListedNote,
 } from "./create-texts";
@@ -157,7 +156,7 @@ function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { kind, entit
     case "created":
       // A late answer is the page's own news; a record read or pushed is already listed.
       if (outcome.how === "late") dispatchChange({ type: entityName, action: "create", data: outcome.record });
-      toast.success(CLOSED_ROW_STORED, { description: `${create.label}. ${outcome.how === "late" ? LATE_STORED_NOTE : FOUND_STORED_NOTE}` });
+      toast.success(CLOSED_ROW_STORED, { description: `${create.label}. ${foundNote(outcome.how, create.error.dropped)}` });
       return;
     case "refused":
       toast.error(CLOSED_ROW_REFUSED, { description: `${create.label}: ${outcome.error.message}`, duration: Infinity });

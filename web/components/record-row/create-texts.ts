@@ -7,6 +7,7 @@ import type { StoredBy } from "@/lib/records/row";
 
 export const LOST_CREATE_NOTE = "It may have been stored: the list is checked once the server is back and can no longer be storing it.";
 export const FOUND_STORED_NOTE = "It was stored before the connection dropped.";
+export const FOUND_LISTED_NOTE = "The server never answered, but it is stored, once.";
 export const NOT_STORED = "Not stored";
 export const NOT_STORED_NOTE = "The server did not store it; save again to create it.";
 export const NOT_STORED_CLOSED_NOTE = "The server did not store it; enter it again to create it.";
@@ -18,6 +19,9 @@ export const NOT_LISTED_YET = "Not in the list yet";
 export const WAITING_FOR_CONNECTION = "Waiting for the connection";
 export const SAVE_AGAIN = "Save again";
 export const MATCH_EXISTS = "A matching record exists";
+
+/** What the user is told of a create found stored without its answer. */
+export const foundNote = (how: "late" | "stored", dropped: boolean) => (how === "late" ? LATE_STORED_NOTE : dropped ? FOUND_STORED_NOTE : FOUND_LISTED_NOTE);
 
 type Rec = Record<string, unknown>;
 

@@ -10,8 +10,6 @@ import { AppLogger } from "@/lib/logger";
 import type { StoredBy } from "@/lib/records/row";
 
 import {
-  FOUND_STORED_NOTE,
-  LATE_STORED_NOTE,
   LOST_CREATE_NOTE,
   NOT_LISTED_YET,
   NOT_STORED,
@@ -19,6 +17,7 @@ import {
   NO_ANSWER_YET_NOTE,
   SAVE_AGAIN,
   WAITING_FOR_CONNECTION,
+  foundNote,
   notListedNote,
   recordLabel,
 } from "./create-texts";
@@ -113,7 +112,7 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
     switch (outcome.kind) {
       case "created":
         AppLogger.info(`Created ${noun} (${outcome.how === "late" ? "answered late" : "found stored"})`);
-        toast.success("Created", { description: outcome.how === "late" ? LATE_STORED_NOTE : FOUND_STORED_NOTE });
+        toast.success("Created", { description: foundNote(outcome.how, w.error.dropped) });
         r.found(outcome.record, sent);
         return;
       case "refused":

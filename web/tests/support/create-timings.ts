@@ -132,6 +132,22 @@ async function identicalBy(run: Run, who: { name: unknown }) {
   return { mine: 1, others: 1, creates: 2 };
 }
 
+// A create the server holds past the page's wait and the 5 minutes it listens for a late answer:
+// the list read then does not hold it, and the row says it may still be stored.
+async function unansweredPastListening(run: Run) {
+  const { p, path, suite } = run;
+  const held = heldStore(run, { drop: false });
+  await path.fill(p, run.tag);
+  await p.keyboard.press("Enter");
+  await suite.server.waitForCommand(path.command);
+  await p.clock.runFor(30_500);
+  await toast(p, NO_ANSWER_YET).waitFor();
+  await p.clock.runFor(5 * 60_000);
+  // Saving again is the user's choice, told that it may double.
+  await toast(p, MAY_DOUBLE).waitFor();
+  return held;
+}
+
 // Closes the row the way the path's page does.
 async function closeRow(p: Page, path: CreatePath) {
   if (path.closeBy === "Cancel (Esc)") await inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click();
@@ -253,15 +269,7 @@ export const TIMINGS: Timing[] = [
     clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
-      const { store } = heldStore(run, { drop: false });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      await suite.server.waitForCommand(path.command);
-      await p.clock.runFor(30_500);
-      await toast(p, NO_ANSWER_YET).waitFor();
-      await p.clock.runFor(5 * 60_000);
-      // The list read then does not hold it: saving again is the user's choice, told it may double.
-      await toast(p, MAY_DOUBLE).waitFor();
+      const { store } = await unansweredPastListening(run);
       expect(await inlineRow(p).count()).toBe(1);
       await p.keyboard.press("Enter");
       await receivedSoFar(suite.server);
@@ -276,14 +284,9 @@ export const TIMINGS: Timing[] = [
     timing: "saved again by the user when no answer came in the 5 minutes the page listens: told it may double first, and the one save goes out",
     clock: true,
     drive: async (run) => {
-      const { p, path, suite } = run;
-      const { giveUp } = heldStore(run, { drop: false });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      await suite.server.waitForCommand(path.command);
-      await p.clock.runFor(30_500 + 5 * 60_000);
-      const unsure = toast(p, MAY_DOUBLE);
-      await unsure.getByRole("button", { name: "Save again" }).click();
+      const { p } = run;
+      const { giveUp } = await unansweredPastListening(run);
+      await toast(p, MAY_DOUBLE).getByRole("button", { name: "Save again" }).click();
       await toast(p, "Created").waitFor();
       await inlineRow(p).waitFor({ state: "detached" });
       // The first create is given up for good, so that the count is of the save the user chose.
