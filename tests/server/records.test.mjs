@@ -318,6 +318,7 @@ test("a create carries who made it: the record's createdBy and its audit entry's
   const [entry] = ok(await admin.call("get_audit_logs", { entityType: "BANK_RECEIPT", entityId: rec.id }));
   assert.equal(entry.action, "CREATE");
   assert.equal(entry.changedBy, "Clerk");
+  assert.equal(entry.userId, [...server.users.values()].find((u) => u.name === "Clerk").id, "the author by id, as names may repeat");
   assert.ok(Date.parse(entry.createdAt) >= before);
   assert.ok(!("createdBy" in entry.diff), "the author is not a changed field");
   // An update keeps the author.

@@ -31,6 +31,7 @@ export {
   WriteRefusedError,
   WriteUnknownError,
   writeState,
+  type WriteOptions,
   type WriteSettlement,
 } from './api/write';
 

@@ -133,8 +133,9 @@ export function installAudit(server, store, { announce }) {
     return { entityType: entry.entityType, action: entry.action, batched: false, undone: 1 };
   };
 
+  // The author is named and given by id: two users may share a name.
   const view = (e) => {
-    const { userId, undoneSeq, redoable, ...rest } = e;
+    const { undoneSeq, redoable, ...rest } = e;
     return structuredClone(rest);
   };
 

@@ -173,7 +173,7 @@ export function depositRowKind(limit: { current: number }): RecordRowKind {
     requiredNow: () => [],
     buildNarration: depositNarration,
     toRequest: depositRequest,
-    create: (request) => ServerApi.createBankDailyDeposit(request) as Promise<never>,
+    create: (request, options) => ServerApi.createBankDailyDeposit(request, options) as Promise<never>,
     update: (id, changes) => ServerApi.updateBankDailyDeposit(id, changes) as Promise<never>,
     checkUnique: async () => true,
     renderCell,

@@ -114,7 +114,7 @@ export const PAYMENT_ROW_KIND: RecordRowKind = {
   flagRefusal: (v, field, checked) => (field === "bankReconciled" && checked && text(v.realizedDate) === "" ? RECONCILE_NEEDS_REALIZED : null),
   buildNarration: paymentNarration,
   toRequest: paymentRequest,
-  create: (request) => ServerApi.createBankPayment(request) as Promise<never>,
+  create: (request, options) => ServerApi.createBankPayment(request, options) as Promise<never>,
   update: (id, changes) => ServerApi.updateBankPayment(id, changes) as Promise<never>,
   fieldMemory: { columnId: "description", linkedColumnId: "favoredTo" },
   renderCell,

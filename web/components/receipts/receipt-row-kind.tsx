@@ -103,7 +103,7 @@ export const RECEIPT_ROW_KIND: RecordRowKind = {
     field === "chequeNo" ? typedChequeNo(typed) : field === "billNo" ? typedBillNo(typed) : field === "amount" ? typedAmountText(typed) : typed,
   buildNarration: receiptNarration,
   toRequest: receiptRequest,
-  create: (request) => ServerApi.createBankReceipt(request) as Promise<never>,
+  create: (request, options) => ServerApi.createBankReceipt(request, options) as Promise<never>,
   update: (id, changes) => ServerApi.updateBankReceipt(id, changes) as Promise<never>,
   fieldMemory: { columnId: "party", linkedColumnId: "favouredTo" },
   renderCell,

@@ -1,14 +1,48 @@
 "use client";
 // What a record page's inline row may ask of the page's list: the ids listed now, and the page's
-// check of a create whose answer was lost (the page reads its list again, whatever becomes of the row).
+// settling of a create whose outcome is unknown (the page reads its list, whatever becomes of the row).
 import { createContext, useContext } from "react";
 
-import type { CreateChecks } from "./lost-create";
+import type { WriteUnknownError } from "@/lib/server-api";
+import type { StoredBy } from "@/lib/records/row";
+
+type Rec = Record<string, unknown>;
+
+/** A create that went out and got no answer, as the page settles it. */
+export interface UnknownCreate {
+  request: Rec;
+  /** The ids listed as it went out: none of them is its record. */
+  listedBefore: ReadonlySet<string>;
+  error: WriteUnknownError;
+  /** What the user entered, as a toast names it once the row is gone. */
+  label: string;
+  /** Sends the create again (the user chose to, told that it may double). */
+  send(request: Rec): Promise<unknown>;
+  /** Whether the row that sent it is still open: a closed row's outcome is the page's to tell. */
+  alive(): boolean;
+}
+
+/** What became of a create whose outcome was unknown. */
+export type CreateOutcome =
+  | { kind: "created"; record: Rec; how: "late" | "stored" }
+  | { kind: "refused"; error: Error }
+  | { kind: "absent" }
+  | { kind: "match"; record: Rec; author: StoredBy }
+  /** The user chose to send it again. */
+  | { kind: "released" };
+
+export interface CreateChecks {
+  /**
+   * Settles an unknown create: from its late answer, the server's push of it, or the list read
+   * once the server can no longer be storing it. `unsure` is called when, the late answer never
+   * having come, the list does not hold it: it may still be stored.
+   */
+  settle(create: UnknownCreate, unsure: () => void): Promise<CreateOutcome>;
+}
 
 export interface RecordListAccess {
   /** The ids of the records the page lists now. */
   listedIds(): ReadonlySet<string>;
-  /** Settles a create that got no answer. */
   checks: CreateChecks;
 }
 

@@ -22,7 +22,7 @@ import { ENTITY_NAMES } from "@/lib/records/kinds";
 import type { User } from "@/lib/server-api";
 
 import { DeleteRecordMenuItem } from "./delete-record-menu-item";
-import { useCreateChecks } from "./lost-create";
+import { useCreateChecks } from "./create-checks";
 import { useRecordTableSlots } from "./page-slots";
 import { RecordListContext } from "./record-list-context";
 import type { RecordPageKind, RecordPageState } from "./use-record-page";

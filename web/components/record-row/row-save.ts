@@ -71,7 +71,13 @@ export async function sendRow(
   kind: RecordRowKind,
   values: RowValues,
   opened: TableRecord | undefined,
-  { year, newId, creating, base }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues },
+  {
+    year,
+    newId,
+    creating,
+    base,
+    createKey,
+  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string },
 ): Promise<SentRow> {
   const request = requestOf(kind, values, year);
   const saved = savedValuesOf(kind, values);
@@ -100,7 +106,8 @@ export async function sendRow(
   } else {
     const create = newId === undefined ? request : { ...request, id: newId };
     creating?.(create);
-    const answer = await kind.create(create);
+    // The row's own write key: a second Save with other values is still the same create.
+    const answer = await kind.create(create, createKey === undefined ? undefined : { key: createKey });
     told = "Created";
     AppLogger.info(`Created ${kind.noun}`);
     change = { type: kind.entityName, action: "create", data: answer };

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import type { TableRecord } from "@/components/record-table";
 import type { MaskedDateStatus, FieldIssue } from "@/lib/records/inline";
 import type { ColumnTypeSetting } from "@/lib/records/search";
-import type { RecordKind, RequiredFields } from "@/lib/server-api";
+import type { RecordKind, RequiredFields, WriteOptions } from "@/lib/server-api";
 
 export type RowValues = Record<string, unknown>;
 
@@ -87,7 +87,8 @@ export interface RecordRowKind {
   buildNarration?(values: RowValues): string;
   /** The request of a save, without the narration (the row adds it). */
   toRequest(values: RowValues, context: { year: number }): Record<string, unknown>;
-  create(request: Record<string, unknown>): Promise<TableRecord>;
+  /** `options.key`: the write it is (the row's own create, whatever its values). */
+  create(request: Record<string, unknown>, options?: WriteOptions): Promise<TableRecord>;
   update(id: string | number, changes: Record<string, unknown>): Promise<TableRecord>;
   checkUnique(field: string, value: string, year: number, excludeId: string | number | null): Promise<boolean>;
   fieldMemory?: { columnId: string; linkedColumnId: string };

@@ -1,27 +1,29 @@
 "use client";
 // The inline row's state and save procedure, for any record kind: form values with a snapshot,
 // field checks on leave, uniqueness checks, the save triggers (now, or 5 s after a chosen field
-// is left), one save in flight, required documents, the row's own narration and field memory.
+// is left), one save in flight, required documents and the row's own narration. A create whose
+// outcome is unknown, and a stored record like it, are their own hooks'.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
-import { format } from "date-fns";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive } from "@/components/record-table/inputs";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
-import { formatCurrency } from "@/lib/format";
-import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, takeStoredValues, type SaveRequest, type StoredBy } from "@/lib/records/row";
+import { createSaveQueue, isOlderState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
+import { readStoredYear } from "@/lib/year";
 
+import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
-import { useLostCreate } from "./lost-create";
 import { dispatchChange, holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
 import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
+import { useCreateOutcome } from "./use-create-outcome";
+import { useMatchChoice } from "./use-match-choice";
+import { useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
@@ -82,6 +84,7 @@ export function useRecordRow(
   propsRef.current = props;
   const yearRef = useRef(year);
   yearRef.current = year;
+  const openedYear = useRef(year);
   const mounted = useRef(true);
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -102,41 +105,20 @@ export function useRecordRow(
   // The values the row opened or last saved with: a save sends what differs from them.
   const baseValues = (): RowValues => JSON.parse(snapshot.current) as RowValues;
 
-  // The table hands the refreshed record after each update. A field this user has not touched
-  // takes the stored value (another user's change shows, and is not sent back); one the user
-  // changed keeps what they typed.
-  useEffect(() => {
-    const fresh = props.initialData;
-    if (!fresh || fresh === record.current) return;
-    record.current = fresh;
-    if (closed.current) return;
-    const stored = kind.valuesOf(fresh);
-    const base = baseValues();
-    const now = valuesRef.current;
-    const taken = takeStoredValues(base, now, stored);
-    let next = taken.values;
-    const nextBase = taken.base;
-    if (nextBase === base) return;
-    snapshot.current = json(nextBase);
-    if (next === now) return;
-    if (kind.buildNarration) {
-      if (next.narration !== now.narration) {
-        // A narration taken from the record is the row's own while it is what the values build.
-        const taken = String(next.narration ?? "");
-        autoFilled.current = taken !== "" && kind.buildNarration(next) === taken ? taken : null;
-      } else if (json(now.narration) !== json(base.narration)) {
-        // The row's own narration, already changed by this user's edit, follows the values taken in.
-        const current: NarrationField = { narration: String(now.narration ?? ""), autoFilled: autoFilled.current };
-        const filled = fillNarration(current, kind.buildNarration(next), { showPlaceholder: kind.narrationPlaceholder });
-        if (filled !== current) {
-          next = { ...next, narration: filled.narration };
-          autoFilled.current = filled.autoFilled;
-        }
-      }
-    }
-    setValues(next);
-    refreshShown();
-  }, [props.initialData]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The table hands the refreshed record after each update: its stored values come into the row.
+  useStoredRefresh(kind, props.initialData, {
+    record,
+    closed,
+    snapshot,
+    values: valuesRef,
+    dateStatus,
+    autoFilled,
+    columns: () => propsRef.current.columns,
+    setValues: (next) => {
+      setValues(next);
+      refreshShown();
+    },
+  });
 
   const checkContext = () => ({ year: yearRef.current, requiredFields: propsRef.current.requiredFields, dateStatus: dateStatus.current });
 
@@ -193,7 +175,7 @@ export function useRecordRow(
     closed.current = true;
     cancelDelayed();
     queue.dropWaiting();
-    lostCreate.close();
+    createOutcome.close();
     if (!mounted.current) return;
     // The box with focus lets it go before the row leaves the page: a focused box taken out of
     // the page has the browser lay out the page there and then, in the middle of the drawing.
@@ -202,9 +184,9 @@ export function useRecordRow(
     else propsRef.current.onCancel();
   };
 
-  // A create whose answer was lost, found stored, is the row's saved record: the row closes,
+  // A create whose outcome was unknown, found stored, is the row's saved record: the row closes,
   // unless the user changed it since (the next save then updates it).
-  const lostCreate = useLostCreate(kind.noun, {
+  const createOutcome = useCreateOutcome(kind.kind, kind.noun, {
     alive: () => mounted.current && !closed.current,
     ended: () => setSaving(false),
     found: (found, sent) => {
@@ -220,16 +202,18 @@ export function useRecordRow(
       }
     },
     refused: (error) => showRefusal(error),
-    matched: (found, author) => {
-      matchRef.current = { record: found, text: matchText(found, author) };
-      setMatch(matchRef.current);
-    },
+    matched: (found, author) => match.offer(found, author),
+    saveAgain: () => void save(true),
   });
 
-  // A stored record like the row's, not the row's own: the user decides before anything is sent.
-  const matchRef = useRef<MatchShown | null>(null);
-  const [match, setMatch] = useState<MatchShown | null>(null);
-  const createAnyway = useRef(false);
+  const match = useMatchChoice({
+    kind: kind.kind,
+    values: () => valuesRef.current,
+    setValues: (next) => setValues(next),
+    year: () => yearRef.current,
+    close: () => finish("cancel"),
+    save: (close) => void save(close),
+  });
 
   const showRefusal = (error: unknown) => {
     const text = readableError(error);
@@ -242,14 +226,11 @@ export function useRecordRow(
     if (closed.current) return true;
     // A create that may be stored is not sent again before its outcome is known; one that found
     // another's record like it waits for the user's choice.
-    if (lostCreate.unsettled()) {
-      lostCreate.remind();
+    if (!record.current && createOutcome.unsettled()) {
+      createOutcome.remind();
       return false;
     }
-    if (matchRef.current && !createAnyway.current) {
-      setMatch(matchRef.current);
-      return false;
-    }
+    if (!record.current && match.blocks()) return false;
     // With no check out, the save goes on in the event that asked for it: the row shows it is
     // saving in the drawing that shows what was typed, not in one more after it.
     const checks = unique.settled();
@@ -276,19 +257,17 @@ export function useRecordRow(
     }
 
     if (mounted.current) setSaving(true);
-    if (!opened) {
-      matchRef.current = null;
-      createAnyway.current = false;
-    }
+    if (!opened) match.sent();
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
-    const watch = lostCreate.watch();
+    const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base }),
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
         ({ saved, record: stored, told: text }) => {
-          if (opened) record.current = stored;
+          // The answer is older than a push of the record taken in while it was out: the push stays.
+          if (opened && stored && !(record.current && isOlderState(stored, record.current))) record.current = stored;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
           if (valuesRef.current === values && saved !== values) setValues(saved);
@@ -353,9 +332,17 @@ export function useRecordRow(
       mounted.current = false;
       if (closed.current) return;
       const unsaved = record.current !== undefined && json(valuesRef.current) !== snapshot.current;
+      // What the user typed into a new row: its serial number and narration are the row's own.
+      const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
       if (delayed.current !== null || unsaved) {
         cancelDelayed();
         void queue.trigger({ close: false });
+      } else if (record.current === undefined && typed && !queue.busy && !createOutcome.unsettled()) {
+        // A new row taken away (the working year changed in another window, another page) keeps
+        // nothing of what was typed: the user is told what was not saved.
+        const year = readStoredYear();
+        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
+        toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
       }
     };
   }, [queue]);
@@ -419,35 +406,6 @@ export function useRecordRow(
 
   const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 
-  const matchChoice = {
-    shown: match?.text ?? null,
-    // The stored record stands for the row's: the row closes and the record is shown.
-    keep: () => {
-      const found = matchRef.current;
-      setMatch(null);
-      finish("cancel");
-      if (found) requestRecordFocus(String(found.record.id));
-    },
-    // The user wants a record of their own: it takes the next serial number when the stored one
-    // holds the row's.
-    create: async () => {
-      const found = matchRef.current;
-      setMatch(null);
-      if (!found) return;
-      if (String(found.record.slNo ?? "") === String(valuesRef.current.slNo ?? "")) {
-        try {
-          const slNo = String(await ServerApi.getNextSlNo(kind.kind, yearRef.current));
-          setValues({ ...valuesRef.current, slNo });
-        } catch (error) {
-          AppLogger.error("Failed to fetch next slNo:", error);
-        }
-      }
-      createAnyway.current = true;
-      void save(true);
-    },
-    stay: () => setMatch(null),
-  };
-
   return {
     values,
     current: () => valuesRef.current,
@@ -471,27 +429,8 @@ export function useRecordRow(
     setAttachOpen: (open) => {
       attachOpen.current = open;
     },
-    match: matchChoice,
+    match: match.choice,
   };
 }
 
-interface MatchShown {
-  record: Record<string, unknown>;
-  text: string;
-}
-
-const firstText = (r: Record<string, unknown>, keys: readonly string[]) =>
-  keys.map((k) => r[k]).find((v): v is string => typeof v === "string" && v.trim() !== "");
-
-/** What the user is shown of a stored record like the row's: enough to tell it. */
-export function matchText(r: Record<string, unknown>, author: StoredBy): string {
-  const parts = [
-    r.slNo !== undefined && r.slNo !== null && r.slNo !== "" ? `SL ${r.slNo}` : null,
-    firstText(r, ["paymentType"]) ?? null,
-    firstText(r, ["favoredTo", "favouredTo", "party", "description"]) ?? null,
-    typeof r.amount === "number" || (typeof r.amount === "string" && r.amount.trim() !== "") ? formatCurrency(Number(r.amount)) : null,
-  ].filter((p): p is string => p !== null);
-  const at = author.at && Number.isFinite(Date.parse(author.at)) ? format(new Date(author.at), "dd/MM/yyyy HH:mm") : null;
-  const by = author.by ? `stored by ${author.by}${at ? ` on ${at}` : ""}` : at ? `stored on ${at}` : "stored by someone else";
-  return `${parts.join(" · ")}, ${by}. Your own create was not stored.`;
-}
+export const NOT_SAVED = "Not saved";

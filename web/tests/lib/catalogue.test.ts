@@ -234,7 +234,8 @@ const SHAPED: Record<string, unknown> = {
 };
 
 const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'getLocalIp', 'setServerUrl', 'getServerConnectionStatus', 'readFileBytes', 'getFileUrl', 'formatError', 'getMobileServerUrl', 'generateMobileUploadUrl',
-  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification'];
+  'getUpdaterInfo', 'downloadUpdate', 'launchInstaller', 'onDownloadProgress', 'isNotificationPermissionGranted', 'showOsNotification',
+  'isWriteBusy', 'isWriteUnknown', 'settleWrite', 'whenReadSettles'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 // The write path's own helpers, by which the pages follow a write: they send nothing themselves.
 const WRITE_PATH = ['isWriteBusy', 'isWriteRefused', 'isWriteUnknown', 'settleByRead', 'settleWrite', 'watchWrites', 'whenReadSettles', 'writeState', 'WriteBusyError', 'WriteRefusedError', 'WriteUnknownError'];

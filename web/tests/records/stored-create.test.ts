@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { matchText } from "@/components/record-row/use-record-row";
+import { matchText } from "@/components/record-row/create-texts";
 import { authorOf, findStoredCreate, findStoredCreates, madeBy } from "@/lib/records/row";
 
 // A payment create as the row sends it, and the list read again after its answer was lost.
@@ -49,22 +49,29 @@ describe("a lost create found in the list read again", () => {
 });
 
 describe("whose is a stored record like the create", () => {
-  const sentAt = Date.parse("2025-05-04T10:00:00.000Z");
+  // The signed-in user: id 1, named "Admin". Another user (id 7) carries the same name.
   it.each([
-    ["its createdBy is this user, after the send", { createdBy: "Admin", createdAt: "2025-05-04T10:00:01.000Z" }, null, true],
-    ["its createdBy is another user", { createdBy: "Clerk", createdAt: "2025-05-04T10:00:01.000Z" }, null, false],
-    ["this user stored it before the send (an earlier entry)", { createdBy: "Admin", createdAt: "2025-05-04T09:59:59.000Z" }, null, false],
-    ["no createdBy: the audit trail's CREATE names this user, after the send", {}, [{ action: "UPDATE", changedBy: "Clerk", createdAt: "2025-05-04T10:05:00.000Z" }, { action: "CREATE", changedBy: "Admin", createdAt: "2025-05-04T10:00:02.000Z" }], true],
-    ["no createdBy: the audit trail's CREATE names another user", {}, [{ action: "CREATE", changedBy: "Clerk", createdAt: "2025-05-04T10:00:02.000Z" }], false],
-    ["no createdBy and no trail", {}, [], false],
-    ["no createdBy and the trail could not be read", {}, null, false],
-    ["a time that does not read", { createdBy: "Admin", createdAt: "soon" }, null, false],
+    ["the audit trail's CREATE was made by this user's id", {}, [{ action: "UPDATE", changedBy: "Clerk", userId: 2 }, { action: "CREATE", changedBy: "Admin", userId: 1 }], true],
+    ["another user of the same name made it", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin", userId: 7 }], false],
+    ["the record names this user, but no id says who", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin" }], false],
+    ["the trail could not be read; the record's name is no proof", { createdBy: "Admin" }, null, false],
+    ["the server writes the author's id into createdBy", { createdBy: 1 }, null, true],
+    ["made before the desk's clock says the create went out: times decide nothing", { createdBy: "Admin", createdAt: "1999-01-01T00:00:00.000Z" }, [{ action: "CREATE", changedBy: "Admin", userId: 1, createdAt: "1999-01-01T00:00:00.000Z" }], true],
+    ["no trail and no author", {}, [], false],
   ])("%s", (_name, record, entries, mine) => {
-    expect(madeBy(authorOf({ ...stored, ...record } as never, entries as never), "Admin", sentAt)).toBe(mine);
+    expect(madeBy(authorOf({ ...stored, ...record } as never, entries as never), 1)).toBe(mine);
   });
 
   it("is nobody's without a signed-in user", () => {
-    expect(madeBy({ by: "Admin", at: "2025-05-04T10:00:01.000Z" }, null, sentAt)).toBe(false);
+    expect(madeBy({ userId: "1", by: "Admin", at: null }, null)).toBe(false);
+  });
+
+  it("names the author for the user, from the trail before the record", () => {
+    expect(authorOf({ ...stored, createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Clerk", userId: 2, createdAt: "2025-05-04T10:00:02.000Z" }])).toEqual({
+      userId: "2",
+      by: "Clerk",
+      at: "2025-05-04T10:00:02.000Z",
+    });
   });
 
   it("lists every record like a server-named create, and a client-named create's own record apart from those like it", () => {
@@ -79,7 +86,7 @@ describe("whose is a stored record like the create", () => {
 
 describe("the stored record shown to the user", () => {
   it("names the amount once, with its currency", () => {
-    const text = matchText({ slNo: "12", paymentType: "TT", favoredTo: "City Power", amount: 640 }, { by: "Clerk", at: null });
+    const text = matchText({ slNo: "12", paymentType: "TT", favoredTo: "City Power", amount: 640 }, { userId: "2", by: "Clerk", at: null });
     expect(text.replace(/\s/g, " ")).toBe("SL 12 · TT · City Power · AED 640.00, stored by Clerk. Your own create was not stored.");
   });
 });

@@ -1,12 +1,14 @@
 // The timings a create's answer can have, as one table for every record page: answered, late
-// past the page's 30 s wait, lost with the record stored, lost without it, another user's
-// identical record stored meanwhile, and the row closed meanwhile. Each ends with exactly the
-// records the user made, counted on the server, and each of them listed on the page.
+// past the page's 30 s wait, later than the 5 minutes the page listens, lost with the record
+// stored, lost while the server is still storing it, lost without it, another user's identical
+// record stored meanwhile (one of the same name too), the desk's clock ahead of the server's, and
+// the row closed meanwhile. Each ends with exactly the records the user made, counted on the
+// server by their author's user id, and each of them listed on the page.
 import type { Page } from "playwright-core";
 import { expect, it } from "vitest";
 
 import { receivedSoFar, signIn, toast } from "../nav/e2e/session";
-import { newDouble, type BrowserSuite } from "./browser";
+import { newDouble, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -30,6 +32,26 @@ export interface CreatePath {
 
 export const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
 
+/** New page connections are refused until reconnectPage: a reconnection waits for the test. */
+export const holdReconnect = (server: TestServer) => server.control("upgrade", { mode: "refuse" });
+
+/**
+ * Lets a page whose connection dropped (held by holdReconnect) connect again, its clock (when the
+ * test installed one) run to its next try, and waits until it has and all it set off on
+ * reconnecting has reached the server.
+ */
+export async function reconnectPage(p: Page, server: TestServer, { clock }: { clock: boolean }) {
+  const auths = () => server.received({ command: "auth" }).length;
+  const before = auths();
+  await server.control("upgrade", { mode: "accept" });
+  if (clock) await p.clock.runFor(2_000);
+  await expect.poll(auths).toBeGreaterThan(before);
+  await receivedSoFar(server);
+}
+
+/** Runs the page's clock past the server's wait for a create, when a read of the list can tell. */
+export const pastStoring = (p: Page) => p.clock.runFor(30_500);
+
 interface Run {
   p: Page;
   path: CreatePath;
@@ -40,16 +62,24 @@ interface Run {
   /** New page connections are refused until `reopen` (a reconnection waits for the test). */
   holdReconnect(): void;
   reopen(): void;
+  /** Lets the page connect again (its clock run to its next try) and waits until it has. */
+  reconnect(): Promise<void>;
+  /** Runs the page's clock past the server's wait for the create, when a read of the list can tell. */
+  pastStoring(): Promise<void>;
 }
 
 interface Timing {
   timing: string;
   clock?: boolean;
+  /** How far the desk's clock runs ahead of the server's (ms). */
+  deskAhead?: number;
   /** Drives the page; answers what the user ends up having made: their records, others' records, creates sent. */
   drive(run: Run): Promise<{ mine: number; others: number; creates: number }>;
 }
 
 const NO_ANSWER_YET = "The server has not answered yet";
+const MAY_DOUBLE = "The first one may still be stored: sending it again may do it twice.";
+const FOUND_STORED = "It was stored before the connection dropped.";
 
 // The page's connection ends; the record is stored (or not) after that, so neither its answer
 // nor its push reaches the page.
@@ -70,7 +100,80 @@ async function enterTwiceWhileLost(run: Run, stored: boolean) {
   await toast(p, "Connection closed").waitFor();
   // Saving again before the list has told sends nothing.
   await p.keyboard.press("Enter");
-  run.reopen();
+  await run.reconnect();
+  await run.pastStoring();
+}
+
+// Another user's window stores the very create the page sent (same serial number and values),
+// as the server does any create (logged and pushed), while the page's connection is down.
+async function identicalBy(run: Run, who: { name: unknown }) {
+  const { p, path, suite } = run;
+  run.holdReconnect();
+  suite.server.script(path.command, dropThen(false, run), { times: 1 });
+  await path.fill(p, run.tag);
+  await p.keyboard.press("Enter");
+  const [sent] = await suite.server.waitForCommand(path.command);
+  const { id: _rowsOwn, ...same } = sent.params.request as Rec;
+  await run.realCreate({ server: suite.server, conn: { id: 0, user: who }, id: "other-1", command: path.command, params: { request: same, client_id: "other-window" } });
+  await toast(p, "Connection closed").waitFor();
+  await run.reconnect();
+  await run.pastStoring();
+  const dialog = p.getByRole("dialog").filter({ hasText: "A matching record exists" });
+  await dialog.waitFor();
+  expect(await dialog.textContent()).toContain(`stored by ${String(who.name)}`);
+  expect(await inlineRow(p).count()).toBe(1);
+  await dialog.getByRole("button", { name: path.onMatch }).click();
+  if (path.onMatch === "Keep it") {
+    await inlineRow(p).waitFor({ state: "detached" });
+    return { mine: 0, others: 1, creates: 1 };
+  }
+  await toast(p, "Created").waitFor();
+  await inlineRow(p).waitFor({ state: "detached" });
+  return { mine: 1, others: 1, creates: 2 };
+}
+
+// A create the server holds past the page's wait and the 5 minutes it listens for a late answer:
+// the list read then does not hold it, and the row says it may still be stored.
+async function unansweredPastListening(run: Run) {
+  const { p, path, suite } = run;
+  const held = heldStore(run, { drop: false });
+  await path.fill(p, run.tag);
+  await p.keyboard.press("Enter");
+  await suite.server.waitForCommand(path.command);
+  await p.clock.runFor(30_500);
+  await toast(p, NO_ANSWER_YET).waitFor();
+  await p.clock.runFor(5 * 60_000);
+  // Saving again is the user's choice, told that it may double.
+  await toast(p, MAY_DOUBLE).waitFor();
+  return held;
+}
+
+// Closes the row the way the path's page does.
+async function closeRow(p: Page, path: CreatePath) {
+  if (path.closeBy === "Cancel (Esc)") await inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click();
+  else {
+    await inlineRow(p).locator('input[data-field="amount"]').press("Escape");
+    await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
+  }
+  await inlineRow(p).waitFor({ state: "detached" });
+}
+
+// A create the server holds: it stores it (and pushes it), or gives it up, only once the test says.
+function heldStore(run: Run, { drop }: { drop: boolean }) {
+  let end!: (store: boolean) => void;
+  const ended = new Promise<boolean>((r) => (end = r));
+  run.suite.server.script(
+    run.path.command,
+    {
+      fn: async (ctx: { conn: { ws: { terminate(): void } } }) => {
+        if (drop) ctx.conn.ws.terminate();
+        if (!(await ended)) throw new Error("The server gave up on it");
+        return run.realCreate(ctx);
+      },
+    },
+    { times: 1 },
+  );
+  return { store: () => end(true), giveUp: () => end(false) };
 }
 
 export const TIMINGS: Timing[] = [
@@ -110,15 +213,17 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "lost with the record stored: the list read again holds it, and the row takes it",
+    clock: true,
     drive: async (run) => {
       await enterTwiceWhileLost(run, true);
-      await toast(run.p, "It was stored before the connection dropped.").waitFor();
+      await toast(run.p, FOUND_STORED).waitFor();
       await inlineRow(run.p).waitFor({ state: "detached" });
       return { mine: 1, others: 0, creates: 1 };
     },
   },
   {
     timing: "lost without it: the row says so and the next save creates it",
+    clock: true,
     drive: async (run) => {
       await enterTwiceWhileLost(run, false);
       await toast(run.p, "Not stored").waitFor();
@@ -131,6 +236,78 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "another user's identical record stored meanwhile: shown, never taken as the row's own",
+    clock: true,
+    drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name === "Clerk")!),
+  },
+  {
+    timing: "another user of the same name stored the identical record meanwhile: told by user id, never taken as the row's own",
+    clock: true,
+    drive: (run) => identicalBy(run, run.suite.server.addUser({ name: "Admin", pin: "4321", role: "ADMIN" }) as { name: string }),
+  },
+  {
+    timing: "lost while the server is still storing it: no list read decides before the server can be done, and its push settles the row",
+    clock: true,
+    drive: async (run) => {
+      const { p, path, suite } = run;
+      run.holdReconnect();
+      const { store } = heldStore(run, { drop: true });
+      await path.fill(p, run.tag);
+      await p.keyboard.press("Enter");
+      await toast(p, "Connection closed").waitFor();
+      await run.reconnect();
+      // Whatever the page set off on reconnecting has reached the server before the store ends.
+      await receivedSoFar(suite.server);
+      store();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      await run.pastStoring();
+      return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
+    timing: "answered later than the 5 minutes the page listens: the list not holding it is not taken as certain, and its push settles the row",
+    clock: true,
+    drive: async (run) => {
+      const { p, path, suite } = run;
+      const { store } = await unansweredPastListening(run);
+      expect(await inlineRow(p).count()).toBe(1);
+      await p.keyboard.press("Enter");
+      await receivedSoFar(suite.server);
+      expect(suite.server.received({ command: path.command })).toHaveLength(1);
+      store();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
+    timing: "saved again by the user when no answer came in the 5 minutes the page listens: told it may double first, and the one save goes out",
+    clock: true,
+    drive: async (run) => {
+      const { p } = run;
+      const { giveUp } = await unansweredPastListening(run);
+      await toast(p, MAY_DOUBLE).getByRole("button", { name: "Save again" }).click();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      // The first create is given up for good, so that the count is of the save the user chose.
+      giveUp();
+      return { mine: 1, others: 0, creates: 2 };
+    },
+  },
+  {
+    timing: "lost with the record stored, the desk's clock an hour ahead of the server's: still the user's own",
+    clock: true,
+    deskAhead: 3_600_000,
+    drive: async (run) => {
+      await enterTwiceWhileLost(run, true);
+      await toast(run.p, FOUND_STORED).waitFor();
+      await inlineRow(run.p).waitFor({ state: "detached" });
+      return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
+    timing: "the row closed meanwhile and nothing stored: a toast names the record entered",
+    clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       run.holdReconnect();
@@ -138,29 +315,17 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       const [sent] = await suite.server.waitForCommand(path.command);
-      // The clerk's row had the same next serial number and was given the same values; the
-      // clerk's window stores it as the server does any create (logged and pushed).
-      const { id: _rowsOwn, ...same } = sent.params.request as Rec;
-      const clerk = [...suite.server.users.values()].find((u) => u.name === "Clerk");
-      await run.realCreate({ server: suite.server, conn: { id: 0, user: clerk }, id: "clerk-1", command: path.command, params: { request: same, client_id: "clerk-window" } });
       await toast(p, "Connection closed").waitFor();
-      run.reopen();
-      const dialog = p.getByRole("dialog").filter({ hasText: "A matching record exists" });
-      await dialog.waitFor();
-      expect(await dialog.textContent()).toContain("stored by Clerk");
-      expect(await inlineRow(p).count()).toBe(1);
-      await dialog.getByRole("button", { name: path.onMatch }).click();
-      if (path.onMatch === "Keep it") {
-        await inlineRow(p).waitFor({ state: "detached" });
-        return { mine: 0, others: 1, creates: 1 };
-      }
-      await toast(p, "Created").waitFor();
-      await inlineRow(p).waitFor({ state: "detached" });
-      return { mine: 1, others: 1, creates: 2 };
+      await closeRow(p, path);
+      await run.reconnect();
+      await run.pastStoring();
+      await toast(p, `Not stored: SL ${String((sent.params.request as Rec).slNo)}`).waitFor();
+      return { mine: 0, others: 0, creates: 1 };
     },
   },
   {
     timing: "the row closed meanwhile: the page still reads its list, and the stored record is listed",
+    clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       run.holdReconnect();
@@ -168,13 +333,9 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, run.tag);
       await p.keyboard.press("Enter");
       await toast(p, "Connection closed").waitFor();
-      if (path.closeBy === "Cancel (Esc)") await inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click();
-      else {
-        await inlineRow(p).locator('input[data-field="amount"]').press("Escape");
-        await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
-      }
-      await inlineRow(p).waitFor({ state: "detached" });
-      run.reopen();
+      await closeRow(p, path);
+      await run.reconnect();
+      await run.pastStoring();
       // Its answer and push were lost: only the list read again brings it.
       const stored = async () => ((await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[]).find((r) => path.isTagged(r, run.tag));
       const record = await stored();
@@ -188,12 +349,12 @@ export const TIMINGS: Timing[] = [
 
 /** The table of answer timings for one create path. */
 export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
-  it.each(TIMINGS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, drive, tag }) => {
+  it.each(TIMINGS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag }) => {
     const url = `ws://127.0.0.1:${suite.server.port}/ws`;
     const double = newDouble({ server_url: url });
     double.native = { connected: true, url, error: null };
     const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York", storage: path.storage });
-    if (clock) await p.clock.install();
+    if (clock) await p.clock.install(deskAhead ? { time: Date.now() + deskAhead } : {});
     await signIn(p, suite.site.url, "Admin", path.route);
     await p.getByRole("button", { name: "Add Record" }).waitFor();
     const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
@@ -203,15 +364,21 @@ export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
       suite,
       tag,
       realCreate: (ctx) => real(ctx),
-      holdReconnect: () => void suite.server.control("upgrade", { mode: "refuse" }),
+      holdReconnect: () => void holdReconnect(suite.server),
       reopen: () => void suite.server.control("upgrade", { mode: "accept" }),
+      reconnect: () => reconnectPage(p, suite.server, { clock: clock === true }),
+      pastStoring: () => pastStoring(p),
     };
+    // The signed-in user, before any other of the same name is added.
+    const me = [...suite.server.users.values()].find((u) => u.name === "Admin")!;
     const want = await drive(run);
 
     const records = (await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[];
     const tagged = records.filter((r) => path.isTagged(r, tag));
-    expect(tagged.filter((r) => r.createdBy === "Admin")).toHaveLength(want.mine);
-    expect(tagged.filter((r) => r.createdBy !== "Admin")).toHaveLength(want.others);
+    // Counted by author's user id, as the server logged each create: names may repeat.
+    const authorOf = (r: Rec) => (suite.server as unknown as { auditLog: Rec[] }).auditLog.find((e) => e.action === "CREATE" && String(e.entityId) === String(r.id))?.userId;
+    expect(tagged.filter((r) => authorOf(r) === me.id)).toHaveLength(want.mine);
+    expect(tagged.filter((r) => authorOf(r) !== me.id)).toHaveLength(want.others);
     expect(suite.server.received({ command: path.command })).toHaveLength(want.creates);
     // Every one of them is listed on the page.
     for (const r of tagged) await expect.poll(() => p.locator(`tbody tr[data-row-id="${String(r.id)}"]`).count()).toBe(1);

@@ -52,19 +52,43 @@ export function changesSince(
 
 /**
  * A refreshed record taken into an open row: a field this user has not touched since `base`
- * takes the stored value, one they changed keeps what they typed. The base moves to the stored
- * value wherever the row now agrees with it. Unchanged inputs come back as the same objects.
+ * takes the stored value, one they changed, or are typing in (`typing`: a box whose text is not
+ * yet a value), keeps what they have. `conflicts`: the fields kept while the stored value moved
+ * away from the base, to be told to the user. The base moves to the stored value wherever the row
+ * now agrees with it. Unchanged inputs come back as the same objects.
  */
-export function takeStoredValues<V extends Record<string, unknown>>(base: V, now: V, stored: Record<string, unknown>): { values: V; base: V } {
+export function takeStoredValues<V extends Record<string, unknown>>(
+  base: V,
+  now: V,
+  stored: Record<string, unknown>,
+  typing: ReadonlySet<string> = new Set(),
+): { values: V; base: V; conflicts: string[] } {
   const json = (v: unknown) => JSON.stringify(v);
   let values = now;
   let nextBase = base;
+  const conflicts: string[] = [];
   for (const [field, value] of Object.entries(stored)) {
     const was = json(base[field]);
     if (json(value) === was) continue;
-    if (json(now[field]) === was) values = { ...values, [field]: value };
-    else if (json(now[field]) !== json(value)) continue;
+    if (!typing.has(field) && json(now[field]) === was) values = { ...values, [field]: value };
+    else if (typing.has(field) || json(now[field]) !== json(value)) {
+      conflicts.push(field);
+      continue;
+    }
     nextBase = { ...nextBase, [field]: value };
   }
-  return { values, base: nextBase };
+  return { values, base: nextBase, conflicts };
+}
+
+const stampOf = (r: Readonly<Record<string, unknown>>) => (typeof r.updatedAt === "string" ? Date.parse(r.updatedAt) : NaN);
+
+/**
+ * Whether `next` is an older state of the record than `listed`, by the server's own `updatedAt`
+ * on both (two server times, never the desk's clock): an answer that comes after a later push
+ * of the same record must not put the older values back. Unknown times are not older.
+ */
+export function isOlderState(next: Readonly<Record<string, unknown>>, listed: Readonly<Record<string, unknown>>): boolean {
+  const a = stampOf(next);
+  const b = stampOf(listed);
+  return Number.isFinite(a) && Number.isFinite(b) && a < b;
 }

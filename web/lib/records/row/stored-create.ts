@@ -2,7 +2,7 @@
 // record the create made is the one with the request's own id (a kind whose client names its
 // records), else one that holds the request's serial number and every value it sent and was
 // not listed before the create went out. Such a record may as well be another user's, entered
-// at the same time: it is the row's own only when its author and time say so.
+// at the same time: it is the row's own only when its author's user id says so.
 
 import { sameDay } from "./days";
 
@@ -66,28 +66,37 @@ export function findStoredCreate(request: Rec, list: readonly unknown[], listedB
   return isEmpty(request.id) ? found.alike[0] : found.own;
 }
 
-/** Who stored a record and when, as the server tells it. */
+/** Who stored a record, as the server tells it. */
 export interface StoredBy {
-  /** The user's name; null when the server does not say. */
+  /** The user's id: the one thing a record is matched to its author by; null when the server does not say. */
+  userId: string | null;
+  /** The user's name, shown to the user only (two users may share one); null when unknown. */
   by: string | null;
-  /** ISO date-time text; null when unknown. */
+  /** ISO date-time text, shown only; null when unknown. */
   at: string | null;
 }
 
 const text = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
+const idOf = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? String(v) : text(v));
 
-/** The author of a stored record: its own `createdBy` where the server sends one, else its
- *  audit trail's CREATE entry. */
+/**
+ * The author of a stored record: its audit trail's CREATE entry (its `userId`), else the record's
+ * own `createdBy` when the server writes an id there. A name alone never tells whose it is.
+ */
 export function authorOf(record: Rec, entries: readonly Rec[] | null): StoredBy {
-  const by = text(record.createdBy);
-  if (by !== null) return { by, at: text(record.createdAt) };
   const created = entries?.find((e) => e.action === "CREATE");
-  return created ? { by: text(created.changedBy), at: text(created.createdAt) } : { by: null, at: null };
+  const ownId = typeof record.createdBy === "number" ? idOf(record.createdBy) : null;
+  return {
+    userId: (created ? (idOf(created.userId) ?? (typeof created.changedBy === "number" ? idOf(created.changedBy) : null)) : null) ?? ownId,
+    by: text(created?.changedBy) ?? text(record.createdBy),
+    at: text(created?.createdAt) ?? text(record.createdAt),
+  };
 }
 
-/** Whether this user stored the record after `sentAt` (ms): only then is it a create's own. */
-export function madeBy(author: StoredBy, userName: string | null | undefined, sentAt: number): boolean {
-  if (!userName || author.by !== userName || author.at === null) return false;
-  const at = Date.parse(author.at);
-  return Number.isFinite(at) && at >= sentAt;
+/**
+ * Whether the user with id `userId` stored the record. The record was not listed before the
+ * create went out (findStoredCreates leaves those out), so no time is compared.
+ */
+export function madeBy(author: StoredBy, userId: string | number | null | undefined): boolean {
+  return userId !== null && userId !== undefined && author.userId !== null && author.userId === String(userId);
 }

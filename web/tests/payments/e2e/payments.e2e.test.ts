@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
+import { holdReconnect, pastStoring, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
@@ -157,9 +158,10 @@ describe("the bank payments page", () => {
   });
 
   it("stores a payment once when the answer to its create is lost: the row closes on the stored record", { retry: 0 }, async () => {
-    const p = await openPayments();
+    const p = await openPayments({ clock: true });
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_payment", { swallow: true, terminateAfter: true }, { times: 1 });
+    await holdReconnect(suite.server);
     await p.getByRole("button", { name: "Add Record" }).click();
     await box(p, "pvNo").fill("8803");
     await box(p, "pvDate").fill(`0604${YY}`);
@@ -171,6 +173,9 @@ describe("the bank payments page", () => {
     // creating a second time (which the server would refuse as a taken PV no.).
     // (The row may have closed on the stored record already: the key goes to the page then.)
     await p.keyboard.press("Enter");
+    // The list is read once the server can no longer be storing the create.
+    await reconnectPage(p, suite.server, { clock: true });
+    await pastStoring(p);
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.pvNo === "8803");

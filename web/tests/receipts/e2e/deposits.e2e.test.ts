@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
+import { holdReconnect, pastStoring, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
@@ -11,11 +12,12 @@ const suite = browserSuite({ server: { seed: true } });
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 // A signed-in window on the deposits page in the working year 2025, its clock in New York.
-async function openDeposits(): Promise<Page> {
+async function openDeposits({ clock = false } = {}): Promise<Page> {
   const url = `ws://127.0.0.1:${suite.server.port}/ws`;
   const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
   const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York", storage: { "selected-year": "2025" } });
+  if (clock) await p.clock.install();
   await signIn(p, suite.site.url, "Admin", "/bank-daily-deposits");
   await p.locator('[data-slot="bank-daily-deposits"] table').first().waitFor();
   return p;
@@ -110,9 +112,10 @@ describe("the bank daily deposits page", () => {
   });
 
   it("stores a deposit once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
-    const p = await openDeposits();
+    const p = await openDeposits({ clock: true });
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_daily_deposit", { swallow: true, terminateAfter: true }, { times: 1 });
+    await holdReconnect(suite.server);
     const before = stored().length;
     await newRow(p);
     await box(p, "date").fill("060325");
@@ -124,6 +127,9 @@ describe("the bank daily deposits page", () => {
     await toast(p, "Connection closed").waitFor();
     // (The row may have closed on the stored record already: the key goes to the page then.)
     await p.keyboard.press("Enter");
+    // The list is read once the server can no longer be storing the create.
+    await reconnectPage(p, suite.server, { clock: true });
+    await pastStoring(p);
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     expect(stored()).toHaveLength(before + 1);

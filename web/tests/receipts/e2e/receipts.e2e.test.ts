@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
+import { holdReconnect, pastStoring, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-receipts-shots");
@@ -12,11 +13,12 @@ const YEAR = new Date().getFullYear();
 const YY = String(YEAR).slice(2);
 
 // A signed-in window on the receipts page, its clock in New York (west of UTC).
-async function openReceipts(who: "Admin" | "Clerk" = "Admin"): Promise<Page> {
+async function openReceipts(who: "Admin" | "Clerk" = "Admin", { clock = false } = {}): Promise<Page> {
   const url = `ws://127.0.0.1:${suite.server.port}/ws`;
   const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
   const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York" });
+  if (clock) await p.clock.install();
   await signIn(p, suite.site.url, who, "/bank-receipts");
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
@@ -64,9 +66,10 @@ describe("the bank receipts page", () => {
   });
 
   it("stores a TT receipt once when the answer to its create is lost: the row closes on the stored record", { retry: 0, timeout: 120_000 }, async () => {
-    const p = await openReceipts();
+    const p = await openReceipts("Admin", { clock: true });
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_receipt", { swallow: true, terminateAfter: true }, { times: 1 });
+    await holdReconnect(suite.server);
     const before = stored().length;
     await newRow(p);
     await box(p, "paymentType").click();
@@ -81,6 +84,9 @@ describe("the bank receipts page", () => {
     // The user saves again at once, while the page connects again.
     // (The row may have closed on the stored record already: the key goes to the page then.)
     await p.keyboard.press("Enter");
+    // The list is read once the server can no longer be storing the create.
+    await reconnectPage(p, suite.server, { clock: true });
+    await pastStoring(p);
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.party === "Lost Answer Trading");

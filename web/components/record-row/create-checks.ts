@@ -1,0 +1,213 @@
+"use client";
+// The page's settling of a create whose outcome is unknown (it went out and no answer came). The
+// page owns it, whatever becomes of the row meanwhile (closed, another row opened), so that a
+// stored record always reaches the list and the user is told the outcome somewhere. It settles
+// from the first that tells:
+// - the late answer on the same connection (the write path hears it);
+// - the server's push of the record: the one under the request's own id, or one like it that this
+//   user (by user id) stored and that was not listed before the create went out;
+// - the year's list, read only once the server can no longer be storing the create (a read at
+//   the moment of reconnecting may come before a slow server's store). After a drop it tells for
+//   certain; after a wait that ran out and a late answer that never came it cannot rule the
+//   record out, and the user who sends it again is told it may double.
+import { useCallback, useMemo, useRef } from "react";
+import { toast } from "sonner";
+
+import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
+import { isChangeOfKind } from "@/lib/records/data-changed";
+import { requestRecordFocus } from "@/lib/records/focus-handoff";
+import { authorOf, findStoredCreates, madeBy, type StoredBy } from "@/lib/records/row";
+import * as ServerApi from "@/lib/server-api";
+import { MAY_DOUBLE, settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
+
+import {
+  CLOSED_ROW_REFUSED,
+  CLOSED_ROW_STORED,
+  MATCH_EXISTS,
+  NOT_LISTED_YET,
+  NOT_STORED,
+  NOT_STORED_CLOSED_NOTE,
+  SAVE_AGAIN,
+  foundNote,
+  matchText,
+  notListedNote,
+} from "./create-texts";
+import type { CreateChecks, CreateOutcome, UnknownCreate } from "./record-list-context";
+import { dispatchChange } from "./row-focus";
+
+const RETRY_MS = 2_000;
+
+type Rec = Record<string, unknown>;
+
+interface PageAccess {
+  kind: RecordKind;
+  /** The DATA_CHANGED type the page's rows announce, e.g. "BankPayment". */
+  entityName: string;
+  /** Reads a year's list again into the page (when it is the shown year); answers it as sent. */
+  reload(year: number | undefined): Promise<readonly unknown[]>;
+  user(): User | null;
+}
+
+const isRecord = (v: unknown): v is Rec => v !== null && typeof v === "object" && !Array.isArray(v) && "id" in v;
+
+/** The page's settling of its rows' unknown creates; the rows hand them over through the list context. */
+export function useCreateChecks(access: PageAccess): CreateChecks {
+  const ref = useRef(access);
+  ref.current = access;
+
+  const settle = useCallback(async (create: UnknownCreate, unsure: () => void): Promise<CreateOutcome> => {
+    const page = () => ref.current;
+    const err = create.error;
+    const me = async () => page().user()?.id ?? (await ServerApi.getCurrentUser().catch(() => null))?.id ?? null;
+    const authorOfRecord = async (record: Rec): Promise<StoredBy> => {
+      try {
+        return authorOf(record, (await ServerApi.getAuditLogs(page().kind, record.id as string)) as Rec[]);
+      } catch (error) {
+        AppLogger.warn("Could not read who stored a record:", error);
+        return authorOf(record, null);
+      }
+    };
+    const mine = async (record: Rec) => madeBy(await authorOfRecord(record), await me());
+    let how: "late" | "stored" = "late";
+    let matched: { record: Rec; author: StoredBy } | null = null;
+    let over = false;
+    const done = (record: Rec, why: "late" | "stored") => {
+      how = why;
+      settleWrite(err.key, { kind: "done", result: record });
+    };
+    const stored = async (records: readonly unknown[]) => {
+      const { own, alike } = findStoredCreates(create.request, records, create.listedBefore);
+      // A record under the id the row made for it can only be its own create's.
+      if (own) return own;
+      for (const record of alike) if (await mine(record)) return record;
+      return alike.length > 0 ? null : undefined;
+    };
+
+    // The server's push of the record settles it whatever else is awaited.
+    const onChange = (e: Event) => {
+      const detail = (e as CustomEvent).detail;
+      if (!isChangeOfKind(page().kind, detail) || detail.action !== "create" || !isRecord(detail.data)) return;
+      const record = detail.data;
+      void stored([record]).then((found) => found && done(found, "late"));
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+
+    // The list, read once it can tell.
+    const read = async () => {
+      if (err.late && (await err.late).kind !== "none") return;
+      let list: readonly unknown[];
+      for (;;) {
+        await whenReadSettles(err);
+        // Read on after the page has gone too: the user is told the outcome wherever they are.
+        if (over) return;
+        try {
+          list = await page().reload(typeof create.request.year === "number" ? create.request.year : undefined);
+          break;
+        } catch (error) {
+          AppLogger.warn("Could not read the list again after an unanswered create:", error);
+          await new Promise((r) => setTimeout(r, RETRY_MS));
+        }
+      }
+      if (over) return;
+      const found = await stored(list);
+      if (found) return done(found, "stored");
+      if (!err.dropped) {
+        // The server never answered: the record may yet be stored, and its push still settles it.
+        if (create.alive()) unsure();
+        else tellUnsure(create, page().kind);
+        return;
+      }
+      if (found === null) {
+        const { alike } = findStoredCreates(create.request, list, create.listedBefore);
+        matched = { record: alike[0], author: await authorOfRecord(alike[0]) };
+      }
+      settleWrite(err.key, { kind: "absent" });
+    };
+    void read();
+
+    const settled: WriteSettlement = await err.settled;
+    over = true;
+    window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+    const outcome = outcomeOf(settled, how, matched);
+    if (!create.alive()) tellClosed(create, outcome, page());
+    return outcome;
+  }, []);
+
+  return useMemo(() => ({ settle }), [settle]);
+}
+
+function outcomeOf(settled: WriteSettlement, how: "late" | "stored", matched: { record: Rec; author: StoredBy } | null): CreateOutcome {
+  switch (settled.kind) {
+    case "done":
+      return isRecord(settled.result) ? { kind: "created", record: settled.result, how } : { kind: "absent" };
+    case "refused":
+      return { kind: "refused", error: settled.error };
+    case "absent":
+      return matched ? { kind: "match", ...matched } : { kind: "absent" };
+    case "released":
+      return { kind: "released" };
+  }
+}
+
+// The row is gone: the outcome is told in a toast that names what the user entered.
+function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { kind, entityName }: Pick<PageAccess, "kind" | "entityName">) {
+  switch (outcome.kind) {
+    case "created":
+      // A late answer is the page's own news; a record read or pushed is already listed.
+      if (outcome.how === "late") dispatchChange({ type: entityName, action: "create", data: outcome.record });
+      toast.success(CLOSED_ROW_STORED, { description: `${create.label}. ${foundNote(outcome.how, create.error.dropped)}` });
+      return;
+    case "refused":
+      toast.error(CLOSED_ROW_REFUSED, { description: `${create.label}: ${outcome.error.message}`, duration: Infinity });
+      return;
+    case "absent":
+      toast(`${NOT_STORED}: ${create.label}`, { description: NOT_STORED_CLOSED_NOTE, duration: Infinity });
+      return;
+    case "match": {
+      const id = String(outcome.record.id);
+      toast(MATCH_EXISTS, {
+        description: matchText(outcome.record, outcome.author).replace("Your own create", `Yours (${create.label})`),
+        duration: Infinity,
+        action: { label: "Show it", onClick: () => requestRecordFocus(id) },
+        cancel: { label: "Create anyway", onClick: () => void resend(create, kind, outcome.record) },
+      });
+      return;
+    }
+    case "released":
+  }
+}
+
+// A closed row's create that may still be stored: the user decides, told that it may double.
+function tellUnsure(create: UnknownCreate, kind: RecordKind) {
+  toast(NOT_LISTED_YET, {
+    description: `${notListedNote(create.label)}${MAY_DOUBLE}`,
+    duration: Infinity,
+    action: {
+      label: SAVE_AGAIN,
+      onClick: () => {
+        settleWrite(create.error.key, { kind: "released" });
+        void resend(create, kind, null);
+      },
+    },
+  });
+}
+
+// Sends a closed row's create again, with the next serial number when a stored record holds its own.
+async function resend(create: UnknownCreate, kind: RecordKind, holder: Rec | null) {
+  let request = create.request;
+  if (holder && String(holder.slNo ?? "") === String(request.slNo ?? "") && typeof request.year === "number") {
+    try {
+      request = { ...request, slNo: String(await ServerApi.getNextSlNo(kind, request.year)) };
+    } catch (error) {
+      AppLogger.error("Failed to fetch next slNo:", error);
+    }
+  }
+  try {
+    const record = await create.send(request);
+    toast.success("Created", { description: create.label });
+    if (isRecord(record)) requestRecordFocus(String(record.id));
+  } catch (error) {
+    toast.error(CLOSED_ROW_REFUSED, { description: `${create.label}: ${error instanceof Error ? error.message : String(error)}` });
+  }
+}

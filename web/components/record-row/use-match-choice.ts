@@ -1,0 +1,91 @@
+"use client";
+// A stored record like the row's create that is not its own (another user's, or this user's
+// stored before): the user decides before anything more is sent.
+import { useRef, useState } from "react";
+
+import { AppLogger } from "@/lib/logger";
+import { requestRecordFocus } from "@/lib/records/focus-handoff";
+import type { StoredBy } from "@/lib/records/row";
+import * as ServerApi from "@/lib/server-api";
+import type { RecordKind } from "@/lib/server-api";
+
+import { matchText } from "./create-texts";
+import type { MatchChoice, RowValues } from "./types";
+
+interface Shown {
+  record: Record<string, unknown>;
+  text: string;
+}
+
+interface MatchRow {
+  kind: RecordKind;
+  values(): RowValues;
+  setValues(next: RowValues): void;
+  year(): number;
+  /** Closes the row without saving. */
+  close(): void;
+  save(close: boolean): void;
+}
+
+export interface MatchState {
+  /** A record like the row's was found: the question opens. */
+  offer(record: Record<string, unknown>, author: StoredBy): void;
+  /** Whether a save must wait for the user's choice (the question is shown again). */
+  blocks(): boolean;
+  /** A create goes out: the question it answered is over. */
+  sent(): void;
+  choice: MatchChoice;
+}
+
+export function useMatchChoice(row: MatchRow): MatchState {
+  const rowRef = useRef(row);
+  rowRef.current = row;
+  const shownRef = useRef<Shown | null>(null);
+  const [shown, setShown] = useState<Shown | null>(null);
+  const createAnyway = useRef(false);
+
+  return {
+    offer: (record, author) => {
+      shownRef.current = { record, text: matchText(record, author) };
+      setShown(shownRef.current);
+    },
+    blocks: () => {
+      if (!shownRef.current || createAnyway.current) return false;
+      setShown(shownRef.current);
+      return true;
+    },
+    sent: () => {
+      shownRef.current = null;
+      createAnyway.current = false;
+    },
+    choice: {
+      shown: shown?.text ?? null,
+      // The stored record stands for the row's: the row closes and the record is shown.
+      keep: () => {
+        const found = shownRef.current;
+        setShown(null);
+        rowRef.current.close();
+        if (found) requestRecordFocus(String(found.record.id));
+      },
+      // The user wants a record of their own: it takes the next serial number when the stored one
+      // holds the row's.
+      create: async () => {
+        const found = shownRef.current;
+        setShown(null);
+        if (!found) return;
+        const r = rowRef.current;
+        if (String(found.record.slNo ?? "") === String(r.values().slNo ?? "")) {
+          try {
+            const slNo = String(await ServerApi.getNextSlNo(r.kind, r.year()));
+            r.setValues({ ...r.values(), slNo });
+          } catch (error) {
+            AppLogger.error("Failed to fetch next slNo:", error);
+          }
+        }
+        createAnyway.current = true;
+        r.save(true);
+      },
+      stay: () => setShown(null),
+    },
+  };
+}

@@ -1,0 +1,93 @@
+"use client";
+// Another user's save of the record an open row is on, taken into the row: a field this user has
+// not touched takes the stored value (the other's change shows, and is not sent back); one the
+// user changed, or is typing in (a date box whose text is not yet a date), keeps what they have,
+// and they are told that the stored value moved and that saving replaces it.
+import { useEffect, type RefObject } from "react";
+import { toast } from "sonner";
+
+import type { InlineRowProps, TableRecord } from "@/components/record-table";
+import { fillNarration, type NarrationField } from "@/lib/narrations";
+import type { MaskedDateStatus } from "@/lib/records/inline";
+import { isOlderState, takeStoredValues } from "@/lib/records/row";
+
+import type { RecordRowKind, RowValues } from "./types";
+
+interface RowRefs {
+  record: RefObject<TableRecord | undefined>;
+  closed: RefObject<boolean>;
+  /** The JSON text of the values the row opened or last saved with. */
+  snapshot: RefObject<string>;
+  values: RefObject<RowValues>;
+  dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
+  autoFilled: RefObject<string | null>;
+  columns(): InlineRowProps<TableRecord>["columns"];
+  setValues(next: RowValues): void;
+}
+
+const json = (v: unknown) => JSON.stringify(v);
+
+export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undefined, row: RowRefs) {
+  useEffect(() => {
+    const before = row.record.current;
+    if (!fresh || fresh === before) return;
+    // An older state of the record (this row's own answer, after another user's push) is not taken.
+    if (before && isOlderState(fresh, before)) return;
+    row.record.current = fresh;
+    if (row.closed.current) return;
+    const stored = kind.valuesOf(fresh);
+    const base = JSON.parse(row.snapshot.current) as RowValues;
+    const now = row.values.current;
+    const typing = new Set(Object.entries(row.dateStatus.current).flatMap(([f, st]) => (st === "partial" || st === "invalid" ? [f] : [])));
+    const taken = takeStoredValues(base, now, stored, typing);
+    const earlier = before ? kind.valuesOf(before) : base;
+    const moved = taken.conflicts.filter((f) => json(stored[f]) !== json(earlier[f]));
+    if (moved.length > 0) tellStoredMoved(moved, stored);
+    let next = taken.values;
+    const nextBase = taken.base;
+    if (nextBase === base) return;
+    row.snapshot.current = json(nextBase);
+    if (next === now) return;
+    if (kind.buildNarration) {
+      if (next.narration !== now.narration) {
+        // A narration taken from the record is the row's own while it is what the values build.
+        const taken = String(next.narration ?? "");
+        row.autoFilled.current = taken !== "" && kind.buildNarration(next) === taken ? taken : null;
+      } else if (json(now.narration) !== json(base.narration)) {
+        // The row's own narration, already changed by this user's edit, follows the values taken in.
+        const current: NarrationField = { narration: String(now.narration ?? ""), autoFilled: row.autoFilled.current };
+        const filled = fillNarration(current, kind.buildNarration(next), { showPlaceholder: kind.narrationPlaceholder });
+        if (filled !== current) {
+          next = { ...next, narration: filled.narration };
+          row.autoFilled.current = filled.autoFilled;
+        }
+      }
+    }
+    row.setValues(next);
+  }, [fresh]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // Another user stored a field this user is changing: what they type stays, and they know that
+  // saving it replaces the other's value.
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues) => {
+    const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
+    toast.warning(STORED_MOVED, { description: `${named}. ${STORED_MOVED_NOTE}`, duration: 10_000 });
+  };
+}
+
+const STORED_MOVED = "Another user changed this record";
+const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
+
+// A column's header as the user reads it, else the field's name.
+function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: string): string {
+  const header = columns.find((c) => c.id === field)?.columnDef.header;
+  return typeof header === "string" && header !== "" ? header : field;
+}
+
+const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+// A value as a user reads it: a day as dd/MM/yyyy, nothing as "empty".
+function shownValue(v: unknown): string {
+  if (v === null || v === undefined || v === "") return "empty";
+  const day = typeof v === "string" ? ISO_DAY.exec(v) : null;
+  return day ? `${day[3]}/${day[2]}/${day[1]}` : String(v);
+}
