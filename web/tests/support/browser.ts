@@ -176,13 +176,41 @@ export async function newPage(
 
 // ---- the hooks of a file of browser tests --------------------------------------------------
 
-interface Own {
-  server?: TestServer;
-  contexts: BrowserContext[];
+/** What one test has: its pages' contexts, its test server and page where its suite makes them. */
+export interface Own {
   expect: ExpectStatic;
+  contexts: BrowserContext[];
+  server?: TestServer;
+  page?: Page;
 }
 // What belongs to the test whose code is running, as tests of a file may run side by side.
 const testsHere = new AsyncLocalStorage<Own>();
+
+/**
+ * Gives each test of the file its own set-up, made by `setUp` (in the test's own context, so what
+ * it starts answers for that test) and closed after the test: its contexts, then its server.
+ */
+export function eachTestOwn(setUp: (own: Own) => Promise<void>) {
+  aroundEach(async (runTest, context) => {
+    const own: Own = { contexts: [], expect: context.expect };
+    try {
+      await testsHere.run(own, async () => {
+        await setUp(own);
+        await runTest();
+      });
+    } finally {
+      for (const c of own.contexts.splice(0)) await c.close();
+      await own.server?.close();
+    }
+  });
+}
+
+/** The running test's own set-up; `what` names the part asked for, for the error outside a test. */
+export function ownOfTest<K extends keyof Own>(key: K, what: string): NonNullable<Own[K]> {
+  const value = testsHere.getStore()?.[key];
+  if (value === undefined || value === null) throw new Error(`${what} is not started here`);
+  return value as NonNullable<Own[K]>;
+}
 
 /**
  * vitest's `expect` for the test whose code is running: the global one knows only the test
@@ -221,28 +249,19 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
     await browser?.close();
     await site?.close();
   });
-  aroundEach(async (runTest, context) => {
-    const own: Own = { contexts: [], expect: context.expect };
-    try {
-      if (options.server) {
-        const { notifications, ...rest } = options.server;
-        own.server = await startServer(rest);
-        // The seed's waiting notices become a toast over the top bar after each sign-in; only the
-        // tests about them keep them.
-        if (!notifications) for (const n of own.server.pendingNotifications) for (const id of own.server.users.keys()) n.readBy.add(id);
-      }
-      await testsHere.run(own, runTest);
-    } finally {
-      for (const c of own.contexts.splice(0)) await c.close();
-      await own.server?.close();
-    }
+  eachTestOwn(async (own) => {
+    if (!options.server) return;
+    const { notifications, ...rest } = options.server;
+    own.server = await startServer(rest);
+    // The seed's waiting notices become a toast over the top bar after each sign-in; only the
+    // tests about them keep them.
+    if (!notifications) for (const n of own.server.pendingNotifications) for (const id of own.server.users.keys()) n.readBy.add(id);
   });
 
   const need = <T>(value: T | undefined, what: string): T => {
     if (value === undefined) throw new Error(`${what} is not started here`);
     return value;
   };
-  const mine = () => need(testsHere.getStore(), "a test");
   return {
     get browser() {
       return need(browser, "the browser");
@@ -251,10 +270,10 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
       return need(site, "the site");
     },
     get server() {
-      return need(testsHere.getStore()?.server, "the test server");
+      return ownOfTest("server", "the test server");
     },
     async open(double, pageOptions) {
-      const { contexts } = mine();
+      const contexts = ownOfTest("contexts", "a test");
       const { context, page } = await newPage(need(browser, "the browser"), double, pageOptions);
       contexts.push(context);
       return page;
