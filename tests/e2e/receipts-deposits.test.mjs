@@ -53,7 +53,10 @@ test("a deposit added inline is stored under the row's own id and listed", { ski
   await session.type(inRow("amount"), "615\uE007");
 
   const created = await session.waitFor(async () => (await stored("BANK_DEPOSIT")).find((r) => r.amount === 615), "the stored deposit", 30000);
-  assert.match(created.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4/);
+  // The server keeps the id the row sent (it makes one up only for a create without one).
+  const [sent] = server.received({ command: "create_bank_daily_deposit" }).filter((r) => r.params.request?.amount === 615);
+  assert.match(sent.params.request.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  assert.equal(created.id, sent.params.request.id);
   assert.equal(created.salesCashDate, `${iso(day(2))},${iso(day(1))}`);
   await session.find(`${rowOf(created.id)} [data-slot="sales-cash-chip"]`, 20000);
 });

@@ -4,7 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { startTestServer } from "./server.mjs";
-import { clientPool, ok } from "./ws-client.mjs";
+import { barrier, clientPool, ok } from "./ws-client.mjs";
 
 let server;
 const clients = clientPool(() => server.wsUrl);
@@ -26,7 +26,6 @@ after(async () => {
   await server?.close();
 });
 
-const settle = () => new Promise((r) => setTimeout(r, 100));
 const heard = (conn, event) => conn.pushes.filter((p) => p.event === event);
 const control = (name, body) => server.controls.get(name)(body);
 
@@ -42,7 +41,8 @@ test("pushes reach only the signed-in users who may see the table", async () => 
   control("reminder", { name: "General", message: "For all" });
   control("notification", { title: "Receipts", body: "b", dedupKey: "k1", table: "BankReceipt" });
   control("action-item", { kind: "PAYMENT_ACTION_NEEDED", title: "Pay", body: "x", table: "BankPayment", recordId: 1 });
-  await settle();
+  // Every push above has reached each connection once a later one has.
+  await barrier(server, admin, clerk, payer, anonymous);
 
   const cases = [
     // who, alerts heard, reminders heard, notifications heard, item changes heard

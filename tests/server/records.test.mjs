@@ -282,9 +282,14 @@ test("a delay for one command holds its replies until cleared", async () => {
   // A swallowed reply: the record is made, no answer comes.
   server.script("create_bank_receipt", { swallow: true }, { times: 1 });
   const year = freshYear();
-  const lost = Promise.race([clerk.call("create_bank_receipt", { request: { year, amount: 3 } }), new Promise((r) => setTimeout(() => r("no reply"), 200))]);
-  assert.equal(await lost, "no reply");
-  assert.equal(ok(await clerk.call("get_bank_receipts", { year })).length, 1);
+  let answered = false;
+  void clerk.call("create_bank_receipt", { request: { year, amount: 3 } }).then(() => (answered = true));
+  // Once a read lists the record, the create has run, and any answer of it went out on this
+  // connection ahead of that read's.
+  let listed = [];
+  for (let i = 0; i < 100 && listed.length === 0; i++) listed = ok(await clerk.call("get_bank_receipts", { year }));
+  assert.equal(listed.length, 1);
+  assert.equal(answered, false, "no reply");
 });
 
 test("the demonstration has a realistic year of each kind", async () => {

@@ -4,7 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { startTestServer } from "./server.mjs";
-import { openClient } from "./ws-client.mjs";
+import { barrier, openClient, pushOf } from "./ws-client.mjs";
 
 let server;
 const open = [];
@@ -73,13 +73,13 @@ test("an import adds the new lines, skips those held, and tells the other connec
     assert.equal(l.year, 2031);
   }
   assert.deepEqual({ ...done.added[0], id: 0, importBatchId: 0, createdAt: 0 }, { ...line(), id: 0, importBatchId: 0, createdAt: 0, sourceFile: "march.xlsx", accountNumber: "ACC-1", year: 2031 });
-  await new Promise((r) => setTimeout(r, 100));
-  const push = b.pushes.slice(since).find((p) => p.event === "DATA_CHANGED" && p.data.type === "BankStatement");
-  assert.ok(push, "a DATA_CHANGED push");
+  const push = await pushOf(b, "DATA_CHANGED", since, (d) => d.type === "BankStatement");
   assert.equal(push.data.action, "import");
   assert.deepEqual(push.data.data.map((l) => l.id), done.added.map((l) => l.id));
   assert.equal(push.data.statementImport.rowCount, 2);
   assert.equal(push.data.statementImport.sourceFile, "march.xlsx");
+  // Anything the import sent the importing connection has come once a later push has.
+  await barrier(server, a);
   assert.ok(!a.pushes.some((p) => p.data?.type === "BankStatement"), "not to the importing connection");
 
   // Same lines again, one new, and a second copy of a held line: only the new and the copy are added.

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 
 import { startTestServer } from "./server.mjs";
-import { clientPool, ok, pushOf } from "./ws-client.mjs";
+import { barrier, clientPool, ok, pushOf } from "./ws-client.mjs";
 
 let server;
 const clients = clientPool(() => server.wsUrl);
@@ -207,7 +207,9 @@ test("a post sets the flag, records the voucher and tells the other connections"
   assert.equal(pushed.data.key, "tally");
   assert.equal(pushed.data.id, rec.id);
   assert.equal(pushed.data.data.bankEntry, "Yes");
-  await new Promise((r) => setTimeout(r, 50));
+  // A push sent to every connection after the post reaches the poster behind anything the post
+  // sent it.
+  await barrier(server, clerk);
   assert.equal(clerk.pushes.slice(before.clerk).some((p) => p.event === "DATA_CHANGED" && p.data.key === "tally"), false, "the poster is not told of its own change");
 
   const posts = ok(await admin.call("get_tally_post", { request: { entityType: "BANK_RECEIPT", entityId: rec.id } }));

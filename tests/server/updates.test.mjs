@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 
 import { startTestServer } from "./server.mjs";
 import { isNewer } from "./extensions/updates.mjs";
-import { clientPool } from "./ws-client.mjs";
+import { clientPool, pushOf } from "./ws-client.mjs";
 
 let server;
 const clients = clientPool(() => server.wsUrl);
@@ -52,8 +52,7 @@ test("a release rides on later auth results and is pushed to every connection", 
   await first.call("auth", { app_version: "3.2.8", platform: "linux" });
   const released = await server.control("release", { name: "VELK-3.4.0.run", generate: 4096, version: "3.4.0", push: true });
   assert.equal(released.pushed >= 1, true);
-  await new Promise((r) => setTimeout(r, 100));
-  const pushed = first.pushes.find((p) => p.event === "APP_UPDATE_AVAILABLE");
+  const pushed = await pushOf(first, "APP_UPDATE_AVAILABLE");
   assert.deepEqual(pushed.data, { platform: "linux", version: "3.4.0", file: released.file });
   const second = await connect();
   const auth = (await second.call("auth", { app_version: "3.2.8", platform: "linux" })).result;

@@ -77,6 +77,18 @@ export async function pushOf(conn, event, since = 0, match = () => true) {
   assert.fail(`no ${event} push`);
 }
 
+let barriers = 0;
+/**
+ * Resolves once each of `conns` has a push the server sends every connection now: anything the
+ * server sent them before has arrived by then, as a connection's frames keep their order.
+ */
+export async function barrier(server, ...conns) {
+  const mark = ++barriers;
+  const since = conns.map((c) => c.pushes.length);
+  server.push("BARRIER", { mark });
+  await Promise.all(conns.map((c, i) => pushOf(c, "BARRIER", since[i], (d) => d.mark === mark)));
+}
+
 /** Waits, up to two seconds, until check() holds. */
 export async function until(check) {
   for (let i = 0; i < 100 && !check(); i++) await new Promise((r) => setTimeout(r, 20));

@@ -1,6 +1,7 @@
 // @vitest-environment node
 // The console guard fails a jsdom file on a console.error it did not expect: also in a file that
-// chose jsdom by a comment, and for an error that came after its test had returned.
+// chose jsdom by a comment, for an error that came after its test had returned (naming where it
+// came from) and for one from a timer left past the file's last hook.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -30,6 +31,8 @@ describe("the console guard", () => {
   it.each([
     ["comment-jsdom.case.ts", "failed", "stray error in a jsdom file"],
     ["after-return.case.ts", "failed", 'Unexpected console.error after "returns before its error comes" had returned'],
+    ["after-last-hook.case.ts", "failed", 'Unexpected console.error after "leaves a timer behind" had returned'],
+    ["next-test.case.ts", "failed", 'Unexpected console.error from a timer "sets a timer that logs later" set, while "is running as the error comes" ran'],
     ["quiet.case.ts", "passed", ""],
     ["node.case.ts", "passed", ""],
   ])("%s %s", (file, status, text) => {

@@ -254,7 +254,8 @@ describe('connect', () => {
       await c.connect(server.wsUrl);
       release({ version: '3.2.8', platform: 'linux', silentUpdate: false });
       await until(first.done);
-      await tick();
+      // A command answered on the live socket: the server has whatever the client sent before it.
+      expect(await c.sendCommand('check_admin', {})).toBe(true);
       expect(errorMessage(first.error())).toBe('Connection cancelled');
       expect(server.received({ command: 'auth' })).toHaveLength(1);
       expect(c.status).toMatchObject({ connected: true, state: 'connected' });

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { checkDeposit, depositRequest, depositValues } from "@/components/deposits/deposit-row-kind";
 import { maxSalesCashDays, salesCashDatesText, salesCashDistanceIssue, typeSalesCashDates } from "@/lib/records/inline";
@@ -65,10 +65,18 @@ describe("the deposits row", () => {
     expect(got).toEqual(issues);
   });
 
+  // An hour at which the zone's date is not UTC's: east of UTC already the next day, west still
+  // the day before.
+  const CLOCKS: Record<string, [string, string]> = {
+    "Asia/Dubai": ["2025-03-10T21:30:00Z", "2025-03-11"],
+    "America/New_York": ["2025-03-11T02:30:00Z", "2025-03-10"],
+  };
+  afterEach(() => vi.useRealTimers());
+
   it("opens a new row on today's local date and never sends type, bank or payment type", () => {
-    const v = depositValues();
-    const now = new Date();
-    expect(v.date).toBe(`${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`);
+    const [now, today] = CLOCKS[process.env.TZ ?? ""];
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date(now) });
+    expect(depositValues().date).toBe(today);
     const request = depositRequest({ ...valid, type: "X", bank: "ENBD", paymentType: "CASH" }, { year: 2025 });
     expect(request).toMatchObject({ date: "2025-03-10T00:00:00.000Z", salesCashDate: "2025-03-08,2025-03-09", amount: 250, year: 2025 });
     expect(Object.keys(request)).not.toEqual(expect.arrayContaining(["type"]));

@@ -74,7 +74,9 @@ describe("the reconciliation page's early requests", () => {
       await expect(takeEarlyData(2025)?.lines).rejects.toThrow("refused");
       askReconciliationEarly();
       now += 5000;
-      await new Promise((r) => setTimeout(r, 10));
+      // Node reports a rejection nobody handled as the task it came in ends; the next task is
+      // the barrier.
+      await new Promise((r) => setImmediate(r));
       expect(unheard).not.toHaveBeenCalled();
     } finally {
       process.off("unhandledRejection", unheard);

@@ -21,9 +21,19 @@ describe("a select cell reached before its Select is drawn", () => {
     { case: "a letter no option starts with changes nothing", status: "PENDING", key: "x", saved: null },
   ])("$case", async ({ status, key, saved }) => {
     const { onUpdate, trigger } = draw(status);
+    // The key handed on to the drawn Select is the barrier: the Select acts on a key as it
+    // dispatches it, so once the document has seen it there, whatever the key did is done.
+    const handedOn = new Promise<void>((resolve) => {
+      const seen = (e: KeyboardEvent) => {
+        if (e.key !== key || (e.target as Element).getAttribute("data-slot") !== "select-trigger") return;
+        document.removeEventListener("keydown", seen);
+        resolve();
+      };
+      document.addEventListener("keydown", seen);
+    });
     fireEvent.keyDown(trigger(), { key });
-    await waitFor(() => expect(document.activeElement).toBe(trigger()));
-    await new Promise((r) => setTimeout(r, 20));
+    await handedOn;
+    expect(document.activeElement).toBe(trigger());
     expect(onUpdate.mock.calls).toEqual(saved ? [["7", { status: saved }]] : []);
     expect(trigger().textContent).toBe(status);
   });

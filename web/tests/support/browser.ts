@@ -1,11 +1,12 @@
 // What the web tests share around a real browser: Debian's chromium through playwright-core,
 // the test server in process, the exported pages on a static server, a test double of the
 // native bridge, the client bundled into a bare page, and the hooks that start and stop them.
+import { AsyncLocalStorage } from "node:async_hooks";
 import { existsSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import { afterAll, aroundEach, beforeAll, expect as globalExpect, type ExpectStatic } from "vitest";
 
 import type { AppConfig, ConnectionStatus } from "@/lib/api/types/native";
 
@@ -175,6 +176,52 @@ export async function newPage(
 
 // ---- the hooks of a file of browser tests --------------------------------------------------
 
+/** What one test has: its pages' contexts, its test server and page where its suite makes them. */
+export interface Own {
+  expect: ExpectStatic;
+  contexts: BrowserContext[];
+  server?: TestServer;
+  page?: Page;
+}
+// What belongs to the test whose code is running, as tests of a file may run side by side.
+const testsHere = new AsyncLocalStorage<Own>();
+
+/**
+ * Gives each test of the file its own set-up, made by `setUp` (in the test's own context, so what
+ * it starts answers for that test) and closed after the test: its contexts, then its server.
+ */
+export function eachTestOwn(setUp: (own: Own) => Promise<void>) {
+  aroundEach(async (runTest, context) => {
+    const own: Own = { contexts: [], expect: context.expect };
+    try {
+      await testsHere.run(own, async () => {
+        await setUp(own);
+        await runTest();
+      });
+    } finally {
+      for (const c of own.contexts.splice(0)) await c.close();
+      await own.server?.close();
+    }
+  });
+}
+
+/** The running test's own set-up; `what` names the part asked for, for the error outside a test. */
+export function ownOfTest<K extends keyof Own>(key: K, what: string): NonNullable<Own[K]> {
+  const value = testsHere.getStore()?.[key];
+  if (value === undefined || value === null) throw new Error(`${what} is not started here`);
+  return value as NonNullable<Own[K]>;
+}
+
+/**
+ * vitest's `expect` for the test whose code is running: the global one knows only the test
+ * started last, so its polls fail in tests that run side by side. Helpers shared by such tests
+ * take this one.
+ */
+export const expect: ExpectStatic = new Proxy(globalExpect, {
+  apply: (target, self, args: Parameters<ExpectStatic>) => (testsHere.getStore()?.expect ?? target).apply(self, args),
+  get: (target, key) => Reflect.get(testsHere.getStore()?.expect ?? target, key),
+});
+
 export interface BrowserSuite {
   readonly browser: Browser;
   readonly site: Site;
@@ -185,14 +232,14 @@ export interface BrowserSuite {
 }
 
 /**
- * One browser and the exported site for the file, a fresh test server for each test when
- * `server` is given, and the pages a test opens closed after it.
+ * One browser and the exported site for the file; for each test a fresh test server when `server`
+ * is given, and the pages it opens, closed after it. What a test has is its own even while other
+ * tests of the file run beside it (`describe.concurrent`): `server` and `open` answer for the
+ * test whose code asks.
  */
 export function browserSuite(options: { server?: { seed?: boolean; notifications?: boolean } } = {}): BrowserSuite {
   let browser: Browser | undefined;
   let site: Site | undefined;
-  let server: TestServer | undefined;
-  const contexts: BrowserContext[] = [];
 
   beforeAll(async () => {
     browser = await launchBrowser();
@@ -202,20 +249,13 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
     await browser?.close();
     await site?.close();
   });
-  if (options.server) {
-    const serverOptions = options.server;
-    beforeEach(async () => {
-      const { notifications, ...rest } = serverOptions;
-      server = await startServer(rest);
-      // The seed's waiting notices become a toast over the top bar after each sign-in; only the
-      // tests about them keep them.
-      if (!notifications) for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
-    });
-  }
-  afterEach(async () => {
-    for (const c of contexts.splice(0)) await c.close();
-    await server?.close();
-    server = undefined;
+  eachTestOwn(async (own) => {
+    if (!options.server) return;
+    const { notifications, ...rest } = options.server;
+    own.server = await startServer(rest);
+    // The seed's waiting notices become a toast over the top bar after each sign-in; only the
+    // tests about them keep them.
+    if (!notifications) for (const n of own.server.pendingNotifications) for (const id of own.server.users.keys()) n.readBy.add(id);
   });
 
   const need = <T>(value: T | undefined, what: string): T => {
@@ -230,9 +270,10 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
       return need(site, "the site");
     },
     get server() {
-      return need(server, "the test server");
+      return ownOfTest("server", "the test server");
     },
     async open(double, pageOptions) {
+      const contexts = ownOfTest("contexts", "a test");
       const { context, page } = await newPage(need(browser, "the browser"), double, pageOptions);
       contexts.push(context);
       return page;

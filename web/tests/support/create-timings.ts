@@ -5,10 +5,10 @@
 // the row closed meanwhile. Each ends with exactly the records the user made, counted on the
 // server by their author's user id, and each of them listed on the page.
 import type { Page } from "playwright-core";
-import { expect, it } from "vitest";
+import { it } from "vitest";
 
-import { receivedSoFar, signIn, toast } from "../nav/e2e/session";
-import { newDouble, type BrowserSuite, type TestServer } from "./browser";
+import { openSignedIn, receivedSoFar, toast } from "../nav/e2e/session";
+import { expect, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -349,13 +349,9 @@ export const TIMINGS: Timing[] = [
 
 /** The table of answer timings for one create path. */
 export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
-  it.each(TIMINGS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag }) => {
-    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
-    const double = newDouble({ server_url: url });
-    double.native = { connected: true, url, error: null };
-    const p = await suite.open(double, { width: 1600, timezoneId: "America/New_York", storage: path.storage });
-    if (clock) await p.clock.install(deskAhead ? { time: Date.now() + deskAhead } : {});
-    await signIn(p, suite.site.url, "Admin", path.route);
+  it.concurrent.each(TIMINGS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag }) => {
+    const deskClock = clock ? (deskAhead ? { time: Date.now() + deskAhead } : true) : undefined;
+    const p = await openSignedIn(suite, "Admin", path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
     await p.getByRole("button", { name: "Add Record" }).waitFor();
     const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
     const run: Run = {

@@ -3,10 +3,10 @@
 // that was not read, and nothing is written. Reads are held by the server until the test lets
 // them go, so each state lasts as long as the test looks at it.
 import type { Locator, Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 
 import { signIn } from "../../nav/e2e/session";
-import { browserSuite, newDouble, saveShot, type NativeDouble } from "../../support/browser";
+import { browserSuite, expect, newDouble, saveShot, type NativeDouble, type TestServer } from "../../support/browser";
 import { openAs, SHOTS } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -111,11 +111,13 @@ async function viaLink(link: string, command: string, steerFirst: (s: Steer) => 
 }
 
 const url = () => `ws://127.0.0.1:${suite.server.port}/ws`;
-let serverDouble: NativeDouble;
+// The server form's window double, by the test's own server (the forms' tests run side by side).
+const serverDoubles = new WeakMap<TestServer, NativeDouble>();
+const serverDouble = () => serverDoubles.get(suite.server)!;
 const withConfig = () => {
   const double = newDouble({ server_url: url(), db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
   double.native = { connected: true, url: url(), error: null };
-  serverDouble = double;
+  serverDoubles.set(suite.server, double);
   return double;
 };
 
@@ -182,8 +184,8 @@ const FORMS: Form[] = [
     // The box stays, for connecting; what it would save is not claimed.
     values: (p) => p.getByText("No server configured"),
     loaded: async (p) => expect.poll(() => byId(p, "serverUrl").inputValue()).toBe(url()),
-    written: () => serverDouble.calls.filter((c) => c.cmd === "save_app_config"),
-    stored: () => structuredClone(serverDouble.config),
+    written: () => serverDouble().calls.filter((c) => c.cmd === "save_app_config"),
+    stored: () => structuredClone(serverDouble().config),
   },
   {
     name: "reminders",
@@ -251,7 +253,7 @@ async function expectLoaded(form: Form, p: Page, before: unknown) {
   expect(form.stored()).toEqual(before);
 }
 
-describe.each(FORMS)("$name form against its read", (form) => {
+describe.concurrent.each(FORMS)("$name form against its read", (form) => {
   it("while the first read is out: a loading state, no write button on, nothing written", async () => {
     const { p, read } = await form.open((s) => s.hold());
     const before = form.stored();
@@ -289,7 +291,7 @@ describe.each(FORMS)("$name form against its read", (form) => {
   });
 });
 
-describe("login page against the configuration it would write over", () => {
+describe.concurrent("login page against the configuration it would write over", () => {
   const configured = (native: boolean) => {
     const double = newDouble({ server_url: url(), db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
     double.native = { connected: native, url: native ? url() : null, error: null };

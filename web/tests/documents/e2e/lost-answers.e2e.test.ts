@@ -2,7 +2,9 @@
 // Uploads and phone sessions whose answers come, get lost or come late, in Chromium against the
 // test server: whatever the timing, each page ends as one stored file, attached once.
 import { devices, type Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
+
+import { expect } from "../../support/browser";
 
 import { pictureBytes } from "./fixtures";
 import { addPayment, calls, docsSuite, files, paymentOf } from "./suite";
@@ -176,7 +178,7 @@ async function openMobileTab(page: Page) {
   return { tile, url, id: new URL(url).searchParams.get("sessionId")! };
 }
 
-describe("lost and late answers: one stored file and one attachment per page", () => {
+describe.concurrent("lost and late answers: one stored file and one attachment per page", () => {
   it.each(UPLOAD_TIMINGS)("a page uploaded from the desk, %s", async (_name, row) => {
     await s.page.clock.install();
     const rec = addPayment(s.server, { pvNo: "41" });

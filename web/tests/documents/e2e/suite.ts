@@ -1,10 +1,10 @@
 // The hooks of a file of document tests: one Chromium, a fresh signed-in test server per test
 // with the harness on it, and helpers to put records and stored files on that server.
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import { afterAll, beforeAll } from "vitest";
 
 import { KINDS } from "../../../../tests/server/records/kinds.mjs";
-import { launchBrowser, startServer, type TestServer } from "../../support/browser";
+import { eachTestOwn, launchBrowser, ownOfTest, startServer, type TestServer } from "../../support/browser";
 import { installHarness, openHarness } from "./harness.mjs";
 
 export interface DocsSuite {
@@ -14,44 +14,39 @@ export interface DocsSuite {
   newContext(options?: Parameters<Browser["newContext"]>[0]): Promise<BrowserContext>;
 }
 
+/** Each test has its own server and page, so a file's tests may run side by side. */
 export function docsSuite(): DocsSuite {
   let browser: Browser | undefined;
-  let server: TestServer | undefined;
-  let page: Page | undefined;
-  const contexts: BrowserContext[] = [];
   beforeAll(async () => {
     browser = await launchBrowser();
   });
   afterAll(async () => {
     await browser?.close();
   });
-  beforeEach(async () => {
-    server = await startServer({ seed: true });
+  eachTestOwn(async (own) => {
+    const server = await startServer({ seed: true });
+    own.server = server;
     await installHarness(server);
     // The tiles follow the kinds' document types, without the demonstration's naming formats.
     (server as unknown as { documentConfigs: Map<string, unknown> }).documentConfigs.clear();
     baseline.set(server, new Set(((await server.control("files")) as Array<{ name: string }>).map((f) => f.name)));
     const opened = await openHarness(browser!, server);
-    contexts.push(opened.context);
-    page = opened.page;
-  });
-  afterEach(async () => {
-    for (const c of contexts.splice(0)) await c.close();
-    await server?.close();
+    own.contexts.push(opened.context);
+    own.page = opened.page;
   });
   return {
     get browser() {
       return browser!;
     },
     get server() {
-      return server!;
+      return ownOfTest("server", "the test server");
     },
     get page() {
-      return page!;
+      return ownOfTest("page", "the page");
     },
     async newContext(options) {
       const c = await browser!.newContext(options);
-      contexts.push(c);
+      ownOfTest("contexts", "a test").push(c);
       return c;
     },
   };

@@ -2,17 +2,18 @@
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { expect } from "vitest";
-
 import { STORAGE_KEYS } from "@/lib/constants";
 
-import { newDouble, saveShot, shotsDir, type BrowserSuite, type PageOptions, type TestServer } from "../../support/browser";
+import { expect, newDouble, saveShot, shotsDir, type BrowserSuite, type PageOptions, type TestServer } from "../../support/browser";
 
 export const SHOTS = shotsDir("velk-nav-shots");
 
 export const PINS = { Admin: "1234", Clerk: "5678" } as const;
 
-type WindowOptions = Pick<PageOptions, "width" | "storage">;
+type WindowOptions = Pick<PageOptions, "width" | "storage" | "timezoneId"> & {
+  /** Playwright's clock installed before the page loads, for a test that moves time on (or starts it elsewhere). */
+  clock?: boolean | { time: number };
+};
 
 const serverUrl = (suite: BrowserSuite) => `ws://127.0.0.1:${suite.server.port}/ws`;
 
@@ -43,6 +44,7 @@ export async function openSignedIn(suite: BrowserSuite, who: keyof typeof PINS, 
   suite.server.sessions.set(token, user.id);
   const session = JSON.stringify({ token, url: serverUrl(suite) });
   const page = await openWindow(suite, { ...options, storage: { ...options.storage, [STORAGE_KEYS.SESSION]: session } });
+  if (options.clock) await page.clock.install(options.clock === true ? {} : options.clock);
   await page.goto(`${suite.site.url}${path}`);
   await page.locator('[data-slot="navbar-user"]', { hasText: who }).waitFor();
   return page;

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
-import { describe, expect } from "vitest";
+import { describe } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { browserSuite, expect } from "../../support/browser";
 import { createTimingTable, inlineRow } from "../../support/create-timings";
 
 const suite = browserSuite({ server: { seed: true } });

@@ -131,8 +131,12 @@ describe("record table in Chromium against the test server", () => {
     await expect.poll(() => row(p, 2).getAttribute("class")).toContain("row-focus-flash");
     expect(await row(p, 2).evaluate((el) => getComputedStyle(el).animationName)).toBe("row-focus-pulse");
 
-    // An unknown id changes nothing.
+    // An unknown id changes nothing: looked at once a record update sent after it is drawn.
     await p.evaluate(() => window.dispatchEvent(new CustomEvent("VELK_FOCUS_RECORD", { detail: { recordId: "999" } })));
+    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: { id: 2, party: "Second Party Updated" } });
+    await expect.poll(() => row(p, 2).locator('td[data-column-id="party"]').textContent()).toBe("Second Party Updated");
+    expect(await pageText(p)).toBe(`Page ${expected} of ${pages}`);
+    expect(await row(p, 2).getAttribute("class")).toContain("row-focus-flash");
     // A record update while it flashes redraws the row, still flashing, with its search marks.
     await p.getByLabel("Search table").fill("Gulf");
     await p.evaluate(() => window.dispatchEvent(new CustomEvent("VELK_FOCUS_RECORD", { detail: { recordId: "4" } })));
