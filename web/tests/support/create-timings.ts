@@ -91,12 +91,21 @@ const dropThen = (store: boolean, run: Run) => ({
   },
 });
 
-async function enterTwiceWhileLost(run: Run, stored: boolean) {
+// The row's create goes out and is lost in a drop, the record stored after it or not, with the
+// page kept from connecting again until the test says; answers the create as it was sent.
+async function sendLost(run: Run, stored: boolean) {
   const { p, path, suite } = run;
   run.holdReconnect();
   suite.server.script(path.command, dropThen(stored, run), { times: 1 });
   await path.fill(p, run.tag);
   await p.keyboard.press("Enter");
+  const [sent] = await suite.server.waitForCommand(path.command);
+  return sent;
+}
+
+async function enterTwiceWhileLost(run: Run, stored: boolean) {
+  const { p } = run;
+  await sendLost(run, stored);
   await toast(p, "Connection closed").waitFor();
   // Saving again before the list has told sends nothing.
   await p.keyboard.press("Enter");
@@ -108,11 +117,7 @@ async function enterTwiceWhileLost(run: Run, stored: boolean) {
 // as the server does any create (logged and pushed), while the page's connection is down.
 async function identicalBy(run: Run, who: { name: unknown }) {
   const { p, path, suite } = run;
-  run.holdReconnect();
-  suite.server.script(path.command, dropThen(false, run), { times: 1 });
-  await path.fill(p, run.tag);
-  await p.keyboard.press("Enter");
-  const [sent] = await suite.server.waitForCommand(path.command);
+  const sent = await sendLost(run, false);
   const { id: _rowsOwn, ...same } = sent.params.request as Rec;
   await run.realCreate({ server: suite.server, conn: { id: 0, user: who }, id: "other-1", command: path.command, params: { request: same, client_id: "other-window" } });
   await toast(p, "Connection closed").waitFor();
@@ -156,6 +161,18 @@ async function closeRow(p: Page, path: CreatePath) {
     await p.getByRole("dialog").filter({ hasText: "Unsaved Changes" }).getByRole("button", { name: "Discard" }).click();
   }
   await inlineRow(p).waitFor({ state: "detached" });
+}
+
+// The row's create is lost in a drop (the record stored or not), then the row is closed and the
+// page is connected again, past the time the server could still be storing it; answers the create sent.
+async function closedWhileLost(run: Run, stored: boolean) {
+  const { p, path } = run;
+  const sent = await sendLost(run, stored);
+  await toast(p, "Connection closed").waitFor();
+  await closeRow(p, path);
+  await run.reconnect();
+  await run.pastStoring();
+  return sent;
 }
 
 // A create the server holds: it stores it (and pushes it), or gives it up, only once the test says.
@@ -309,17 +326,8 @@ export const TIMINGS: Timing[] = [
     timing: "the row closed meanwhile and nothing stored: a toast names the record entered",
     clock: true,
     drive: async (run) => {
-      const { p, path, suite } = run;
-      run.holdReconnect();
-      suite.server.script(path.command, dropThen(false, run), { times: 1 });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      const [sent] = await suite.server.waitForCommand(path.command);
-      await toast(p, "Connection closed").waitFor();
-      await closeRow(p, path);
-      await run.reconnect();
-      await run.pastStoring();
-      await toast(p, `Not stored: SL ${String((sent.params.request as Rec).slNo)}`).waitFor();
+      const sent = await closedWhileLost(run, false);
+      await toast(run.p, `Not stored: SL ${String((sent.params.request as Rec).slNo)}`).waitFor();
       return { mine: 0, others: 0, creates: 1 };
     },
   },
@@ -328,14 +336,7 @@ export const TIMINGS: Timing[] = [
     clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
-      run.holdReconnect();
-      suite.server.script(path.command, dropThen(true, run), { times: 1 });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      await toast(p, "Connection closed").waitFor();
-      await closeRow(p, path);
-      await run.reconnect();
-      await run.pastStoring();
+      await closedWhileLost(run, true);
       // Its answer and push were lost: only the list read again brings it.
       const stored = async () => ((await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[]).find((r) => path.isTagged(r, run.tag));
       const record = await stored();
