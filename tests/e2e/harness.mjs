@@ -50,9 +50,14 @@ export function windowInfo(display, title) {
   const tree = execFileSync("xwininfo", ["-root", "-tree"], { env }).toString();
   for (const line of tree.split("\n").filter((l) => l.includes(`"${title}"`))) {
     const id = line.trim().split(/\s+/)[0];
-    const state = execFileSync("xprop", ["-id", id, "_NET_WM_STATE"], { env }).toString();
-    if (state.includes("not found")) continue; // a helper window of the toolkit, not the frame's client
-    const geo = execFileSync("xwininfo", ["-id", id], { env }).toString();
+    let state, geo;
+    try {
+      state = execFileSync("xprop", ["-id", id, "_NET_WM_STATE"], { env, stdio: ["ignore", "pipe", "pipe"] }).toString();
+      if (state.includes("not found")) continue; // a helper window of the toolkit, not the frame's client
+      geo = execFileSync("xwininfo", ["-id", id], { env, stdio: ["ignore", "pipe", "pipe"] }).toString();
+    } catch {
+      continue; // gone since the tree was read: a short-lived window of the toolkit, not the frame
+    }
     const width = Number(/Width: (\d+)/.exec(geo)?.[1]);
     const height = Number(/Height: (\d+)/.exec(geo)?.[1]);
     return { id, state, width, height };

@@ -28,12 +28,14 @@ const handler = (command: string) => server().commands.get(command).handler as (
 function held(command: string, { drop = false, store = "late" as "now" | "late" | "never" } = {}) {
   let release!: () => void;
   const gate = new Promise<void>((r) => (release = r));
+  // Taken here, in the test: the script runs in the server's own context, where no test is known.
+  const real = handler(command);
   server().script(command, {
     fn: async (ctx: Ctx) => {
       if (drop) ctx.conn.ws.terminate();
-      const result = store === "now" ? await handler(command)(ctx) : undefined;
+      const result = store === "now" ? await real(ctx) : undefined;
       await gate;
-      if (store === "late") return handler(command)(ctx);
+      if (store === "late") return real(ctx);
       return result ?? null;
     },
   }, { times: 1 });
