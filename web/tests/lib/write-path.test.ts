@@ -280,8 +280,16 @@ const TIMINGS: Timing[] = [
     timing: 'dropped while the server is still storing: unknown, and held until settled',
     drive: async ({ server, command, params }) => {
       const held = holdReply(server, command, (ctx) => ctx.conn.ws.terminate());
-      const first = settle(sendAny(command, params));
-      await until(first.done);
+      // The client's wait before it connects again is skipped: the drop is what the row is about.
+      vi.useFakeTimers(FAKE);
+      let first: ReturnType<typeof settle>;
+      try {
+        first = settle(sendAny(command, params));
+        await until(first.done);
+        await vi.runOnlyPendingTimersAsync();
+      } finally {
+        vi.useRealTimers();
+      }
       const unknown = first.error() as WriteUnknownError;
       expect(isWriteUnknown(unknown)).toBe(true);
       expect(unknown.dropped).toBe(true);
