@@ -19,6 +19,9 @@ export interface Attempt {
 // Marks the failure of an attempt whose socket closed before it opened.
 export class ClosedBeforeOpen extends Error {}
 
+// An "auth" the server never answered: a lost connection, not a refusal.
+class AuthUnanswered extends Error {}
+
 export interface AttemptHost {
   socket: WebSocket | null;
   connectTimer: ReturnType<typeof setTimeout> | null;
@@ -69,7 +72,7 @@ async function sendAuth(host: AttemptHost, ws: WebSocket): Promise<AuthOutcome> 
   const params: Record<string, unknown> = { ...(await updaterIdentity()) };
   if (host.socket !== ws) throw new Error(CANCELLED);
   if (host.sessionToken) params.session_token = host.sessionToken;
-  const frame = await host.requests.send(ws, 'auth', params, AUTH_TIMEOUT_MS, () => new Error('Auth timed out'));
+  const frame = await host.requests.send(ws, 'auth', params, AUTH_TIMEOUT_MS, () => new AuthUnanswered('Auth timed out'));
   if (frame.status === 'success') {
     const r = (frame.result ?? {}) as Record<string, unknown>;
     return {
@@ -169,6 +172,8 @@ export function createConnection(host: AttemptHost, url: string, timeoutMs = CON
           AppLogger.error('[WSClient] Authentication failed:', err);
           host.setStatus({ connected: false, state: 'disconnected', error: `Authentication failed: ${textForm(err)}` });
           if (host.socket === ws) host.closeConnection();
+          // A refused "auth" ends retrying; one left unanswered is tried again like any loss.
+          if (err instanceof AuthUnanswered && host.retriesLoss) host.scheduleReconnect();
           attempt.fail(err);
         },
       );

@@ -558,6 +558,22 @@ describe('reconnection', () => {
     expect(bridge.logLines('warn').some((l) => l.startsWith('[WSClient] Reconnection attempt failed: Error: session expired'))).toBe(true);
   });
 
+  it('a reconnection whose "auth" is never answered is followed by the next one', async () => {
+    const c = client();
+    await c.connect(server.wsUrl);
+    vi.useFakeTimers(FAKE);
+    server.script('auth', { noReply: true }, { times: 1 });
+    server.drop();
+    await until(() => c.status.state === 'reconnecting');
+    await vi.advanceTimersByTimeAsync(1000);
+    await until(() => server.received({ command: 'auth' }).length === 2);
+    await vi.advanceTimersByTimeAsync(10000);
+    await until(() => c.status.error === 'Reconnecting in 1s...');
+    await vi.advanceTimersByTimeAsync(1000);
+    await until(() => c.status.connected);
+    expect(server.received({ command: 'auth' }).length).toBe(3);
+  });
+
   it('a reconnection attempt that times out is followed by the next one', async () => {
     const c = client();
     await c.connect(server.wsUrl);

@@ -7,7 +7,7 @@
 import type { Page } from "playwright-core";
 import { it } from "vitest";
 
-import { openSignedIn, receivedSoFar, toast } from "../nav/e2e/session";
+import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../nav/e2e/session";
 import { expect, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
@@ -41,12 +41,9 @@ export const holdReconnect = (server: TestServer) => server.control("upgrade", {
  * reconnecting has reached the server.
  */
 export async function reconnectPage(p: Page, server: TestServer, { clock }: { clock: boolean }) {
-  const auths = () => server.received({ command: "auth" }).length;
-  const before = auths();
+  const before = authsSoFar(server);
   await server.control("upgrade", { mode: "accept" });
-  if (clock) await p.clock.runFor(2_000);
-  await expect.poll(auths).toBeGreaterThan(before);
-  await receivedSoFar(server);
+  await connectedAgain(p, server, before, { clock });
 }
 
 /** Runs the page's clock past the server's wait for a create, when a read of the list can tell. */

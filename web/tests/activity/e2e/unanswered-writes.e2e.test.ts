@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
-import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -111,16 +111,14 @@ describe("undo and redo keys", () => {
     const p = await signedIn("/dashboard", true);
     // The server restores the payment now or only when it answers; its answer is held or lost.
     const release = held("undo_last_action", { drop, store });
+    const auths = authsSoFar(suite.server);
     await p.keyboard.press("Control+z");
     await suite.server.waitForCommand("undo_last_action");
     if (!drop) await p.clock.runFor(PAST_THE_WAIT_MS);
     await toast(p, NOT_ANSWERED).waitFor();
     expect(countStored([id])).toBe(store === "now" ? 1 : 0);
     // Connected again after the drop (the page's clock runs the reconnection's wait).
-    if (drop) {
-      await p.clock.runFor(2_000);
-      await expect.poll(() => suite.server.connections().some((c) => c.user === "Admin")).toBe(true);
-    }
+    if (drop) await connectedAgain(p, suite.server, auths);
     // A second Ctrl+Z while it is unknown would undo the payment's create.
     const reads = received("get_undoable_actions").length;
     await p.keyboard.press("Control+z");
@@ -151,6 +149,7 @@ describe("reminder rules", () => {
     await p.locator("#reminder-name").fill(name);
     await p.locator("#reminder-message").fill("Enter the deposits.");
     const create = editor(p).getByRole("button", { name: "Create Reminder" });
+    const auths = authsSoFar(suite.server);
     await create.click();
     await toast(p, NOT_ANSWERED).waitFor();
     await editor(p).getByText(NOT_ANSWERED).waitFor();
@@ -158,6 +157,7 @@ describe("reminder rules", () => {
     await saveShot(p, SHOTS, `reminder-unanswered-${store}.png`);
     release();
     if (store) await expect.poll(() => rules(name).length).toBe(1);
+    await connectedAgain(p, suite.server, auths);
     await p.clock.runFor(PAST_THE_WAIT_MS);
     if (store) {
       await editor(p).waitFor({ state: "detached" });
@@ -211,6 +211,7 @@ describe("deletes", () => {
     for (const id of ids) await rowOf(p, id).waitFor();
     const command = batch ? "delete_bank_payments_batch" : "delete_bank_payment";
     held(command, { drop: true, store: "now" });
+    const auths = authsSoFar(suite.server);
     if (batch) {
       for (const id of ids) await rowOf(p, id).getByLabel("Select row").check();
       await p.getByRole("button", { name: "Delete Selected" }).click();
@@ -224,6 +225,7 @@ describe("deletes", () => {
     const gone = batch ? ids : [ids[0]];
     expect(countStored(gone)).toBe(0);
     for (const id of gone) expect(await rowOf(p, id).count()).toBe(0);
+    await connectedAgain(p, suite.server, auths);
     const reads = received("get_bank_payments").length;
     await p.clock.runFor(PAST_THE_WAIT_MS);
     // The list read once the server is done settles it: the records stay out.
@@ -242,12 +244,14 @@ describe("users", () => {
     await form.getByPlaceholder("User Name").fill("Lost Clerk");
     await form.getByPlaceholder("4-Digit PIN").fill("8642");
     const release = held("create_user", { drop: true });
+    const auths = authsSoFar(suite.server);
     await form.getByRole("button", { name: "Save" }).click();
     await toast(p, NOT_ANSWERED).waitFor();
     expect(await form.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
     release();
     const named = () => [...suite.server.users.values()].filter((u) => u.name === "Lost Clerk").length;
     await expect.poll(named).toBe(1);
+    await connectedAgain(p, suite.server, auths);
     await p.clock.runFor(PAST_THE_WAIT_MS);
     await p.getByText("Lost Clerk").first().waitFor();
     await form.waitFor({ state: "detached" });

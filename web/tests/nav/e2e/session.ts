@@ -78,6 +78,20 @@ export async function receivedSoFar(server: TestServer): Promise<string[]> {
   return server.received().map((r) => String(r.command));
 }
 
+/** The page connections' "auth" requests so far: taken before a drop, for connectedAgain. */
+export const authsSoFar = (server: TestServer) => server.received({ command: "auth" }).length;
+
+/**
+ * Waits until a page whose connection dropped has connected again and taken in its "auth" answer
+ * (the push read by receivedSoFar comes behind it on the socket), its clock, when the test installed
+ * one, run to the next try. A test that jumps the clock while that "auth" is out times it out.
+ */
+export async function connectedAgain(p: Page, server: TestServer, authsBefore: number, { clock = true } = {}) {
+  if (clock) await p.clock.runFor(2_000);
+  await expect.poll(() => authsSoFar(server)).toBeGreaterThan(authsBefore);
+  await receivedSoFar(server);
+}
+
 /**
  * Notes every key pressed from now on, and whether a shortcut took it (the dispatcher prevents a
  * key's default when it does), read once the key's whole dispatch is over.
