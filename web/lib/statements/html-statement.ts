@@ -4,7 +4,7 @@
 // The tables before the first header are kept as the statement's head (the account, the period);
 // tables with the statement's header are its lines unless their title (the line above them, their
 // caption or their first row) names what is not posted or a summary; a "Pending" title row under
-// the header ends the lines; a table after the lines without a header continues them only when
+// the header sets the rows under it aside, up to a title row naming posted lines; a table after the lines without a header continues them only when
 // nothing or page text stands between. What is left out is named with the rows it holds; the
 // lines of more than one account refuse the file.
 import { cellText, type Cell } from "./cells";
@@ -14,7 +14,10 @@ import type { SetAsideTable } from "./statement";
 
 const HEADING_CHARS = 80;
 // Titles of what is not the statement's posted lines.
-const NOT_LINES = /\b(?:pending|on hold|holds?|held|unposted|not (?:yet )?posted|summary)\b/i;
+// "Account held with …" names the bank, not held items.
+const NOT_LINES = /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|not (?:yet )?posted|summary)\b/i;
+// A title row under the header that takes the posted lines up again after a pending section.
+const POSTED = /\b(?:posted|cleared|booked|completed)\b/i;
 // Page text between two parts of one table ("Page 1 of 2").
 const PAGE_TEXT = /\bpage\s*\d+\b/i;
 // An account's details: its number in the same text or the next cell of its row.
@@ -111,21 +114,32 @@ export function statementTables(tables: readonly HtmlTable[]): StatementTables {
     account = headingAccount ?? accountIn(t.rows.slice(0, headerAt)) ?? account;
     if (account !== null) accounts.add(account);
     seenLines = true;
-    // A title row under the header naming what is not posted ends the lines: what follows is
-    // not the statement's. A title stands in the first column or spans columns; a narration's
-    // second row stands in its own column.
-    const cut = t.rows.findIndex((row, r) => {
-      if (r <= headerAt) return false;
-      const title = loneText(row);
+    // A title row under the header naming what is not posted sets the rows under it aside, up to
+    // a title row naming posted lines. A title stands in the first column or spans columns; a
+    // narration's second row stands in its own column.
+    const titleOf = (r: number): string | null => {
+      const title = loneText(t.rows[r]);
       const spans = title !== null && t.merges.some((m) => m.s.r === r && m.s.c === title.col && m.e.c > m.s.c);
-      return title !== null && (title.col === 0 || spans) && NOT_LINES.test(title.text);
-    });
-    if (cut < 0) {
-      kept.push(t);
+      return title !== null && (title.col === 0 || spans) ? title.text : null;
+    };
+    let from = 0;
+    let aside: { heading: string; from: number } | null = null;
+    for (let r = headerAt + 1; r < t.rows.length; r++) {
+      const title = titleOf(r);
+      if (title === null) continue;
+      if (aside === null && NOT_LINES.test(title)) {
+        kept.push(part(t, from, r));
+        aside = { heading: title, from: r + 1 };
+      } else if (aside !== null && !NOT_LINES.test(title) && POSTED.test(title)) {
+        leaveOut(aside.heading, figureRows(t.rows.slice(aside.from, r)));
+        aside = null;
+        from = r + 1;
+      }
+    }
+    if (aside !== null) leaveOut(aside.heading, figureRows(t.rows.slice(aside.from)));
+    else {
+      kept.push(from === 0 ? t : part(t, from, t.rows.length));
       last = "lines";
-    } else {
-      kept.push(part(t, 0, cut));
-      leaveOut(loneText(t.rows[cut])!.text, figureRows(t.rows.slice(cut + 1)));
     }
   }
   if (accounts.size > 1) {

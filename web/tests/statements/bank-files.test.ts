@@ -164,6 +164,19 @@ const PAGE_CASES: [string, string, Uint8Array, Want][] = [
   ],
   ["an HTML lines table with a pending title row", "s.xls", page([...posted, [{ v: "Pending transactions", colspan: 6 }], hold]), pendingAside()],
   [
+    "an HTML lines table whose pending section comes before the posted one",
+    "s.xls",
+    page([[{ v: "Pending transactions", colspan: 6 }], hold, [{ v: "Posted transactions", colspan: 6 }], ...posted]),
+    pendingAside(),
+  ],
+  [
+    "an HTML lines table whose posted section after the pending one repeats the header",
+    "s.xls",
+    page([["Pending transactions"], hold, ["Posted transactions"], HEAD, ...posted]),
+    pendingAside(),
+  ],
+  ["an HTML page whose lines are titled with the bank that holds the account", "s.xls", htmlPage([{ rows: PRE }, { heading: "Account held with Emirates NBD", rows: [HEAD, ...posted] }]), { lines: postedWant }],
+  [
     "an HTML page with two accounts' lines, the details in tables",
     "s.xls",
     htmlPage([
