@@ -8,7 +8,7 @@ import { QUICK_CHECKS } from './schemas/quick-checks';
 import type { CommandName, Commands } from './commands';
 import { UnexpectedAnswerError } from './errors';
 import { type Params, sendServerCommand } from './transport';
-import { isWriteCommand, refusalIn, runWrite, type WriteOptions } from './write';
+import { isWriteCommand, runWrite, type WriteOptions } from './write';
 
 function where(path: readonly PropertyKey[]): string {
   if (path.length === 0) return 'the answer';
@@ -35,15 +35,10 @@ export function checkAnswer<K extends CommandName>(command: K, answer: unknown):
   return answer as Commands[K]['result'];
 }
 
-// A command that writes goes through the write path (one at a time, unknown when unanswered).
-// A write's refusal inside a successful frame is looked for before the answer's shape, which a
-// refusal does not have.
+// A command that writes goes through the write path (one at a time, unknown when unanswered),
+// which looks for a refusal inside a successful frame before the answer's shape is checked here:
+// a refusal does not have that shape.
 export async function send<K extends CommandName>(command: K, params: Commands[K]['params'], options?: WriteOptions): Promise<Commands[K]['result']> {
-  if (!isWriteCommand(command)) return checkAnswer(command, await sendServerCommand(command, params as unknown as Params));
-  return runWrite(command, params, async () => {
-    const answer = await sendServerCommand(command, params as unknown as Params);
-    const refused = refusalIn(answer);
-    if (refused) throw refused;
-    return checkAnswer(command, answer);
-  }, options);
+  const sendNow = () => sendServerCommand(command, params as unknown as Params);
+  return checkAnswer(command, await (isWriteCommand(command) ? runWrite(command, params, sendNow, options) : sendNow()));
 }

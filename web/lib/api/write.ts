@@ -203,7 +203,7 @@ export interface WriteOptions {
 }
 
 /**
- * Sends a writing command once. `sendNow` does the sending (the transport and its answer check).
+ * Sends a writing command once. `sendNow` does the sending; a refusal in its answer is thrown.
  * Fails with WriteBusyError (nothing sent), WriteRefusedError, WriteUnknownError, or the plain
  * error of a send that never went out.
  */
