@@ -13,7 +13,7 @@ import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
-import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/server-api";
+import { UnansweredNote } from "@/components/ui/unanswered-note";
 import {
   CHECK_FIELDS,
   CONDITIONS,
@@ -212,11 +212,7 @@ export function ReminderEditor({ r }: { r: Reminders }) {
             Active
           </label>
         </div>
-        {r.unanswered && r.editingId === null && (
-          <p role="status" className="text-xs text-amber-700 dark:text-amber-400">
-            {NOT_ANSWERED_YET}. {NOT_ANSWERED_NOTE}
-          </p>
-        )}
+        {r.unanswered && r.editingId === null && <UnansweredNote />}
         <DialogFooter>
           <Button variant="outline" onClick={() => r.setEditorOpen(false)}>
             Cancel

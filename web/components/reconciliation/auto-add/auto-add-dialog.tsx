@@ -10,7 +10,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { NOT_ANSWERED_NOTE, NOT_ANSWERED_YET } from "@/lib/server-api";
+import { UnansweredNote } from "@/components/ui/unanswered-note";
 import { addLine, allShownSelected, editLine, filterLines, filterSkipped, ignoreLine, toggleSelected, toggleShown, type AutoAddTab } from "@/lib/reconciliation/auto-add";
 
 import { AlreadyMatchedTable } from "./already-matched-table";
@@ -97,11 +97,7 @@ export function AutoAddDialog({ open, onOpenChange, entityType, year, onAdded }:
               {totals.selectedCount} of {totals.readyCount} lines selected · AED {totals.selectedSum.toFixed(2)}
             </div>
             <div className="text-muted-foreground text-xs">Lines moved to or from Ignored are remembered only when at least one line is added.</div>
-            {a.unanswered && (
-              <div role="status" className="text-xs text-amber-700 dark:text-amber-400">
-                {NOT_ANSWERED_YET}. {NOT_ANSWERED_NOTE}
-              </div>
-            )}
+            {a.unanswered && <UnansweredNote />}
           </div>
           <span className="flex gap-2">
             <Button variant="outline" disabled={a.saving} onClick={() => onOpenChange(false)}>
