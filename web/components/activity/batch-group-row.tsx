@@ -6,7 +6,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
-import { toastUndoFailure, toastWriteError } from "@/components/ui/write-toast";
+import { toastUndoFailure } from "@/components/ui/write-toast";
 import { ageText, groupOlderText, groupText, recordLabel, type BatchGroup } from "@/lib/activity/entries";
 import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
@@ -31,8 +31,6 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
         toast.success(allUndone ? `Batch redone (${r.undone} restored)` : `Batch undone (${r.undone} reverted)`);
         window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
       } else toastUndoFailure(r, allUndone ? "Failed to redo batch" : "Failed to undo batch");
-    } catch (err) {
-      toastWriteError(err);
     } finally {
       setBusy(false);
     }

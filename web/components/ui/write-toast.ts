@@ -28,9 +28,6 @@ export function toastWriteError(err: unknown, failure?: string): boolean {
   return true;
 }
 
-/** Whether an error leaves a write's outcome open (unanswered, or the same write still out). */
-export const isWriteOpen = (err: unknown): boolean => isWriteUnknown(err) || isWriteBusy(err);
-
 /** An undo or redo that did not succeed: unanswered or not sent, else refused with its message. */
 export function toastUndoFailure(outcome: { message?: string; open?: Error }, fallback: string): void {
   if (outcome.open) toastWriteError(outcome.open);
