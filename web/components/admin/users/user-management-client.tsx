@@ -67,7 +67,7 @@ export function UserManagementClient() {
     setCreating(true);
     try {
       const created = await ServerApi.createUser({ name: sent.name, pin: sent.pin, role: sent.role, isActive: true });
-      await created_(created.id);
+      await showCreated(created.id);
     } catch (err) {
       if (isWriteUnknown(err)) {
         toastWriteError(err);
@@ -78,7 +78,7 @@ export function UserManagementClient() {
     }
   };
 
-  const created_ = async (id: Id | null) => {
+  const showCreated = async (id: Id | null) => {
     lostCreate.current = null;
     await load();
     if (id !== null) setSelectedId(id);
@@ -98,7 +98,7 @@ export function UserManagementClient() {
     setUnanswered(null);
     if (ended.kind === "done") {
       const answered = (ended.result as { id?: Id } | undefined)?.id;
-      await created_(answered ?? (found as User | null)?.id ?? null);
+      await showCreated(answered ?? (found as User | null)?.id ?? null);
     } else if (ended.kind === "refused") toastWriteError(ended.error);
     else if (ended.kind === "absent") {
       lostCreate.current = { draft: sent, before };
@@ -113,7 +113,7 @@ export function UserManagementClient() {
     if (!lost || JSON.stringify(lost.draft) !== JSON.stringify(sent) || !/PIN already in use/i.test(ServerApi.formatError(err))) return false;
     const found = await findCreated(sent.name, lost.before).catch(() => null);
     if (!found) return false;
-    await created_(found.id);
+    await showCreated(found.id);
     return true;
   };
 
