@@ -17,8 +17,6 @@ export function warnNotSaved(labels: readonly string[]) {
   toast.warning(`Not saved: another administrator changed ${labels.join(", ")} meanwhile. Check the note and save again.`);
 }
 
-const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
-
 // One settings form over its stored copy: edits, stored copies taken in (a push or a read), and a
 // save that sends only this administrator's changes over the freshest copy. `label` names a field
 // in the note about another administrator's change.
@@ -69,14 +67,13 @@ export function useEditedForm<F extends FormValues>(initial: F, label: (field: s
   );
 
   // A note lasts while the field still holds this user's own value.
-  const clashes: Clash[] = useMemo(
-    () =>
-      Object.entries(theirs)
-        .filter(([k]) => !same(form.values[k], form.base[k]))
-        .map(([field, value]) => ({ field, label: label(field), theirs: value })),
-    [theirs, form, label],
-  );
+  const clashes: Clash[] = useMemo(() => {
+    const edited = new Set<string>(editedFields(form));
+    return Object.entries(theirs)
+      .filter(([k]) => edited.has(k))
+      .map(([field, value]) => ({ field, label: label(field), theirs: value }));
+  }, [theirs, form, label]);
 
   const edited = useCallback(() => editedFields(ref.current), []);
-  return { values: form.values, edit, take, mergeFresh, saved, edited, clashes, current: () => ref.current };
+  return { values: form.values, edit, take, mergeFresh, saved, edited, clashes };
 }

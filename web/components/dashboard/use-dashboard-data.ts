@@ -62,8 +62,9 @@ export function useDashboardData(year: number): DashboardData {
       const detail = (e as CustomEvent).detail;
       startTransition(() =>
         setLoaded((prev) => {
-          const next = prev ? applyDashboardChange(prev.lists, detail, prev.year) : null;
-          return prev && next !== prev.lists ? { year: prev.year, lists: next! } : prev;
+          if (!prev) return prev;
+          const lists = applyDashboardChange(prev.lists, detail, prev.year);
+          return lists === prev.lists ? prev : { year: prev.year, lists };
         }),
       );
     };

@@ -59,6 +59,12 @@ export const PREVIEW_DELETED = "The record was deleted while its Tally preview w
 export const previewBlocked = (reasons: string) => `The record was changed while its Tally preview was open and cannot be posted now: ${reasons}`;
 export const previewLost = (error: string) => `The record was changed while its Tally preview was open, and the preview could not be read again (${error}). Nothing was posted.`;
 
+// Why a voucher cannot be posted, as its guards say.
+function blockedText(answer: TallyVoucherPreview): string {
+  const reasons = (answer.guardErrors ?? []).filter(Boolean);
+  return reasons.length > 0 ? reasons.join(" · ") : "This entry cannot be posted yet";
+}
+
 const isTallyChange = (detail: unknown) => !!detail && typeof detail === "object" && (detail as { key?: unknown }).key === "tally";
 
 export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPostProviderProps) {
@@ -199,9 +205,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const answer = await tallyPreviewPost(request);
       if (previewTag.current !== tag || mine !== refreshTag.current) return;
       if (answer.willBeBlocked) {
-        const reasons = (answer.guardErrors ?? []).filter(Boolean);
         closePreviewNow();
-        toast.warning(previewBlocked(reasons.length > 0 ? reasons.join(" · ") : "This entry cannot be posted yet"));
+        toast.warning(previewBlocked(blockedText(answer)));
         return;
       }
       // A change that leaves the voucher as it was keeps the user's edits.
@@ -233,8 +238,7 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     try {
       const answer = await tallyPreviewPost(target.request);
       if (answer.willBeBlocked) {
-        const reasons = (answer.guardErrors ?? []).filter(Boolean);
-        toast.error(reasons.length > 0 ? reasons.join(" · ") : "This entry cannot be posted yet");
+        toast.error(blockedText(answer));
         return;
       }
       const tag = {};

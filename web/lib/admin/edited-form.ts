@@ -22,10 +22,8 @@ export function editedFields<F extends FormValues>(form: EditedForm<F>): Array<k
 
 /** A stored copy taken in, with the fields where it and this user's change disagree. */
 export function takeStored<F extends FormValues>(form: EditedForm<F>, stored: Partial<F>): EditedForm<F> & { clashes: Array<keyof F & string> } {
-  const clashes = Object.keys(stored).filter(
-    (k) => !same(stored[k], form.base[k]) && !same(form.values[k], form.base[k]) && !same(form.values[k], stored[k]),
-  );
   const next = takeStoredValues(form.base, form.values, stored as FormValues);
+  const clashes = next.conflicts as Array<keyof F & string>;
   let base = next.base as F;
   for (const k of clashes) base = { ...base, [k]: stored[k] };
   return { base, values: next.values as F, clashes };

@@ -12,7 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { BACKUP_FIELD_LABELS as LABEL, type BackupForm } from "@/lib/admin/backup";
+import { BACKUP_FIELD_LABELS as LABEL } from "@/lib/admin/backup";
 
 import { BackupLog } from "./backup-log";
 import { BackupStatusPanel } from "./backup-status-panel";
@@ -33,7 +33,7 @@ function Field({ label, htmlFor, help, children }: { label: string; htmlFor: str
 export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
   const { status, log, clear, statusError, retryStatus, settings: b } = backup;
   const f = b.form;
-  const set = (patch: Partial<BackupForm>) => b.edit(patch);
+  const set = b.edit;
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
   // The buttons write the whole form: off until the stored settings are in it.
   const off = !b.read.ready;

@@ -78,7 +78,7 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
     <>
       <label className="flex items-center gap-2 text-sm">
         <Checkbox checked={s.enabled === true} onCheckedChange={(v) => t.edit({ enabled: v === true })} />
-        Enable posting flags on bank payments and receipts
+        {TALLY_FIELD_LABELS.enabled}
       </label>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
         {BOXES.map(([field, placeholder]) => (
@@ -111,7 +111,7 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
       <TallyBankRows rows={s.bankNames} onRows={(rows) => t.edit({ bankNames: rows })} />
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
         <div className="flex flex-col gap-1.5">
-          <Label htmlFor="tally-reconWriteMode">Reconciliation write mode</Label>
+          <Label htmlFor="tally-reconWriteMode">{TALLY_FIELD_LABELS.reconWriteMode}</Label>
           <select
             id="tally-reconWriteMode"
             className="border-input bg-background h-9 rounded-md border px-3 text-sm"
@@ -135,7 +135,7 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
           checked={s.emitBankAllocations === true}
           onCheckedChange={(v) => t.edit({ emitBankAllocations: v === true })}
         />
-        Send bank/cheque allocation details with each voucher
+        {TALLY_FIELD_LABELS.emitBankAllocations}
       </label>
       <ChangedByAnother clashes={t.clashes} />
       <div className="flex flex-wrap gap-2">
