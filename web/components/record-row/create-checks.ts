@@ -19,19 +19,17 @@ import { isChangeOfKind } from "@/lib/records/data-changed";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import { authorOf, findStoredCreates, madeBy, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { MAY_DOUBLE, settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
+import { settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
 
 import {
   CLOSED_ROW_REFUSED,
   CLOSED_ROW_STORED,
   MATCH_EXISTS,
-  NOT_LISTED_YET,
   NOT_STORED,
   NOT_STORED_CLOSED_NOTE,
-  SAVE_AGAIN,
   foundNote,
   matchText,
-  notListedNote,
+  toastNotListed,
 } from "./create-texts";
 import type { CreateChecks, CreateOutcome, UnknownCreate } from "./record-list-context";
 import { dispatchChange } from "./row-focus";
@@ -76,12 +74,13 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
       how = why;
       settleWrite(err.key, { kind: "done", result: record });
     };
+    // The create's own record among `records`, and the records like it.
     const stored = async (records: readonly unknown[]) => {
       const { own, alike } = findStoredCreates(create.request, records, create.listedBefore);
       // A record under the id the row made for it can only be its own create's.
-      if (own) return own;
-      for (const record of alike) if (await mine(record)) return record;
-      return alike.length > 0 ? null : undefined;
+      if (own) return { found: own, alike };
+      for (const record of alike) if (await mine(record)) return { found: record, alike };
+      return { found: undefined, alike };
     };
 
     // The server's push of the record settles it whatever else is awaited.
@@ -89,7 +88,7 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
       const detail = (e as CustomEvent).detail;
       if (!isChangeOfKind(page().kind, detail) || detail.action !== "create" || !isRecord(detail.data)) return;
       const record = detail.data;
-      void stored([record]).then((found) => found && done(found, "late"));
+      void stored([record]).then(({ found }) => found && done(found, "late"));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
 
@@ -110,7 +109,7 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
         }
       }
       if (over) return;
-      const found = await stored(list);
+      const { found, alike } = await stored(list);
       if (found) return done(found, "stored");
       if (!err.dropped) {
         // The server never answered: the record may yet be stored, and its push still settles it.
@@ -118,10 +117,7 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
         else tellUnsure(create, page().kind);
         return;
       }
-      if (found === null) {
-        const { alike } = findStoredCreates(create.request, list, create.listedBefore);
-        matched = { record: alike[0], author: await authorOfRecord(alike[0]) };
-      }
+      if (alike.length > 0) matched = { record: alike[0], author: await authorOfRecord(alike[0]) };
       settleWrite(err.key, { kind: "absent" });
     };
     void read();
@@ -180,16 +176,9 @@ function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { kind, entit
 
 // A closed row's create that may still be stored: the user decides, told that it may double.
 function tellUnsure(create: UnknownCreate, kind: RecordKind) {
-  toast(NOT_LISTED_YET, {
-    description: `${notListedNote(create.label)}${MAY_DOUBLE}`,
-    duration: Infinity,
-    action: {
-      label: SAVE_AGAIN,
-      onClick: () => {
-        settleWrite(create.error.key, { kind: "released" });
-        void resend(create, kind, null);
-      },
-    },
+  toastNotListed(create.label, () => {
+    settleWrite(create.error.key, { kind: "released" });
+    void resend(create, kind, null);
   });
 }
 

@@ -1,9 +1,11 @@
 // What the user is told of a create whose outcome was unknown: the texts, and the record named
 // well enough to tell it (also once its row is gone).
 import { format } from "date-fns";
+import { toast } from "sonner";
 
 import { formatCurrency } from "@/lib/format";
 import type { StoredBy } from "@/lib/records/row";
+import { MAY_DOUBLE } from "@/lib/server-api";
 
 export const LOST_CREATE_NOTE = "It may have been stored: the list is checked once the server is back and can no longer be storing it.";
 export const FOUND_STORED_NOTE = "It was stored before the connection dropped.";
@@ -47,5 +49,15 @@ export function matchText(r: Rec, author: StoredBy): string {
   return `${recordLabel(r)}, ${by}. Your own create was not stored.`;
 }
 
-/** The unsure outcome: the list does not hold it, but the server never answered. */
-export const notListedNote = (label: string) => (label ? `${label}. ` : "");
+/**
+ * The unsure outcome: the list does not hold the record `label` names, but the server never
+ * answered. The user may send it again, told that it may double. `id`: the toast it replaces.
+ */
+export function toastNotListed(label: string, saveAgain: () => void, id?: string) {
+  toast(NOT_LISTED_YET, {
+    id,
+    description: `${label ? `${label}. ` : ""}${MAY_DOUBLE}`,
+    duration: Infinity,
+    action: { label: SAVE_AGAIN, onClick: saveAgain },
+  });
+}

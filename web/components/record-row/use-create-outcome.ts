@@ -5,21 +5,19 @@
 import { useMemo, useRef } from "react";
 import { toast } from "sonner";
 
-import { MAY_DOUBLE, NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/server-api";
+import { NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import type { StoredBy } from "@/lib/records/row";
 
 import {
   LOST_CREATE_NOTE,
-  NOT_LISTED_YET,
   NOT_STORED,
   NOT_STORED_NOTE,
   NO_ANSWER_YET_NOTE,
-  SAVE_AGAIN,
   WAITING_FOR_CONNECTION,
   foundNote,
-  notListedNote,
   recordLabel,
+  toastNotListed,
 } from "./create-texts";
 import { readableError } from "./errors";
 import { useRecordList, type CreateOutcome } from "./record-list-context";
@@ -84,21 +82,17 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
 
   const notice = () => toast(NOT_ANSWERED_YET, { id: noticeId, description: NO_ANSWER_YET_NOTE, duration: Infinity });
   const unsureNotice = (label: string) =>
-    toast(NOT_LISTED_YET, {
-      id: noticeId,
-      description: `${notListedNote(label)}${MAY_DOUBLE}`,
-      duration: Infinity,
-      action: {
-        label: SAVE_AGAIN,
-        onClick: () => {
-          const w = waiting.current;
-          if (!w) return;
-          waiting.current = null;
-          settleWrite(w.error.key, { kind: "released" });
-          rowRef.current.saveAgain();
-        },
+    toastNotListed(
+      label,
+      () => {
+        const w = waiting.current;
+        if (!w) return;
+        waiting.current = null;
+        settleWrite(w.error.key, { kind: "released" });
+        rowRef.current.saveAgain();
       },
-    });
+      noticeId,
+    );
   const dropNotice = () => toast.dismiss(noticeId);
 
   const take = (w: Waiting, outcome: CreateOutcome, sent: RowValues) => {

@@ -10,7 +10,7 @@ import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
 import { toastWriteError } from "@/components/ui/write-toast";
-import { isWriteBusy, isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
@@ -230,9 +230,15 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     }
   }, []);
 
-  // A delete without an answer keeps its records out until it is settled; put back only when
-  // the server refused it or still has them.
-  const followDelete = useCallback((error: WriteUnknownError, removed: T[], done: string) => {
+  // Records taken out of the list for a delete that did not go through come back.
+  const putBack = (removed: T[]) => setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
+
+  // A delete that failed with its outcome open: true when it is the write path's to tell (the same
+  // delete still out, or this one unanswered). A delete without an answer keeps its records out
+  // until it is settled; put back only when the server refused it or still has them.
+  const deleteLeftOpen = (error: unknown, removed: T[], done: string): boolean => {
+    if (isWriteBusy(error)) return (toastWriteError(error), true);
+    if (!isWriteUnknown(error)) return false;
     const k = kindRef.current;
     const keys = removed.map((r) => String(r.id));
     for (const id of keys) heldOut.current.add(id);
@@ -242,11 +248,12 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       for (const id of keys) heldOut.current.delete(id);
       if (ended.kind === "done") return void toast.success(done);
       if (ended.kind === "released") return;
-      setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
+      putBack(removed);
       if (ended.kind === "refused") toast.error(readableError(ended.error));
       else toast.warning("Not deleted: the server still has it");
     });
-  }, []);
+    return true;
+  };
 
   const deleteRecord = useCallback(async (record: T) => {
     const k = kindRef.current;
@@ -254,8 +261,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       try {
         await k.remove(record.id);
       } catch (error) {
-        if (isWriteUnknown(error)) return followDelete(error, [record], k.deletedText);
-        if (isWriteBusy(error)) return void toastWriteError(error);
+        if (deleteLeftOpen(error, [record], k.deletedText)) return;
         AppLogger.error(`Error deleting ${k.noun}:`, error);
         toast.error(readableError(error));
         throw error;
@@ -269,8 +275,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       await k.remove(record.id);
       toast.success(k.deletedText);
     } catch (error) {
-      if (isWriteUnknown(error)) return followDelete(error, [record], k.deletedText);
-      if (isWriteBusy(error)) return void toastWriteError(error);
+      if (deleteLeftOpen(error, [record], k.deletedText)) return;
       setRecords((list) => (list.some((r) => sameId(r.id, record.id)) ? list : [...list, record]));
       AppLogger.error(`Error deleting ${k.noun}:`, error);
       toast.error(readableError(error));
@@ -289,10 +294,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       AppLogger.info(`${k.tag} Batch delete done`);
       toast.success(k.batchDeletedText(ids.length));
     } catch (error) {
-      if (isWriteUnknown(error)) return followDelete(error, removed, k.batchDeletedText(ids.length));
-      if (isWriteBusy(error)) return void toastWriteError(error);
+      if (deleteLeftOpen(error, removed, k.batchDeletedText(ids.length))) return;
       AppLogger.error(`${k.tag} Batch delete failed:`, error);
-      setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
+      putBack(removed);
       toast.error(readableError(error));
       throw error;
     }

@@ -56,9 +56,8 @@ interface Run {
   tag: number;
   /** Runs the server's own create handler for a request, as if it came in. */
   realCreate(ctx: unknown): unknown;
-  /** New page connections are refused until `reopen` (a reconnection waits for the test). */
+  /** New page connections are refused until `reconnect` (a reconnection waits for the test). */
   holdReconnect(): void;
-  reopen(): void;
   /** Lets the page connect again (its clock run to its next try) and waits until it has. */
   reconnect(): Promise<void>;
   /** Runs the page's clock past the server's wait for the create, when a read of the list can tell. */
@@ -190,6 +189,14 @@ function heldStore(run: Run, { drop }: { drop: boolean }) {
   return { store: () => end(true), giveUp: () => end(false) };
 }
 
+// The create is lost with the record stored: the list read again holds it, and the row takes it.
+async function takenWhenStored(run: Run) {
+  await enterTwiceWhileLost(run, true);
+  await toast(run.p, FOUND_STORED).waitFor();
+  await inlineRow(run.p).waitFor({ state: "detached" });
+  return { mine: 1, others: 0, creates: 1 };
+}
+
 export const TIMINGS: Timing[] = [
   {
     timing: "answered",
@@ -228,12 +235,7 @@ export const TIMINGS: Timing[] = [
   {
     timing: "lost with the record stored: the list read again holds it, and the row takes it",
     clock: true,
-    drive: async (run) => {
-      await enterTwiceWhileLost(run, true);
-      await toast(run.p, FOUND_STORED).waitFor();
-      await inlineRow(run.p).waitFor({ state: "detached" });
-      return { mine: 1, others: 0, creates: 1 };
-    },
+    drive: takenWhenStored,
   },
   {
     timing: "lost without it: the row says so and the next save creates it",
@@ -312,12 +314,7 @@ export const TIMINGS: Timing[] = [
     timing: "lost with the record stored, the desk's clock an hour ahead of the server's: still the user's own",
     clock: true,
     deskAhead: 3_600_000,
-    drive: async (run) => {
-      await enterTwiceWhileLost(run, true);
-      await toast(run.p, FOUND_STORED).waitFor();
-      await inlineRow(run.p).waitFor({ state: "detached" });
-      return { mine: 1, others: 0, creates: 1 };
-    },
+    drive: takenWhenStored,
   },
   {
     timing: "the row closed meanwhile and nothing stored: a toast names the record entered",
@@ -359,7 +356,6 @@ export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
       tag,
       realCreate: (ctx) => real(ctx),
       holdReconnect: () => void holdReconnect(suite.server),
-      reopen: () => void suite.server.control("upgrade", { mode: "accept" }),
       reconnect: () => reconnectPage(p, suite.server, { clock: clock === true }),
       pastStoring: () => pastStoring(p),
     };
