@@ -21,16 +21,20 @@ Result<fs::path> updates_dir_in(const fs::path& local_app_folder) {
   std::error_code ec;
   fs::create_directories(local_app_folder, ec);
   if (ec) return fail(failed + ec.message());
-  // Made for this user alone; one already there must be as safe, or the checked copies' folder
-  // could be swapped by whoever else can write it.
+  // Made for this user alone; one already there must be as safe.
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(failed + std::strerror(errno));
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return fail(failed + std::strerror(errno));
-  // A file in the folder's place is no folder.
-  if (!S_ISDIR(st.st_mode)) return fail(failed + std::strerror(ENOTDIR));
-  if (st.st_uid != ::geteuid()) return fail(failed + "it belongs to another user");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return fail(failed + "others can write it");
+  if (auto why = why_not_private(st)) return fail(failed + *why);
   return dir;
+}
+
+std::optional<std::string> why_not_private(const struct stat& st) {
+  // A file in the folder's place is no folder.
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others can write it";
+  return std::nullopt;
 }
 
 Result<fs::path> updates_dir(const fw::ApplicationHandle& app) {

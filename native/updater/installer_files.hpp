@@ -1,8 +1,11 @@
 #pragma once
 // What the download and the launch share: the updates folder, the installer name rule, the digest
 // comparison and the digest file kept beside a verified installer.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,9 @@ inline constexpr std::string_view kDigestSuffix = ".expected_sha256";
 Result<std::filesystem::path> updates_dir(const fw::ApplicationHandle& app);
 // The same below a given local application folder (the resolved one, or a test's).
 Result<std::filesystem::path> updates_dir_in(const std::filesystem::path& local_app_folder);
+// Why the folder `st` describes is not this user's alone, or nullopt when it is: whoever else
+// can write the updates folder could swap the checked copies in it.
+std::optional<std::string> why_not_private(const struct stat& st);
 
 // 1 to 128 bytes; no "/", "\", "..", control character or leading "."; else
 // "Rejected unsafe installer file name: <name>".

@@ -179,9 +179,7 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
 void clear_ended_launches(const fs::path& local_app_folder) {
   fs::path folder = local_app_folder / "updates";
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & (S_IWGRP | S_IWOTH)))
-    return;
+  if (::lstat(folder.c_str(), &st) != 0 || why_not_private(st)) return;
   clear_ended_copies(folder);
 }
 

@@ -18,8 +18,9 @@ struct LaunchPlan {
   // script installer can start itself again or find what lies beside it.
   std::filesystem::path program;
   std::vector<std::string> args;  // argv, the program first
-  // The copy's folder, locked: the installer keeps it open (as descriptor 3) while it runs, so a
-  // later start knows when the copy is done with. -1: none.
+  // The copy's folder, locked: the installer keeps it open while it runs (as descriptor 3 when
+  // started at once; the silent waiter passes it on at its own number), so a later start knows
+  // when the copy is done with. -1: none.
   int hold_fd = -1;
 };
 

@@ -6,10 +6,8 @@
 #include <variant>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -18,6 +16,7 @@
 #include "framework/runtime.hpp"
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
+#include "network/client/bounded_close.hpp"
 #include "network/client/link.hpp"
 #include "network/client/name_lookup.hpp"
 #include "network/client/requests.hpp"
@@ -43,67 +42,6 @@ ServerClient::~ServerClient() {
 namespace {
 
 constexpr std::size_t kMaxMessage = 16 * 1024 * 1024;
-
-// The layer under the WebSocket, whose closing handshake ends within the bound: a peer that keeps
-// TCP open after the close frames is cut off then, and the close counts as done.
-template <class Inner>
-class BoundedClose {
- public:
-  using executor_type = typename Inner::executor_type;
-  template <class... Args>
-  explicit BoundedClose(Args&&... args) : inner_(std::forward<Args>(args)...) {}
-  Inner& next_layer() noexcept { return inner_; }
-  const Inner& next_layer() const noexcept { return inner_; }
-  executor_type get_executor() noexcept { return inner_.get_executor(); }
-  template <class Buffers, class Token>
-  auto async_read_some(const Buffers& b, Token&& t) {
-    return inner_.async_read_some(b, std::forward<Token>(t));
-  }
-  template <class Buffers, class Token>
-  auto async_write_some(const Buffers& b, Token&& t) {
-    return inner_.async_write_some(b, std::forward<Token>(t));
-  }
-
- private:
-  Inner inner_;
-};
-
-template <class Inner>
-struct BoundedTeardown {
-  BoundedClose<Inner>& stream;
-  beast::role_type role;
-  std::shared_ptr<asio::steady_timer> timer;
-  std::shared_ptr<bool> done = std::make_shared<bool>(false);
-  std::shared_ptr<bool> cut = std::make_shared<bool>(false);
-  bool started = false;
-
-  template <class Self>
-  void operator()(Self& self, error_code ec = {}) {
-    if (!started) {
-      started = true;
-      timer->expires_after(client_timeouts().close);
-      // The timer and the teardown share the stream's strand: whichever comes second sees `done`.
-      timer->async_wait([&s = stream, done = done, cut = cut](error_code e) {
-        if (e || *done) return;
-        *cut = true;
-        beast::close_socket(beast::get_lowest_layer(s));
-      });
-      using beast::websocket::async_teardown;
-      async_teardown(role, stream.next_layer(), std::move(self));
-      return;
-    }
-    *done = true;
-    timer->cancel();
-    self.complete(*cut ? error_code{} : ec);
-  }
-};
-
-template <class Inner, class Handler>
-auto async_teardown(beast::role_type role, BoundedClose<Inner>& stream, Handler&& handler) {
-  auto timer = std::make_shared<asio::steady_timer>(stream.get_executor());
-  return asio::async_compose<Handler, void(error_code)>(BoundedTeardown<Inner>{stream, role, std::move(timer)},
-                                                        handler, stream);
-}
 
 using PlainWs = websocket::stream<BoundedClose<beast::tcp_stream>>;
 using TlsWs = websocket::stream<BoundedClose<ssl::stream<beast::tcp_stream>>>;
