@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web export (web/out) unless it was built from exactly what is there now: the web
-# files that git tracks or would add by the repository's own ignores (its tests aside), app.config.json and the one variable the
-# build reads. web/out.stamp keeps that fingerprint; without git, or with any of them changed, the
-# export is built again.
+# files that git tracks or would add by the repository's own ignores (its tests aside),
+# app.config.json and the one variable the build reads. web/out.stamp keeps that fingerprint;
+# without git, or with any of them changed, the export is built again.
 #
 # web/out.sha256 lists every file of the export with its digest. It is written last, once the
 # build has finished, so an export without it, or one that no longer matches it (a file missing,
