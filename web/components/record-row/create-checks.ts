@@ -182,15 +182,26 @@ function tellUnsure(create: UnknownCreate, kind: RecordKind) {
   });
 }
 
+/**
+ * The next serial number when a stored record holds a create's own; null when it does not, or the
+ * next could not be read (the create then keeps its own).
+ */
+export async function nextSlNoIfHeld(kind: RecordKind, year: number, own: unknown, holder: Rec | null): Promise<string | null> {
+  if (!holder || String(holder.slNo ?? "") !== String(own ?? "")) return null;
+  try {
+    return String(await ServerApi.getNextSlNo(kind, year));
+  } catch (error) {
+    AppLogger.error("Failed to fetch next slNo:", error);
+    return null;
+  }
+}
+
 // Sends a closed row's create again, with the next serial number when a stored record holds its own.
 async function resend(create: UnknownCreate, kind: RecordKind, holder: Rec | null) {
   let request = create.request;
-  if (holder && String(holder.slNo ?? "") === String(request.slNo ?? "") && typeof request.year === "number") {
-    try {
-      request = { ...request, slNo: String(await ServerApi.getNextSlNo(kind, request.year)) };
-    } catch (error) {
-      AppLogger.error("Failed to fetch next slNo:", error);
-    }
+  if (typeof request.year === "number") {
+    const slNo = await nextSlNoIfHeld(kind, request.year, request.slNo, holder);
+    if (slNo !== null) request = { ...request, slNo };
   }
   try {
     const record = await create.send(request);

@@ -3,12 +3,11 @@
 // stored before): the user decides before anything more is sent.
 import { useRef, useState } from "react";
 
-import { AppLogger } from "@/lib/logger";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
 import type { StoredBy } from "@/lib/records/row";
-import * as ServerApi from "@/lib/server-api";
 import type { RecordKind } from "@/lib/server-api";
 
+import { nextSlNoIfHeld } from "./create-checks";
 import { matchText } from "./create-texts";
 import type { MatchChoice, RowValues } from "./types";
 
@@ -74,14 +73,8 @@ export function useMatchChoice(row: MatchRow): MatchState {
         setShown(null);
         if (!found) return;
         const r = rowRef.current;
-        if (String(found.record.slNo ?? "") === String(r.values().slNo ?? "")) {
-          try {
-            const slNo = String(await ServerApi.getNextSlNo(r.kind, r.year()));
-            r.setValues({ ...r.values(), slNo });
-          } catch (error) {
-            AppLogger.error("Failed to fetch next slNo:", error);
-          }
-        }
+        const slNo = await nextSlNoIfHeld(r.kind, r.year(), r.values().slNo, found.record);
+        if (slNo !== null) r.setValues({ ...r.values(), slNo });
         createAnyway.current = true;
         r.save(true);
       },
