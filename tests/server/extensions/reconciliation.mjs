@@ -275,7 +275,12 @@ export default function installReconciliation(server) {
   const hintsFor = (kind, lines) => {
     const free = freeRecords(kind);
     const groups = new Map();
-    for (const l of lines) groups.set(sameLine(l), [...(groups.get(sameLine(l)) ?? []), l]);
+    for (const l of lines) {
+      const key = sameLine(l);
+      const group = groups.get(key);
+      if (group) group.push(l);
+      else groups.set(key, [l]);
+    }
     const hints = new Map();
     for (const group of groups.values()) {
       const test = matches(group[0]);

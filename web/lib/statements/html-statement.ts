@@ -4,9 +4,9 @@
 // The tables before the first header are kept as the statement's head (the account, the period);
 // tables with the statement's header are its lines unless their title (the line above them, their
 // caption or their first row) names what is not posted or a summary; a "Pending" title row under
-// the header sets the rows under it aside, up to a title row naming posted lines; a table after the lines without a header continues them only when
-// nothing or page text stands between. What is left out is named with the rows it holds; the
-// lines of more than one account refuse the file.
+// the header sets the rows under it aside, up to a title row naming posted lines; a table after
+// the lines without a header continues them only when nothing or page text stands between. What
+// is left out is named with the rows it holds; the lines of more than one account refuse the file.
 import { cellText, type Cell } from "./cells";
 import type { HtmlTable } from "./html-tables";
 import { isHeaderRow } from "./sheet";

@@ -29,7 +29,7 @@ const MAX_ROWSPAN = 65534;
 const BREAKS = new Set([
   "br", "p", "div", "li", "ul", "ol", "dl", "dt", "dd", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "pre", "blockquote",
   "address", "section", "article", "header", "footer", "nav", "aside", "main", "figure", "figcaption", "center",
-  "form", "fieldset", "legend", "table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot", "option", "title",
+  "form", "fieldset", "legend", "table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot", "option",
 ]);
 // Elements whose content a page never shows (an Excel page's <xml> block lands in its body).
 const HIDDEN = new Set(["script", "style", "title", "template", "noscript", "xml", "head"]);

@@ -292,14 +292,14 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
       skip(i, `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
       continue;
     }
+    // A debit column may show its amounts negative: the column says which way the money went.
+    const out = debit === null ? null : Math.abs(debit);
     // A credit below zero (a reversal) is not money in: the row is listed, not imported.
     if (credit !== null && credit < 0) {
       skip(i, `the credit ${quoted(at(r, col.credit))} is negative`);
-      listedAmounts.push({ row: rowNumber(i), before: lines.length, date, debit: debit === null ? null : Math.abs(debit), credit, balance });
+      listedAmounts.push({ row: rowNumber(i), before: lines.length, date, debit: out, credit, balance });
       continue;
     }
-    // A debit column may show its amounts negative: the column says which way the money went.
-    const out = debit === null ? null : Math.abs(debit);
     const into = credit;
     const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
     if (!txnType) {
