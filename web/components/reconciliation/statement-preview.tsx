@@ -227,8 +227,8 @@ function PreviewLines({ lines, duplicates, outside, balance, tab }: PreviewLines
             {start > 0 && <tr aria-hidden style={{ height: start * ROW_HEIGHT }} />}
             {indexes.slice(start, end).map((entry) => {
               if (entry < 0) {
-                const at = markPosition(balance, -1 - entry);
-                if (at < 0) return null;
+                const at = -1 - entry;
+                if (at >= balance.index.length) return null;
                 const text = balanceBreakText(markAt(balance, at));
                 return (
                   <tr key={entry} className="bg-destructive/5" style={{ height: ROW_HEIGHT }} data-testid="statement-balance-break">

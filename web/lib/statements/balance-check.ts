@@ -269,15 +269,17 @@ export function markAt(m: BalanceMarks, at: number): BalanceMismatch {
   return m.row[at] > 0 ? { ...mark, row: m.row[at] } : mark;
 }
 
-/** The position of line `index` among the marks, or -1 when it is not marked. */
+/**
+ * The position of line `index`'s first mark, or -1 when it is not marked. A line's own mark comes
+ * before that of a listed row placed under it.
+ */
 export function markPosition(m: BalanceMarks, index: number): number {
   let lo = 0;
-  let hi = m.index.length - 1;
-  while (lo <= hi) {
+  let hi = m.index.length;
+  while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (m.index[mid] === index) return mid;
     if (m.index[mid] < index) lo = mid + 1;
-    else hi = mid - 1;
+    else hi = mid;
   }
-  return -1;
+  return lo < m.index.length && m.index[lo] === index ? lo : -1;
 }

@@ -52,8 +52,9 @@ export function balanceBreakText(m: BalanceMismatch): string {
 }
 
 /**
- * The rows of a tab's list: each line's index, and after a line whose balance breaks, the same
- * index negated less one (-1 - index) for the row that gives its figures. Both lists ascend.
+ * The rows of a tab's list: each line's index, and after a marked line one row per mark it has
+ * (its own, and a listed row's placed under it), given as the mark's position negated less one
+ * (-1 - position). Both lists ascend.
  */
 export function withBreakRows(indexes: readonly number[], marked: ArrayLike<number>): number[] {
   if (marked.length === 0) return indexes as number[];
@@ -62,7 +63,7 @@ export function withBreakRows(indexes: readonly number[], marked: ArrayLike<numb
   for (const index of indexes) {
     out.push(index);
     while (m < marked.length && marked[m] < index) m++;
-    if (m < marked.length && marked[m] === index) out.push(-1 - index);
+    for (; m < marked.length && marked[m] === index; m++) out.push(-1 - m);
   }
   return out;
 }

@@ -124,10 +124,12 @@ describe("the preview's balance marks", () => {
 
   it.each<[string, number[], number[], number[]]>([
     ["no marks", [0, 1, 2], [], [0, 1, 2]],
-    ["a mark in the list", [0, 1, 2, 3], [2], [0, 1, 2, -3, 3]],
-    ["the first and the last line", [0, 1, 2], [0, 2], [0, -1, 1, 2, -3]],
+    ["a mark in the list", [0, 1, 2, 3], [2], [0, 1, 2, -1, 3]],
+    ["the first and the last line", [0, 1, 2], [0, 2], [0, -1, 1, 2, -2]],
     // A tab that leaves marked lines out leaves their figures out too.
-    ["marks outside the tab", [1, 3, 5], [0, 2, 5, 6], [1, 3, 5, -6]],
+    ["marks outside the tab", [1, 3, 5], [0, 2, 5, 6], [1, 3, 5, -3]],
+    // A broken line with a listed row under it: the figures of both.
+    ["a line's own mark and a listed row's", [0, 1, 2], [1, 1, 2], [0, 1, -1, -2, 2, -3]],
   ])("follows each marked line of a tab with its figures: %s", (_name, indexes, marked, rows) => {
     expect(withBreakRows(indexes, Int32Array.from(marked))).toEqual(rows);
   });
@@ -137,5 +139,14 @@ describe("the preview's balance marks", () => {
     expect([...marks.index]).toEqual([2, 4]);
     expect([0, 1, 2, 3, 4].map((i) => markPosition(marks, i))).toEqual([-1, -1, 0, -1, 1]);
     expect(markAt(marks, 1)).toEqual({ index: 4, previous: 14_955, amount: 1, expected: 14_956, found: 1 });
+  });
+
+  it("finds a broken line's own mark before that of a listed row placed under it", () => {
+    const own = { index: 1, previous: 100, amount: -10, expected: 90, found: 95 };
+    const listed = { index: 1, previous: 95, amount: -5, expected: 90, found: 90, row: 7 };
+    const other = { index: 3, previous: 90, amount: 1, expected: 91, found: 1 };
+    const marks = packMarks({ order: "oldest", checked: 4, mismatches: [own, listed, other] });
+    expect([0, 1, 2, 3].map((i) => markPosition(marks, i))).toEqual([-1, 0, -1, 2]);
+    expect(marks.row[markPosition(marks, 1)]).toBe(0);
   });
 });
