@@ -316,6 +316,32 @@ describe("statement import dialog", () => {
     await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-listed-credit.png");
   });
 
+  it("marks a broken line and the listed credit under it, each with its own figures", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const file = csvFile([
+      ["Account Number : 1012345678901"],
+      ["Period From 01-Jan-2025 to 31-Jan-2025"],
+      head,
+      ["04/01/2025", "04/01/2025", "OPENING", "", "100.00", "10,000.00"],
+      ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,100.00"],
+      ["06/01/2025", "06/01/2025", "SALARY REVERSAL", "", "-500.00", "10,600.00"],
+      ["07/01/2025", "07/01/2025", "RENT", "300.00", "", "10,300.00"],
+    ]);
+    const p = await openPage();
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, "broken.xlsx", file);
+    await dialog(p).getByText("3 statement lines found in broken.xlsx").waitFor();
+    await dialog(p).getByRole("tab", { name: "All (3)" }).click();
+    expect(await previewRows(p)).toEqual([
+      [false, "OPENING"],
+      [true, "SALARY"],
+      [false, "↳ Balance 11,100.00 does not follow: 10,000.00 + 1,000.00 = 11,000.00 expected"],
+      [false, "↳ Row 6, not imported, moves the balance: 11,100.00 − 500.00 = 10,600.00"],
+      [false, "RENT"],
+    ]);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-broken-and-listed.png");
+  });
+
   it("a statement dropped on the page opens the dialog with it", async () => {
     const p = await openPage({ "/tmp/jan.xlsx": sampleStatement("xlsx") });
     await drop(p, ["/tmp/jan.xlsx"]);
