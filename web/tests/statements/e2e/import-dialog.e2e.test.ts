@@ -288,58 +288,61 @@ describe("statement import dialog", () => {
     expect(suite.server.received({ command: "import_bank_statement" })).toHaveLength(before);
   });
 
-  it("marks the place of a listed credit below zero, not the sound line after it", async () => {
+  const REVERSAL = "Row 5, not imported, moves the balance: 11,000.00 − 500.00 = 10,500.00";
+  const MOVES = "The running balance moves at 1 row not imported: the imported lines' balance breaks there.";
+  it.each([
+    {
+      how: "marks the place of a listed credit below zero, not the sound line after it",
+      name: "reversal.xlsx",
+      lines: [
+        ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,000.00"],
+        ["05/01/2025", "05/01/2025", "SALARY REVERSAL", "", "-500.00", "10,500.00"],
+        ["06/01/2025", "06/01/2025", "RENT", "300.00", "", "10,200.00"],
+      ],
+      found: 2,
+      said: [MOVES],
+      listed: [REVERSAL],
+      rows: [
+        [false, "SALARY"],
+        [false, `↳ ${REVERSAL}`],
+        [false, "RENT"],
+      ],
+      shot: "import-listed-credit.png",
+    },
+    {
+      how: "marks a broken line and the listed credit under it, each with its own figures",
+      name: "broken.xlsx",
+      lines: [
+        ["04/01/2025", "04/01/2025", "OPENING", "", "100.00", "10,000.00"],
+        ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,100.00"],
+        ["06/01/2025", "06/01/2025", "SALARY REVERSAL", "", "-500.00", "10,600.00"],
+        ["07/01/2025", "07/01/2025", "RENT", "300.00", "", "10,300.00"],
+      ],
+      found: 3,
+      said: ["The running balance breaks at 1 line: its amount does not carry the balance before it.", MOVES],
+      listed: ["05/01/25 · SALARY: Balance 11,100.00 does not follow: 10,000.00 + 1,000.00 = 11,000.00 expected", "Row 6, not imported, moves the balance: 11,100.00 − 500.00 = 10,600.00"],
+      rows: [
+        [false, "OPENING"],
+        [true, "SALARY"],
+        [false, "↳ Balance 11,100.00 does not follow: 10,000.00 + 1,000.00 = 11,000.00 expected"],
+        [false, "↳ Row 6, not imported, moves the balance: 11,100.00 − 500.00 = 10,600.00"],
+        [false, "RENT"],
+      ],
+      shot: "import-broken-and-listed.png",
+    },
+  ])("$how", async ({ name, lines, found, said, listed, rows, shot }) => {
     const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
-    const file = csvFile([
-      ["Account Number : 1012345678901"],
-      ["Period From 01-Jan-2025 to 31-Jan-2025"],
-      head,
-      ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,000.00"],
-      ["05/01/2025", "05/01/2025", "SALARY REVERSAL", "", "-500.00", "10,500.00"],
-      ["06/01/2025", "06/01/2025", "RENT", "300.00", "", "10,200.00"],
-    ]);
+    const file = csvFile([["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"], head, ...lines]);
     const p = await openPage();
     await p.getByRole("button", { name: "Import statement" }).click();
-    await pick(p, "reversal.xlsx", file);
-    await dialog(p).getByText("2 statement lines found in reversal.xlsx").waitFor();
-    const text = "Row 5, not imported, moves the balance: 11,000.00 − 500.00 = 10,500.00";
+    await pick(p, name, file);
+    await dialog(p).getByText(`${found} statement lines found in ${name}`).waitFor();
     const breaks = dialog(p).getByTestId("statement-balance-breaks");
-    expect(await breaks.locator("p").allTextContents()).toEqual(["The running balance moves at 1 row not imported: the imported lines' balance breaks there."]);
-    expect(await breaks.locator("li").allTextContents()).toEqual([text]);
-    await dialog(p).getByRole("tab", { name: "All (2)" }).click();
-    const rows = await previewRows(p);
-    expect(rows).toEqual([
-      [false, "SALARY"],
-      [false, `↳ ${text}`],
-      [false, "RENT"],
-    ]);
-    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-listed-credit.png");
-  });
-
-  it("marks a broken line and the listed credit under it, each with its own figures", async () => {
-    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
-    const file = csvFile([
-      ["Account Number : 1012345678901"],
-      ["Period From 01-Jan-2025 to 31-Jan-2025"],
-      head,
-      ["04/01/2025", "04/01/2025", "OPENING", "", "100.00", "10,000.00"],
-      ["05/01/2025", "05/01/2025", "SALARY", "", "1,000.00", "11,100.00"],
-      ["06/01/2025", "06/01/2025", "SALARY REVERSAL", "", "-500.00", "10,600.00"],
-      ["07/01/2025", "07/01/2025", "RENT", "300.00", "", "10,300.00"],
-    ]);
-    const p = await openPage();
-    await p.getByRole("button", { name: "Import statement" }).click();
-    await pick(p, "broken.xlsx", file);
-    await dialog(p).getByText("3 statement lines found in broken.xlsx").waitFor();
-    await dialog(p).getByRole("tab", { name: "All (3)" }).click();
-    expect(await previewRows(p)).toEqual([
-      [false, "OPENING"],
-      [true, "SALARY"],
-      [false, "↳ Balance 11,100.00 does not follow: 10,000.00 + 1,000.00 = 11,000.00 expected"],
-      [false, "↳ Row 6, not imported, moves the balance: 11,100.00 − 500.00 = 10,600.00"],
-      [false, "RENT"],
-    ]);
-    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-broken-and-listed.png");
+    expect(await breaks.locator("p").allTextContents()).toEqual(said);
+    expect(await breaks.locator("li").allTextContents()).toEqual(listed);
+    await dialog(p).getByRole("tab", { name: `All (${found})` }).click();
+    expect(await previewRows(p)).toEqual(rows);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), shot);
   });
 
   it("a statement dropped on the page opens the dialog with it", async () => {
