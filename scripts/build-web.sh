@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web export (web/out) unless it was built from exactly what is there now: the web
-# files that git tracks or would add by the repository's own ignores (its tests aside),
+# files that git tracks or would add by the project's .gitignore files (its tests aside),
 # app.config.json and the one variable the build reads. web/out.stamp keeps that fingerprint;
 # without git, or with any of them changed, the export is built again.
 #
@@ -16,8 +16,9 @@ fingerprint() {
   git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 1
   {
     # Deleted files are still listed until the deletion is staged: only those there count.
-    # The repository's own ignores only: what a user's global ignore hides is still built from.
-    git -c core.excludesFile=/dev/null ls-files -z --cached --others --exclude-standard -- web app.config.json ':!web/tests' |
+    # Only the project's .gitignore files hide a file: what this clone's info/exclude or a user's
+    # ignore file hides is still built from.
+    git ls-files -z --cached --others --exclude-per-directory=.gitignore -- web app.config.json ':!web/tests' |
       LC_ALL=C sort -zu |
       while IFS= read -r -d '' f; do if [ -f "$f" ]; then printf '%s\0' "$f"; fi; done |
       xargs -0 -r sha256sum

@@ -97,31 +97,43 @@ test("the export is built again exactly when what it is built from changed", () 
   }
 });
 
-// A user's global ignore file, named in the global configuration or found in its default place.
-const globalIgnores = [
-  ["core.excludesFile", (home) => {
+// Ignores that belong to this clone or its user rather than to the project: a file one of them
+// hides is still built from. Each gives the environment to run with and undoes itself.
+const localIgnores = [
+  ["the global core.excludesFile", (home) => {
     writeFileSync(path.join(home, "ignore"), "*.hidden.tsx\n");
     writeFileSync(path.join(home, "gitconfig"), `[core]\n\texcludesFile = ${path.join(home, "ignore")}\n`);
-    return { GIT_CONFIG_GLOBAL: path.join(home, "gitconfig") };
+    return { env: { GIT_CONFIG_GLOBAL: path.join(home, "gitconfig") }, undo: () => {} };
   }],
   ["~/.config/git/ignore", (home) => {
     mkdirSync(path.join(home, ".config/git"), { recursive: true });
     writeFileSync(path.join(home, ".config/git/ignore"), "*.hidden.tsx\n");
-    return { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"), GIT_CONFIG_GLOBAL: "/dev/null" };
+    return { env: { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"), GIT_CONFIG_GLOBAL: "/dev/null" }, undo: () => {} };
+  }],
+  [".git/info/exclude", () => {
+    mkdirSync(file(".git/info"), { recursive: true });
+    writeFileSync(file(".git/info/exclude"), "*.hidden.tsx\n");
+    return { env: {}, undo: () => rmSync(file(".git/info/exclude")) };
+  }],
+  ["core.excludesFile in the clone's own configuration", (home) => {
+    writeFileSync(path.join(home, "ignore"), "*.hidden.tsx\n");
+    execFileSync("git", ["config", "core.excludesFile", path.join(home, "ignore")], { cwd: dir });
+    return { env: {}, undo: () => execFileSync("git", ["config", "--unset", "core.excludesFile"], { cwd: dir }) };
   }],
 ];
 
-test("a web file that only a global ignore hides still counts", () => {
-  for (const [i, [name, setUp]] of globalIgnores.entries()) {
+test("a web file that only a clone's or a user's ignore hides still counts", () => {
+  for (const [i, [name, setUp]] of localIgnores.entries()) {
     const home = mkdtempSync(path.join(os.tmpdir(), "velk-build-web-home-"));
+    const { env: extra, undo } = setUp(home);
     try {
-      const extra = setUp(home);
       assert.equal(run(extra).status, 0, name);
       const before = builds();
       write(`web/app/page${i}.hidden.tsx`, "export {};\n");
       assert.equal(run(extra).status, 0, name);
       assert.equal(builds() - before, 1, name);
     } finally {
+      undo();
       rmSync(home, { recursive: true, force: true });
     }
   }
