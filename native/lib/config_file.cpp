@@ -24,7 +24,7 @@ ConfigFile read_config_file(const std::filesystem::path& path) {
     return out;
   }
   out.exists = true;
-  auto text = read_text_file(path);
+  auto text = read_text_file(path, kMaxConfigBytes);
   if (!text) {
     out.state = ConfigFile::State::Unreadable;
     out.error = text.error();

@@ -1,5 +1,6 @@
 #pragma once
 // config.json on disk: where it lies, the one reader every caller uses, and the save sequence.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct ConfigFile {
   bool parsed() const { return state == State::Parsed; }
   bool failed() const { return state == State::Unreadable || state == State::Corrupt; }
 };
+// A few settings: a file larger than this is no configuration, and is not read whole.
+inline constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 ConfigFile read_config_file(const std::filesystem::path& path);
 
 // The save sequence. Writes are atomic (temporary file beside the file, flush, rename) and

@@ -91,7 +91,7 @@ bool file_exists(const std::filesystem::path& p) {
 
 std::string io_error_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
-Result<std::string> read_text_file(const std::filesystem::path& p) {
+Result<std::string> read_text_file(const std::filesystem::path& p, std::size_t max_bytes) {
   // Without blocking, so that a FIFO in the file's place cannot hold the caller; only a regular
   // file, checked on the open descriptor itself, is read.
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -106,6 +106,11 @@ Result<std::string> read_text_file(const std::filesystem::path& p) {
     ::close(fd);
     return fail(S_ISDIR(st.st_mode) ? io_error_text(EISDIR) : std::string("not a regular file"));
   }
+  auto too_large = [&] {
+    ::close(fd);
+    return fail(fmt::format("file is larger than {} bytes", max_bytes));
+  };
+  if (std::uint64_t(st.st_size) > max_bytes) return too_large();
   std::string out;
   char buf[65536];
   for (;;) {
@@ -117,6 +122,8 @@ Result<std::string> read_text_file(const std::filesystem::path& p) {
       return fail(io_error_text(err));
     }
     if (n == 0) break;
+    // It may have grown since it was measured.
+    if (std::size_t(n) > max_bytes - out.size()) return too_large();
     out.append(buf, std::size_t(n));
   }
   ::close(fd);

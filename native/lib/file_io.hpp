@@ -1,5 +1,6 @@
 #pragma once
 // General file helpers: whole-file text reads and atomic replacement of a file's content.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,8 +11,9 @@
 namespace velk {
 
 bool file_exists(const std::filesystem::path& p);  // metadata readable
-// Whole file as UTF-8 text; the error is the system's text (or the invalid-UTF-8 text).
-Result<std::string> read_text_file(const std::filesystem::path& p);
+// Whole file as UTF-8 text; the error is the system's text (or the invalid-UTF-8 text, or that
+// the file is larger than `max_bytes`, found before it is read).
+Result<std::string> read_text_file(const std::filesystem::path& p, std::size_t max_bytes = SIZE_MAX);
 std::string io_error_text(int err);
 
 // Replaces the content of the file `path` names, atomically: a temporary file beside it, flushed,

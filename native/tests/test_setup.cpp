@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/app_state.hpp"
+#include "lib/config_file.hpp"
 #include "lib/log.hpp"
 #include "app/setup.hpp"
 #include "tests/support/console_log.hpp"
@@ -139,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                    " INFO [App] Will attempt connection to server: " + kDefaultUrl}},
         SetupCase{"NotUtf8", "{\"server_url\": \"\xC0\xAF\"}", std::nullopt, std::nullopt, kUnchanged, kDefaultUrl,
                   {" WARN [App] Could not read config at {path}: stream did not contain valid UTF-8. Falling back to "
+                   "defaults.",
+                   " INFO [App] Will attempt connection to server: " + kDefaultUrl}},
+        SetupCase{"LargerThanAConfiguration",
+                  R"({"server_url": "ws://h/ws", "db_path": ")" + std::string(kMaxConfigBytes, 'x') + R"("})",
+                  std::nullopt, std::nullopt, kUnchanged, kDefaultUrl,
+                  {" WARN [App] Could not read config at {path}: file is larger than 1048576 bytes. Falling back to "
                    "defaults.",
                    " INFO [App] Will attempt connection to server: " + kDefaultUrl}},
         SetupCase{"DirectoryInItsPlace", "<dir>", std::nullopt, std::nullopt, kUnchanged, kDefaultUrl,

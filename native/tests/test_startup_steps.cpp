@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/config_file.hpp"
 #include "lib/env.hpp"
 #include "lib/startup_steps.hpp"
 #include "tests/support/fixtures.hpp"
@@ -60,6 +61,14 @@ TEST(Dotenv, FirstFileFromTheWorkingFolderUpwards) {
   EXPECT_EQ(std::getenv("VELK_T_ROOT"), nullptr) << "only the first file found is loaded";
 }
 
+// Valid configuration text of exactly `bytes` bytes.
+std::string config_of_size(std::size_t bytes) {
+  const std::string shell = R"({"db_path": ""})";
+  std::string text = shell;
+  text.insert(shell.size() - 2, bytes - shell.size(), 'x');
+  return text;
+}
+
 TEST(EarlyConfig, MissingIsSilentOthersWarnOnStandardError) {
   TempDir dir;
   struct Case {
@@ -74,6 +83,9 @@ TEST(EarlyConfig, MissingIsSilentOthersWarnOnStandardError) {
       {"\xFE\xFF", false, "[config] WARNING: could not read config at {}: stream did not contain valid UTF-8"},
       {"<dir>", false, "[config] WARNING: could not read config at {}: Is a directory"},
       {"<fifo>", false, "[config] WARNING: could not read config at {}: not a regular file"},
+      {config_of_size(kMaxConfigBytes), true, ""},
+      // Refused before it is read: whatever its size, nothing grows with it.
+      {config_of_size(kMaxConfigBytes + 1), false, "[config] WARNING: could not read config at {}: file is larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     auto path = dir / "config.json";
