@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -129,47 +130,128 @@ TEST(InstallerName, AcceptsPlainNamesUpTo128Bytes) {
 }
 
 // The checked copies live in the updates folder: whoever else could write it could swap them.
+// The launch and the start-up clearing of ended copies judge a folder by one check.
 struct FolderCase {
   const char* name;
-  std::function<bool(const fs::path& updates)> prepare;  // false: cannot be made here
-  std::string error;                                      // empty: accepted
+  // Makes `updates` (and `elsewhere`, for a link); answers the folder a copy would be in, or
+  // nothing when the case cannot be made here (another user's needs root, as in CI).
+  std::function<std::optional<fs::path>(const fs::path& updates, const fs::path& elsewhere)> prepare;
+  std::string error;  // empty: accepted; "{}" stands for the updates folder's path
 };
 
-TEST(UpdatesFolder, IsThisUsersAloneOrRefused) {
-  const std::string refused = "Could not create updates dir: ";
-  auto folder = [](const fs::path& p, fs::perms mode) {
-    fs::create_directories(p);
-    fs::permissions(p, mode);
-    return true;
-  };
-  using P = fs::perms;
-  const FolderCase cases[] = {
-      {"made_afresh", [](const fs::path&) { return true; }, ""},
-      {"kept_private", [&](const fs::path& p) { return folder(p, P::owner_all | P::group_read | P::others_exec); }, ""},
-      {"group_writable", [&](const fs::path& p) { return folder(p, P::owner_all | P::group_all); }, refused + "others can write it"},
-      {"others_writable", [&](const fs::path& p) { return folder(p, P::owner_all | P::others_all | P::sticky_bit); },
-       refused + "others can write it"},
-      // Made as root here (CI runs as root); another user's folder cannot be made otherwise.
-      {"another_users", [&](const fs::path& p) { return folder(p, P::owner_all) && ::chown(p.c_str(), ::geteuid() + 1, ::getegid()) == 0; },
-       refused + "it belongs to another user"},
-      {"a_file_in_its_place", [](const fs::path& p) { testing::write_file(p, "x"); return true; }, refused + "Not a directory"},
-  };
-  for (const auto& c : cases) {
-    TempDir local;
-    const fs::path updates = local.path / "updates";
-    if (!c.prepare(updates)) {
-      std::printf("[ skipped ] %s: cannot be made by this user\n", c.name);
-      continue;
-    }
-    auto dir = updater::updates_dir_in(local.path);
-    if (c.error.empty()) {
-      ASSERT_TRUE(dir.ok()) << c.name << ": " << dir.error();
-      EXPECT_EQ(fs::status(dir.value()).permissions() & (P::group_write | P::others_write), P::none) << c.name;
-    } else {
-      ASSERT_FALSE(dir.ok()) << c.name;
-      EXPECT_EQ(dir.error(), c.error) << c.name;
+using P = fs::perms;
+
+fs::path folder(const fs::path& p, P mode) {
+  fs::create_directories(p);
+  fs::permissions(p, mode);
+  return p;
+}
+
+std::optional<fs::path> given_away(const fs::path& p, bool follow = true) {
+  const uid_t other = ::geteuid() + 1;
+  int r = follow ? ::chown(p.c_str(), other, ::getegid()) : ::lchown(p.c_str(), other, ::getegid());
+  if (r != 0) return std::nullopt;
+  return p;
+}
+
+std::optional<fs::path> linked(const fs::path& updates, const fs::path& target) {
+  fs::create_directory_symlink(target, updates);
+  return target;
+}
+
+const std::string kRefused = "Could not create updates dir: ";
+const std::string kOtherUser = "Updates dir {} belongs to another user (uid " + std::to_string(::geteuid() + 1) + ")";
+
+const FolderCase kFolderCases[] = {
+    {"kept_private", [](auto& u, auto&) { return folder(u, P::owner_all | P::group_read | P::others_exec); }, ""},
+    // Left so by an older version under umask 002: this user's own, made private again.
+    {"group_writable", [](auto& u, auto&) { return folder(u, P::owner_all | P::group_all | P::others_read); }, ""},
+    {"others_writable", [](auto& u, auto&) { return folder(u, P::owner_all | P::others_all | P::sticky_bit); }, ""},
+    {"another_users",
+     [](auto& u, auto&) -> std::optional<fs::path> { return given_away(folder(u, P::owner_all)); }, kOtherUser},
+    {"a_file_in_its_place", [](auto& u, auto&) -> std::optional<fs::path> { testing::write_file(u, "x"); return fs::path(); },
+     kRefused + "Not a directory"},
+    {"this_users_link_to_a_private_folder",
+     [](auto& u, auto& e) { return linked(u, folder(e, P::owner_all)); }, ""},
+    {"this_users_link_to_a_group_writable_folder",
+     [](auto& u, auto& e) { return linked(u, folder(e, P::owner_all | P::group_all)); }, ""},
+    {"this_users_link_to_another_users_folder",
+     [](auto& u, auto& e) -> std::optional<fs::path> {
+       auto target = given_away(folder(e, P::owner_all));
+       if (!target) return std::nullopt;
+       return linked(u, *target);
+     },
+     kOtherUser},
+    {"another_users_link_to_this_users_folder",
+     [](auto& u, auto& e) -> std::optional<fs::path> {
+       linked(u, folder(e, P::owner_all));
+       if (!given_away(u, false)) return std::nullopt;
+       return e;
+     },
+     "Updates dir {} is a link that belongs to another user (uid " + std::to_string(::geteuid() + 1) + ")"},
+    {"a_link_to_nothing", [](auto& u, auto& e) -> std::optional<fs::path> { linked(u, e); return fs::path(); },
+     kRefused + "No such file or directory"},
+};
+
+// Whether a user of the folder accepted it: the launch's own, answering its error, or the
+// start-up clearing, which says nothing and shows it by clearing an ended copy or not.
+struct FolderUser {
+  const char* name;
+  std::function<std::optional<std::string>(const fs::path& local, const std::optional<fs::path>& real)> use;
+};
+
+const FolderUser kFolderUsers[] = {
+    {"launch",
+     [](const fs::path& local, const std::optional<fs::path>&) -> std::optional<std::string> {
+       auto dir = updater::updates_dir_in(local);
+       if (dir) return std::nullopt;
+       return dir.error();
+     }},
+    {"startup_clearing",
+     [](const fs::path& local, const std::optional<fs::path>& real) -> std::optional<std::string> {
+       const bool can_hold = real && !real->empty();
+       if (can_hold) fs::create_directory(*real / ".launch-ended");
+       updater::clear_ended_launches(local);
+       if (can_hold && !fs::exists(*real / ".launch-ended")) return std::nullopt;
+       return std::string("left alone");
+     }},
+};
+
+TEST(UpdatesFolder, IsMadeThisUsersAloneOrRefusedAlikeByEveryUser) {
+  for (const auto& user : kFolderUsers) {
+    for (const auto& c : kFolderCases) {
+      TempDir local;
+      const fs::path updates = local.path / "updates";
+      auto real = c.prepare(updates, local.path / "elsewhere");
+      if (!real) {
+        std::printf("[ skipped ] %s: cannot be made by this user\n", c.name);
+        continue;
+      }
+      const std::string row = std::string(user.name) + "/" + c.name;
+      auto refused = user.use(local.path, real);
+      if (c.error.empty()) {
+        EXPECT_FALSE(refused) << row << ": " << *refused;
+        EXPECT_EQ(fs::status(*real).permissions() & (P::group_write | P::others_write), P::none) << row;
+        EXPECT_EQ(fs::status(*real).permissions() & P::owner_all, P::owner_all) << row;
+      } else if (std::string(user.name) == "launch") {
+        std::string error = c.error;
+        if (auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, updates.string());
+        ASSERT_TRUE(refused) << row;
+        EXPECT_EQ(*refused, error) << row;
+      } else {
+        EXPECT_TRUE(refused) << row << ": an ended copy was cleared from a folder the launch refuses";
+      }
     }
   }
+}
+
+TEST(UpdatesFolder, IsMadeAfreshPrivateByTheLaunchAndNeverByTheStartUpClearing) {
+  TempDir local;
+  updater::clear_ended_launches(local.path);
+  EXPECT_FALSE(fs::exists(local / "updates"));
+  auto dir = updater::updates_dir_in(local.path);
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  EXPECT_EQ(fs::status(dir.value()).permissions(), P::owner_all);
 }
 
 TEST(DigestRule, IgnoresCaseAndSurroundingBlanksAndNeverMatchesEmpty) {

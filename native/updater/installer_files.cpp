@@ -1,5 +1,6 @@
 #include "updater/installer_files.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,20 +22,39 @@ Result<fs::path> updates_dir_in(const fs::path& local_app_folder) {
   std::error_code ec;
   fs::create_directories(local_app_folder, ec);
   if (ec) return fail(failed + ec.message());
-  // Made for this user alone; one already there must be as safe.
+  // Made for this user alone; one already there is checked like any other.
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(failed + std::strerror(errno));
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return fail(failed + std::strerror(errno));
-  if (auto why = why_not_private(st)) return fail(failed + *why);
-  return dir;
+  return private_updates_folder(dir);
 }
 
-std::optional<std::string> why_not_private(const struct stat& st) {
-  // A file in the folder's place is no folder.
-  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-  if (st.st_uid != ::geteuid()) return "it belongs to another user";
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "others can write it";
-  return std::nullopt;
+Result<fs::path> private_updates_folder(const fs::path& dir) {
+  const std::string failed = "Could not create updates dir: ";
+  const uid_t me = ::geteuid();
+  struct stat link {};
+  if (::lstat(dir.c_str(), &link) != 0) return fail(failed + std::strerror(errno));
+  // Whoever owns a link can point it elsewhere.
+  if (S_ISLNK(link.st_mode) && link.st_uid != me)
+    return fail(fmt::format("Updates dir {} is a link that belongs to another user (uid {})", dir.string(), link.st_uid));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(failed + std::strerror(errno));
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : 0;
+  // Left writable for the group by an older version under umask 002: this user's own, so
+  // made private again rather than refused.
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  if (!err && st.st_uid == me && (st.st_mode & kOthersWrite) && ::fchmod(fd, st.st_mode & 07777 & ~kOthersWrite) != 0)
+    err = errno;
+  ::close(fd);
+  if (err) return fail(fmt::format("Could not make updates dir {} private: {}", dir.string(), std::strerror(err)));
+  if (st.st_uid != me)
+    return fail(fmt::format("Updates dir {} belongs to another user (uid {})", dir.string(), st.st_uid));
+  // Used by its real path from here on, which must still be the folder checked.
+  std::error_code ec;
+  fs::path real = fs::canonical(dir, ec);
+  struct stat now {};
+  if (ec || ::lstat(real.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+    return fail(failed + "it changed while it was checked");
+  return real;
 }
 
 Result<fs::path> updates_dir(const fw::ApplicationHandle& app) {

@@ -18,13 +18,16 @@ inline constexpr std::size_t kMaxInstallerNameBytes = 128;
 inline constexpr std::string_view kPartSuffix = ".part";
 inline constexpr std::string_view kDigestSuffix = ".expected_sha256";
 
-// "<local app folder>/updates", created with its parents on every call.
+// "<local app folder>/updates", created with its parents on every call, then checked by
+// private_updates_folder.
 Result<std::filesystem::path> updates_dir(const fw::ApplicationHandle& app);
 // The same below a given local application folder (the resolved one, or a test's).
 Result<std::filesystem::path> updates_dir_in(const std::filesystem::path& local_app_folder);
-// Why the folder `st` describes is not this user's alone, or nullopt when it is: whoever else
-// can write the updates folder could swap the checked copies in it.
-std::optional<std::string> why_not_private(const struct stat& st);
+// The one check of an existing updates folder, for launches and for start-up clearing alike:
+// whoever else could write it could swap the checked copies in it. A folder of this user's is
+// made so (write bits of group and others taken away); one of another user's is refused, as is a
+// link that another user owns. A link of this user's is followed. Answers the folder's real path.
+Result<std::filesystem::path> private_updates_folder(const std::filesystem::path& dir);
 
 // 1 to 128 bytes; no "/", "\", "..", control character or leading "."; else
 // "Rejected unsafe installer file name: <name>".

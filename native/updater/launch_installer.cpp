@@ -177,10 +177,9 @@ Result<void> launch_installer_in(const fs::path& dir, const std::string& install
 }
 
 void clear_ended_launches(const fs::path& local_app_folder) {
-  fs::path folder = local_app_folder / "updates";
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || why_not_private(st)) return;
-  clear_ended_copies(folder);
+  // Nothing there is no failure; nothing is created.
+  auto folder = private_updates_folder(local_app_folder / "updates");
+  if (folder) clear_ended_copies(folder.value());
 }
 
 }  // namespace velk::updater

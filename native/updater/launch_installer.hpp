@@ -13,7 +13,7 @@ Result<void> launch_installer_in(const std::filesystem::path& dir, const std::st
                                  const LaunchHooks& hooks);
 
 // At start-up: removes the private copies of earlier launches whose installers have ended, from
-// an updates folder of this user's that others cannot write; nothing is created.
+// an updates folder that passes the launch's own check; nothing is created.
 void clear_ended_launches(const std::filesystem::path& local_app_folder);
 
 }  // namespace velk::updater
