@@ -426,6 +426,20 @@ TEST_F(ConnectionTest, FramesUpTo16MiBArriveAndLargerEndTheConnection) {
   EXPECT_TRUE(runtime->events_named("TOO_BIG").empty());
 }
 
+// A path that dies silently is found by the system: the socket to the server probes while it is
+// quiet and gives up on data left unacknowledged, with the timings asked for.
+TEST_F(ConnectionTest, SocketKeepsAliveWithTheTimingsAskedFor) {
+  ServerProcess server;
+  auto t = client_timeouts();
+  t.keepalive_idle = 7s;
+  t.keepalive_interval = 3s;
+  t.keepalive_count = 4;
+  set_client_timeouts(t);
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  EXPECT_TRUE(keeps_alive_as(server.port(), t));
+}
+
 TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
   ServerProcess server;
   auto client = run(connect_server(server.address(), app, true));
@@ -456,12 +470,14 @@ TEST_F(ConnectionTest, LostConnectionIsReportedWithItsGivenAddress) {
 
 // The log says why a connection ended, not only that it did; whatever the peer does after its
 // close, the connection then counts as lost and is brought back. A peer that keeps TCP open is
-// cut off once the closing handshake's bound has run out.
+// cut off once the closing handshake's bound has run out; one that stalls, once its bound has.
 struct CloseCase {
   const char* name;
   const char* control;
   Json body;
   const char* says;  // what the line carries after its message
+  std::optional<int> answered = std::nullopt;  // the close code the peer receives, where it tells
+  bool burst = false;                          // requests with large parameters are sent after the control
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -470,17 +486,37 @@ class ClosedConnection : public ConnectionTest, public ::testing::WithParamInter
 
 TEST_P(ClosedConnection, LogsWhyAndIsBroughtBack) {
   ServerProcess server;
+  auto bounds = client_timeouts();
+  bounds.frame = bounds.write = 300ms;
+  set_client_timeouts(bounds);
   ASSERT_EQ(call("set_server_url", {{"url", server.address()}}).kind, fw::Answer::Kind::Value);
   LogCapture log;
   runtime->clear();
   // Refused until the loss has been looked at, so the reconnection cannot hide it.
   server.control("accepting", {{"on", false}});
   EXPECT_EQ(server.control(GetParam().control, GetParam().body), 1);
+  std::vector<std::future<Result<Json>>> burst;
+  if (GetParam().burst) {
+    // More than the socket buffers of both ends hold.
+    const Json params = {{"pad", std::string(512 * 1024, 'x')}};
+    for (int i = 0; i < 32; ++i)
+      burst.push_back(start([](ClientPtr c, Json p) -> rt::Task<Result<Json>> {
+        co_return co_await send_command(*c, std::string("echo"), std::move(p));
+      }(slot_client(), params)));
+  }
   ASSERT_TRUE(log.wait_for("[Client] WebSocket connection closed")) << log.text();
   auto lines = log.lines_with("[Client] WebSocket connection closed");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(std::string("[Client] WebSocket connection closed ") + GetParam().says), std::string::npos)
       << lines[0];
+  for (auto& request : burst) {
+    ASSERT_EQ(request.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(request.get().error(), "channel closed");
+  }
+  if (GetParam().answered) {
+    ASSERT_TRUE(eventually([&] { return !server.control("peer-close-answers").empty(); }));
+    EXPECT_EQ(server.control("peer-close-answers"), Json::array({*GetParam().answered}));
+  }
   ASSERT_TRUE(runtime->wait_for([](auto& ev) {
     return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.payload.contains("reconnecting"); });
   }));
@@ -507,9 +543,16 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"ServerCloseWithoutAReason", "drop", {{"code", 1001}}, R"(code=1001 reason="closed by the server")"},
         CloseCase{"ServerCloseWithoutACode", "peer-close", Json::object(), R"(code=1005 reason="closed by the server")"},
         CloseCase{"PeerKeepsTcpAfterItsClose", "peer-close", {{"code", 4002}, {"reason", "bye"}, {"keepTcp", true}},
-                  R"(code=4002 reason="closed by the server: bye")"},
+                  R"(code=4002 reason="closed by the server: bye")", 4002},
         CloseCase{"PeerKeepsTcpAfterTheClientFails", "peer-close", {{"invalidUtf8", true}, {"keepTcp", true}},
-                  R"(code=1007 reason="invalid UTF-8 in a text frame")"}),
+                  R"(code=1007 reason="invalid UTF-8 in a text frame")", 1007},
+        CloseCase{"ServerCloseWithAReasonThatIsNotUtf8", "peer-close",
+                  {{"code", 4003}, {"invalidUtf8Reason", true}, {"keepTcp", true}},
+                  R"(code=1002 reason="invalid UTF-8 in a close frame")", 1002},
+        CloseCase{"PeerStallsWithinAFrame", "peer-stall", {{"what", "mid-frame"}},
+                  R"(reason="the server stopped within a frame: no byte of it for 300 ms")"},
+        CloseCase{"PeerStopsReadingDuringABurst", "peer-stall", {{"what", "reading"}},
+                  R"(reason="the server took none of our data for 300 ms")", std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- start-up task and reconnection ----------------------------------------------------------

@@ -50,6 +50,7 @@ TEST_F(TlsConnection, ConnectsWhenTheCaIsTrusted) {
   server.control("push", {{"event", "OVER_TLS"}, {"data", {{"b", 1}, {"a", 2}}}});
   ASSERT_TRUE(runtime->wait_count("OVER_TLS", 1));
   EXPECT_EQ(runtime->events_named("OVER_TLS")[0].payload.dump(), R"({"a":2,"b":1})");
+  EXPECT_TRUE(keeps_alive_as(tls_port, client_timeouts()));
 }
 
 TEST_F(TlsConnection, RefusesACertificateFromAnUntrustedCa) {

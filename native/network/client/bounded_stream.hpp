@@ -1,44 +1,223 @@
 #pragma once
-// The layer under a connection's WebSocket, whose closing handshake ends within the bound: a peer
-// that keeps TCP open after the close frames is cut off then, and the close counts as done.
+// The layer under a connection's WebSocket, which bounds every wait on the peer once the socket
+// is open: a frame the server has begun must keep arriving, each write must make progress, and
+// the closing handshake must end. Past a bound the socket is cut, and the cause kept for the line
+// that logs the loss; a peer that keeps TCP open after the close frames is cut off the same way.
 // Private to the connection code.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <fmt/format.h>
 
 #include "network/client/server_client.hpp"
 
 namespace velk {
 
+// Where the server's bytes stand: in the upgrade's answer, between frames, or inside one (its
+// header or its payload). Only lengths are read; the WebSocket stream above checks the rest.
+class FrameScan {
+ public:
+  void feed(const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+      if (at_ == At::Upgrade) {
+        // The answer to the upgrade ends with an empty line; frames follow it.
+        static constexpr char kEnd[] = "\r\n\r\n";
+        const char c = char(*p++);
+        --n;
+        matched_ = c == kEnd[matched_] ? matched_ + 1 : (c == '\r' ? 1 : 0);
+        if (matched_ == 4) at_ = At::Between;
+      } else if (at_ == At::Payload) {
+        const std::uint64_t take = std::min<std::uint64_t>(left_, n);
+        left_ -= take;
+        p += take;
+        n -= std::size_t(take);
+        if (left_ == 0) at_ = At::Between;
+      } else {
+        if (at_ == At::Between) {
+          at_ = At::Header;
+          got_ = 0;
+          need_ = 2;
+        }
+        head_[got_++] = *p++;
+        --n;
+        if (got_ == 2) {
+          const unsigned len7 = head_[1] & 0x7f;
+          need_ = 2 + (len7 == 126 ? 2 : len7 == 127 ? 8 : 0) + ((head_[1] & 0x80) ? 4 : 0);
+        }
+        if (got_ >= 2 && got_ == need_) {
+          const unsigned len7 = head_[1] & 0x7f;
+          std::uint64_t len = len7;
+          if (len7 >= 126) {
+            len = 0;
+            for (std::size_t i = 2; i < (len7 == 126 ? 4u : 10u); ++i) len = (len << 8) | head_[i];
+          }
+          left_ = len;
+          at_ = len ? At::Payload : At::Between;
+        }
+      }
+    }
+  }
+  bool in_frame() const { return at_ == At::Header || at_ == At::Payload; }
+
+ private:
+  enum class At { Upgrade, Between, Header, Payload };
+  At at_ = At::Upgrade;
+  int matched_ = 0;
+  unsigned char head_[14] = {};
+  std::size_t got_ = 0, need_ = 2;
+  std::uint64_t left_ = 0;
+};
+
+// The bounds of one open socket. Used on the stream's strand only; its timers' handlers keep it.
+class StallWatch : public std::enable_shared_from_this<StallWatch> {
+ public:
+  template <class Executor>
+  explicit StallWatch(const Executor& ex) : frame_timer_(ex), write_timer_(ex) {}
+
+  // From the end of the upgrade on: `cut_socket` ends the socket at a bound.
+  void start(std::function<void()> cut_socket) {
+    const auto t = client_timeouts();
+    frame_bound_ = t.frame;
+    write_bound_ = t.write;
+    cut_socket_ = std::move(cut_socket);
+    on_ = true;
+    if (scan_.in_frame()) arm_frame();
+  }
+  void stop() {
+    on_ = false;
+    cut_socket_ = nullptr;
+    frame_timer_.cancel();
+    write_timer_.cancel();
+  }
+  const std::optional<std::string>& cause() const { return cause_; }
+
+  // A read is asked of the socket: a frame begun is waited for from here.
+  void reading() {
+    reading_ = true;
+    progress_ = std::chrono::steady_clock::now();
+    if (on_ && scan_.in_frame()) arm_frame();
+  }
+  template <class Buffers>
+  void arrived(const Buffers& buffers, std::size_t n) {
+    reading_ = false;
+    progress_ = std::chrono::steady_clock::now();
+    for (auto it = boost::asio::buffer_sequence_begin(buffers); n > 0 && it != boost::asio::buffer_sequence_end(buffers);
+         ++it) {
+      boost::asio::const_buffer b(*it);
+      const std::size_t k = std::min(n, b.size());
+      scan_.feed(static_cast<const unsigned char*>(b.data()), k);
+      n -= k;
+    }
+  }
+  void writing() {
+    if (!on_) return;
+    const std::uint64_t write = ++writes_;
+    write_timer_.expires_after(write_bound_);
+    write_timer_.async_wait([self = shared_from_this(), write](boost::system::error_code ec) {
+      // Not for a write that ended as the bound ran out.
+      if (!ec && write == self->writes_ && self->write_pending_)
+        self->cut(fmt::format("the server took none of our data for {} ms", self->write_bound_.count()));
+    });
+    write_pending_ = true;
+  }
+  void written() {
+    write_pending_ = false;
+    write_timer_.cancel();
+  }
+
+ private:
+  void arm_frame() {
+    if (frame_waiting_) return;
+    frame_waiting_ = true;
+    frame_timer_.expires_at(progress_ + frame_bound_);
+    frame_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) { self->frame_due(ec); });
+  }
+  void frame_due(boost::system::error_code ec) {
+    frame_waiting_ = false;
+    // Only while the socket is asked for bytes: a reader busy with the last message stalls nothing.
+    if (ec || !on_ || !reading_ || !scan_.in_frame()) return;
+    if (std::chrono::steady_clock::now() < progress_ + frame_bound_) return arm_frame();
+    cut(fmt::format("the server stopped within a frame: no byte of it for {} ms", frame_bound_.count()));
+  }
+  void cut(std::string why) {
+    if (!on_ || cause_) return;
+    cause_ = std::move(why);
+    if (cut_socket_) cut_socket_();
+  }
+
+  FrameScan scan_;
+  boost::asio::steady_timer frame_timer_, write_timer_;
+  std::function<void()> cut_socket_;
+  std::optional<std::string> cause_;
+  std::chrono::milliseconds frame_bound_{0}, write_bound_{0};
+  std::chrono::steady_clock::time_point progress_{};
+  std::uint64_t writes_ = 0;
+  bool on_ = false, reading_ = false, frame_waiting_ = false, write_pending_ = false;
+};
+
 template <class Inner>
-class BoundedClose {
+class BoundedStream {
  public:
   using executor_type = typename Inner::executor_type;
   template <class... Args>
-  explicit BoundedClose(Args&&... args) : inner_(std::forward<Args>(args)...) {}
+  explicit BoundedStream(Args&&... args)
+      : inner_(std::forward<Args>(args)...), watch_(std::make_shared<StallWatch>(inner_.get_executor())) {}
   Inner& next_layer() noexcept { return inner_; }
   const Inner& next_layer() const noexcept { return inner_; }
   executor_type get_executor() noexcept { return inner_.get_executor(); }
+  StallWatch& watch() noexcept { return *watch_; }
+  const StallWatch& watch() const noexcept { return *watch_; }
+
   template <class Buffers, class Token>
   auto async_read_some(const Buffers& b, Token&& t) {
-    return inner_.async_read_some(b, std::forward<Token>(t));
+    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
+        [this, b, started = false](auto& self, boost::system::error_code ec = {}, std::size_t n = 0) mutable {
+          if (!started) {
+            started = true;
+            watch_->reading();
+            inner_.async_read_some(b, std::move(self));
+            return;
+          }
+          watch_->arrived(b, n);
+          self.complete(ec, n);
+        },
+        t, inner_);
   }
   template <class Buffers, class Token>
   auto async_write_some(const Buffers& b, Token&& t) {
-    return inner_.async_write_some(b, std::forward<Token>(t));
+    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
+        [this, b, started = false](auto& self, boost::system::error_code ec = {}, std::size_t n = 0) mutable {
+          if (!started) {
+            started = true;
+            watch_->writing();
+            inner_.async_write_some(b, std::move(self));
+            return;
+          }
+          watch_->written();
+          self.complete(ec, n);
+        },
+        t, inner_);
   }
 
  private:
   Inner inner_;
+  std::shared_ptr<StallWatch> watch_;
 };
 
 template <class Inner>
 struct BoundedTeardown {
-  BoundedClose<Inner>& stream;
+  BoundedStream<Inner>& stream;
   boost::beast::role_type role;
   std::shared_ptr<boost::asio::steady_timer> timer;
   std::shared_ptr<bool> done = std::make_shared<bool>(false);
@@ -68,7 +247,7 @@ struct BoundedTeardown {
 
 // Found by the WebSocket stream through argument-dependent lookup.
 template <class Inner, class Handler>
-auto async_teardown(boost::beast::role_type role, BoundedClose<Inner>& stream, Handler&& handler) {
+auto async_teardown(boost::beast::role_type role, BoundedStream<Inner>& stream, Handler&& handler) {
   auto timer = std::make_shared<boost::asio::steady_timer>(stream.get_executor());
   return boost::asio::async_compose<Handler, void(boost::system::error_code)>(
       BoundedTeardown<Inner>{stream, role, std::move(timer)}, handler, stream);

@@ -1,5 +1,9 @@
 // connect_server and the two message loops of one native connection.
 // The only translation unit of the client that includes Beast and Asio SSL.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -16,7 +20,7 @@
 #include "framework/runtime.hpp"
 #include "lib/app_state.hpp"
 #include "lib/log.hpp"
-#include "network/client/bounded_close.hpp"
+#include "network/client/bounded_stream.hpp"
 #include "network/client/link.hpp"
 #include "network/client/name_lookup.hpp"
 #include "network/client/requests.hpp"
@@ -43,14 +47,29 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 16 * 1024 * 1024;
 
-using PlainWs = websocket::stream<BoundedClose<beast::tcp_stream>>;
-using TlsWs = websocket::stream<BoundedClose<ssl::stream<beast::tcp_stream>>>;
+using PlainWs = websocket::stream<BoundedStream<beast::tcp_stream>>;
+using TlsWs = websocket::stream<BoundedStream<ssl::stream<beast::tcp_stream>>>;
 using AnyWs = std::variant<std::shared_ptr<PlainWs>, std::shared_ptr<TlsWs>>;
 
 template <class WS>
 void limit_messages(WS& ws) {
   ws.read_message_max(kMaxMessage);
   ws.auto_fragment(false);
+}
+
+// A path that dies silently ends the socket: keepalive probes while it is quiet, and a bound on
+// how long data of ours may stay unacknowledged (while it does, no probe is sent).
+void keep_alive(tcp::socket& socket) {
+  const auto t = client_timeouts();
+  const auto unacknowledged = std::chrono::milliseconds(t.keepalive_idle + t.keepalive_interval * t.keepalive_count);
+  const int fd = socket.native_handle();
+  auto set = [fd](int level, int name, int value) { (void)::setsockopt(fd, level, name, &value, sizeof value); };
+  // A socket that refuses an option still works; only its loss is found later.
+  set(SOL_SOCKET, SO_KEEPALIVE, 1);
+  set(IPPROTO_TCP, TCP_KEEPIDLE, int(t.keepalive_idle.count()));
+  set(IPPROTO_TCP, TCP_KEEPINTVL, int(t.keepalive_interval.count()));
+  set(IPPROTO_TCP, TCP_KEEPCNT, t.keepalive_count);
+  set(IPPROTO_TCP, TCP_USER_TIMEOUT, int(unacknowledged.count()));
 }
 
 // One attempt to open the socket: resolve, TCP, TLS when asked, then the upgrade.
@@ -66,6 +85,7 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
       auto ws = std::make_shared<PlainWs>(strand);
       beast::get_lowest_layer(*ws).expires_at(deadline);
       co_await beast::get_lowest_layer(*ws).async_connect(*endpoints, asio::use_awaitable);
+      keep_alive(beast::get_lowest_layer(*ws).socket());
       limit_messages(*ws);
       co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
       beast::get_lowest_layer(*ws).expires_never();
@@ -82,6 +102,7 @@ rt::Task<Result<AnyWs>> open_socket(const std::string& address) {
     tls.set_verify_callback(ssl::host_name_verification(target->host));
     beast::get_lowest_layer(*ws).expires_at(deadline);
     co_await beast::get_lowest_layer(*ws).async_connect(*endpoints, asio::use_awaitable);
+    keep_alive(beast::get_lowest_layer(*ws).socket());
     co_await tls.async_handshake(ssl::stream_base::client, asio::use_awaitable);
     limit_messages(*ws);
     co_await ws->async_handshake(target->host_header, target->path, asio::use_awaitable);
@@ -103,6 +124,8 @@ struct CloseCause {
 
 template <class WS>
 CloseCause close_cause(const WS& ws, const error_code& ec) {
+  // Cut at a bound: whatever the read then reported, the stall is why.
+  if (auto why = ws.next_layer().watch().cause(); why && ec != websocket::error::closed) return {std::nullopt, *why};
   if (ec == websocket::error::closed) {
     const auto& r = ws.reason();
     std::string said(r.reason.data(), r.reason.size());
@@ -112,7 +135,8 @@ CloseCause close_cause(const WS& ws, const error_code& ec) {
   }
   // Beast fails the connection with these codes; its own texts are longer than they need be.
   if (ec == websocket::error::bad_frame_payload) return {1007, "invalid UTF-8 in a text frame"};
-  if (ec == websocket::error::bad_close_payload) return {1007, "invalid UTF-8 in a close frame"};
+  // A close frame is no message, so its bad reason is the protocol's error, not bad message data.
+  if (ec == websocket::error::bad_close_payload) return {1002, "invalid UTF-8 in a close frame"};
   if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow)
     return {1009, "message over the 16 MiB limit"};
   if (ec == websocket::condition::protocol_violation) return {1002, ec.message()};
@@ -159,6 +183,7 @@ rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests
   } catch (...) {
   }
   const CloseCause cause = close_cause(*ws, ended);
+  ws->next_layer().watch().stop();
   error_code ignored;
   beast::get_lowest_layer(*ws).socket().close(ignored);
 
@@ -215,6 +240,12 @@ void start_loops(const std::shared_ptr<WS>& ws, ServerClient& c, const fw::Appli
       }
     });
   };
+  ws->next_layer().watch().start([weak] {
+    if (auto w = weak.lock()) {
+      error_code ignored;
+      beast::get_lowest_layer(*w).socket().close(ignored);
+    }
+  });
   auto on_end = [](std::exception_ptr) {};
   asio::co_spawn(ex, write_loop(ws, c.sender), on_end);
   asio::co_spawn(ex,

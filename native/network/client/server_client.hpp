@@ -42,6 +42,14 @@ struct ClientTimeouts {
   std::chrono::milliseconds open{10'000};
   std::chrono::milliseconds auth{10'000};
   std::chrono::milliseconds close{10'000};
+  // A peer that stops: no byte of a frame it has begun, or none of our data taken, for this long.
+  std::chrono::milliseconds frame{10'000};
+  std::chrono::milliseconds write{10'000};
+  // A path that dies silently: TCP keepalive probes after this much quiet, this often, and this
+  // many unanswered end the socket. Data of ours left unacknowledged as long ends it too.
+  std::chrono::seconds keepalive_idle{15};
+  std::chrono::seconds keepalive_interval{5};
+  int keepalive_count = 3;
 };
 ClientTimeouts client_timeouts();
 void set_client_timeouts(ClientTimeouts t);  // for tests

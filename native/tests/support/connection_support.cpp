@@ -1,6 +1,10 @@
 #include "tests/support/connection_support.hpp"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -242,5 +246,40 @@ std::size_t count_entries(const char* path) {
 
 std::size_t open_descriptors() { return count_entries("/proc/self/fd"); }
 std::size_t thread_count() { return count_entries("/proc/self/task"); }
+
+bool keeps_alive_as(int port, const ClientTimeouts& t) {
+  const int unacknowledged_ms =
+      int(std::chrono::milliseconds(t.keepalive_idle + t.keepalive_interval * t.keepalive_count).count());
+  const std::vector<int> wanted = {1, int(t.keepalive_idle.count()), int(t.keepalive_interval.count()),
+                                   t.keepalive_count, unacknowledged_ms};
+  std::size_t seen = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (!d) return false;
+  while (auto* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const int fd = std::atoi(e->d_name);
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port)
+      continue;
+    ++seen;
+    std::vector<int> got;
+    for (auto [level, name] : {std::pair{SOL_SOCKET, SO_KEEPALIVE}, {IPPROTO_TCP, TCP_KEEPIDLE},
+                               {IPPROTO_TCP, TCP_KEEPINTVL}, {IPPROTO_TCP, TCP_KEEPCNT}, {IPPROTO_TCP, TCP_USER_TIMEOUT}}) {
+      int v = -1;
+      socklen_t vl = sizeof v;
+      ::getsockopt(fd, level, name, &v, &vl);
+      got.push_back(v);
+    }
+    EXPECT_EQ(got, wanted) << "socket " << fd << ": on, idle s, interval s, count, unacknowledged ms";
+    if (got != wanted) {
+      ::closedir(d);
+      return false;
+    }
+  }
+  ::closedir(d);
+  return seen > 0;
+}
 
 }  // namespace velk::conntest

@@ -134,4 +134,9 @@ bool tasks_ended(std::chrono::milliseconds limit = 10s);
 std::size_t open_descriptors();
 std::size_t thread_count();
 
+// Every socket of this process connected to `port` on loopback has keepalive on with the timings
+// of `t`, and ends when data stays unacknowledged as long as those probes take. False when there
+// is no such socket.
+bool keeps_alive_as(int port, const ClientTimeouts& t);
+
 }  // namespace velk::conntest

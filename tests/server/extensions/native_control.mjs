@@ -65,11 +65,12 @@ export default function nativeControl(server) {
     return n;
   });
 
-  // Ends connections with a close frame of `code` and `reason` (no code: an empty close frame),
-  // or with a text frame that is not UTF-8 (`invalidUtf8`), so that the client fails the
-  // connection. With `keepTcp` the server then acts as a peer that never ends TCP: the socket is
-  // taken from the WebSocket library, whatever the client sends back is read and dropped, and the
-  // connection leaves the list.
+  // Ends connections with a close frame of `code` and `reason` (no code: an empty close frame;
+  // `invalidUtf8Reason`: a reason that is not UTF-8), or with a text frame that is not UTF-8
+  // (`invalidUtf8`), so that the client fails the connection. With `keepTcp` the server then acts
+  // as a peer that never ends TCP: the socket is taken from the WebSocket library, the close code
+  // the client answers with is kept for `peer-close-answers`, and the connection leaves the list.
+  const closeAnswers = [];
   server.registerControl('peer-close', (b) => {
     let n = 0;
     for (const c of [...server.conns.values()]) {
@@ -80,14 +81,33 @@ export default function nativeControl(server) {
         else c.ws.close(b.code ?? undefined, b.reason ?? '');
         continue;
       }
-      const socket = c.ws._socket;
-      for (const name of ['data', 'end', 'close', 'error', 'drain', 'timeout']) socket.removeAllListeners(name);
-      socket.on('data', () => {});
-      socket.on('error', () => {});
-      server.conns.delete(c.id);
-      server.hungSockets.add(socket);
-      socket.on('close', () => server.hungSockets.delete(socket));
-      socket.write(b.invalidUtf8 ? serverFrame(0x1, Buffer.from([0xff])) : serverFrame(0x8, closePayload(b.code, b.reason)));
+      let received = Buffer.alloc(0);
+      const socket = takeSocket(server, c, (data) => {
+        received = Buffer.concat([received, data]);
+        const code = clientCloseCode(received);
+        if (code !== undefined) {
+          closeAnswers.push(code);
+          received = Buffer.alloc(0);
+        }
+      });
+      const reason = b.invalidUtf8Reason ? Buffer.from([0xff]) : Buffer.from(b.reason ?? '', 'utf8');
+      socket.write(b.invalidUtf8 ? serverFrame(0x1, Buffer.from([0xff])) : serverFrame(0x8, closePayload(b.code, reason)));
+    }
+    return n;
+  });
+  server.registerControl('peer-close-answers', () => closeAnswers);
+
+  // A peer that stays connected but stops: `mid-frame` sends the first bytes of a text frame and
+  // never the rest (reading and dropping what the client sends); `reading` stops reading, so the
+  // client's writes back up. The socket is taken from the WebSocket library either way.
+  server.registerControl('peer-stall', (b) => {
+    let n = 0;
+    for (const c of [...server.conns.values()]) {
+      if ((b.to !== undefined && c.id !== b.to) || c.ws.readyState !== 1) continue;
+      n += 1;
+      const socket = takeSocket(server, c, () => {});
+      if (b.what === 'reading') socket.pause();
+      else socket.write(Buffer.concat([Buffer.from([0x81, 126, 0x00, 200]), Buffer.alloc(10, 0x20)]));
     }
     return n;
   });
@@ -117,6 +137,32 @@ export default function nativeControl(server) {
   });
 }
 
+// The connection's socket, taken from the WebSocket library: `onData` gets what the client sends,
+// and the socket ends with the server.
+function takeSocket(server, c, onData) {
+  const socket = c.ws._socket;
+  for (const name of ['data', 'end', 'close', 'error', 'drain', 'timeout']) socket.removeAllListeners(name);
+  socket.on('data', onData);
+  socket.on('error', () => {});
+  server.conns.delete(c.id);
+  server.hungSockets.add(socket);
+  socket.on('close', () => server.hungSockets.delete(socket));
+  return socket;
+}
+
+// The status code of the first frame in `bytes` when it is a whole close frame from a client
+// (masked); null for a close frame without a code; undefined while none has come whole.
+function clientCloseCode(bytes) {
+  if (bytes.length < 2 || (bytes[0] & 0x0f) !== 0x8) return undefined;
+  const len = bytes[1] & 0x7f;
+  const masked = (bytes[1] & 0x80) !== 0;
+  const start = 2 + (masked ? 4 : 0);
+  if (len > 125 || bytes.length < start + len) return undefined;
+  if (len < 2) return null;
+  const mask = masked ? bytes.subarray(2, 6) : Buffer.alloc(4);
+  return ((bytes[start] ^ mask[0]) << 8) | (bytes[start + 1] ^ mask[1]);
+}
+
 // One unmasked frame from the server side, FIN set, payload under 126 bytes.
 function serverFrame(opcode, payload) {
   return Buffer.concat([Buffer.from([0x80 | opcode, payload.length]), payload]);
@@ -126,5 +172,5 @@ function closePayload(code, reason) {
   if (code === undefined || code === null) return Buffer.alloc(0);
   const head = Buffer.alloc(2);
   head.writeUInt16BE(code);
-  return Buffer.concat([head, Buffer.from(reason ?? '', 'utf8')]);
+  return Buffer.concat([head, reason]);
 }
