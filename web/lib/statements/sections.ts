@@ -120,6 +120,8 @@ interface Section {
   // The sheet row of the first blank row before it.
   blankAt: number | null;
   account: string | null;
+  // Opened by a row of an account's details.
+  details: boolean;
 }
 
 interface HeadItem {
@@ -137,7 +139,7 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
   let table = false;
   let blankAt: number | null = null;
   let cols: Columns | null = null;
-  let cur: Section | null = null;
+  let cur = null as Section | null;
   // Rows under the current section's header so far are all blank (spacers).
   let onlyHeader = false;
   let position = 0;
@@ -146,7 +148,7 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
     position++;
   };
   const open = (block: number, from: number, header: boolean): Section => {
-    cur = { block, from, to: from + 1, heading, header, blank, table, blankAt, account: accountInLines(heading) };
+    cur = { block, from, to: from + 1, heading, header, blank, table, blankAt, account: accountInLines(heading), details: false };
     sections.push(cur);
     heading = [];
     blank = table = false;
@@ -192,9 +194,14 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
         continue;
       }
       const account = accountRow(row, cols, date1904);
-      const s: Section = account !== null || cur === null ? open(b, i, false) : cur;
+      // A line under an account's details starts the lines again.
+      const line = (cur as Section | null)?.details === true && cols !== null && (dateAt(row, cols.date, date1904) !== null || dateAt(row, cols.valueDate, date1904) !== null);
+      const s: Section = account !== null || line || cur === null ? open(b, i, false) : cur;
       s.to = i + 1;
-      if (account !== null) s.account = account;
+      if (account !== null) {
+        s.account = account;
+        s.details = true;
+      }
       onlyHeader = false;
       note(row, sections.length - 1);
     }
@@ -302,25 +309,23 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     const notLines = s.heading.find((t) => NOT_LINES.test(t));
     if (s.header) {
       if (notLines !== undefined) {
-      leaveOut(s, notLines);
-      continue;
-    }
+        leaveOut(s, notLines);
+        continue;
+      }
       account = s.account ?? account;
       if (account !== null && !accounts.has(accountKey(account))) accounts.set(accountKey(account), account);
       if (first === null) {
         first = s;
         cols = columnMap(blocks[s.block].rows.at(s.from)!);
       }
-      {
       keep(s, k);
       continue;
     }
-    }
     if (first === null) {
       if (notLines !== undefined) {
-      leaveOut(s, notLines);
-      continue;
-    }
+        leaveOut(s, notLines);
+        continue;
+      }
       role[k] = "head";
       account = s.account ?? account;
       continue;
@@ -337,6 +342,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       last = "other";
       continue;
     }
+    // The details of the account whose lines these are (a page's footer or head).
+    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) continue;
     if (s.heading.some((t) => POSTED.test(t))) {
       keep(s, k);
       continue;
@@ -357,10 +364,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     }
     if (s.table && !s.blank) {
       const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
-      {
       leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "));
       continue;
-    }
     }
     // Below the blank row that ends the lines: its rows are listed.
     parts.push({ block: s.block, from: s.from, to: s.to, listed: `below the blank row ${endedAt ?? s.blankAt} that ends the table` });

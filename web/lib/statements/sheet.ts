@@ -1,5 +1,5 @@
-// Finding the statement in a sheet's rows: the account, the header row and its columns, the
-// lines below it and the period.
+// Reading the statement from a file's rows once its head and lines are chosen (sections.ts): the
+// account, the columns, the lines and the period.
 import type { StatementLineInput } from "@/lib/server-api";
 
 import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
@@ -217,99 +217,99 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
       continue;
     }
     const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
-  for (let i = from; i < part.to; i++) {
-    let row = rows.at(i);
-    const cover = rows.merged?.(i);
-    // A spacer row under a header.
-    if (!cover && isBlankRow(row)) continue;
-    // A value under a merge that is not its first cell is hidden (some writers fill every cell of
-    // a range before merging it): no value of this row.
-    const own = cover ? (row ?? []).map((v, c) => (cover.has(c) ? null : v)) : row!;
-    // No amount of its own, under the merged amounts of the line above or with no date of its
-    // own either: that line's next row, its text a run-on of the description.
-    if (!hasOwnAmount(own) && (amountColumns.some((c) => cover?.has(c)) || (lastLine && isEmptyCell(at(own, col.date)) && isEmptyCell(at(own, col.valueDate))))) {
-      const more = cellText(at(own, col.description)).trim();
-      if (lastLine && more !== "") lastLine.description = `${lastLine.description} ${more}`;
-      continue;
-    }
-    if (cover) {
-      const filled = own.slice();
-      for (const [c, v] of cover) {
-        if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
-        while (filled.length <= c) filled.push(null);
-        filled[c] = v;
+    for (let i = from; i < part.to; i++) {
+      let row = rows.at(i);
+      const cover = rows.merged?.(i);
+      // A spacer row under a header.
+      if (!cover && isBlankRow(row)) continue;
+      // A value under a merge that is not its first cell is hidden (some writers fill every cell of
+      // a range before merging it): no value of this row.
+      const own = cover ? (row ?? []).map((v, c) => (cover.has(c) ? null : v)) : row!;
+      // No amount of its own, under the merged amounts of the line above or with no date of its
+      // own either: that line's next row, its text a run-on of the description.
+      if (!hasOwnAmount(own) && (amountColumns.some((c) => cover?.has(c)) || (lastLine && isEmptyCell(at(own, col.date)) && isEmptyCell(at(own, col.valueDate))))) {
+        const more = cellText(at(own, col.description)).trim();
+        if (lastLine && more !== "") lastLine.description = `${lastLine.description} ${more}`;
+        continue;
       }
-      row = filled;
-    }
-    const r = row!;
-    lastLine = null;
-    unreadAmount = null;
-    twoWays = null;
-    const date = day(at(r, col.date));
-    const valueDate = day(at(r, col.valueDate));
-    let debit = col.debit < 0 ? null : amount(at(r, col.debit));
-    let credit = col.credit < 0 ? null : amount(at(r, col.credit));
-    let balance = col.balance < 0 ? null : amount(at(r, col.balance));
-    // Where the file does not tell, the running balance may: of the two readings of the row,
-    // the one alone that carries the line before's balance to this one's; its mark is then the
-    // file's.
-    if (twoWays !== null && unreadAmount === null) {
-      const settled = byBalance(r, lines.at(-1)?.balance ?? null);
-      if (settled) {
-        [debit, credit, balance, mark] = settled;
-        twoWays = null;
+      if (cover) {
+        const filled = own.slice();
+        for (const [c, v] of cover) {
+          if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
+          while (filled.length <= c) filled.push(null);
+          filled[c] = v;
+        }
+        row = filled;
       }
+      const r = row!;
+      lastLine = null;
+      unreadAmount = null;
+      twoWays = null;
+      const date = day(at(r, col.date));
+      const valueDate = day(at(r, col.valueDate));
+      let debit = col.debit < 0 ? null : amount(at(r, col.debit));
+      let credit = col.credit < 0 ? null : amount(at(r, col.credit));
+      let balance = col.balance < 0 ? null : amount(at(r, col.balance));
+      // Where the file does not tell, the running balance may: of the two readings of the row,
+      // the one alone that carries the line before's balance to this one's; its mark is then the
+      // file's.
+      if (twoWays !== null && unreadAmount === null) {
+        const settled = byBalance(r, lines.at(-1)?.balance ?? null);
+        if (settled) {
+          [debit, credit, balance, mark] = settled;
+          twoWays = null;
+        }
+      }
+      const description = cellText(at(r, col.description)).trim();
+      // A heading repeated at a page break.
+      if (!date && isHeaderRow(r)) continue;
+      const why = !date
+        ? isEmptyCell(at(r, col.date)) ? "no date" : `the date ${quoted(at(r, col.date))} cannot be read`
+        : !valueDate
+          ? isEmptyCell(at(r, col.valueDate)) ? "no value date" : `the value date ${quoted(at(r, col.valueDate))} cannot be read`
+          : description === ""
+            ? "no description"
+            : null;
+      if (why !== null || !date || !valueDate) {
+        const odd = unreadAmount ?? twoWays;
+        if (why && (looksLikeLine(r, debit, credit) || odd !== null)) skip(number(i), odd !== null ? `${why}; the amount ${quoted(odd)} cannot be read` : why);
+        continue;
+      }
+      if (unreadAmount !== null) {
+        throw new Error(`Row ${number(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
+      }
+      if (twoWays !== null) {
+        skip(number(i), `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
+        continue;
+      }
+      // A debit column may show its amounts negative: the column says which way the money went.
+      const out = debit === null ? null : Math.abs(debit);
+      // A credit below zero (a reversal) is not money in: the row is listed, not imported.
+      if (credit !== null && credit < 0) {
+        skip(number(i), `the credit ${quoted(at(r, col.credit))} is negative`);
+        listedAmounts.push({ row: number(i), before: lines.length, date, debit: out, credit, balance });
+        continue;
+      }
+      const into = credit;
+      const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
+      if (!txnType) {
+        skip(number(i), (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
+        continue;
+      }
+      const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
+      lastLine = {
+        date,
+        valueDate,
+        txnType,
+        description,
+        chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
+        debit: out,
+        credit: into,
+        balance,
+        txnCode: code === "" ? null : code,
+      };
+      lines.push(lastLine);
     }
-    const description = cellText(at(r, col.description)).trim();
-    // A heading repeated at a page break.
-    if (!date && isHeaderRow(r)) continue;
-    const why = !date
-      ? isEmptyCell(at(r, col.date)) ? "no date" : `the date ${quoted(at(r, col.date))} cannot be read`
-      : !valueDate
-        ? isEmptyCell(at(r, col.valueDate)) ? "no value date" : `the value date ${quoted(at(r, col.valueDate))} cannot be read`
-        : description === ""
-          ? "no description"
-          : null;
-    if (why !== null || !date || !valueDate) {
-      const odd = unreadAmount ?? twoWays;
-      if (why && (looksLikeLine(r, debit, credit) || odd !== null)) skip(number(i), odd !== null ? `${why}; the amount ${quoted(odd)} cannot be read` : why);
-      continue;
-    }
-    if (unreadAmount !== null) {
-      throw new Error(`Row ${number(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
-    }
-    if (twoWays !== null) {
-      skip(number(i), `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
-      continue;
-    }
-    // A debit column may show its amounts negative: the column says which way the money went.
-    const out = debit === null ? null : Math.abs(debit);
-    // A credit below zero (a reversal) is not money in: the row is listed, not imported.
-    if (credit !== null && credit < 0) {
-      skip(number(i), `the credit ${quoted(at(r, col.credit))} is negative`);
-      listedAmounts.push({ row: number(i), before: lines.length, date, debit: out, credit, balance });
-      continue;
-    }
-    const into = credit;
-    const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
-    if (!txnType) {
-      skip(number(i), (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
-      continue;
-    }
-    const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
-    lastLine = {
-      date,
-      valueDate,
-      txnType,
-      description,
-      chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
-      debit: out,
-      credit: into,
-      balance,
-      txnCode: code === "" ? null : code,
-    };
-    lines.push(lastLine);
-  }
   }
   if (lines.length === 0) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);
 
