@@ -98,7 +98,7 @@ const dateAt = (row: readonly Cell[], c: number, date1904: boolean) => (c < 0 ? 
 function accountRow(row: readonly Cell[], cols: Columns | null, date1904: boolean): string | null {
   for (let c = 0; c < row.length; c++) {
     const v = row[c];
-    if (typeof v !== "string" || (cols !== null && c === cols.description)) continue;
+    if (typeof v !== "string" || (cols !== null && c === cols.description) || !ACCOUNT_LABEL.test(v)) continue;
     const next = row.slice(c + 1).map(cellText).find((t) => t.trim() !== "");
     const account = accountInText(v, next);
     if (account === null) continue;
