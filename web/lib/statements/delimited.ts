@@ -3,7 +3,7 @@
 import Papa from "papaparse";
 
 import type { Cell } from "./cells";
-import { isHeaderRow } from "./sheet";
+import { isHeaderRow } from "./columns";
 
 const SEPARATORS = [",", ";", "\t", "|"];
 // Rows read to choose the separator, and lines under the header compared with it.

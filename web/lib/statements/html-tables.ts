@@ -6,7 +6,8 @@
 // range. A table that lays out the page (its cells hold tables) is read row by row, as a
 // spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
 // that holds tables, those tables as tables of their own and its other text as text between
-// them. The text before each table is its heading.
+// them. The text before each table is its heading. What the page hides (`hidden`, display:none,
+// visibility:hidden) holds nothing: a hidden row is no row, a hidden cell is empty.
 import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
 
 import type { Cell } from "./cells";
@@ -68,6 +69,10 @@ class TextRun {
 }
 
 const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
+// An element the page hides: it holds nothing.
+const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
+const isHidden = (el: T.Element): boolean =>
+  HIDDEN.has(el.tagName) || el.attrs.some((a) => a.name === "hidden" || (a.name === "style" && HIDDEN_STYLE.test(a.value)));
 const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
 
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
@@ -89,7 +94,7 @@ function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
   checkDepth(depth);
   for (const child of node.childNodes) {
     if (isText(child)) run.add(child.value);
-    else if (isElement(child) && !HIDDEN.has(child.tagName)) {
+    else if (isElement(child) && !isHidden(child)) {
       const breaks = BREAKS.has(child.tagName);
       if (breaks) run.wordBreak();
       collectText(child, run, depth + 1);
@@ -112,10 +117,10 @@ function cellText(td: T.Element): string {
 function tableRows(table: T.Element): T.Element[] {
   const rows: T.Element[] = [];
   for (const child of table.childNodes) {
-    if (!isElement(child)) continue;
+    if (!isElement(child) || isHidden(child)) continue;
     if (child.tagName === "tr") rows.push(child);
     else if (child.tagName === "thead" || child.tagName === "tbody" || child.tagName === "tfoot") {
-      for (const row of child.childNodes) if (isElement(row) && row.tagName === "tr") rows.push(row);
+      for (const row of child.childNodes) if (isElement(row) && row.tagName === "tr" && !isHidden(row)) rows.push(row);
     }
   }
   return rows;
@@ -125,7 +130,7 @@ const cellsOf = (row: T.Element): T.Element[] => row.childNodes.filter((c): c is
 
 function holdsTable(node: T.ParentNode, depth = 0): boolean {
   checkDepth(depth);
-  return node.childNodes.some((c) => isElement(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
+  return node.childNodes.some((c) => isElement(c) && !isHidden(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
 }
 
 // Rows of a table (without tables inside) laid out on a grid.
@@ -143,7 +148,7 @@ function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
       while (busy?.has(c)) c++;
       const rowspan = spanOf(td, "rowspan", MAX_ROWSPAN);
       const colspan = spanOf(td, "colspan", MAX_COLSPAN);
-      const text = cellText(td);
+      const text = isHidden(td) ? "" : cellText(td);
       while (row.length < c) row.push(null);
       row[c] = text === "" ? null : text;
       if (rowspan > 1 || colspan > 1) merges.push({ s: { r, c }, e: { r: r + rowspan - 1, c: c + colspan - 1 } });
@@ -180,7 +185,7 @@ export function readHtmlTables(html: string): HtmlTable[] {
     checkDepth(depth);
     for (const child of node.childNodes) {
       if (isText(child)) between.add(child.value);
-      if (!isElement(child) || HIDDEN.has(child.tagName)) continue;
+      if (!isElement(child) || isHidden(child)) continue;
       if (child.tagName === "table" && !holdsTable(child)) {
         addGrid(tableRows(child), captionOf(child));
         continue;

@@ -32,3 +32,10 @@ export function coveredFromAbove(merges: readonly CellRange[], valueAt: (r: numb
   }
   return out;
 }
+
+/** Whether a merge spanning columns starts at the cell. */
+export function spanStarts(merges: readonly CellRange[]): ((r: number, c: number) => boolean) | undefined {
+  const starts = new Set<string>();
+  for (const m of merges) if (m.e.c > m.s.c) starts.add(`${m.s.r}:${m.s.c}`);
+  return starts.size === 0 ? undefined : (r, c) => starts.has(`${r}:${c}`);
+}

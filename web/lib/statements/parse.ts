@@ -5,11 +5,10 @@ import * as XLSX from "@e965/xlsx";
 import { isCompoundFile, workbookStream } from "./cfb-stream";
 import type { Cell } from "./cells";
 import { readDelimited } from "./delimited";
-import { statementTables } from "./html-statement";
-import { isHtmlPage, readHtmlTables, type HtmlTable } from "./html-tables";
-import { coveredFromAbove, type CellRange } from "./merges";
-import { parseStatementRows, STATEMENT_ERRORS, type SheetRows } from "./sheet";
-import type { ParsedStatement, SetAsideTable } from "./statement";
+import { isHtmlPage, readHtmlTables } from "./html-tables";
+import { coveredFromAbove, spanStarts, type CellRange } from "./merges";
+import { readStatement, STATEMENT_ERRORS, type Block, type SheetRows } from "./sheet";
+import type { ParsedStatement } from "./statement";
 import { decodeText, looksLikeText } from "./text-file";
 import { checkZip, MAX_UNZIPPED_BYTES, unzipChecked, type ZipEntry } from "./zip-check";
 
@@ -49,6 +48,7 @@ function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
   const dense = (sheet as { "!data"?: Dense })["!data"] ?? [];
   const end = Math.min(range.e.r + 1, dense.length);
   const covered = coveredFromAbove(sheet["!merges"] ?? [], (r, c) => valueOf(dense[r]?.[c]), end);
+  const spans = spanStarts(sheet["!merges"] ?? []);
   return {
     length: Math.max(0, end - range.s.r),
     firstRow: range.s.r,
@@ -61,6 +61,7 @@ function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
       return row;
     },
     merged: covered.size === 0 ? undefined : (index: number) => shifted(covered.get(range.s.r + index), range.s.c),
+    spans: spans && ((index: number, col: number) => spans(range.s.r + index, range.s.c + col)),
   };
 }
 
@@ -71,6 +72,7 @@ function listRows(rows: readonly Cell[][], merges: readonly CellRange[]): SheetR
     length: rows.length,
     at: (index: number) => rows[index],
     merged: covered.size === 0 ? undefined : (index: number) => covered.get(index),
+    spans: spanStarts(merges),
   };
 }
 
@@ -111,14 +113,6 @@ function statementRows(wb: XLSX.WorkBook): SheetRows | null {
   return stackedRows(sheets.map((sheet) => sheetRows(sheet, true)));
 }
 
-// A bank's ".xls" that is an HTML page: the tables that hold its head and its lines, read one
-// under another as a spreadsheet program shows the page (see html-statement.ts).
-function htmlStatement(tables: HtmlTable[]): { rows: SheetRows; setAside: SetAsideTable[] } {
-  const { kept, setAside } = statementTables(tables);
-  const parts = kept.map((t) => listRows(t.rows, t.merges));
-  return { rows: parts.length === 1 ? parts[0] : stackedRows(parts), setAside };
-}
-
 // Raw values of the first sheet only: no formatted texts, number formats, styles, formulas or
 // HTML are made, and later sheets are not read.
 const READ_OPTIONS: XLSX.ParsingOptions = {
@@ -146,16 +140,15 @@ function readUnzipped(entries: ZipEntry[], contents: Uint8Array[]): XLSX.WorkBoo
 }
 
 interface Source {
-  rows: SheetRows;
+  blocks: Block[];
   date1904: boolean;
-  setAside: SetAsideTable[];
 }
 
 function workbookSource(wb: XLSX.WorkBook): Source {
   const rows = statementRows(wb);
   if (!rows) throw new Error(STATEMENT_ERRORS.noSheets);
   const date1904 = Boolean((wb.Workbook?.WBProps as { date1904?: unknown } | undefined)?.date1904);
-  return { rows, date1904, setAside: [] };
+  return { blocks: [{ rows }], date1904 };
 }
 
 // A text file under a workbook's name, decoded here (see text-file.ts). An HTML page's tables and
@@ -167,13 +160,14 @@ function textSource(bytes: Uint8Array): Source {
   if (isHtmlPage(text)) {
     const tables = readHtmlTables(text);
     if (tables.length === 0) throw new Error(STATEMENT_ERRORS.noSheets);
-    return { ...htmlStatement(tables), date1904: false };
+    // Its tables one under another, as a spreadsheet program shows the page, each with the text above it.
+    return { blocks: tables.map((t) => ({ heading: t.heading, rows: listRows(t.rows, t.merges) })), date1904: false };
   }
   const start = text.trimStart();
   if (start.startsWith("<") || /^(ID;|TABLE\r?\n|\{\\rtf)/.test(start)) {
     return workbookSource(XLSX.read(text, { ...READ_OPTIONS, type: "string", raw: true }));
   }
-  return { rows: listRows(readDelimited(text), []), date1904: false, setAside: [] };
+  return { blocks: [{ rows: listRows(readDelimited(text), []) }], date1904: false };
 }
 
 // The workbook in a file: a zip is unpacked here and its contents handed to the reader; an old
@@ -200,6 +194,6 @@ async function readSource(bytes: Uint8Array): Promise<Source> {
 /** The statement in a workbook's bytes; fails with a message the dialog shows. */
 export async function parseBankStatement(bytes: Uint8Array, fileName: string): Promise<ParsedStatement> {
   // Only the rows are kept: the file's contents go as soon as the reader is done.
-  const { rows, date1904, setAside } = await readSource(bytes);
-  return { ...parseStatementRows(rows, fileName, { date1904 }), setAside };
+  const { blocks, date1904 } = await readSource(bytes);
+  return readStatement(blocks, fileName, { date1904 });
 }

@@ -1,9 +1,14 @@
-// Finding the statement in a sheet's rows: the account, the header row and its columns, the
-// lines below it and the period.
+// Reading the statement from a file's rows once its head and lines are chosen (sections.ts): the
+// account, the columns, the lines and the period.
 import type { StatementLineInput } from "@/lib/server-api";
 
 import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
+import { isBlankRow, isHeaderRow, type SheetRows } from "./columns";
+import { chooseLines, type Block } from "./sections";
 import { StatementRefusal, type ListedAmount, type ParsedStatement, type SkippedRow } from "./statement";
+
+export { isHeaderRow, type SheetRows } from "./columns";
+export type { Block } from "./sections";
 
 export const STATEMENT_ERRORS = {
   noSheets: "Excel file has no worksheets",
@@ -14,43 +19,6 @@ export const STATEMENT_ERRORS = {
   badPeriod: "Could not parse the statement period (expected 'Period From DD-Mon-YYYY to DD-Mon-YYYY')",
   invertedPeriod: "Statement period is inverted (from-date is after to-date)",
 } as const;
-
-const headerText = (v: unknown): string =>
-  cellText(v).trim().replace(/^"+|"+$/g, "").toLowerCase().replace(/\s+/g, " ");
-
-const isBlankRow = (row: readonly Cell[] | undefined): boolean =>
-  !row || row.every((c) => c === null || c === undefined || (typeof c === "string" && c.trim() === ""));
-
-const HEAD_ROWS = 12;
-
-const COLUMN_NAMES = {
-  date: ["date"],
-  valueDate: ["value date"],
-  type: ["transaction type", "transactiontype", "type", "dr/cr"],
-  description: ["description", "narration", "details"],
-  chequeNo: ["cheque no", "cheque", "chq no", "check no"],
-  debit: ["debit", "withdrawal", "dr"],
-  credit: ["credit", "deposit", "cr"],
-  balance: ["balance", "running balance"],
-  txnCode: ["transaction code", "txn code", "tran code"],
-} as const;
-type Field = keyof typeof COLUMN_NAMES;
-
-/** A row naming a statement's columns: value date, description, debit and credit. */
-export function isHeaderRow(row: readonly Cell[]): boolean {
-  const names = new Set(row.map(headerText));
-  const any = (list: readonly string[]) => list.some((n) => names.has(n));
-  return names.has("value date") && any(COLUMN_NAMES.description) && any(COLUMN_NAMES.debit) && any(COLUMN_NAMES.credit);
-}
-
-function columnMap(row: readonly Cell[]): Record<Field, number> {
-  const texts = row.map(headerText);
-  const map = {} as Record<Field, number>;
-  for (const field of Object.keys(COLUMN_NAMES) as Field[]) {
-    map[field] = texts.findIndex((t) => (COLUMN_NAMES[field] as readonly string[]).includes(t));
-  }
-  return map;
-}
 
 function chequeText(v: unknown): string | null {
   let t: string;
@@ -88,17 +56,6 @@ const PERIOD = /Period\s?(from)?\s?(\d{1,2}-[A-Za-z]{3}-\d{4})\s?to\s?(\d{1,2}-[
 // Of the skipped rows, this many are listed; all are counted.
 export const MAX_LISTED_SKIPPED = 500;
 
-// A sheet's rows by index (a list, or rows made as they are asked for); a blank row may be missing.
-export interface SheetRows {
-  readonly length: number;
-  at(index: number): readonly Cell[] | undefined;
-  // The sheet row (from 0) of index 0, when the rows do not start at the sheet's first row.
-  readonly firstRow?: number;
-  // The row's cells that a merge from an earlier row covers, by column as `at` counts them: the
-  // merge's value in its first column, null in the others.
-  merged?(index: number): ReadonlyMap<number, Cell> | undefined;
-}
-
 export interface SheetOptions {
   // The workbook counts its serial dates from 1904.
   date1904?: boolean;
@@ -120,8 +77,25 @@ const isEmptyCell = (v: Cell): boolean => v === null || v === undefined || (type
 
 /** The statement in a sheet given as rows of cells (blank rows as empty or missing entries). */
 export function parseStatementRows(rows: SheetRows, fileName: string, options: SheetOptions = {}): ParsedStatement {
-  const head = Array.from({ length: Math.min(HEAD_ROWS, rows.length) }, (_, i) => rows.at(i) ?? []);
-  const rowNumber = (i: number) => (rows.firstRow ?? 0) + i + 1;
+  return readStatement([{ rows }], fileName, options);
+}
+
+/**
+ * The statement in rows read one block after another (a sheet, or the tables of a page with the
+ * text above each): the sections that are its head and its lines are chosen first (sections.ts).
+ */
+export function readStatement(blocks: readonly Block[], fileName: string, options: SheetOptions = {}): ParsedStatement {
+  // Rows are numbered as a spreadsheet program shows them, blocks one under another.
+  const starts: number[] = [];
+  let total = 0;
+  for (const b of blocks) {
+    starts.push(total + (b.rows.firstRow ?? 0));
+    total += (b.rows.firstRow ?? 0) + b.rows.length;
+  }
+  const rowNumber = (block: number, i: number) => starts[block] + i + 1;
+  const chosen = chooseLines(blocks, rowNumber, options.date1904);
+  if (chosen === null) throw new Error(STATEMENT_ERRORS.noHeader);
+  const { head, parts, setAside, columns: col } = chosen;
 
   let accountNumber: string | null = null;
   for (const row of head) {
@@ -130,18 +104,15 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
       if (m) accountNumber = m[1];
     }
   }
-
-  let headerAt = -1;
-  for (let i = 0; i < rows.length; i++) {
-    const row = rows.at(i);
-    if (row && !isBlankRow(row) && isHeaderRow(row)) {
-      headerAt = i;
-      break;
-    }
-  }
-  if (headerAt < 0) throw new Error(STATEMENT_ERRORS.noHeader);
-  const col = columnMap(rows.at(headerAt)!);
   if (col.date < 0 || col.valueDate < 0 || col.description < 0) throw new Error(STATEMENT_ERRORS.missingColumns);
+  // The rows read as lines, in file order, each once; the first header row is not one of them.
+  const lineRows = function* (): Generator<[number, number]> {
+    for (const part of parts) {
+      if (part.listed !== undefined) continue;
+      const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
+      for (let i = from; i < part.to; i++) yield [part.block, i];
+    }
+  };
   const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
 
   // A statement's dates repeat from line to line: each cell value is read and written once.
@@ -157,9 +128,9 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
 
   const skipped: SkippedRow[] = [];
   let skippedCount = 0;
-  const skip = (i: number, reason: string) => {
+  const skip = (row: number, reason: string) => {
     skippedCount++;
-    if (skipped.length < MAX_LISTED_SKIPPED) skipped.push({ row: rowNumber(i), reason });
+    if (skipped.length < MAX_LISTED_SKIPPED) skipped.push({ row, reason });
   };
   // The decimal mark the file's amount texts show, looked for once a text reads two ways
   // (1.000): when they show both marks or none, such a text is not read.
@@ -168,8 +139,9 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
   const fileMark = (): DecimalMark | null => {
     if (mark !== undefined) return mark;
     const seen = new Set<DecimalMark>();
-    for (let i = headerAt + 1; i < rows.length && seen.size < 2; i++) {
-      const r = rows.at(i);
+    for (const [b, i] of lineRows()) {
+      if (seen.size >= 2) break;
+      const r = blocks[b].rows.at(i);
       if (!r) continue;
       for (const c of amountColumns) {
         const v = r[c];
@@ -216,121 +188,127 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     return fits.length === 1 ? fits[0] : null;
   };
 
+  // Rows not read as lines (below the blank row that ends the table): what looks like a line is
+  // named. Missing rows (a sheet's holes) are passed over without being made.
+  const listRows = (part: { block: number; from: number; to: number }, reason: string) => {
+    const { rows } = blocks[part.block];
+    for (let i = part.from; i < part.to; i++) {
+      const r = rows.at(i);
+      if (!r || isBlankRow(r)) continue;
+      unreadAmount = null;
+      twoWays = null;
+      const debit = col.debit < 0 ? null : amount(at(r, col.debit));
+      const credit = col.credit < 0 ? null : amount(at(r, col.credit));
+      if ((day(at(r, col.date)) !== null || day(at(r, col.valueDate)) !== null || debit !== null || credit !== null || unreadAmount !== null || twoWays !== null) && !isHeaderRow(r)) {
+        skip(rowNumber(part.block, i), reason);
+      }
+    }
+  };
+
   const lines: StatementLineInput[] = [];
   const listedAmounts: ListedAmount[] = [];
   // The line the row above gave, which a row under its merged amounts continues.
   let lastLine: StatementLineInput | null = null;
-  let seenRow = false;
-  let end = rows.length;
-  for (let i = headerAt + 1; i < rows.length; i++) {
-    let row = rows.at(i);
-    const cover = rows.merged?.(i);
-    if (!cover && isBlankRow(row)) {
-      // A spacer row right under the header does not end the table.
-      if (!seenRow) continue;
-      end = i;
-      break;
-    }
-    seenRow = true;
-    // A value under a merge that is not its first cell is hidden (some writers fill every cell of
-    // a range before merging it): no value of this row.
-    const own = cover ? (row ?? []).map((v, c) => (cover.has(c) ? null : v)) : row!;
-    // No amount of its own, under the merged amounts of the line above or with no date of its
-    // own either: that line's next row, its text a run-on of the description.
-    if (!hasOwnAmount(own) && (amountColumns.some((c) => cover?.has(c)) || (lastLine && isEmptyCell(at(own, col.date)) && isEmptyCell(at(own, col.valueDate))))) {
-      const more = cellText(at(own, col.description)).trim();
-      if (lastLine && more !== "") lastLine.description = `${lastLine.description} ${more}`;
+  for (const part of parts) {
+    const { rows } = blocks[part.block];
+    const number = (i: number) => rowNumber(part.block, i);
+    if (part.listed !== undefined) {
+      listRows(part, part.listed);
       continue;
     }
-    if (cover) {
-      const filled = own.slice();
-      for (const [c, v] of cover) {
-        if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
-        while (filled.length <= c) filled.push(null);
-        filled[c] = v;
+    const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
+    for (let i = from; i < part.to; i++) {
+      let row = rows.at(i);
+      const cover = rows.merged?.(i);
+      // A spacer row under a header.
+      if (!cover && isBlankRow(row)) continue;
+      // A value under a merge that is not its first cell is hidden (some writers fill every cell of
+      // a range before merging it): no value of this row.
+      const own = cover ? (row ?? []).map((v, c) => (cover.has(c) ? null : v)) : row!;
+      // No amount of its own, under the merged amounts of the line above or with no date of its
+      // own either: that line's next row, its text a run-on of the description.
+      if (!hasOwnAmount(own) && (amountColumns.some((c) => cover?.has(c)) || (lastLine && isEmptyCell(at(own, col.date)) && isEmptyCell(at(own, col.valueDate))))) {
+        const more = cellText(at(own, col.description)).trim();
+        if (lastLine && more !== "") lastLine.description = `${lastLine.description} ${more}`;
+        continue;
       }
-      row = filled;
-    }
-    const r = row!;
-    lastLine = null;
-    unreadAmount = null;
-    twoWays = null;
-    const date = day(at(r, col.date));
-    const valueDate = day(at(r, col.valueDate));
-    let debit = col.debit < 0 ? null : amount(at(r, col.debit));
-    let credit = col.credit < 0 ? null : amount(at(r, col.credit));
-    let balance = col.balance < 0 ? null : amount(at(r, col.balance));
-    // Where the file does not tell, the running balance may: of the two readings of the row,
-    // the one alone that carries the line before's balance to this one's; its mark is then the
-    // file's.
-    if (twoWays !== null && unreadAmount === null) {
-      const settled = byBalance(r, lines.at(-1)?.balance ?? null);
-      if (settled) {
-        [debit, credit, balance, mark] = settled;
-        twoWays = null;
+      if (cover) {
+        const filled = own.slice();
+        for (const [c, v] of cover) {
+          if (ownOnly.has(c) || v === null || !isEmptyCell(filled[c] ?? null)) continue;
+          while (filled.length <= c) filled.push(null);
+          filled[c] = v;
+        }
+        row = filled;
       }
-    }
-    const description = cellText(at(r, col.description)).trim();
-    // A heading repeated at a page break.
-    if (!date && isHeaderRow(r)) continue;
-    const why = !date
-      ? isEmptyCell(at(r, col.date)) ? "no date" : `the date ${quoted(at(r, col.date))} cannot be read`
-      : !valueDate
-        ? isEmptyCell(at(r, col.valueDate)) ? "no value date" : `the value date ${quoted(at(r, col.valueDate))} cannot be read`
-        : description === ""
-          ? "no description"
-          : null;
-    if (why !== null || !date || !valueDate) {
-      const odd = unreadAmount ?? twoWays;
-      if (why && (looksLikeLine(r, debit, credit) || odd !== null)) skip(i, odd !== null ? `${why}; the amount ${quoted(odd)} cannot be read` : why);
-      continue;
-    }
-    if (unreadAmount !== null) {
-      throw new Error(`Row ${rowNumber(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
-    }
-    if (twoWays !== null) {
-      skip(i, `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
-      continue;
-    }
-    // A debit column may show its amounts negative: the column says which way the money went.
-    const out = debit === null ? null : Math.abs(debit);
-    // A credit below zero (a reversal) is not money in: the row is listed, not imported.
-    if (credit !== null && credit < 0) {
-      skip(i, `the credit ${quoted(at(r, col.credit))} is negative`);
-      listedAmounts.push({ row: rowNumber(i), before: lines.length, date, debit: out, credit, balance });
-      continue;
-    }
-    const into = credit;
-    const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
-    if (!txnType) {
-      skip(i, (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
-      continue;
-    }
-    const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
-    lastLine = {
-      date,
-      valueDate,
-      txnType,
-      description,
-      chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
-      debit: out,
-      credit: into,
-      balance,
-      txnCode: code === "" ? null : code,
-    };
-    lines.push(lastLine);
-  }
-  // Below the blank row that ends the table nothing is imported, but what looks like a line is
-  // named. Missing rows (a sheet's holes) are passed over without being made.
-  for (let i = end + 1; i < rows.length; i++) {
-    const r = rows.at(i);
-    if (!r || isBlankRow(r)) continue;
-    unreadAmount = null;
-    twoWays = null;
-    const debit = col.debit < 0 ? null : amount(at(r, col.debit));
-    const credit = col.credit < 0 ? null : amount(at(r, col.credit));
-    if ((day(at(r, col.date)) !== null || day(at(r, col.valueDate)) !== null || debit !== null || credit !== null || unreadAmount !== null || twoWays !== null) && !isHeaderRow(r)) {
-      skip(i, `below the blank row ${rowNumber(end)} that ends the table`);
+      const r = row!;
+      lastLine = null;
+      unreadAmount = null;
+      twoWays = null;
+      const date = day(at(r, col.date));
+      const valueDate = day(at(r, col.valueDate));
+      let debit = col.debit < 0 ? null : amount(at(r, col.debit));
+      let credit = col.credit < 0 ? null : amount(at(r, col.credit));
+      let balance = col.balance < 0 ? null : amount(at(r, col.balance));
+      // Where the file does not tell, the running balance may: of the two readings of the row,
+      // the one alone that carries the line before's balance to this one's; its mark is then the
+      // file's.
+      if (twoWays !== null && unreadAmount === null) {
+        const settled = byBalance(r, lines.at(-1)?.balance ?? null);
+        if (settled) {
+          [debit, credit, balance, mark] = settled;
+          twoWays = null;
+        }
+      }
+      const description = cellText(at(r, col.description)).trim();
+      // A heading repeated at a page break.
+      if (!date && isHeaderRow(r)) continue;
+      const why = !date
+        ? isEmptyCell(at(r, col.date)) ? "no date" : `the date ${quoted(at(r, col.date))} cannot be read`
+        : !valueDate
+          ? isEmptyCell(at(r, col.valueDate)) ? "no value date" : `the value date ${quoted(at(r, col.valueDate))} cannot be read`
+          : description === ""
+            ? "no description"
+            : null;
+      if (why !== null || !date || !valueDate) {
+        const odd = unreadAmount ?? twoWays;
+        if (why && (looksLikeLine(r, debit, credit) || odd !== null)) skip(number(i), odd !== null ? `${why}; the amount ${quoted(odd)} cannot be read` : why);
+        continue;
+      }
+      if (unreadAmount !== null) {
+        throw new Error(`Row ${number(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
+      }
+      if (twoWays !== null) {
+        skip(number(i), `the amount ${quoted(twoWays)} reads two ways (the file's amounts do not show whether "." or "," is the decimal mark)`);
+        continue;
+      }
+      // A debit column may show its amounts negative: the column says which way the money went.
+      const out = debit === null ? null : Math.abs(debit);
+      // A credit below zero (a reversal) is not money in: the row is listed, not imported.
+      if (credit !== null && credit < 0) {
+        skip(number(i), `the credit ${quoted(at(r, col.credit))} is negative`);
+        listedAmounts.push({ row: number(i), before: lines.length, date, debit: out, credit, balance });
+        continue;
+      }
+      const into = credit;
+      const txnType = lineType(at(r, col.type), out, into, col.type >= 0);
+      if (!txnType) {
+        skip(number(i), (out ?? 0) > 0 && (into ?? 0) > 0 ? "both a debit and a credit amount, and no type that decides" : "no debit or credit amount");
+        continue;
+      }
+      const code = col.txnCode < 0 ? "" : cellText(at(r, col.txnCode)).trim();
+      lastLine = {
+        date,
+        valueDate,
+        txnType,
+        description,
+        chequeNo: col.chequeNo < 0 ? null : chequeText(at(r, col.chequeNo)),
+        debit: out,
+        credit: into,
+        balance,
+        txnCode: code === "" ? null : code,
+      };
+      lines.push(lastLine);
     }
   }
   if (lines.length === 0) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);
@@ -349,5 +327,5 @@ export function parseStatementRows(rows: SheetRows, fileName: string, options: S
     if (l.date < periodFrom || l.date > periodTo) outsidePeriod.push(i);
   });
 
-  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside: [], listedAmounts };
+  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside, listedAmounts };
 }

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { checkBalances, type BalanceMismatch } from "@/lib/statements/balance-check";
 import { parseBankStatement, type ParsedStatement, type SetAsideTable, type SkippedRow, type StatementRefusal } from "@/lib/statements/parse";
 
-import { HEADER, PREAMBLE, csvFile, encodeText, filledMerges, htmlPage, htmlTable, money, withMergedCells } from "./fixtures.mjs";
+import { FORMS, HEADER, PREAMBLE, csvFile, encodeText, filledMerges, htmlPage, htmlTable, money, statementFile, withMergedCells } from "./fixtures.mjs";
 import { bundleParser } from "./node-parser.mjs";
 
 type Outcome =
@@ -494,6 +494,119 @@ const MORE_CASES: [string, string, Uint8Array, Want][] = [
 ];
 CASES.push(...MORE_CASES);
 
+// ---- Sections: one description of a file, written in every form it can take ----
+
+type Piece = { rows: unknown[][] } | { title: string } | { text: string[] } | { blank: true } | { hidden: unknown[][] };
+type Form = (typeof FORMS)[number];
+interface SectionCase {
+  pieces: Piece[];
+  // What the file gives, with the row numbers of the sheet forms turned into the form's own.
+  want: (row: (n: number) => number, form: Form) => Want;
+  // The forms the file can be written in, when not every one.
+  forms?: readonly Form[];
+}
+const HTML_FORMS = ["html", "html tables"] as const;
+const ACCOUNT = "1012345678901";
+const head = { rows: PRE };
+const lines = (rows: unknown[][]) => ({ rows: [HEAD, ...rows] });
+const lone = (want: Want) => () => want;
+// Fourth and fifth lines, going on from fourLines' third... : a second page.
+const pageOne = fourLines.slice(0, 2);
+const pageTwo = fourLines.slice(2);
+// Titles banks give what is not posted yet.
+const UNPOSTED_TITLES = [
+  "Pending transactions",
+  "Uncleared items",
+  "Authorised transactions not yet cleared",
+  "Transactions not yet posted",
+  "Items on hold",
+  "Held items",
+  "Unposted transactions",
+  "Card authorisations",
+  "Blocked amounts",
+  "Earmarked funds",
+  "Transactions in process",
+];
+const secondAccount = [["Account Number : 2098765432101"], ["Currency : USD"]];
+const wireLines = [["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire];
+const detail = "Ref: FT2503177 Cheque held for clearing 2 days";
+const summaryRows = [
+  ["Number of debits", "Total debits", "Number of credits", "Total credits"],
+  ["1", "2,000.00", "1", "3,000.00"],
+];
+
+const SECTION_CASES: Record<string, SectionCase> = {
+  ...Object.fromEntries(
+    UNPOSTED_TITLES.map((title): [string, SectionCase] => [
+      `a section titled "${title}" after the lines, without a header`,
+      { pieces: [head, lines(posted), { title }, { rows: [hold] }], want: lone(pendingAside(title)) },
+    ]),
+  ),
+  "a pending section with its header before the posted lines, a blank row between": {
+    pieces: [head, { title: "Pending transactions" }, lines([hold]), { blank: true }, { title: "Posted transactions" }, lines(posted)],
+    want: lone(pendingAside()),
+  },
+  "a pending section between two runs of posted lines under one header": {
+    pieces: [head, lines(pageOne), { title: "Pending transactions" }, { rows: [hold] }, { title: "Posted transactions" }, { rows: pageTwo }],
+    want: lone({ ...fourWant, setAside: [{ heading: "Pending transactions", rows: 1 }] }),
+  },
+  "a pending title with a note under it": {
+    pieces: [head, lines(posted), { title: "Pending transactions" }, { text: ["Amounts may change before the end of the day."] }, lines([hold])],
+    want: lone(pendingAside()),
+  },
+  "two accounts stacked, the second's details right under the first's lines": {
+    pieces: [head, lines(posted), { rows: secondAccount }, lines(wireLines)],
+    want: lone({ refused: twoAccounts }),
+  },
+  "two accounts stacked, a blank row between": {
+    pieces: [head, lines(posted), { blank: true }, { rows: secondAccount }, { blank: true }, lines(wireLines)],
+    want: lone({ refused: twoAccounts }),
+  },
+  "one account written two ways, its second page headed again": {
+    pieces: [head, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, lines(pageTwo)],
+    want: lone(fourWant),
+  },
+  "one account written two ways, its second page without a header": {
+    pieces: [head, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, { rows: pageTwo }],
+    want: lone(fourWant),
+  },
+  "a second page without a header whose narration names an account": {
+    pieces: [head, lines(pageOne), { blank: true }, { rows: [["07/01/2025", "07/01/2025", "Account No 4455667788 DEWA", "500.00", "", "10,500.00"], pageTwo[1]] }],
+    want: lone({ lines: [...postedWant, L("2025-01-07", "Account No 4455667788 DEWA", 500, null, 10500), L("2025-01-08", "REFUND", null, 50, 10550)] }),
+  },
+  "a full-width detail row that mentions a held cheque": {
+    pieces: [head, lines([fourLines[0], [{ v: detail, html: detail, colspan: 6 }], ...fourLines.slice(1)])],
+    want: (row) => ({ ...fourWant, skipped: [{ row: row(5), reason: `the date "${detail.slice(0, 40)}…" cannot be read` }] }),
+  },
+  "rows and texts the page hides": {
+    pieces: [
+      head,
+      lines([
+        [...posted[0].slice(0, 2), { html: 'RENT<span style="display:none"> HIDDEN-REF</span>' }, ...posted[0].slice(3)],
+        posted[1],
+      ]),
+      { hidden: [["07/01/2025", "07/01/2025", "HIDDEN LINE", "1.00", "", "10,999.00"], ["08/01/2025", "08/01/2025", "HIDDEN TOO", "1.00", "", "10,998.00"]] },
+    ],
+    want: lone({ lines: postedWant }),
+    forms: HTML_FORMS,
+  },
+  "a summary without a heading after the lines": {
+    pieces: [head, lines(posted), { blank: true }, { rows: summaryRows }],
+    want: (row, form) =>
+      form === "html tables"
+        ? { lines: postedWant, setAside: [{ heading: summaryRows[0].join(" "), rows: 1 }] }
+        : { lines: postedWant, skipped: [{ row: row(8), reason: `below the blank row ${row(6)} that ends the table` }] },
+  },
+  "a summary heading over the only lines": {
+    pieces: [head, { title: "Transaction Summary" }, lines(posted)],
+    want: lone({ refused: `Every table with the statement's header was left out: "Transaction Summary" (2 rows) is titled as a summary` }),
+  },
+  "the account and the period in text above the lines": {
+    pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+};
+
 describe.each([
   ["in Node", inNode],
   ["in a worker without Buffer", inWorker],
@@ -505,4 +618,16 @@ describe.each([
   it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
     expect(seen(await parse(bytes, fileName))).toEqual(wanted(want));
   });
+
+  // Every section case in every form it can take: the lines, the account and the period.
+  it.each(Object.entries(SECTION_CASES).flatMap(([name, c]) => (c.forms ?? FORMS).map((form) => [`${name} (${form})`, form, c] as const)))(
+    "%s",
+    async (_name, form, c) => {
+      const file = statementFile(c.pieces, form);
+      const want = c.want(file.row, form);
+      const o = await parse(file.bytes, file.name);
+      expect(seen(o)).toEqual(wanted(want));
+      if (o.ok) expect([o.statement.accountNumber, o.statement.periodFrom, o.statement.periodTo]).toEqual([ACCOUNT, "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
+    },
+  );
 });

@@ -194,3 +194,73 @@ export function filledMerges(rows, ranges) {
   }
   return out;
 }
+
+// ---- One statement file described once, written in every form a bank writes it ----
+
+/**
+ * The forms a file described by its pieces is written in: "csv", "xlsx" and "xls" (the old
+ * binary format) put every piece on rows of its own; "html" writes a page whose rows stand in
+ * one table (free text between tables); "html tables" starts a table after each blank row and
+ * writes titles and free text above the tables, as paragraphs.
+ */
+export const FORMS = ["csv", "xlsx", "xls", "html", "html tables"];
+
+/**
+ * A statement described as pieces in file order: { rows } (cells as texts or null; for HTML a
+ * cell may be { html }), { title } (a title row, or a heading), { text } (lines of free text),
+ * { blank: true } (a blank row), { hidden } (rows an HTML page hides). Gives the file's bytes and
+ * name in the form, and the row number the form gives each row of the sheet forms (1 is the
+ * first), undefined for rows it has not.
+ */
+export function statementFile(pieces, form) {
+  const sheet = [];
+  for (const p of pieces) {
+    if (p.rows) sheet.push(...p.rows);
+    else if (p.title !== undefined) sheet.push([p.title]);
+    else if (p.text) sheet.push(...p.text.map((t) => [t]));
+    else if (p.blank) sheet.push([]);
+    else if (p.hidden) sheet.push(null);
+  }
+  const plain = (c) => (c && typeof c === "object" ? c.v : c);
+  if (sheet.includes(null) && !form.startsWith("html")) throw new Error("hidden rows are written in HTML only");
+  if (form === "csv") return { bytes: csvFile(sheet.map((r) => r.map(plain))), name: "statement.xlsx", row: (n) => n };
+  if (form === "xlsx" || form === "xls") {
+    return { bytes: toBytes(sheet.map((r) => r.map(plain)), form === "xls" ? "biff8" : "xlsx"), name: `statement.${form}`, row: (n) => n };
+  }
+  // HTML: rows are numbered by the tables' rows, one table under another.
+  const tables = form === "html tables";
+  const numbers = new Map();
+  let sheetRow = 0;
+  let pageRow = 0;
+  const out = [];
+  let table = [];
+  const cell = (c) => (c === null || c === undefined ? "<td></td>" : typeof c === "object" ? `<td${c.colspan ? ` colspan="${c.colspan}"` : ""}>${c.html ?? esc(c.v)}</td>` : `<td>${esc(c)}</td>`);
+  const tr = (cells, attrs = "") => `<tr${attrs}>${cells}</tr>`;
+  const flush = () => {
+    if (table.length > 0) out.push(`<table border="1">\n${table.join("\n")}\n</table>`);
+    table = [];
+  };
+  const row = (html) => {
+    table.push(html);
+    numbers.set(++sheetRow, ++pageRow);
+  };
+  for (const p of pieces) {
+    if (p.rows) for (const r of p.rows) row(tr(r.map(cell).join("")));
+    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), k % 2 === 0 ? ' style="display:none"' : " hidden")));
+    else if (p.blank && tables) {
+      flush();
+      sheetRow++;
+    } else if (p.blank) row(tr('<td colspan="6"></td>'));
+    else if (p.title !== undefined && !tables) row(tr(`<td colspan="6">${esc(p.title)}</td>`));
+    else {
+      flush();
+      for (const t of p.text ?? [p.title]) {
+        out.push(`<p>${esc(t)}</p>`);
+        sheetRow++;
+      }
+    }
+  }
+  flush();
+  const html = `<html><head><meta charset="utf-8"><title>Statement</title></head><body>\n${out.join("\n")}\n</body></html>`;
+  return { bytes: enc(html), name: "statement.xls", row: (n) => numbers.get(n) };
+}

@@ -8,7 +8,7 @@ import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
-import { csvFile, generatedLines, htmlPage, sampleStatement, toBytes, HEADER, PREAMBLE, SAMPLE_LINES } from "../fixtures.mjs";
+import { csvFile, generatedLines, htmlPage, sampleStatement, statementFile, toBytes, HEADER, PREAMBLE, SAMPLE_LINES } from "../fixtures.mjs";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -258,6 +258,40 @@ describe("statement import dialog", () => {
     await importButton(p).filter({ hasText: "Import 2 lines" }).click();
     await toast(p, "Imported 2 new lines").waitFor();
     expect(suite.server.statements.linesOf(2025).slice(before).map((l) => l.description)).toEqual(["RENT", "SALARY"]);
+  });
+
+  it("imports the posted lines of a workbook with a pending section under them, and refuses a workbook with two accounts stacked", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const pre = { rows: [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]] };
+    const posted = [
+      ["20/01/2025", "20/01/2025", "WAREHOUSE RENT", "4,000.00", "", "6,000.00"],
+      ["21/01/2025", "21/01/2025", "CUSTOMER RECEIPT", "", "2,500.00", "8,500.00"],
+    ];
+    const hold = ["22/01/2025", "22/01/2025", "CARD AUTHORISATION - FUEL", "120.00", "", ""];
+    const p = await openPage();
+    const before = lineCount(2025);
+    await p.getByRole("button", { name: "Import statement" }).click();
+
+    const stacked = statementFile([pre, { rows: [head, ...posted] }, { rows: [["Account Number : 2098765432101"], ["Currency : USD"]] }, { rows: [head, ["21/01/2025", "21/01/2025", "INCOMING WIRE", "", "1,200.00", "3,200.00"]] }], "xlsx");
+    await pick(p, "two-accounts.xlsx", stacked.bytes);
+    await dialog(p)
+      .getByTestId("statement-import-error")
+      .getByText("The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time")
+      .waitFor();
+    expect(await importButton(p).isDisabled()).toBe(true);
+
+    const pending = statementFile([pre, { rows: [head, ...posted] }, { title: "Pending transactions" }, { rows: [hold] }], "xlsx");
+    await pick(p, "pending.xlsx", pending.bytes);
+    await dialog(p).getByText("2 statement lines found in pending.xlsx").waitFor();
+    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions" (1 row), not statement lines');
+    await importButton(p).filter({ hasText: "Import 2 lines" }).click();
+    await toast(p, "Imported 2 new lines").waitFor();
+    // The server holds the posted lines alone: the refused file stored nothing, the hold is not a line.
+    expect(suite.server.statements.linesOf(2025).slice(before).map((l) => [l.description, l.debit, l.credit])).toEqual([
+      ["WAREHOUSE RENT", 4000, null],
+      ["CUSTOMER RECEIPT", null, 2500],
+    ]);
+    expect(lineCount(2025)).toBe(before + 2);
   });
 
   it("marks the line where the running balance breaks, with its figures, before anything is stored", async () => {

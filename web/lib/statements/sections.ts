@@ -1,0 +1,391 @@
+// Which rows of a file are the statement's lines. A bank's file holds more than its lines: the
+// account and the period, pending or held items, other accounts, summaries, and at times the
+// lines split over several pages. Every file form is read the same way: its rows (a sheet's, a
+// delimited file's, each table of an HTML page one after another) are split into sections at
+// blank rows, title rows, account rows and header rows, and the one chooser below picks among
+// them. A section's title is the heading text between it and the section before (an HTML page's
+// text above a table, or title rows). The sections before the first header are the statement's
+// head; sections with the header are lines unless their title names what is not posted or a
+// summary; a section without the header after the lines continues them when its title names
+// posted lines, or when it has their columns and its balances carry on theirs. What is left out
+// is named; the lines of more than one account refuse the file.
+import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+import { columnMap, isBlankRow, isHeaderRow, type Columns, type SheetRows } from "./columns";
+import type { SetAsideTable } from "./statement";
+
+/** Rows read one after another: a sheet, or one table of a page with the text above it. */
+export interface Block {
+  // The text between the previous block (or the file's start) and this one, a line for each block.
+  heading?: string;
+  rows: SheetRows;
+}
+
+// Where the lines are read from, and the rows that are only listed, in file order.
+export interface Part {
+  block: number;
+  from: number;
+  to: number;
+  // "lines": read as lines; otherwise the reason given for each row that looks like a line.
+  listed?: string;
+}
+
+export interface Chosen {
+  // The first header row of the lines.
+  header: { block: number; index: number };
+  columns: Columns;
+  parts: Part[];
+  // The rows above the lines that the account and the period are read from.
+  head: (readonly Cell[])[];
+  setAside: SetAsideTable[];
+}
+
+export const HEAD_ROWS = 12;
+const HEADING_CHARS = 80;
+
+// Titles of what is not the statement's posted lines. "Account held with …" names the bank.
+const NOT_LINES =
+  /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|un-posted|not (?:yet )?(?:posted|cleared)|uncleared|authori[sz]ations?|blocked|earmark(?:ed|s)?|in process|summary)\b/i;
+const SUMMARY = /\bsummary\b/i;
+// A title that takes the posted lines up again after a pending section.
+const POSTED = /\b(?:posted|cleared|booked|completed|settled)\b/i;
+// Page text between two parts of the lines ("Page 1 of 2").
+const PAGE_TEXT = /\bpage\s*\d+\b/i;
+// An account's label; its number follows in the same text or in the next cell.
+const ACCOUNT_LABEL = /\baccount\s*(?:number|no\b\.?|#)\s*:?\s*/i;
+const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*/;
+
+const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
+const rowsText = (n: number) => `${n} ${n === 1 ? "row" : "rows"}`;
+// Account numbers are the same account when their digits are ("101-2345678-901").
+const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
+
+/** The account number a text gives after its label, or null. */
+function accountInText(text: string, next?: string): string | null {
+  const m = ACCOUNT_LABEL.exec(text);
+  if (!m) return null;
+  const own = ACCOUNT_NUMBER.exec(text.slice(m.index + m[0].length).trim());
+  if (own) return own[0];
+  const after = next === undefined ? null : ACCOUNT_NUMBER.exec(next.trim());
+  return after ? after[0] : null;
+}
+
+const accountInLines = (lines: readonly string[]): string | null =>
+  lines.map((line) => accountInText(line)).findLast((a) => a !== null) ?? null;
+
+// Page text and an account's own details above a part of its lines.
+const isPageText = (line: string) => PAGE_TEXT.test(line) || accountInText(line) !== null;
+
+// A title row: one text alone, without figures, references or a "label: value" form, standing in
+// the first column or spanning columns (a narration's second row stands in its own column).
+function titleOf(row: readonly Cell[], spans: (col: number) => boolean): string | null {
+  let found: string | null = null;
+  let col = -1;
+  for (let c = 0; c < row.length; c++) {
+    const v = row[c];
+    if (v === null || v === undefined || (typeof v === "string" && v.trim() === "")) continue;
+    if (found !== null || typeof v !== "string") return null;
+    found = v.trim();
+    col = c;
+  }
+  if (found === null || (col !== 0 && !spans(col))) return null;
+  if (/\d/.test(found) || !/\p{L}/u.test(found) || /:\s*\S/.test(found)) return null;
+  return found;
+}
+
+const dateAt = (row: readonly Cell[], c: number, date1904: boolean) => (c < 0 ? null : readStatementDate(row[c] ?? null, date1904));
+
+// The account a row of details names: not a line (no date), not a narration's second row.
+function accountRow(row: readonly Cell[], cols: Columns | null, date1904: boolean): string | null {
+  for (let c = 0; c < row.length; c++) {
+    const v = row[c];
+    if (typeof v !== "string" || (cols !== null && c === cols.description) || !ACCOUNT_LABEL.test(v)) continue;
+    const next = row.slice(c + 1).map(cellText).find((t) => t.trim() !== "");
+    const account = accountInText(v, next);
+    if (account === null) continue;
+    if (cols !== null && (dateAt(row, cols.date, date1904) || dateAt(row, cols.valueDate, date1904))) return null;
+    return account;
+  }
+  return null;
+}
+
+interface Section {
+  block: number;
+  from: number;
+  to: number;
+  heading: string[];
+  header: boolean;
+  // A blank row, or a table's end, stands between it and the section before.
+  blank: boolean;
+  table: boolean;
+  // The sheet row of the first blank row before it.
+  blankAt: number | null;
+  account: string | null;
+  // Opened by a row of an account's details.
+  details: boolean;
+}
+
+interface HeadItem {
+  cells: readonly Cell[];
+  // The section the row belongs to; -1 for heading text, title rows and blank rows.
+  section: number;
+}
+
+/** The sections of the blocks, in file order, and the file's first rows. */
+function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: number) => number, date1904: boolean) {
+  const sections: Section[] = [];
+  const head: HeadItem[] = [];
+  let heading: string[] = [];
+  let blank = false;
+  let table = false;
+  let blankAt: number | null = null;
+  let cols: Columns | null = null;
+  let cur = null as Section | null;
+  // Rows under the current section's header so far are all blank (spacers).
+  let onlyHeader = false;
+  let position = 0;
+  const note = (cells: readonly Cell[], section: number) => {
+    if (position < HEAD_ROWS) head.push({ cells, section });
+    position++;
+  };
+  const open = (block: number, from: number, header: boolean): Section => {
+    cur = { block, from, to: from + 1, heading, header, blank, table, blankAt, account: accountInLines(heading), details: false };
+    sections.push(cur);
+    heading = [];
+    blank = table = false;
+    blankAt = null;
+    return cur;
+  };
+
+  blocks.forEach((block, b) => {
+    cur = null;
+    if (b > 0) table = true;
+    for (const line of (block.heading ?? "").split("\n")) {
+      const text = line.trim();
+      if (text === "") continue;
+      heading.push(text);
+      note([text], -1);
+    }
+    const { rows } = block;
+    for (let i = 0; i < rows.length; i++) {
+      const row = rows.at(i) ?? [];
+      const covered = rows.merged?.(i);
+      if (!covered && isBlankRow(row)) {
+        if (position < HEAD_ROWS) note([], -1);
+        else position++;
+        // A spacer row right under the header does not end the section.
+        if (cur !== null && onlyHeader) continue;
+        blankAt ??= rowNumber(b, i);
+        cur = null;
+        blank = true;
+        continue;
+      }
+      if (!covered && isHeaderRow(row)) {
+        open(b, i, true);
+        cols = columnMap(row);
+        onlyHeader = true;
+        note(row, sections.length - 1);
+        continue;
+      }
+      const title = covered ? null : titleOf(row, (c) => rows.spans?.(i, c) ?? false);
+      if (title !== null) {
+        cur = null;
+        heading.push(title);
+        note(row, -1);
+        continue;
+      }
+      const account = accountRow(row, cols, date1904);
+      // A line under an account's details starts the lines again.
+      const line = (cur as Section | null)?.details === true && cols !== null && (dateAt(row, cols.date, date1904) !== null || dateAt(row, cols.valueDate, date1904) !== null);
+      const s: Section = account !== null || line || cur === null ? open(b, i, false) : cur;
+      s.to = i + 1;
+      if (account !== null) {
+        s.account = account;
+        s.details = true;
+      }
+      onlyHeader = false;
+      note(row, sections.length - 1);
+    }
+  });
+  return { sections, head };
+}
+
+/** The sections that are the statement's head and lines; refuses what cannot be one statement. */
+export function chooseLines(blocks: readonly Block[], rowNumber: (block: number, index: number) => number, date1904 = false): Chosen | null {
+  const { sections, head } = sectionsOf(blocks, rowNumber, date1904);
+  const parts: Part[] = [];
+  const kept: Section[] = [];
+  const setAside: SetAsideTable[] = [];
+  // Sections with the header left out, and why.
+  const asideLines: string[] = [];
+  const role = new Array<"head" | "lines" | "other">(sections.length).fill("other");
+  const accounts = new Map<string, string>();
+  let account: string | null = null;
+  let first: Section | null = null;
+  let cols: Columns | null = null;
+  let lastLines: Section | null = null;
+  let last = "other" as "lines" | "aside" | "other";
+  // The blank row that ended the lines, named for the rows below it.
+  let endedAt: number | null = null;
+
+  const rowsOf = (s: Section) => {
+    const out: (readonly Cell[])[] = [];
+    for (let i = s.header ? s.from + 1 : s.from; i < s.to; i++) out.push(blocks[s.block].rows.at(i) ?? []);
+    return out;
+  };
+  // Rows with figures: what a left-out section is counted by.
+  const figureRows = (s: Section) =>
+    rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
+  const leaveOut = (s: Section, heading: string) => {
+    const rows = figureRows(s);
+    if (s.header) asideLines.push(`"${short(heading)}" (${rowsText(rows)}) ${SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted"}`);
+    if (rows > 0 || s.header) setAside.push({ heading: short(heading), rows });
+    last = "aside";
+  };
+  const widths = new Map<number, number>();
+  const widthOf = (b: number) => {
+    let w = widths.get(b);
+    if (w === undefined) {
+      w = 0;
+      const { rows } = blocks[b];
+      for (let i = 0; i < rows.length; i++) w = Math.max(w, rows.at(i)?.length ?? 0);
+      widths.set(b, w);
+    }
+    return w;
+  };
+  // A row's effect on the balance and its balance, in cents, when it is dated.
+  const figures = (row: readonly Cell[]) => {
+    const c = cols!;
+    if (!dateAt(row, c.date, date1904) && !dateAt(row, c.valueDate, date1904)) return null;
+    const amount = (k: number) => (k < 0 ? null : readStatementAmount(row[k] ?? null));
+    const debit = amount(c.debit);
+    const credit = amount(c.credit);
+    const balance = amount(c.balance);
+    return { amount: Math.round((credit ?? 0) * 100) - Math.round(Math.abs(debit ?? 0) * 100), balance: balance === null ? null : Math.round(balance * 100) };
+  };
+  // Whether the section's balances carry on from the lines before it (in either order the file
+  // runs); null when there are none to compare.
+  const balancesFollow = (s: Section): boolean | null => {
+    if (cols === null || cols.balance < 0) return null;
+    let end: { amount: number; balance: number } | null = null;
+    for (let p = kept.length - 1; p >= 0 && end === null; p--) {
+      const before = rowsOf(kept[p]);
+      for (let k = before.length - 1; k >= 0 && end === null; k--) {
+        const f = figures(before[k]);
+        if (f?.balance != null) end = { amount: f.amount, balance: f.balance };
+      }
+    }
+    if (end === null) return null;
+    let carried = 0;
+    for (const row of rowsOf(s)) {
+      const f = figures(row);
+      if (f === null) continue;
+      if (f.balance === null) {
+        carried += f.amount;
+        continue;
+      }
+      return f.balance === end.balance + carried + f.amount || end.balance === f.balance + carried + end.amount;
+    }
+    return null;
+  };
+  const continues = (s: Section): boolean => {
+    const sameColumns = s.block === lastLines!.block || widthOf(s.block) === widthOf(lastLines!.block);
+    if (!sameColumns) return false;
+    const follow = balancesFollow(s);
+    if (follow !== null) return follow;
+    // Nothing to compare: only what stands close by without a blank row, or a table after page text.
+    return !s.blank && (!s.table || s.heading.every(isPageText));
+  };
+  const keep = (s: Section, k: number) => {
+    role[k] = "lines";
+    kept.push(s);
+    parts.push({ block: s.block, from: s.from, to: s.to });
+    lastLines = s;
+    last = "lines";
+    endedAt = null;
+  };
+
+  for (let k = 0; k < sections.length; k++) {
+    const s = sections[k];
+    const notLines = s.heading.find((t) => NOT_LINES.test(t));
+    if (s.header) {
+      if (notLines !== undefined) {
+        leaveOut(s, notLines);
+        continue;
+      }
+      account = s.account ?? account;
+      if (account !== null && !accounts.has(accountKey(account))) accounts.set(accountKey(account), account);
+      if (first === null) {
+        first = s;
+        cols = columnMap(blocks[s.block].rows.at(s.from)!);
+      }
+      keep(s, k);
+      continue;
+    }
+    if (first === null) {
+      if (notLines !== undefined) {
+        leaveOut(s, notLines);
+        continue;
+      }
+      role[k] = "head";
+      account = s.account ?? account;
+      continue;
+    }
+    if (notLines !== undefined) {
+      leaveOut(s, notLines);
+      continue;
+    }
+    if (endedAt === null && last === "lines") endedAt = s.blankAt;
+    if (s.account !== null && (account === null || accountKey(s.account) !== accountKey(account))) {
+      // Another account's details; its lines here, without a header, are its own.
+      account = s.account;
+      if (rowsOf(s).some((r) => figures(r) !== null)) accounts.set(accountKey(account), account);
+      last = "other";
+      continue;
+    }
+    // The details of the account whose lines these are (a page's footer or head).
+    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) continue;
+    if (s.heading.some((t) => POSTED.test(t))) {
+      keep(s, k);
+      continue;
+    }
+    const titled = s.heading.find((t) => !isPageText(t));
+    if (last === "aside" && titled === undefined) {
+      const rows = figureRows(s);
+      if (setAside.length > 0) setAside[setAside.length - 1].rows += rows;
+      continue;
+    }
+    if (continues(s)) {
+      keep(s, k);
+      continue;
+    }
+    if (titled !== undefined) {
+      leaveOut(s, titled);
+      continue;
+    }
+    if (s.table && !s.blank) {
+      const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
+      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "));
+      continue;
+    }
+    // Below the blank row that ends the lines: its rows are listed.
+    parts.push({ block: s.block, from: s.from, to: s.to, listed: `below the blank row ${endedAt ?? s.blankAt} that ends the table` });
+    last = "other";
+  }
+
+  if (first === null) {
+    if (asideLines.length > 0) throw new Error(`Every table with the statement's header was left out: ${asideLines.join("; ")}`);
+    return null;
+  }
+  if (accounts.size > 1) {
+    throw new Error(`The file holds the lines of ${accounts.size} accounts (${[...accounts.values()].join(", ")}): export one account's statement at a time`);
+  }
+  // The head: the file's first rows above the lines, but for rows of sections left out.
+  const firstAt = sections.indexOf(first);
+  const headRows: (readonly Cell[])[] = [];
+  for (const item of head) {
+    if (item.section === firstAt) break;
+    if (item.section < 0 || role[item.section] === "head") headRows.push(item.cells);
+  }
+  const f = first as Section;
+  return { header: { block: f.block, index: f.from }, columns: cols!, parts, head: headRows, setAside };
+}
