@@ -46,7 +46,7 @@ const files = [
   { label: `xls ${XLS_LINES}`, file: path.join(dir, "big.xls"), bytes: largeStatement(XLS_LINES, "biff8") },
 ];
 // The dialog's file, parsed in Chromium's worker too but not in the real window.
-const dialogFile = { label: `xlsx ${DIALOG_LINES}`, file: path.join(dir, "dialog.xlsx"), bytes: largeStatement(DIALOG_LINES, "xlsx"), parses: [], previews: [] };
+const dialogFile = { label: `xlsx ${DIALOG_LINES}`, file: path.join(dir, "dialog.xlsx"), bytes: largeStatement(DIALOG_LINES, "xlsx"), parses: [], sends: [], previews: [] };
 for (const f of [...files, dialogFile]) {
   writeFileSync(f.file, f.bytes);
   f.unzipped = checkZip(f.bytes)?.unzipped ?? f.bytes.length;
@@ -95,7 +95,10 @@ await new Promise((r) => site.listen(0, "127.0.0.1", r));
 const browser = await launchChromium();
 const page = await browser.newPage();
 await page.goto(`http://127.0.0.1:${site.address().port}/`);
-const workerParse = (name) => page.evaluate(async (name) => {
+// With `wsUrl`, the parsed lines are then sent as the duplicate check's request on a bare
+// WebSocket to the test server, and that one send() timed: what the protocol's one text frame
+// costs the thread that sends it, whatever the page around it does.
+const workerParse = (name, wsUrl = null) => page.evaluate(async ({ name, wsUrl }) => {
     const bytes = await (await fetch(`/${name}`)).arrayBuffer();
     let last = performance.now(), gap = 0;
     const tick = setInterval(() => { const n = performance.now(); gap = Math.max(gap, n - last); last = n; }, 10);
@@ -107,8 +110,19 @@ const workerParse = (name) => page.evaluate(async (name) => {
     });
     const ms = performance.now() - t0;
     clearInterval(tick);
-    return { lines: reply.ok ? reply.ends.length : reply.message, ms, gap: Math.max(0, gap - 10) };
-  }, name);
+    let send;
+    if (wsUrl && reply.ok) {
+      const ws = new WebSocket(wsUrl);
+      await new Promise((resolve, reject) => ((ws.onopen = resolve), (ws.onerror = reject)));
+      const frame = `{"id":"${crypto.randomUUID()}","command":"preview_bank_statement_import","params":{"rows":${reply.text}}}`;
+      const s0 = performance.now();
+      ws.send(frame);
+      send = performance.now() - s0;
+      await new Promise((resolve) => ((ws.onmessage = resolve), setTimeout(resolve, 30000)));
+      ws.close();
+    }
+    return { lines: reply.ok ? reply.ends.length : reply.message, ms, gap: Math.max(0, gap - 10), send };
+  }, { name, wsUrl });
 for (const f of files) {
   const stop = sampler((c) => c.includes("chromium") && c.includes("--type=renderer"));
   f.chromium = await workerParse(path.basename(f.file));
@@ -125,7 +139,9 @@ try {
   // One run unmeasured: the first loads the reader's code into the page.
   await d.run("statement.xlsx", dialogFile.bytes);
   for (let r = 0; r < REPS; r++) {
-    dialogFile.parses.push((await workerParse(path.basename(dialogFile.file))).ms);
+    const bare = await workerParse(path.basename(dialogFile.file), server.wsUrl);
+    dialogFile.parses.push(bare.ms);
+    dialogFile.sends.push(bare.send);
     dialogFile.previews.push(await d.run("statement.xlsx", dialogFile.bytes));
   }
   await d.close();
@@ -252,6 +268,7 @@ if (dialogFile.previews.length > 0) {
     [dialogFile.label, "worker parse (floor)", runs(dialogFile.parses)],
     [dialogFile.label, "longest page task", runs(p.map((x) => x.longest))],
     [dialogFile.label, "longest socket send", runs(p.map((x) => x.send))],
+    [dialogFile.label, "bare socket send (floor)", runs(dialogFile.sends)],
   ]);
   console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(" ")} on ${os.cpus().length} cores; target: longest page task < 200 ms`);
 }
