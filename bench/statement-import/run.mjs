@@ -6,7 +6,12 @@
 // at least 0.8x the Node rate, no main-thread task over 100 ms, memory under 5x the unzipped size.
 // The window's time runs from the drop event to the summary on the screen (reading the file
 // through the native side included).
-// Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines] [--window-only]   (after scripts/build.sh)
+// Then the import dialog of the exported pages in Chromium against the test server: a 20,000-line
+// .xlsx chosen in its file input until the preview's lines show, with the longest task of the
+// page's thread (and the longest WebSocket send within), beside the worker's parse of the same
+// file in a bare page (the floor), --reps times each.
+// Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines] [--window-only | --chromium-only] [--reps 3]
+// (the real window needs scripts/build.sh; the dialog needs the web export, scripts/build-web.sh)
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
@@ -15,7 +20,10 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { ORIGIN, dragFiles, startProgram } from "../../tests/e2e/harness.mjs";
+import { startTestServer } from "../../tests/server/server.mjs";
 import { launchChromium } from "../../web/tests/support/chromium.mjs";
+import { arg, median, requireExport, serveOut } from "../support/export-site.mjs";
+import { dialogPage } from "./dialog.mjs";
 import { largeStatement } from "../../web/tests/statements/fixtures.mjs";
 import { bundleParser } from "../../web/tests/statements/node-parser.mjs";
 
@@ -24,7 +32,11 @@ const WEB_ROOT = path.join(HERE, "../../web");
 const args = process.argv.slice(2);
 // --window-only leaves Chromium out (quicker while working on the window).
 const WINDOW_ONLY = args.includes("--window-only");
-const [XLSX_LINES = 100_000, XLS_LINES = 20_000] = args.filter((a) => !a.startsWith("--")).map(Number);
+// --chromium-only leaves the real window out (it needs the native build).
+const CHROMIUM_ONLY = args.includes("--chromium-only");
+const REPS = Number(arg("reps", "3"));
+const DIALOG_LINES = 20_000;
+const [XLSX_LINES = 100_000, XLS_LINES = 20_000] = args.filter((a, i) => !a.startsWith("--") && args[i - 1] !== "--reps").map(Number);
 const dir = mkdtempSync(path.join(os.tmpdir(), "velk-bench-statement-"));
 
 const parser = await bundleParser();
@@ -33,7 +45,9 @@ const files = [
   { label: `xlsx ${XLSX_LINES}`, file: path.join(dir, "big.xlsx"), bytes: largeStatement(XLSX_LINES, "xlsx") },
   { label: `xls ${XLS_LINES}`, file: path.join(dir, "big.xls"), bytes: largeStatement(XLS_LINES, "biff8") },
 ];
-for (const f of files) {
+// The dialog's file, parsed in Chromium's worker too but not in the real window.
+const dialogFile = { label: `xlsx ${DIALOG_LINES}`, file: path.join(dir, "dialog.xlsx"), bytes: largeStatement(DIALOG_LINES, "xlsx"), parses: [], sends: [], previews: [] };
+for (const f of [...files, dialogFile]) {
   writeFileSync(f.file, f.bytes);
   f.unzipped = checkZip(f.bytes)?.unzipped ?? f.bytes.length;
 }
@@ -73,7 +87,7 @@ const workerOut = await build({
 const workerCode = (Array.isArray(workerOut) ? workerOut[0] : workerOut).output[0].code;
 const site = http.createServer((req, res) => {
   if (req.url === "/w.js") return res.writeHead(200, { "Content-Type": "text/javascript" }), res.end(workerCode);
-  const f = files.find((x) => req.url === `/${path.basename(x.file)}`);
+  const f = [...files, dialogFile].find((x) => req.url === `/${path.basename(x.file)}`);
   if (f) return res.writeHead(200, { "Content-Type": "application/octet-stream" }), res.end(Buffer.from(f.bytes));
   res.writeHead(200, { "Content-Type": "text/html" }), res.end("<!doctype html><title>bench</title>");
 });
@@ -81,9 +95,10 @@ await new Promise((r) => site.listen(0, "127.0.0.1", r));
 const browser = await launchChromium();
 const page = await browser.newPage();
 await page.goto(`http://127.0.0.1:${site.address().port}/`);
-for (const f of files) {
-  const stop = sampler((c) => c.includes("chromium") && c.includes("--type=renderer"));
-  f.chromium = await page.evaluate(async (name) => {
+// With `wsUrl`, the parsed lines are then sent as the duplicate check's request on a bare
+// WebSocket to the test server, and that one send() timed: what the protocol's one text frame
+// costs the thread that sends it, whatever the page around it does.
+const workerParse = (name, wsUrl = null) => page.evaluate(async ({ name, wsUrl }) => {
     const bytes = await (await fetch(`/${name}`)).arrayBuffer();
     let last = performance.now(), gap = 0;
     const tick = setInterval(() => { const n = performance.now(); gap = Math.max(gap, n - last); last = n; }, 10);
@@ -95,9 +110,44 @@ for (const f of files) {
     });
     const ms = performance.now() - t0;
     clearInterval(tick);
-    return { lines: reply.ok ? reply.ends.length : reply.message, ms, gap: Math.max(0, gap - 10) };
-  }, path.basename(f.file));
+    let send;
+    if (wsUrl && reply.ok) {
+      const ws = new WebSocket(wsUrl);
+      await new Promise((resolve, reject) => ((ws.onopen = resolve), (ws.onerror = reject)));
+      const frame = `{"id":"${crypto.randomUUID()}","command":"preview_bank_statement_import","params":{"rows":${reply.text}}}`;
+      const s0 = performance.now();
+      ws.send(frame);
+      send = performance.now() - s0;
+      await new Promise((resolve) => ((ws.onmessage = resolve), setTimeout(resolve, 30000)));
+      ws.close();
+    }
+    return { lines: reply.ok ? reply.ends.length : reply.message, ms, gap: Math.max(0, gap - 10), send };
+  }, { name, wsUrl });
+for (const f of files) {
+  const stop = sampler((c) => c.includes("chromium") && c.includes("--type=renderer"));
+  f.chromium = await workerParse(path.basename(f.file));
   f.chromium.peakBytes = stop();
+}
+// The dialog, its runs alternating with the worker's parse of the same file, so a machine whose
+// load changes weighs on both alike.
+requireExport();
+const server = await startTestServer({ host: "127.0.0.1", port: 0 });
+const exported = await serveOut();
+try {
+  await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+  const d = await dialogPage(browser, server, exported);
+  // One run unmeasured: the first loads the reader's code into the page.
+  await d.run("statement.xlsx", dialogFile.bytes);
+  for (let r = 0; r < REPS; r++) {
+    const bare = await workerParse(path.basename(dialogFile.file), server.wsUrl);
+    dialogFile.parses.push(bare.ms);
+    dialogFile.sends.push(bare.send);
+    dialogFile.previews.push(await d.run("statement.xlsx", dialogFile.bytes));
+  }
+  await d.close();
+} finally {
+  exported.close();
+  await server.close();
 }
 await browser.close();
 site.close();
@@ -120,6 +170,8 @@ const PHASE_WATCH = `window.__gap = 0; window.__phases = {}; let last = performa
     if (failed) window.__failed ??= failed.textContent;
   }).observe(document.body, { subtree: true, childList: true, characterData: true });`;
 
+if (!CHROMIUM_ONLY) await windowRuns();
+async function windowRuns() {
 const app = await startProgram();
 try {
   const { session, server } = app;
@@ -171,11 +223,11 @@ try {
   }
 } finally {
   await app.stop().catch(() => {});
-  rmSync(dir, { recursive: true, force: true });
 }
-
+}
 // A file the window never reached still gets its floor.
 for (const f of files) f.node ??= floor(f);
+rmSync(dir, { recursive: true, force: true });
 const mib = (b) => (b / 1048576).toFixed(0);
 const rate = (x) => (x.lines / x.ms) * 1000;
 const rows = [["file (unzipped)", "where", "lines/s", "x Node", "stall ms", "peak MiB", "x unzipped"]];
@@ -198,10 +250,25 @@ console.log("");
 const steps = [["file", "real window step", "ms", "stall ms"]];
 for (const f of files) {
   const w = f.window;
+  if (!w) continue;
   const fig = (v) => (v === undefined ? "-" : v.toFixed(0));
   steps.push([f.label, "duplicate check", fig(w.checkMs), fig(w.checkGap)]);
   steps.push([f.label, "import", fig(w.importMs), fig(w.importGap)]);
 }
 table(steps);
-for (const f of files) if (f.window.failed) console.log(`${f.label}: the real window stopped at ${f.window.failed}`);
+for (const f of files) if (f.window?.failed) console.log(`${f.label}: the real window stopped at ${f.window.failed}`);
 console.log("targets: real window >= 0.80x Node lines/s; main-thread stall < 100 ms; peak memory < 5x unzipped size");
+if (dialogFile.previews.length > 0) {
+  const p = dialogFile.previews;
+  const runs = (xs) => `${xs.map((x) => x.toFixed(0)).join(" ")} (median ${median(xs).toFixed(0)})`;
+  console.log("");
+  table([
+    ["file", "Chromium, test server", "ms of each run"],
+    [dialogFile.label, "chosen to preview shown", runs(p.map((x) => x.ms))],
+    [dialogFile.label, "worker parse (floor)", runs(dialogFile.parses)],
+    [dialogFile.label, "longest page task", runs(p.map((x) => x.longest))],
+    [dialogFile.label, "longest socket send", runs(p.map((x) => x.send))],
+    [dialogFile.label, "bare socket send (floor)", runs(dialogFile.sends)],
+  ]);
+  console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(" ")} on ${os.cpus().length} cores; target: longest page task < 200 ms`);
+}
