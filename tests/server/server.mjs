@@ -458,13 +458,14 @@ export class TestServer {
   // Stores bytes under a name the server makes; only a short extension of the given name survives.
   // The given name is kept as it came, as `originalName`. An upload key names one upload: the
   // same key sent again (its first answer lost) answers the file stored the first time.
-  storeFile(originalName, data, { key = null } = {}) {
+  // `shared` bytes are kept as they are, not copied: the seed's papers, drawn once per process.
+  storeFile(originalName, data, { key = null, shared = false } = {}) {
     const keyed = typeof key === 'string' && UPLOAD_KEY.test(key) ? key : null;
     const known = keyed === null ? undefined : this.uploadKeys.get(keyed);
     if (known !== undefined && this.files.has(known)) return known;
     const ext = /\.[A-Za-z0-9]{1,8}$/.exec(String(originalName ?? ''))?.[0]?.toLowerCase() ?? '';
     const name = `${crypto.randomUUID()}${ext}`;
-    const bytes = Buffer.from(data);
+    const bytes = shared && Buffer.isBuffer(data) ? data : Buffer.from(data);
     this.files.set(name, { data: bytes, originalName, mimeType: mimeTypeOf(ext), size: bytes.length, createdAt: new Date().toISOString() });
     if (keyed !== null) this.uploadKeys.set(keyed, name);
     return name;

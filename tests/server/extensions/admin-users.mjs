@@ -9,15 +9,35 @@ export const PERMISSION_TABLES = ['bank-payments', 'bank-receipts', 'bank-daily-
 
 const ROLES = ['USER', 'ADMIN'];
 
-function hashPin(pin, salt = crypto.randomBytes(16)) {
-  const hash = crypto.scryptSync(String(pin), salt, 32, { N: 4096 });
-  return `${salt.toString('hex')}:${hash.toString('hex')}`;
+// A scrypt hash is slow by design, and every sign-in tries it against each user: the tests start
+// hundreds of servers with the same users in one process, so each salt and PIN is hashed once
+// per process. A PIN keeps one salt per process for the same reason.
+const hashes = new Map();
+const saltOfPin = new Map();
+function scrypt(pin, saltHex) {
+  const key = `${saltHex}:${pin}`;
+  let hash = hashes.get(key);
+  if (hash === undefined) {
+    if (hashes.size >= 4096) hashes.clear();
+    hash = crypto.scryptSync(pin, Buffer.from(saltHex, 'hex'), 32, { N: 4096 });
+    hashes.set(key, hash);
+  }
+  return hash;
+}
+
+function hashPin(pin) {
+  let saltHex = saltOfPin.get(String(pin));
+  if (saltHex === undefined) {
+    if (saltOfPin.size >= 4096) saltOfPin.clear();
+    saltHex = crypto.randomBytes(16).toString('hex');
+    saltOfPin.set(String(pin), saltHex);
+  }
+  return `${saltHex}:${scrypt(String(pin), saltHex).toString('hex')}`;
 }
 
 function pinMatches(pin, stored) {
   const [saltHex, hashHex] = stored.split(':');
-  const hash = crypto.scryptSync(String(pin), Buffer.from(saltHex, 'hex'), 32, { N: 4096 });
-  return crypto.timingSafeEqual(hash, Buffer.from(hashHex, 'hex'));
+  return crypto.timingSafeEqual(scrypt(String(pin), saltHex), Buffer.from(hashHex, 'hex'));
 }
 
 export function publicUser(u) {

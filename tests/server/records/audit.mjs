@@ -22,6 +22,8 @@ export function fieldDiff(before, after) {
 
 export function installAudit(server, store, { announce }) {
   const log = []; // oldest first
+  // Entries undone now, so that a change need not walk the whole log to end their redo.
+  const undone = new Set();
   let seq = 0;
   server.auditLog = log;
 
@@ -47,7 +49,7 @@ export function installAudit(server, store, { announce }) {
   // A new change of a record ends what could be redone on it.
   const record = (user, k, action, rec, opts = {}) => {
     if (UNDOABLE.has(action)) {
-      for (const e of log) if (e.entityType === k.kind && e.entityId === rec.id && e.isUndone) e.redoable = false;
+      for (const e of undone) if (e.entityType === k.kind && e.entityId === rec.id) e.redoable = false;
     }
     return add(user, k.kind, rec.id, action, { year: rec.year ?? null, ...opts });
   };
@@ -86,7 +88,10 @@ export function installAudit(server, store, { announce }) {
       result = { diff: fieldDiff(null, rec), snapshot: rec };
     }
     entry.isUndone = undo;
-    if (undo) entry.undoneSeq = ++seq;
+    if (undo) {
+      entry.undoneSeq = ++seq;
+      undone.add(entry);
+    } else undone.delete(entry);
     add(user, k.kind, entry.entityId, undo ? 'UNDO' : 'REDO', { ...result, batchId: entry.batchId, year: entry.year });
   };
 

@@ -35,8 +35,21 @@ export function textPdf(lines) {
   return Buffer.from(out, 'latin1');
 }
 
-// A paper: the company's letterhead, a title, then label/value rows.
+// A paper: the company's letterhead, a title, then label/value rows. Every test server of a
+// process seeds the same books, so each paper is drawn once and its bytes kept.
+const papers = new Map();
 function paper(title, rows, footer = 'Scanned copy - accounts department') {
+  const key = JSON.stringify([title, rows, footer]);
+  let bytes = papers.get(key);
+  if (bytes === undefined) {
+    if (papers.size >= 20_000) papers.clear();
+    bytes = drawPaper(title, rows, footer);
+    papers.set(key, bytes);
+  }
+  return bytes;
+}
+
+function drawPaper(title, rows, footer) {
   const lines = [
     [13, 40, 385, COMPANY],
     [8, 40, 370, ADDRESS],
@@ -168,7 +181,7 @@ export function seedRecordDocuments(server, kind, rec, { rnd, at, recent }) {
   for (const p of PAPERS[kind] ?? []) {
     if (p.when && !p.when(rec)) continue;
     if (rnd() >= (p.chance ?? filed)) continue;
-    const path = server.storeFile(p.name(rec), p.make(rec));
+    const path = server.storeFile(p.name(rec), p.make(rec), { shared: true });
     server.files.get(path).createdAt = at;
     documents.push({ path, type: p.type });
   }

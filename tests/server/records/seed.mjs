@@ -59,6 +59,8 @@ export function seedRecords(server, store, audit) {
   const docs = () => (rnd() < 0.35 && rnd(), []);
   const paperRnd = random(20241213);
   const cashier = [...server.users.values()].find((u) => u.name === 'Cashier') ?? admin;
+  // Each record's create entry, which `lived` rewrites, without a search of the whole log.
+  const created = new Map();
   const put = (k, rec) => {
     const stored = store.insert(k, rec);
     const filedOn = stored.pvDate ?? stored.depDate ?? stored.date ?? stored.createdAt;
@@ -66,6 +68,7 @@ export function seedRecords(server, store, audit) {
     stored.documents = seedRecordDocuments(server, k.kind, stored, { rnd: paperRnd, at: filedOn, recent });
     const entry = audit.record(admin, k, 'CREATE', stored, { diff: fieldDiff(null, stored), snapshot: stored });
     entry.createdAt = stored.createdAt;
+    created.set(stored, entry);
     return stored;
   };
   const at = (d, hour, minute) => `${day(d)}T${String(hour).padStart(2, '0')}:${String(minute).padStart(2, '0')}:00.000Z`;
@@ -75,7 +78,7 @@ export function seedRecords(server, store, audit) {
     if (steps.length === 0) return;
     const first = store.patch(k, rec.id, entered).rec;
     first.updatedAt = first.createdAt;
-    const create = server.auditLog.findLast((e) => e.entityType === k.kind && e.entityId === rec.id);
+    const create = created.get(rec);
     create.diff = fieldDiff(null, first);
     create.snapshot = structuredClone(first);
     for (const [time, fields, user] of steps.sort((a, b) => a[0].localeCompare(b[0]))) {

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { browserSuite, expect } from "../../support/browser";
 import { openAs, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });

@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 
 import { openSignedIn, receivedSoFar } from "../../nav/e2e/session";
-import { browserSuite } from "../../support/browser";
+import { browserSuite, expect } from "../../support/browser";
 import { receivedCommands, shot } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });

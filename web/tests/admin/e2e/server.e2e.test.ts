@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 
 import { signIn } from "../../nav/e2e/session";
-import { browserSuite, newDouble } from "../../support/browser";
+import { browserSuite, expect, newDouble } from "../../support/browser";
 import { shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });

@@ -223,7 +223,7 @@ afterAll(async () => {
   await server?.close();
 });
 
-describe("two administrators on one settings form", () => {
+describe.sequential("two administrators on one settings form", () => {
   const cases = FORMS.flatMap((form) => [
     { form, when: "before this one started editing" as const },
     { form, when: "while this one was editing" as const },

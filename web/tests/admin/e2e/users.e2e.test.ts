@@ -1,9 +1,9 @@
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, it } from "vitest";
 
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 
-import { browserSuite } from "../../support/browser";
+import { browserSuite, expect } from "../../support/browser";
 import { openAs, receivedCommands, sentSoFar, shot, toast } from "./window";
 
 const suite = browserSuite({ server: { seed: true } });
