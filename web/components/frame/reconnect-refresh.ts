@@ -25,7 +25,6 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "page-settings",
   "reminders",
   "master-data",
-  "server-status",
 ] as const;
 
 export type ViewShowingServerState = (typeof VIEWS_SHOWING_SERVER_STATE)[number];
