@@ -1,7 +1,8 @@
 "use client";
 // Pushes sent while the page connection was down never arrive, so every view that shows the
 // server's state reads it again, once, after each reconnection. Every such view is named here and
-// reads again through `useReconnectRefresh` alone.
+// reads again through `useReconnectRefresh` alone. (The action inbox is read again on every
+// connection by the notification provider's catch-up.)
 import { useEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
@@ -15,13 +16,13 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "activity-feed",
   "dashboard",
   "reconciliation",
-  "action-inbox",
   "tally-preview",
   "record-history",
   "users",
   "general-settings",
   "tally-settings",
   "backup-settings",
+  "backup-status",
   "page-settings",
   "reminders",
   "master-data",

@@ -4,7 +4,6 @@ import { BellRing, CheckCircle2, Inbox, Loader2 } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState } from "react";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { SideSheetHeader } from "@/components/frame/side-sheet-header";
 import { Button } from "@/components/ui/button";
 import { Sheet, SheetContent, SheetFooter } from "@/components/ui/sheet";
@@ -30,8 +29,6 @@ export function ActionInbox() {
   const wasOpen = useRef(false);
 
   useEffect(() => actionInbox.startMidnightRefresh(), []);
-  // Items that came or went while the connection was down.
-  useReconnectRefresh("action-inbox", refresh);
   useEffect(() => {
     if (open && !wasOpen.current) void refresh();
     wasOpen.current = open;

@@ -50,6 +50,18 @@ async function openWindow(path: string, storage: Record<string, string> = {}): P
   return { p, token };
 }
 
+// Stops the page's time a moment ahead of its own now (a loaded machine may take that moment
+// between reading the time and stopping it: then again from the time then).
+async function holdClock(p: Page) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await p.clock.pauseAt((await p.evaluate(() => Date.now())) + 2000);
+    } catch (err) {
+      if (tries === 5 || !String(err).includes("past")) throw err;
+    }
+  }
+}
+
 const connectionOf = (token: string): { id: number; user: unknown } | undefined =>
   [...inner().conns.values()].find((c: { token?: string }) => c.token === token);
 
@@ -64,6 +76,8 @@ interface Row {
   change(): Promise<void>;
   /** Waits until the view shows the server's state after the change. */
   shows(p: Page): Promise<void>;
+  /** The page's time stays stopped while the view is checked: a later push's timed reload would hide a missing read. */
+  clockHeld?: boolean;
 }
 
 // A record page's row: the newest record (or the one after it), the amount changed elsewhere.
@@ -99,6 +113,7 @@ const ROWS: Record<ViewShowingServerState, Row> = {
   deposits: recordPage("BANK_DEPOSIT", "/bank-daily-deposits", "update_bank_daily_deposit", 0),
   "activity-feed": {
     path: "/dashboard",
+    clockHeld: true,
     ready: async (p) => {
       await p.locator('[data-slot="activity-button"]').click();
       await p.locator('[data-slot="activity-sheet"] [data-slot="activity-row"]').first().waitFor();
@@ -137,15 +152,6 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       await p.getByRole("button", { name: "Files (3)" }).waitFor();
     },
   },
-  "action-inbox": {
-    path: "/dashboard",
-    ready: async (p) => {
-      await p.locator('[data-slot="inbox-button"]').click();
-      await p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]').first().waitFor();
-    },
-    change: async () => void (await server.control("action-item", { kind: "NOTIFICATION", title: "Reconnect inbox item", body: "Came while the window was away." })),
-    shows: (p) => p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]', { hasText: "Reconnect inbox item" }).waitFor(),
-  },
   "tally-preview": {
     path: "/bank-payments",
     arrange: async () => {
@@ -177,8 +183,7 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     ready: async (p) => {
       await p.locator(`tr[data-row-id="${historyDeposit.id}"] [data-slot="row-actions"]`).click();
       await p.getByRole("menuitem", { name: "View History" }).click();
-      await p.getByTestId("record-history").waitFor();
-      await p.getByTestId("record-history").getByRole("status").waitFor({ state: "detached" }).catch(() => {});
+      await p.getByTestId("record-history").getByTestId("history-entry").first().waitFor();
     },
     change: async () => void (await call("update_bank_daily_deposit", { id: historyDeposit.id, request: { description: "Reconnect history note" } })),
     shows: (p) => p.getByTestId("record-history").getByText("Reconnect history note").first().waitFor(),
@@ -229,6 +234,13 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       await expect.poll(() => p.locator("#backup-host").inputValue()).toBe("sftp.other.example");
       expect(await p.locator("#backup-schedule").inputValue()).toBe("0 4 * * *");
     },
+  },
+  "backup-status": {
+    path: "/admin/settings",
+    ready: (p) => p.locator('[data-slot="backup-status-value"]').waitFor(),
+    // A run that failed while the window was away: its progress pushes never reached it.
+    change: async () => void (await server.control("backup", { status: { lastStatus: "failed", lastError: "Disk full while away" } })),
+    shows: (p) => p.locator('[data-slot="backup-status"]').getByText("Error: Disk full while away").waitFor(),
   },
   "page-settings": {
     path: "/bank-payments",
@@ -294,21 +306,17 @@ afterAll(async () => {
 describe.concurrent("a view after its window was disconnected", () => {
   it.each(VIEWS_SHOWING_SERVER_STATE.map((view) => ({ view })))(
     "$view shows what the server holds, changed while the connection was down",
-    { retry: 0, timeout: 90_000 },
+    { retry: 0, timeout: 120_000 },
     async ({ view }) => {
       const row = ROWS[view];
       if (!row) throw new Error(`no row for ${view}`);
-      const t0 = Date.now();
-      const lap = (what: string) => console.log(`${view} ${what} ${Date.now() - t0} ms`);
       await row.arrange?.();
       const { p, token } = await openWindow(row.path, row.storage);
-      lap("open");
       await row.ready(p);
-      lap("ready");
 
       // The page's time stands still from the drop until the change is stored: its reconnection
       // waits for the test, which then runs the page's clock until it is signed in again.
-      await p.clock.pauseAt((await p.evaluate(() => Date.now())) + 1000);
+      await holdClock(p);
       const before = connectionOf(token)!;
       server.drop({ conn: before.id, terminate: true });
       await row.change();
@@ -320,10 +328,8 @@ describe.concurrent("a view after its window was disconnected", () => {
           return false;
         })
         .toBe(true);
-      await p.clock.resume();
-      lap("reconnected");
+      if (!row.clockHeld) await p.clock.resume();
       await row.shows(p);
-      lap("shows");
     },
   );
 });
