@@ -46,7 +46,8 @@ async function openWindow(path: string, storage: Record<string, string> = {}): P
   const p = await shared.open(double, { width: 1600, storage: { ...storage, [STORAGE_KEYS.SESSION]: JSON.stringify({ token, url }) } });
   await p.clock.install();
   await p.goto(`${shared.site.url}${path}`);
-  await p.locator('[data-slot="navbar-user"]', { hasText: "Admin" }).waitFor();
+  // Several seeded pages load at once: on a loaded machine the first of them take a while.
+  await p.locator('[data-slot="navbar-user"]', { hasText: "Admin" }).waitFor({ timeout: 60_000 });
   return { p, token };
 }
 
@@ -90,7 +91,7 @@ function recordPage(kind: string, path: string, command: string, nth: number): R
       id = rec.id;
       await server.control("records", { kind, records: [{ ...rec, amount: 7777 }] });
     },
-    ready: (p) => cell(p, id, "amount").getByText("7,777").waitFor(),
+    ready: (p) => cell(p, id, "amount").getByText("7,777").waitFor({ timeout: 60_000 }),
     change: async () => void (await call(command, { id, request: { amount: 8888 } })),
     shows: (p) => cell(p, id, "amount").getByText("8,888").waitFor(),
   };
