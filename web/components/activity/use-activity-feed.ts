@@ -3,6 +3,8 @@
 // and the signed-in user, whose rights decide which changes it offers to undo.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+
 import { readEntries, mergeLive, type ActivityEntry } from "@/lib/activity/entries";
 import { createLiveUpdater } from "@/lib/activity/live-update";
 import type { FeedUser } from "@/lib/activity/labels";
@@ -156,6 +158,9 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
       window.removeEventListener(EVENTS.ACTIVITY_REFRESH, onRefresh);
     };
   }, [filter, loadFirst]);
+
+  // Entries logged while the connection was down come in as a live update would bring them.
+  useReconnectRefresh("activity-feed", () => liveLoad.current());
 
   return {
     entries,

@@ -5,6 +5,7 @@
 import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { applyDashboardChange, type DashboardLists } from "@/lib/dashboard/figures";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -76,6 +77,9 @@ export function useDashboardData(year: number): DashboardData {
     setLoadError(null);
     setAttempt((n) => n + 1);
   }, []);
+
+  // The year's lists read again after a reconnection, the shown ones kept until the answer.
+  useReconnectRefresh("dashboard", retry);
 
   const lists = loaded?.year === year && loadError === null ? loaded.lists : null;
   return { lists, user, loadError, retry };

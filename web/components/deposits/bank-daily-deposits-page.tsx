@@ -24,6 +24,7 @@ export function normaliseDeposit(r: Record<string, unknown>, fresh = false): Dep
 }
 
 export const DEPOSITS_PAGE_KIND: RecordPageKind<DepositRow> = {
+  view: "deposits",
   kind: "BANK_DEPOSIT",
   tableId: DEPOSITS_TABLE_ID,
   tag: "[BankDailyDeposits]",

@@ -16,6 +16,7 @@ import { PAYMENT_ROW_KIND, PAYMENTS_TABLE_ID } from "./payment-row-kind";
 const DATE_FIELDS = ["pvDate", "chequeDate", "realizedDate"];
 
 export const PAYMENTS_PAGE_KIND: RecordPageKind<PaymentRow> = {
+  view: "payments",
   kind: "BANK_PAYMENT",
   tableId: PAYMENTS_TABLE_ID,
   tag: "[BankPayments]",

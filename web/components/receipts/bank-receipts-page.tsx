@@ -23,6 +23,7 @@ export function normaliseReceipt(r: Record<string, unknown>, fresh = false): Rec
 }
 
 export const RECEIPTS_PAGE_KIND: RecordPageKind<ReceiptRow> = {
+  view: "receipts",
   kind: "BANK_RECEIPT",
   tableId: RECEIPTS_TABLE_ID,
   tag: "[BankReceipts]",

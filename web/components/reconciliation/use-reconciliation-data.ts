@@ -5,6 +5,7 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, type RecoState } from "@/lib/reconciliation/data-changed";
@@ -142,5 +143,18 @@ export function useReconciliationData(year: number) {
 
   // The refusal stands while the rows shown are not the year's own.
   const loadError = loadedYear === year ? null : linesError;
+
+  // After a reconnection the lines, the files and the preview are read again in place (the page
+  // stays shown); a year whose lines were never read is loaded as on Retry.
+  useReconnectRefresh("reconciliation", () => {
+    if (loadedYear !== year) return retry();
+    const tag = ++loadTag.current;
+    void ServerApi.getBankStatements(year).then(
+      (r) => tag === loadTag.current && startTransition(() => setBoth({ ...stateRef.current, rows: r })),
+      (err) => AppLogger.error("[Reco] Lines refresh failed:", err),
+    );
+    void refreshImports();
+    void refreshPreview().catch(() => {});
+  });
   return { rows, imports, preview, loading, loadError, importsError, retry, refreshPreview, refreshImports, removeImport, takeImport };
 }

@@ -8,6 +8,7 @@ import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useSt
 import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
+import { useReconnectRefresh, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
@@ -27,6 +28,8 @@ type Rec = { id: string | number } & Record<string, unknown>;
 
 export interface RecordPageKind<T extends Rec> {
   kind: RecordKind;
+  /** The page's name among the views that read again after a reconnection. */
+  view: ViewShowingServerState;
   tableId: string;
   /** The log tag, e.g. "[BankPayments]". */
   tag: string;
@@ -330,6 +333,12 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   }, []);
 
   const listedIds = useCallback(() => new Set(currentRecords().map((r) => String(r.id))), []);
+
+  // Changes pushed while the connection was down: the shown list is read again in place, as a
+  // push would change it; a list that could not be read is asked for again.
+  const listRead = useRef(false);
+  listRead.current = loadError === null && loadedYear === year;
+  useReconnectRefresh(kind.view, () => (listRead.current ? reloadList() : retry()));
 
   return {
     loading,

@@ -32,7 +32,6 @@ export interface AttemptHost {
   readonly retriesLoss: boolean;
   // Changes with every connect, so a superseded attempt leaves the state alone.
   readonly connectGeneration: number;
-  opened(): void;
   authenticated(): void;
   setStatus(change: Partial<ConnectionState>): void;
   scheduleReconnect(): void;
@@ -139,7 +138,6 @@ export function createConnection(host: AttemptHost, url: string, timeoutMs = CON
       clearConnectTimer(host);
       if (host.unopened === attempt) host.unopened = null;
       AppLogger.info(`[WSClient] WebSocket connected to ${url}`);
-      host.opened();
       host.setStatus({ state: 'connected' });
       sendAuth(host, ws).then(
         (auth) => {

@@ -190,11 +190,11 @@ export class WSClient {
       get connectGeneration() {
         return self.connectGeneration;
       },
-      opened: () => {
-        this.reconnectAttempts = 0;
-      },
+      // Only an accepted "auth" ends a run of attempts: one left unanswered on an open socket
+      // counts as a failed attempt, and the wait before the next one keeps growing.
       authenticated: () => {
         this.wasEverConnected = true;
+        this.reconnectAttempts = 0;
       },
       setStatus: (change) => this.setStatus(change),
       scheduleReconnect: () => this.scheduleReconnect(),

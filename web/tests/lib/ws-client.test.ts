@@ -517,7 +517,7 @@ describe('reconnection', () => {
   const errors = (states: ConnectionState[]) =>
     states.filter((s, i) => s.state === 'reconnecting' && states[i - 1]?.state !== 'reconnecting').map((s) => s.error);
 
-  it('retries a lost connection after 1, 2, 4, 8, 16 and then every 30 s; the counter resets on open', async () => {
+  it('retries a lost connection after 1, 2, 4, 8, 16 and then every 30 s; the counter resets on authentication', async () => {
     const c = client();
     await c.connect(server.wsUrl);
     vi.useFakeTimers(FAKE);
@@ -558,20 +558,29 @@ describe('reconnection', () => {
     expect(bridge.logLines('warn').some((l) => l.startsWith('[WSClient] Reconnection attempt failed: Error: session expired'))).toBe(true);
   });
 
-  it('a reconnection whose "auth" is never answered is followed by the next one', async () => {
+  it('reconnections whose "auth" is never answered are retried after 1, 2, 4, 8, 16, then 30 s', async () => {
     const c = client();
     await c.connect(server.wsUrl);
     vi.useFakeTimers(FAKE);
-    server.script('auth', { noReply: true }, { times: 1 });
+    const delays = [1, 2, 4, 8, 16, 30, 30];
+    // every attempt but the last is left unanswered
+    server.script('auth', { noReply: true }, { times: delays.length - 1 });
+    server.drop();
+    for (const [i, d] of delays.entries()) {
+      await until(() => c.status.state === 'reconnecting' && c.status.error === `Reconnecting in ${d}s...`);
+      await vi.advanceTimersByTimeAsync(d * 1000 - 1);
+      expect(server.received({ command: 'auth' }).length).toBe(i + 1);
+      await vi.advanceTimersByTimeAsync(1);
+      await until(() => server.received({ command: 'auth' }).length === i + 2);
+      // the unanswered "auth" runs into its 10 s limit
+      if (i < delays.length - 1) await vi.advanceTimersByTimeAsync(10000);
+    }
+    await until(() => c.status.connected);
+    expect(server.received({ command: 'auth' }).length).toBe(delays.length + 1);
+
     server.drop();
     await until(() => c.status.state === 'reconnecting');
-    await vi.advanceTimersByTimeAsync(1000);
-    await until(() => server.received({ command: 'auth' }).length === 2);
-    await vi.advanceTimersByTimeAsync(10000);
-    await until(() => c.status.error === 'Reconnecting in 1s...');
-    await vi.advanceTimersByTimeAsync(1000);
-    await until(() => c.status.connected);
-    expect(server.received({ command: 'auth' }).length).toBe(3);
+    expect(c.status.error).toBe('Reconnecting in 1s...');
   });
 
   it('a reconnection attempt that times out is followed by the next one', async () => {

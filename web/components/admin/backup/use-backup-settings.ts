@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import {
   BACKUP_FIELD_LABELS,
@@ -109,6 +110,19 @@ export function useBackupSettings(results: BackupResults) {
       })
       .catch((err) => AppLogger.error("Failed to read the pinned SFTP host key:", err));
   }, [count, lastStatus]);
+
+  // Saved while the connection was down: read again into the fields left untouched.
+  useReconnectRefresh("backup-settings", () => {
+    if (!read.ready) return read.retry();
+    const ticket = ++keyRead.current;
+    ServerApi.getBackupSettings()
+      .then((s) => {
+        if (!s || !alive.current || ticket !== keyRead.current) return;
+        take(formFromSettings(s));
+        setStored(storedOf(s));
+      })
+      .catch((err) => AppLogger.error("Failed to load backup settings:", err));
+  });
 
   const save = async () => {
     if (!read.ready || "problem" in problemOf(backupRequest(form, secrets))) return;

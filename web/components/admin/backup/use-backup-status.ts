@@ -2,6 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import type { BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -67,6 +68,9 @@ export function useBackupStatus() {
       window.removeEventListener(EVENTS.BACKUP_LOG, onLog);
     };
   }, [load]);
+
+  // A run's progress and log pushed while the connection was down.
+  useReconnectRefresh("backup-status", load);
 
   const clear = useCallback(async () => {
     try {

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
 import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
@@ -54,6 +55,7 @@ export function useMasterData() {
       live.current = false;
     };
   }, [loadMemories]);
+  useReconnectRefresh("master-data", loadMemories);
 
   const flag = (id: Id, on: boolean) => setSaving((s) => ({ ...s, [String(id)]: on }));
 

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
 import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
@@ -72,6 +73,7 @@ export function useReminders() {
   useEffect(() => {
     void load();
   }, [load]);
+  useReconnectRefresh("reminders", load);
 
   // The users to pick from are fetched once, when a rule first targets users; until they are in,
   // the box says so rather than that there are none.

@@ -18,6 +18,8 @@ import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+
 import { useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
 
@@ -64,6 +66,12 @@ export function useGeneralSettings() {
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, [ready, take]);
+  // Saved while the connection was down: each value read again as on a push, or its read retried.
+  useReconnectRefresh("general-settings", () => {
+    for (const [key, read] of [[SALES_CASH_KEY, daysRead], [DATE_FORMAT_KEY, formatRead]] as const)
+      if (!read.ready) read.retry();
+      else readSetting(key).then(take, (err) => AppLogger.error("Failed to load settings:", err));
+  });
 
   const save = async () => {
     if (!ready) return;

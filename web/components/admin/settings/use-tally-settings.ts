@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
@@ -56,19 +57,25 @@ export function useTallySettings() {
   }, []);
 
   // Another window's change of the Tally settings: read them again; only the newest read answers.
+  const readAgain = () => {
+    const ticket = ++pushRead.current;
+    readForm()
+      .then((s) => alive.current && ticket === pushRead.current && take(s))
+      .catch(() => {});
+  };
   useEffect(() => {
     if (!ready) return;
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.key !== "tally" || d.client_id === CLIENT_ID) return;
-      const ticket = ++pushRead.current;
-      readForm()
-        .then((s) => alive.current && ticket === pushRead.current && take(s))
-        .catch(() => {});
+      readAgain();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
   }, [ready, take]);
+
+  // Saved while the connection was down: read again as on a push, or the first read retried.
+  useReconnectRefresh("tally-settings", () => (ready ? readAgain() : read.retry()));
 
   const save = async () => {
     if (!ready || saving) return;

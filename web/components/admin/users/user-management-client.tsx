@@ -7,6 +7,7 @@ import { NewUserForm, type NewUserDraft } from "@/components/admin/users/new-use
 import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { alreadyDoneText, isOn, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
@@ -134,13 +135,18 @@ export function UserManagementClient() {
   // whose own reading follows).
   const busy = useRef(false);
   busy.current = saving;
+  const readUsers = () => {
+    if (busy.current) return;
+    ServerApi.getUsers()
+      .then((list) => !busy.current && setUsers(list))
+      .catch(() => {});
+  };
+  useReconnectRefresh("users", readUsers);
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type !== "user" || d.client_id === CLIENT_ID || busy.current) return;
-      ServerApi.getUsers()
-        .then((list) => !busy.current && setUsers(list))
-        .catch(() => {});
+      if (d?.type !== "user" || d.client_id === CLIENT_ID) return;
+      readUsers();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

@@ -6,6 +6,7 @@ import { History, Loader2, Redo2, Undo2, User } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { EVENTS } from "@/lib/constants";
@@ -77,6 +78,9 @@ export function RecordHistoryDialog({
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, [isOpen, load, entityType, entityId]);
+
+  // Changes made while the connection was down, as a push of the record would bring them.
+  useReconnectRefresh("record-history", isOpen ? load : null);
 
   const { busy, undo, redo } = useUndoRedo(entityType, entityId, load);
   const mayUndo = useMayUndoLast(entries);

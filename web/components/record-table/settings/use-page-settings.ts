@@ -8,6 +8,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
+import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
@@ -133,21 +134,33 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
     setState((s) => ({ ...s, namingFormats: { ...s.namingFormats, [type]: format } }));
   }, []);
 
+  // A fresh stored copy taken in over `shown`: the fields this user left alone follow it, and a
+  // field another administrator changed under this user's change is a clash, noted.
+  const takeFresh = useCallback(async (shown: PageSettingsState) => {
+    const [configs, pageConfig, requiredFields] = await Promise.all(readSettings(kind, tableId));
+    const loaded: LoadedPageSettings = { configs: Array.isArray(configs) ? configs : [], pageConfig, requiredFields };
+    const form = { base: base.current, values: settingsFields(shown) };
+    const edited = new Set(editedFields(form));
+    const stored = storedFields(loaded);
+    const next = takeStored(form, stored);
+    base.current = next.base;
+    setState((s) => withRequiredFields(applyLoadedSettings(s, edits.current, loaded), next.values));
+    const found = next.clashes.map((field) => ({ field, label: labelOf(field), theirs: stored[field] }));
+    if (found.length > 0) setClashes(found);
+    return { next, edited, found };
+  }, [kind, tableId]);
+
+  // Saved while the connection was down: taken in as on a save's own read, or the read retried.
+  const shownState = useRef(state);
+  shownState.current = state;
+  useReconnectRefresh("page-settings", !open ? null : phase === "loaded" ? () => takeFresh(shownState.current) : retry);
+
   // Answers true when every write succeeded; writes that succeeded stay saved either way.
   const save = useCallback(async (): Promise<boolean> => {
     setSaving(true);
     try {
-      const [configs, pageConfig, requiredFields] = await Promise.all(readSettings(kind, tableId));
-      const loaded: LoadedPageSettings = { configs: Array.isArray(configs) ? configs : [], pageConfig, requiredFields };
-      const form = { base: base.current, values: settingsFields(state) };
-      const edited = new Set(editedFields(form));
-      const stored = storedFields(loaded);
-      const next = takeStored(form, stored);
-      base.current = next.base;
-      setState((s) => withRequiredFields(applyLoadedSettings(s, edits.current, loaded), next.values));
-      if (next.clashes.length > 0) {
-        const found = next.clashes.map((field) => ({ field, label: labelOf(field), theirs: stored[field] }));
-        setClashes(found);
+      const { next, edited, found } = await takeFresh(state);
+      if (found.length > 0) {
         warnNotSaved(found.map((c) => c.label));
         return false;
       }
@@ -162,7 +175,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
     } finally {
       setSaving(false);
     }
-  }, [state, kind, tableId]);
+  }, [state, kind, tableId, takeFresh]);
 
   return { state, phase, saving, change, changeFormat, save, retry, clashes };
 }

@@ -1,0 +1,336 @@
+// Every view that shows the server's state, in Chromium against the test server: the page's
+// connection drops, another administrator changes what the view shows while it is down (the push
+// never reaches the page), and once the page is connected again the view shows what the server
+// holds. One row per view of the list the views read again under; one browser and one server.
+import { randomBytes } from "node:crypto";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, it } from "vitest";
+
+import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
+import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
+import { STORAGE_KEYS } from "@/lib/constants";
+
+import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
+import { browserSuite, expect, newDouble, startServer, type TestServer } from "../../support/browser";
+import { toast } from "../../nav/e2e/session";
+
+const shared = browserSuite();
+let server: TestServer;
+// The test server's in-process parts the rows read and steer.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const inner = () => server as any;
+const others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+// The other administrator's connection, signed in once for every row.
+let other: Awaited<ReturnType<typeof others.connect>>;
+const call = async (command: string, params: Record<string, unknown>) => ok(await other.call(command, params));
+
+const YEAR = new Date().getFullYear();
+type Rec = Record<string, unknown> & { id: unknown; slNo?: unknown };
+const records = (kind: string, year = YEAR) => server.recordStore.list(kind, year) as Rec[];
+// A kind's records by serial number, newest first, as the seed left them: the first rows of its
+// page, each row taking its own (rows that add records run beside the others).
+const seeded = new Map<string, Rec[]>();
+const newest = (kind: string) => seeded.get(kind)!;
+const storedOf = (kind: string, id: unknown) => records(kind).find((r) => String(r.id) === String(id));
+const cell = (p: Page, id: unknown, column: string) => p.locator(`tr[data-row-id="${id}"] td[data-column-id="${column}"]`);
+const digits = (text: string | null) => (text ?? "").replace(/\D/g, "");
+
+/** A window signed in as Admin on `path`, its clock held (a reconnection waits for the test); its session token. */
+async function openWindow(path: string, storage: Record<string, string> = {}): Promise<{ p: Page; token: string }> {
+  const url = `ws://127.0.0.1:${server.port}/ws`;
+  const admin = [...server.users.values()].find((u) => u.name === "Admin")!;
+  const token = randomBytes(24).toString("hex");
+  server.sessions.set(token, admin.id);
+  const double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  const p = await shared.open(double, { width: 1600, storage: { ...storage, [STORAGE_KEYS.SESSION]: JSON.stringify({ token, url }) } });
+  await p.clock.install();
+  await p.goto(`${shared.site.url}${path}`);
+  // Several seeded pages load at once: on a loaded machine the first of them take a while.
+  await p.locator('[data-slot="navbar-user"]', { hasText: "Admin" }).waitFor({ timeout: 60_000 });
+  return { p, token };
+}
+
+// Stops the page's time a moment ahead of its own now (a loaded machine may take that moment
+// between reading the time and stopping it: then again from the time then).
+async function holdClock(p: Page) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await p.clock.pauseAt((await p.evaluate(() => Date.now())) + 2000);
+    } catch (err) {
+      if (tries === 5 || !String(err).includes("past")) throw err;
+    }
+  }
+}
+
+const connectionOf = (token: string): { id: number; user: unknown } | undefined =>
+  [...inner().conns.values()].find((c: { token?: string }) => c.token === token);
+
+interface Row {
+  path: string;
+  storage?: Record<string, string>;
+  /** Puts the server's state as the row needs it, before the window opens. */
+  arrange?(): void | Promise<void>;
+  /** Waits until the view shows the state before the change (and does what a user had begun). */
+  ready(p: Page): Promise<void>;
+  /** The other administrator's change, made while the window is not connected. */
+  change(): Promise<void>;
+  /** Waits until the view shows the server's state after the change. */
+  shows(p: Page): Promise<void>;
+  /** The page's time stays stopped while the view is checked: a later push's timed reload would hide a missing read. */
+  clockHeld?: boolean;
+}
+
+// A record page's row: the newest record (or the one after it), the amount changed elsewhere.
+function recordPage(kind: string, path: string, command: string, nth: number): Row {
+  let id: unknown;
+  return {
+    path,
+    arrange: async () => {
+      const rec = newest(kind)[nth];
+      id = rec.id;
+      await server.control("records", { kind, records: [{ ...rec, amount: 7777 }] });
+    },
+    ready: (p) => cell(p, id, "amount").getByText("7,777").waitFor({ timeout: 60_000 }),
+    change: async () => void (await call(command, { id, request: { amount: 8888 } })),
+    shows: (p) => cell(p, id, "amount").getByText("8,888").waitFor(),
+  };
+}
+
+const settingsDialog = (p: Page) => p.getByTestId("page-settings");
+const invoiceConfig = () => inner().documentConfigs.get("BANK_PAYMENT").get("INVOICE");
+const preview = (p: Page) => p.getByTestId("tally-preview-dialog");
+const flagBox = (p: Page, id: unknown) => p.locator(`tr[data-row-id="${id}"] [data-flag-cell="BANK_ENTRY"] [role="checkbox"]`);
+
+// Rows of the views that keep more than the one fact the row checks.
+let tallyPayment: Rec;
+let historyDeposit: Rec;
+let createdLog = 0;
+let memory: { id: unknown; value: string };
+
+const ROWS: Record<ViewShowingServerState, Row> = {
+  payments: recordPage("BANK_PAYMENT", "/bank-payments", "update_bank_payment", 1),
+  receipts: recordPage("BANK_RECEIPT", "/bank-receipts", "update_bank_receipt", 0),
+  deposits: recordPage("BANK_DEPOSIT", "/bank-daily-deposits", "update_bank_daily_deposit", 0),
+  "activity-feed": {
+    path: "/dashboard",
+    clockHeld: true,
+    ready: async (p) => {
+      await p.locator('[data-slot="activity-button"]').click();
+      await p.locator('[data-slot="activity-sheet"] [data-slot="activity-row"]').first().waitFor();
+    },
+    change: async () => {
+      const made = (await call("create_bank_receipt", { request: { year: YEAR, party: "Reconnect Feed LLC", amount: 4321 } })) as Rec;
+      createdLog = inner().auditLog.find((e: { entityId: unknown; action: string }) => String(e.entityId) === String(made.id) && e.action === "CREATE").id;
+    },
+    shows: (p) => p.locator(`[data-slot="activity-sheet"] [data-slot="activity-row"][data-id="${createdLog}"]`).waitFor(),
+  },
+  dashboard: {
+    path: "/dashboard",
+    ready: (p) => p.locator('[data-slot="total-payments"] [data-slot="figure-value"]').waitFor(),
+    change: async () => void (await call("create_bank_payment", { request: { year: YEAR, favoredTo: "Reconnect Dash LLC", paymentType: "TT", amount: 12345 } })),
+    // The year's sum as stored now (other rows change payments too, and their pushes arrive).
+    shows: async (p) => {
+      const sum = () => records("BANK_PAYMENT").reduce((s, r) => s + (Number(r.amount) || 0), 0).toFixed(2);
+      await expect.poll(async () => digits(await p.locator('[data-slot="total-payments"] [data-slot="figure-value"]').textContent()) === digits(sum())).toBe(true);
+    },
+  },
+  reconciliation: {
+    path: "/bank-reconciliation",
+    // Last year, where the demonstration has no statement lines.
+    storage: { [STORAGE_KEYS.SELECTED_YEAR]: String(YEAR - 1) },
+    ready: async (p) => {
+      await p.getByText("No statement lines yet — import your first bank statement to begin.").waitFor();
+      await p.getByRole("button", { name: "Files (2)" }).waitFor();
+    },
+    change: async () => {
+      const day = `${YEAR - 1}-01-05T00:00:00.000Z`;
+      const row = { date: day, valueDate: day, txnType: "Debit", description: "RECONNECT LINE", chequeNo: "", debit: 250, credit: null, balance: 1000, txnCode: "TRF" };
+      await call("import_bank_statement", { rows: [row], sourceFile: "reconnect.xlsx", fileData: [1], meta: { periodFrom: day, periodTo: day } });
+    },
+    shows: async (p) => {
+      await p.locator("tbody tr").filter({ hasText: "RECONNECT LINE" }).waitFor();
+      await p.getByRole("button", { name: "Files (3)" }).waitFor();
+    },
+  },
+  "tally-preview": {
+    path: "/bank-payments",
+    arrange: async () => {
+      const top = newest("BANK_PAYMENT")[0];
+      tallyPayment = { ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" };
+      await server.control("records", { kind: "BANK_PAYMENT", records: [tallyPayment] });
+    },
+    ready: async (p) => {
+      await flagBox(p, tallyPayment.id).click();
+      await preview(p).getByText("7,777.00").first().waitFor();
+    },
+    change: async () => void (await call("update_bank_payment", { id: tallyPayment.id, request: { amount: 8888 } })),
+    // The preview shows the voucher as stored, says so, and posts only that.
+    shows: async (p) => {
+      await preview(p).getByText(PREVIEW_CHANGED).waitFor();
+      await preview(p).getByText("8,888.00").first().waitFor();
+      expect(await preview(p).getByText("7,777.00").count()).toBe(0);
+      await preview(p).getByRole("button", { name: "Confirm & post" }).click();
+      await toast(p, "Posted to Tally as voucher").waitFor();
+      const posts = server.received({ command: "tally_post" }).filter((r) => String((r.params.request as Rec).entityId) === String(tallyPayment.id));
+      expect(posts).toHaveLength(1);
+      expect((posts[0].params.request as Rec).overrides).toBeUndefined();
+      expect(storedOf("BANK_PAYMENT", tallyPayment.id)).toMatchObject({ amount: 8888, bankEntry: "Yes" });
+    },
+  },
+  "record-history": {
+    path: "/bank-daily-deposits",
+    arrange: () => void (historyDeposit = newest("BANK_DEPOSIT")[1]),
+    ready: async (p) => {
+      await p.locator(`tr[data-row-id="${historyDeposit.id}"] [data-slot="row-actions"]`).click();
+      await p.getByRole("menuitem", { name: "View History" }).click();
+      await p.getByTestId("record-history").getByTestId("history-entry").first().waitFor();
+    },
+    change: async () => void (await call("update_bank_daily_deposit", { id: historyDeposit.id, request: { description: "Reconnect history note" } })),
+    shows: (p) => p.getByTestId("record-history").getByText("Reconnect history note").first().waitFor(),
+  },
+  users: {
+    path: "/admin/users",
+    ready: (p) => p.locator('[data-slot="user-row"]', { hasText: "Clerk" }).waitFor(),
+    change: async () => void (await call("create_user", { request: { name: "Reconnect Ray", pin: "9753", role: "USER", isActive: true } })),
+    shows: (p) => p.locator('[data-slot="user-row"]', { hasText: "Reconnect Ray" }).waitFor(),
+  },
+  // The administrator has begun typing in one field; the other's change of another field comes in
+  // beside it, and the typing stays.
+  "general-settings": {
+    path: "/admin/settings",
+    arrange: () => void (inner().settings.set("maxSalesCashDateDays", "7"), inner().settings.set("dateFormat", "dd/MM/yyyy")),
+    ready: async (p) => {
+      await expect.poll(() => p.locator("#maxSalesCashDateDays").inputValue()).toBe("7");
+      await p.locator("#maxSalesCashDateDays").fill("30");
+    },
+    change: async () => void (await call("save_app_setting", { key: "dateFormat", request: { value: "dd-MM-yy" } })),
+    shows: async (p) => {
+      await expect.poll(() => p.locator("#dateFormat").textContent()).toBe("dd-MM-yy");
+      expect(await p.locator("#maxSalesCashDateDays").inputValue()).toBe("30");
+    },
+  },
+  "tally-settings": {
+    path: "/admin/settings",
+    arrange: () => void Object.assign(inner().tally.settings, { baseUrl: "http://127.0.0.1:9000", companyName: "Velk Trading LLC" }),
+    ready: async (p) => {
+      await expect.poll(() => p.locator("#tally-companyName").inputValue()).toBe("Velk Trading LLC");
+      await p.locator("#tally-companyName").fill("Typed Trading LLC");
+    },
+    change: async () => void (await call("save_tally_settings", { request: { ...structuredClone(inner().tally.settings), baseUrl: "http://10.0.0.5:9000" } })),
+    shows: async (p) => {
+      await expect.poll(() => p.locator("#tally-baseUrl").inputValue()).toBe("http://10.0.0.5:9000");
+      expect(await p.locator("#tally-companyName").inputValue()).toBe("Typed Trading LLC");
+    },
+  },
+  "backup-settings": {
+    path: "/admin/settings",
+    ready: async (p) => {
+      await expect.poll(() => p.locator("#backup-host").inputValue()).toBe(inner().backup.settings.sftpHost);
+      await p.locator("#backup-schedule").fill("0 4 * * *");
+    },
+    // Stored as the other administrator's save leaves it; that save tells no window.
+    change: async () => void (inner().backup.settings.sftpHost = "sftp.other.example"),
+    shows: async (p) => {
+      await expect.poll(() => p.locator("#backup-host").inputValue()).toBe("sftp.other.example");
+      expect(await p.locator("#backup-schedule").inputValue()).toBe("0 4 * * *");
+    },
+  },
+  "backup-status": {
+    path: "/admin/settings",
+    ready: (p) => p.locator('[data-slot="backup-status-value"]').waitFor(),
+    // A run that failed while the window was away: its progress pushes never reached it.
+    change: async () => void (await server.control("backup", { status: { lastStatus: "failed", lastError: "Disk full while away" } })),
+    shows: (p) => p.locator('[data-slot="backup-status"]').getByText("Error: Disk full while away").waitFor(),
+  },
+  "page-settings": {
+    path: "/bank-payments",
+    arrange: () => void (invoiceConfig().namingFormat = "INV-{pvNo}-{date}"),
+    ready: async (p) => {
+      await p.locator('[data-slot="table-toolbar"]').getByRole("button", { name: "Settings", exact: true }).click();
+      await settingsDialog(p).getByRole("status").waitFor({ state: "detached" });
+      await settingsDialog(p).getByRole("button", { name: /INVOICE/ }).click();
+      await expect.poll(() => settingsDialog(p).getByLabel("Naming format of INVOICE").inputValue()).toBe("INV-{pvNo}-{date}");
+    },
+    change: async () => {
+      const stored = invoiceConfig();
+      await call("save_document_config", { mainType: "BANK_PAYMENT", documentType: "INVOICE", request: { namingFormat: "THEIRS-{pvNo}", isRequired: stored.isRequired ?? null, requiredFor: stored.requiredFor ?? null } });
+    },
+    shows: (p) => expect.poll(() => settingsDialog(p).getByLabel("Naming format of INVOICE").inputValue()).toBe("THEIRS-{pvNo}"),
+  },
+  reminders: {
+    path: "/admin/reminders",
+    ready: (p) => p.locator('[data-slot="reminder-card"]').first().waitFor(),
+    change: async () =>
+      void (await call("create_reminder_config", {
+        request: {
+          name: "Reconnect rule",
+          tableId: "BankReceipt",
+          repeatPattern: "daily",
+          triggerTime: "09:15",
+          checkWindowMinutes: 60,
+          conditionType: "INCOMPLETE_FIELD",
+          conditionConfig: { dateField: "depDate", fields: ["party"], lookbackDays: 7 },
+          message: "Complete the receipts.",
+          isActive: true,
+          targetType: "PERMISSION",
+          targetIds: [],
+        },
+      })),
+    shows: (p) => p.locator('[data-slot="reminder-card"]', { hasText: "Reconnect rule" }).waitFor(),
+  },
+  "master-data": {
+    path: "/admin/master-data",
+    arrange: () => {
+      const m = inner().fieldMemories.find((f: { tableId: string; linkedColumnId: string | null; isActive: boolean }) => f.tableId === "bank-payments" && f.linkedColumnId && f.isActive);
+      memory = { id: m.id, value: m.value };
+    },
+    ready: (p) => p.locator('[data-slot="memory-chip"]', { hasText: memory.value }).first().waitFor(),
+    change: async () => void (await call("update_field_memory", { id: memory.id, request: { value: "Reconnect memo" } })),
+    shows: (p) => p.locator('[data-slot="memory-chip"]', { hasText: "Reconnect memo" }).first().waitFor(),
+  },
+};
+
+beforeAll(async () => {
+  server = await startServer({ seed: true });
+  server.addUser({ name: "Dana", pin: "2468", role: "ADMIN" });
+  // The seed's waiting notices would cover the top bar after each sign-in.
+  for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
+  other = await others.connect("2468", { extra: { client_id: "other-window" } });
+  for (const kind of ["BANK_PAYMENT", "BANK_RECEIPT", "BANK_DEPOSIT"]) seeded.set(kind, [...records(kind)].sort((a, b) => Number(b.slNo) - Number(a.slNo)));
+});
+afterAll(async () => {
+  others.closeAll();
+  await server?.close();
+});
+
+describe.concurrent("a view after its window was disconnected", () => {
+  it.each(VIEWS_SHOWING_SERVER_STATE.map((view) => ({ view })))(
+    "$view shows what the server holds, changed while the connection was down",
+    { retry: 0, timeout: 120_000 },
+    async ({ view }) => {
+      const row = ROWS[view];
+      if (!row) throw new Error(`no row for ${view}`);
+      await row.arrange?.();
+      const { p, token } = await openWindow(row.path, row.storage);
+      await row.ready(p);
+
+      // The page's time stands still from the drop until the change is stored: its reconnection
+      // waits for the test, which then runs the page's clock until it is signed in again.
+      await holdClock(p);
+      const before = connectionOf(token)!;
+      server.drop({ conn: before.id, terminate: true });
+      await row.change();
+      await expect
+        .poll(async () => {
+          const now = connectionOf(token);
+          if (now && now.id !== before.id && now.user) return true;
+          await p.clock.runFor(1000);
+          return false;
+        })
+        .toBe(true);
+      if (!row.clockHeld) await p.clock.resume();
+      await row.shows(p);
+    },
+  );
+});
