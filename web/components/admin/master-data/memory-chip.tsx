@@ -2,6 +2,7 @@
 
 import { Check, Loader2, Pencil, X } from "lucide-react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import type { FieldMemory } from "@/lib/server-api";
 
 import type { MasterData } from "./use-master-data";
@@ -13,6 +14,7 @@ export function MemoryChip({ memory, place, data }: { memory: FieldMemory; place
 
   if (editing) {
     return (
+      <span className="inline-flex flex-col gap-1">
       <span data-slot="memory-chip" data-state="editing" className="bg-muted inline-flex items-center gap-1 rounded-md border px-1 py-0.5">
         <input
           autoFocus
@@ -43,6 +45,8 @@ export function MemoryChip({ memory, place, data }: { memory: FieldMemory; place
         >
           {busy ? <Loader2 className="size-3 animate-spin" /> : <Check className="size-3" />}
         </button>
+      </span>
+      <ChangedByAnother clashes={data.clashes} />
       </span>
     );
   }
