@@ -57,12 +57,19 @@ export function useMasterData() {
     [take],
   );
 
-  const readList = useCallback(async () => {
-    const ticket = ++listRead.current;
-    const list = await ServerApi.getFieldMemories();
-    if (live.current && ticket === listRead.current) taken(list);
-    return list;
-  }, [taken]);
+  // `intoEditor` false: the save's own read, which takes the stored copy in itself.
+  const readList = useCallback(
+    async (intoEditor = true) => {
+      const ticket = ++listRead.current;
+      const list = await ServerApi.getFieldMemories();
+      if (live.current && ticket === listRead.current) {
+        if (intoEditor) taken(list);
+        else setMemories(list);
+      }
+      return list;
+    },
+    [taken],
+  );
 
   // A quiet read, after another window's change or when an editor opens.
   const refresh = useCallback(() => {
@@ -143,8 +150,12 @@ export function useMasterData() {
     try {
       const done = await edited.submit({
         read: async () => {
-          const stored = (await readList()).find((m) => sameId(m.id, id));
-          if (!stored) throw new Gone(GONE);
+          const stored = (await readList(false)).find((m) => sameId(m.id, id));
+          if (!stored) {
+            setEditing(null);
+            toast.warning(GONE);
+            throw new Gone(GONE);
+          }
           return { value: stored.value };
         },
         send: async (fresh) => {

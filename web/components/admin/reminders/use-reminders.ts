@@ -156,7 +156,8 @@ export function useReminders() {
   const readRule = async (id: Id): Promise<ReminderForm> => {
     const list = await ServerApi.getReminderConfigs();
     ++listLoad.current;
-    taken(list);
+    // Listed only: the save takes the stored copy into the editor itself.
+    setConfigs(list);
     const stored = list.find((c) => sameId(id, c.id));
     if (!stored) throw new FormProblem("This reminder was deleted by another administrator");
     return formFromConfig(stored);
