@@ -2,7 +2,8 @@
 // field before this one opens the form (their change reaches this window), or while this one has
 // it open (their change never reaches this window: a lost push). The other's change of another
 // field survives this one's save; where both changed the same field, this one is told once, with
-// nothing sent, and their next save replaces the other's value. Each row ends with what the server
+// nothing sent (and told again by the push of a later save of theirs), and their next save
+// replaces the other's value. Each row ends with what the server
 // stores and what both windows show. One browser and one test server serve every row; rows run side
 // by side, each with its own administrators and, where the form has them, its own records (rows of
 // a form with one stored copy take turns).
@@ -65,7 +66,7 @@ interface Form {
   /** The command a save sends. */
   write: string;
   /** The field the other administrator changes: as stored first, theirs, this one's. */
-  x: Field & { theirs: string; mine: string; shownTheirs?: string; shownMine?: string };
+  x: Field & { theirs: string; mine: string; shownTheirs?: string; shownMine?: string; again?: { theirs: string; shown: string } };
   /** The field this administrator changes where the other changed another. */
   y: Field & { mine: string };
   /** Said instead of the note when the other already made this one's change (a click saves at once). */
@@ -133,6 +134,7 @@ function reminderForm(n: number): Form {
       mine: "19:15",
       shownTheirs: "18:45 off",
       shownMine: "19:15 off",
+      again: { theirs: "18:50", shown: "18:50 off" },
     },
     y: {
       set: async (p, v) => (await reminderEditor(p, name)).locator("#reminder-message").fill(v),
@@ -171,7 +173,7 @@ function masterDataForm(n: number): Form {
     save: (p) => p.getByLabel("Edit value").press("Enter"),
     saved: /Updated/,
     write: "update_field_memory",
-    x: { ...field(0), theirs: `Copy paper of row ${n}`, mine: `A4 paper of row ${n}` },
+    x: { ...field(0), theirs: `Copy paper of row ${n}`, mine: `A4 paper of row ${n}`, again: { theirs: `Bond paper of row ${n}`, shown: `Bond paper of row ${n}` } },
     y: { ...field(1), mine: `Laser toner of row ${n}` },
   };
 }
@@ -225,7 +227,7 @@ const tallyForm = (): Form => {
     save: (p) => p.getByRole("button", { name: "Save Tally settings" }).click(),
     saved: /Tally settings saved/,
     write: "save_tally_settings",
-    x: { ...box("#tally-baseUrl"), stored: () => String(server.tally.settings.baseUrl), theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000" },
+    x: { ...box("#tally-baseUrl"), stored: () => String(server.tally.settings.baseUrl), theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000", again: { theirs: "http://10.0.0.6:9000", shown: "http://10.0.0.6:9000" } },
     y: { ...box("#tally-companyName"), stored: () => String(server.tally.settings.companyName), mine: "Northstar Trading LLC" },
   };
 };
@@ -243,7 +245,7 @@ const generalForm = (): Form => {
     save: (p) => p.getByRole("button", { name: "Save Settings", exact: true }).click(),
     saved: /Settings saved successfully/,
     write: "save_app_setting",
-    x: { set: chooseFormat, shown: (p) => p.locator("#dateFormat").textContent(), stored: () => String(server.settings.get("dateFormat")), theirs: "dd-MM-yy", mine: "yyyy-MM-dd" },
+    x: { set: chooseFormat, shown: (p) => p.locator("#dateFormat").textContent(), stored: () => String(server.settings.get("dateFormat")), theirs: "dd-MM-yy", mine: "yyyy-MM-dd", again: { theirs: "yyyy/MM/dd", shown: "yyyy/MM/dd" } },
     y: { ...box("#maxSalesCashDateDays"), stored: () => String(server.settings.get("maxSalesCashDateDays")), mine: "30" },
   };
 };
@@ -434,6 +436,17 @@ describe.concurrent("two administrators on every form that writes", () => {
         expect(sentBy(me, form.write)).toBe(sentBefore);
         expect(form.x.stored()).toBe(theirsShown);
         expect(await form.x.shown(a)).toBe(mineShown);
+        const again = form.x.again;
+        if (again && driver.pushed) {
+          // The other saves again, and this window hears of it while it still holds its own value:
+          // the note follows their value, and the field keeps this one's.
+          deaf.delete(me);
+          await form.x.set(b, again.theirs);
+          await form.save(b, "x");
+          await expect.poll(() => form.x.stored()).toBe(again.shown);
+          await note(a).filter({ hasText: again.theirs }).waitFor();
+          expect(await form.x.shown(a)).toBe(mineShown);
+        }
         await form.save(a, "x");
       }
       await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
