@@ -1,6 +1,7 @@
 // Reminder rules: each one names a record table, a schedule and a condition whose fields must be
 // that table's own. Updates merge into the stored rule (the active badge sends {isActive} alone),
-// and every check, the test included, is written to the rule's log.
+// and every check, the test included, is written to the rule's log. Every change is told to the
+// other connections as a ReminderConfig change.
 import { CommandError } from '../errors.mjs';
 import { isAdmin } from '../records/rights.mjs';
 
@@ -136,26 +137,31 @@ export default function installAdminReminders(server) {
 
   cmd('get_reminder_configs', () => structuredClone(reminders.configs));
   cmd('get_reminder_config', ({ params }) => structuredClone(find(params.id)));
-  cmd('create_reminder_config', ({ params, conn }) => {
-    need(conn.user);
-    const rule = { id: reminders.nextId++, ...store(params.request) };
+  const changed = (ctx, action, rule) => server.dataChanged(ctx, { type: 'ReminderConfig', action, id: rule.id, ...(action === 'delete' ? {} : { data: structuredClone(rule) }) });
+  cmd('create_reminder_config', (ctx) => {
+    need(ctx.conn.user);
+    const rule = { id: reminders.nextId++, ...store(ctx.params.request) };
     reminders.configs.push(rule);
+    changed(ctx, 'create', rule);
     return structuredClone(rule);
   });
-  cmd('update_reminder_config', ({ params, conn }) => {
+  cmd('update_reminder_config', (ctx) => {
+    const { params, conn } = ctx;
     need(conn.user);
     const c = find(params.id);
     if (!isObject(params.request)) bad('request must be an object');
     const merged = store({ ...c, ...params.request });
     for (const k of Object.keys(c)) if (k !== 'id') delete c[k];
     Object.assign(c, merged);
+    changed(ctx, 'update', c);
     return structuredClone(c);
   });
-  cmd('delete_reminder_config', ({ params, conn }) => {
-    need(conn.user);
-    const c = find(params.id);
+  cmd('delete_reminder_config', (ctx) => {
+    need(ctx.conn.user);
+    const c = find(ctx.params.id);
     reminders.configs.splice(reminders.configs.indexOf(c), 1);
     reminders.logs.delete(c.id);
+    changed(ctx, 'delete', c);
     return null;
   });
   cmd('get_reminder_logs', ({ params }) => {

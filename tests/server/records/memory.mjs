@@ -43,20 +43,25 @@ export function installFieldMemory(server) {
   });
 
   cmd('get_all_field_memories', () => structuredClone(memories), 'admin');
-  cmd('update_field_memory', ({ params, conn }) => {
+  // A correction or removal is told to the other connections as a FieldMemory change.
+  cmd('update_field_memory', (ctx) => {
+    const { params, conn } = ctx;
     assertAdmin(conn.user);
     const m = memories.find((x) => String(x.id) === String(params.id));
     if (!m) throw new CommandError('Field memory not found', 404);
     if (!text(params.request?.value)) throw new CommandError('value is required', 400);
     m.value = text(params.request.value);
     m.updatedAt = new Date().toISOString();
+    server.dataChanged(ctx, { type: 'FieldMemory', action: 'update', id: m.id, data: structuredClone(m) });
     return structuredClone(m);
   }, 'admin');
-  cmd('delete_field_memory', ({ params, conn }) => {
+  cmd('delete_field_memory', (ctx) => {
+    const { params, conn } = ctx;
     assertAdmin(conn.user);
     const i = memories.findIndex((x) => String(x.id) === String(params.id));
     if (i < 0) throw new CommandError('Field memory not found', 404);
-    memories.splice(i, 1);
+    const [gone] = memories.splice(i, 1);
+    server.dataChanged(ctx, { type: 'FieldMemory', action: 'delete', id: gone.id });
     return null;
   }, 'admin');
 }

@@ -4,6 +4,7 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { afterSave, editedFields, takeStored, type EditedForm, type FormValues } from "@/lib/admin/edited-form";
+import type { WritingForm } from "@/lib/admin/forms";
 
 /** A field another administrator saved while this one had it changed, with their value. */
 export interface Clash {
@@ -17,20 +18,47 @@ export function warnNotSaved(labels: readonly string[]) {
   toast.warning(`Not saved: another administrator changed ${labels.join(", ")} meanwhile. Check the note and save again.`);
 }
 
-// One settings form over its stored copy: edits, stored copies taken in (a push or a read), and a
-// save that sends only this administrator's changes over the freshest copy. `label` names a field
-// in the note about another administrator's change.
-export function useEditedForm<F extends FormValues>(initial: F, label: (field: string) => string) {
+/** Said for a save with nothing of this administrator's to send; nothing goes out. */
+export const NOTHING_CHANGED = "Nothing was changed, so nothing was saved";
+
+export type Submitted<R> = { kind: "sent"; result: R } | { kind: "held" } | { kind: "unchanged" };
+
+export interface Submit<F, R> {
+  /** The stored copy read now. */
+  read: () => Promise<Partial<F>>;
+  /** Sends this administrator's changes (`changed`) with the fresh values; answers what is stored now, as a form. */
+  send: (values: F, changed: Array<keyof F & string>) => Promise<{ result: R; stored?: F }>;
+  /** Said instead of NOTHING_CHANGED when there is nothing to send. */
+  unchanged?: (values: F) => void;
+}
+
+// The one mechanism of every administration form that writes (listed in WRITING_FORMS): the
+// fields this administrator changed over the stored copy they started from; pushed and freshly
+// read copies go into the others; a save reads the stored copy just before it and sends only the
+// changes (or the fresh copy with the changes over it, where the command takes whole records). A
+// field both changed is held once, with the note; the next save sends this user's value. `label`
+// names a field in the note.
+export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string) {
   const ref = useRef<EditedForm<F>>({ base: initial, values: initial });
-  const [form, setForm] = useState(ref.current);
+  const [state, setState] = useState(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
 
   const put = useCallback((next: EditedForm<F>) => {
     ref.current = next;
-    setForm(next);
+    setState(next);
   }, []);
 
+  /** A form opened afresh on a stored copy: no changes, no notes. */
+  const open = useCallback(
+    (stored: F) => {
+      put({ base: stored, values: stored });
+      setTheirs({});
+    },
+    [put],
+  );
+
   const edit = useCallback((patch: Partial<F>) => put({ ...ref.current, values: { ...ref.current.values, ...patch } }), [put]);
+  const update = useCallback((change: (values: F) => F) => put({ ...ref.current, values: change(ref.current.values) }), [put]);
 
   /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
   const take = useCallback(
@@ -66,14 +94,42 @@ export function useEditedForm<F extends FormValues>(initial: F, label: (field: s
     [put],
   );
 
+  const edited = useCallback(() => editedFields(ref.current), []);
+
+  /**
+   * A save: nothing goes out while this user changed nothing (they are told so); else the stored
+   * copy is read, a clash holds the save, and `send` gets the fresh values with the changed fields.
+   */
+  const submit = useCallback(
+    async <R>({ read, send, unchanged }: Submit<F, R>): Promise<Submitted<R>> => {
+      const say = unchanged ?? (() => toast.info(NOTHING_CHANGED));
+      if (edited().length === 0) {
+        say(ref.current.values);
+        return { kind: "unchanged" };
+      }
+      const values = await mergeFresh(read);
+      if (values === null) return { kind: "held" };
+      const changed = edited();
+      if (changed.length === 0) {
+        say(values);
+        return { kind: "unchanged" };
+      }
+      const { result, stored } = await send(values, changed);
+      saved(values, stored ?? values);
+      return { kind: "sent", result };
+    },
+    [edited, mergeFresh, saved],
+  );
+
   // A note lasts while the field still holds this user's own value.
   const clashes: Clash[] = useMemo(() => {
-    const edited = new Set<string>(editedFields(form));
+    const changed = new Set<string>(editedFields(state));
     return Object.entries(theirs)
-      .filter(([k]) => edited.has(k))
+      .filter(([k]) => changed.has(k))
       .map(([field, value]) => ({ field, label: label(field), theirs: value }));
-  }, [theirs, form, label]);
+  }, [theirs, state, label]);
 
-  const edited = useCallback(() => editedFields(ref.current), []);
-  return { values: form.values, edit, take, mergeFresh, saved, edited, clashes };
+  return { form, values: state.values, base: state.base, open, edit, update, take, mergeFresh, submit, saved, edited, clashes };
 }
+
+export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

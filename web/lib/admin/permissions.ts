@@ -89,3 +89,41 @@ export const NEW_USER_MESSAGE = "Please fill in all fields with a 4-digit PIN";
 export function newUserProblem(name: string, pin: string): string | null {
   return name === "" || !/^\d{4}$/.test(pin) ? NEW_USER_MESSAGE : null;
 }
+
+// ---- a user's permissions as the fields of an edited form: one per column and table, and one
+// for the delete right of each table ----
+
+export type PermissionFields = Record<string, boolean>;
+
+export function permissionField(tableId: string, change: PermissionChange): string {
+  return "column" in change ? `${tableId}/column/${change.column}` : `${tableId}/delete`;
+}
+
+function changeOfField(field: string): { tableId: string; change: PermissionChange } | null {
+  const m = /^(.+?)\/(?:column\/(.+)|delete)$/.exec(field);
+  if (!m) return null;
+  return { tableId: m[1], change: m[2] !== undefined ? { column: m[2] } : { toggleDelete: true } };
+}
+
+/** Every column and delete right of every table, as `user` stands. */
+export function permissionFields(user: User): PermissionFields {
+  const fields: PermissionFields = {};
+  for (const tableId of Object.keys(TABLE_CATALOGUE)) {
+    for (const column of catalogueColumnIds(tableId)) fields[permissionField(tableId, { column })] = isOn(user, tableId, { column });
+    fields[permissionField(tableId, { toggleDelete: true })] = canDelete(user, tableId);
+  }
+  return fields;
+}
+
+/** The whole list to send: `user` as stored now, with the changed fields set as `values` has them. */
+export function permissionsWithChanges(user: User, values: PermissionFields, changed: readonly string[]): SavedPermission[] {
+  let now = user;
+  for (const field of changed) {
+    const at = changeOfField(field);
+    if (!at || isOn(now, at.tableId, at.change) === values[field]) continue;
+    now = { ...now, permissions: permissionsAfter(now, at.tableId, at.change) };
+  }
+  return (now.permissions ?? [])
+    .filter((p) => p)
+    .map((p) => ({ tableId: p.tableId, allowedColumns: parseAllowedColumns(p.allowedColumns), canDelete: p.canDelete === true }));
+}

@@ -79,7 +79,7 @@ export const CHECK_FIELDS: Record<string, readonly Option[]> = {
 export const labelOf = (options: readonly (readonly string[])[], value: string): string => options.find((o) => o[0] === value)?.[1] ?? value;
 
 /** The editor's state; numbers are held as the typed text. */
-export interface ReminderForm {
+export type ReminderForm = {
   name: string;
   tableId: string;
   repeatPattern: string;
@@ -95,7 +95,7 @@ export interface ReminderForm {
   isActive: boolean;
   targetType: string;
   targetIds: Id[];
-}
+};
 
 export const newReminderForm = (): ReminderForm => ({
   name: "",
@@ -231,3 +231,52 @@ export function scheduleText(c: Pick<ReminderConfig, "repeatPattern" | "repeatDa
 
 export const testBody = (r: { message?: string | null; details?: { status?: string | null } | null }): string =>
   r.message || (r.details?.status ? String(r.details.status) : "") || "Condition violated";
+
+/** How the editor's fields name themselves in the note about another administrator's change. */
+export const REMINDER_FIELD_LABELS: Record<keyof ReminderForm, string> = {
+  name: "Rule Name",
+  tableId: "Target Table",
+  repeatPattern: "Repeat Pattern",
+  repeatDays: "Repeat Days",
+  customIntervalDays: "Interval (days)",
+  triggerTime: "Trigger Time",
+  checkWindowMinutes: "Check Window (min)",
+  conditionType: "Condition",
+  dateField: "Date Field",
+  fields: "Fields to Check",
+  lookbackDays: "Lookback (days)",
+  message: "Reminder Message",
+  isActive: "Active",
+  targetType: "Notify",
+  targetIds: "Recipients",
+};
+
+// The rule's stored fields each editor field is sent in: a condition is stored as one object, and
+// a pattern or target type carries its own list with it.
+const REQUEST_KEYS: Record<keyof ReminderForm, readonly (keyof ReminderRequest)[]> = {
+  name: ["name"],
+  tableId: ["tableId"],
+  repeatPattern: ["repeatPattern", "repeatDays", "customIntervalDays"],
+  repeatDays: ["repeatDays"],
+  customIntervalDays: ["customIntervalDays"],
+  triggerTime: ["triggerTime"],
+  checkWindowMinutes: ["checkWindowMinutes"],
+  conditionType: ["conditionType", "conditionConfig"],
+  dateField: ["conditionConfig"],
+  fields: ["conditionConfig"],
+  lookbackDays: ["conditionConfig"],
+  message: ["message"],
+  isActive: ["isActive"],
+  targetType: ["targetType", "targetIds"],
+  targetIds: ["targetIds"],
+};
+
+/** The part of a checked form's request that carries the changed fields: an update sends only these. */
+export function reminderChanges(f: ReminderForm, changed: readonly (keyof ReminderForm)[]): ReminderRequest {
+  const whole = reminderRequest(f);
+  const out: ReminderRequest = {};
+  for (const field of changed) {
+    for (const key of REQUEST_KEYS[field] ?? []) if (whole[key] !== undefined) (out as Record<string, unknown>)[key] = whole[key];
+  }
+  return out;
+}

@@ -1,13 +1,18 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  catalogueColumnIds,
   newUserProblem,
   NEW_USER_MESSAGE,
   parseAllowedColumns,
+  permissionField,
+  permissionFields,
   permissionsAfter,
+  permissionsWithChanges,
   pinInput,
   visibleColumns,
   type PermissionChange,
+  type SavedPermission,
 } from "@/lib/admin/permissions";
 import type { User } from "@/lib/api/types/users";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
@@ -119,5 +124,34 @@ describe("the new-user form", () => {
     ["Ann", "0042", null],
   ])("name %j with PIN %j", (name, pin, message) => {
     expect(newUserProblem(name, pin)).toBe(message);
+  });
+});
+
+describe("permissions as the fields of an edited form", () => {
+  const stored: User = {
+    id: 7, name: "Clerk", role: "USER", isActive: true,
+    permissions: [{ tableId: "bank-receipts", allowedColumns: '["slNo","amount"]', canDelete: false }],
+  };
+  it.each<[string, Record<string, boolean>, string[], SavedPermission[]]>([
+    ["another table's entry stays as stored", { "bank-payments/delete": false }, ["bank-payments/delete"], [
+      { tableId: "bank-receipts", allowedColumns: ["slNo", "amount"], canDelete: false },
+      { tableId: "bank-payments", allowedColumns: catalogueColumnIds("bank-payments"), canDelete: false },
+    ]],
+    ["a change already stored is not made twice", { "bank-receipts/delete": false }, ["bank-receipts/delete"], [
+      { tableId: "bank-receipts", allowedColumns: ["slNo", "amount"], canDelete: false },
+    ]],
+    ["a column goes onto the stored entry", { "bank-receipts/column/slNo": false }, ["bank-receipts/column/slNo"], [
+      { tableId: "bank-receipts", allowedColumns: ["amount"], canDelete: false },
+    ]],
+  ])("%s", (_name, values, changed, expected) => {
+    expect(permissionsWithChanges(stored, { ...permissionFields(stored), ...values }, changed)).toEqual(expected);
+  });
+
+  it("a user's fields read back what the tiles show", () => {
+    const fields = permissionFields(stored);
+    expect(fields[permissionField("bank-receipts", { column: "amount" })]).toBe(true);
+    expect(fields[permissionField("bank-receipts", { column: "pvNo" })]).toBeUndefined();
+    expect(fields[permissionField("bank-receipts", { toggleDelete: true })]).toBe(false);
+    expect(fields[permissionField("bank-payments", { toggleDelete: true })]).toBe(true);
   });
 });

@@ -6,6 +6,7 @@ import {
   logDetailsText,
   LOOKBACK_MESSAGE,
   newReminderForm,
+  reminderChanges,
   reminderFormProblem,
   reminderRequest,
   scheduleText,
@@ -144,5 +145,20 @@ describe("texts", () => {
     [{}, "Condition violated"],
   ])("test notification body of %j is %j", (r, body) => {
     expect(testBody(r)).toBe(body);
+  });
+});
+
+describe("an update sends only the stored fields of the changed editor fields", () => {
+  const weekly = valid({ repeatPattern: "weekly", repeatDays: ["mon"], conditionType: "INCOMPLETE_FIELD", fields: ["type"], lookbackDays: "3" });
+  it.each<[string, ReminderForm, Array<keyof ReminderForm>, Record<string, unknown>]>([
+    ["the message alone", valid({ message: " New text " }), ["message"], { message: "New text" }],
+    ["nothing changed", valid(), [], {}],
+    ["a checked field goes with the whole condition", weekly, ["fields"], { conditionConfig: { dateField: "date", fields: ["type"], lookbackDays: 3 } }],
+    ["a pattern goes with its days", weekly, ["repeatPattern"], { repeatPattern: "weekly", repeatDays: ["mon"] }],
+    ["a daily pattern sends no days", valid(), ["repeatPattern"], { repeatPattern: "daily" }],
+    ["a target type goes with its recipients", valid({ targetType: "ROLES", targetIds: ["ADMIN"] }), ["targetType"], { targetType: "ROLES", targetIds: ["ADMIN"] }],
+    ["the active switch and the time", valid({ isActive: false, triggerTime: "18:45" }), ["isActive", "triggerTime"], { isActive: false, triggerTime: "18:45" }],
+  ])("%s", (_name, form, changed, expected) => {
+    expect(reminderChanges(form, changed)).toEqual(expected);
   });
 });

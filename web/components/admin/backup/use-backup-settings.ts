@@ -55,7 +55,7 @@ const labelOf = (field: string) => BACKUP_FIELD_LABELS[field as keyof BackupForm
 // whole form (the commands take no part of it), so it reads the stored settings first and sends
 // them with this administrator's changes over them: another administrator's saved fields stay.
 export function useBackupSettings(results: BackupResults) {
-  const edited = useEditedForm<BackupForm>(newBackupForm(), labelOf);
+  const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf);
   const { take, mergeFresh } = edited;
   const form = edited.values;
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);

@@ -2,6 +2,7 @@
 
 import { Check, Loader2, Pencil, X } from "lucide-react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import type { FieldMemory } from "@/lib/server-api";
 
 import type { MasterData } from "./use-master-data";
@@ -13,36 +14,39 @@ export function MemoryChip({ memory, place, data }: { memory: FieldMemory; place
 
   if (editing) {
     return (
-      <span data-slot="memory-chip" data-state="editing" className="bg-muted inline-flex items-center gap-1 rounded-md border px-1 py-0.5">
-        <input
-          autoFocus
-          aria-label="Edit value"
-          className="bg-background h-6 w-48 rounded border px-1 text-xs outline-none"
-          value={data.editText}
-          onChange={(e) => data.setEditText(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter") {
+      <span className="inline-flex flex-col gap-1">
+        <span data-slot="memory-chip" data-state="editing" className="bg-muted inline-flex items-center gap-1 rounded-md border px-1 py-0.5">
+          <input
+            autoFocus
+            aria-label="Edit value"
+            className="bg-background h-6 w-48 rounded border px-1 text-xs outline-none"
+            value={data.editText}
+            onChange={(e) => data.setEditText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter") {
+                e.preventDefault();
+                void data.saveEdit();
+              } else if (e.key === "Escape") {
+                data.cancelEdit();
+              }
+            }}
+            onBlur={data.cancelEdit}
+          />
+          <button
+            type="button"
+            aria-label="Save"
+            disabled={busy}
+            // Acting on press keeps the box from losing the focus, which would close the editor.
+            onMouseDown={(e) => {
               e.preventDefault();
               void data.saveEdit();
-            } else if (e.key === "Escape") {
-              data.cancelEdit();
-            }
-          }}
-          onBlur={data.cancelEdit}
-        />
-        <button
-          type="button"
-          aria-label="Save"
-          disabled={busy}
-          // Acting on press keeps the box from losing the focus, which would close the editor.
-          onMouseDown={(e) => {
-            e.preventDefault();
-            void data.saveEdit();
-          }}
-          className="hover:bg-accent rounded p-0.5 disabled:opacity-50"
-        >
-          {busy ? <Loader2 className="size-3 animate-spin" /> : <Check className="size-3" />}
-        </button>
+            }}
+            className="hover:bg-accent rounded p-0.5 disabled:opacity-50"
+          >
+            {busy ? <Loader2 className="size-3 animate-spin" /> : <Check className="size-3" />}
+          </button>
+        </span>
+        <ChangedByAnother clashes={data.clashes} />
       </span>
     );
   }

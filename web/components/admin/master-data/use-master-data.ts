@@ -3,16 +3,27 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
 import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
 
-// The page's learned values, loaded once per visit (again only by Retry after a failure), with
-// one saving flag per value and the one open editor; the sync status and its run.
+type ValueForm = { value: string };
+const labelOf = () => "Value";
+const sameId = (a: Id, b: Id) => String(a) === String(b);
+const GONE = "This value was removed by another administrator";
+class Gone extends Error {}
+
+// The page's learned values with one saving flag per value and the one open editor; the sync
+// status and its run. The values are read on first show, by Retry, on another window's change of
+// one, and when an editor opens; each read goes into the open editor where its user has not typed
+// (the editor is an edited form over the stored value), and a save reads them just before it.
 export function useMasterData() {
   const [memories, setMemories] = useState<FieldMemory[]>([]);
   const [loading, setLoading] = useState(true);
@@ -25,15 +36,62 @@ export function useMasterData() {
   const [saving, setSaving] = useState<Record<string, boolean>>({});
   // A value shown under two ledgers of one name has an editor place in each; one is open.
   const [editing, setEditing] = useState<{ id: Id; place: string } | null>(null);
-  const [editText, setEditText] = useState("");
+  const edited = useEditedForm<ValueForm>("masterData", { value: "" }, labelOf);
+  const { take, open, edit } = edited;
+  const editingRef = useRef<Id | null>(null);
+  editingRef.current = editing?.id ?? null;
+  const listRead = useRef(0);
+
+  // A read list: shown, and the edited value's stored copy taken into the editor.
+  const taken = useCallback(
+    (list: FieldMemory[]) => {
+      setMemories(list);
+      const id = editingRef.current;
+      if (id === null) return;
+      const stored = list.find((m) => sameId(m.id, id));
+      if (stored) take({ value: stored.value });
+      else {
+        setEditing(null);
+        toast.warning(GONE);
+      }
+    },
+    [take],
+  );
+
+  // `intoEditor` false: the save's own read, which takes the stored copy in itself.
+  const readList = useCallback(
+    async (intoEditor = true) => {
+      const ticket = ++listRead.current;
+      const list = await ServerApi.getFieldMemories();
+      if (live.current && ticket === listRead.current) {
+        if (intoEditor) taken(list);
+        else setMemories(list);
+      }
+      return list;
+    },
+    [taken],
+  );
+
+  // A quiet read, after another window's change or when an editor opens.
+  const refresh = useCallback(() => {
+    readList().catch((err) => AppLogger.error("Failed to load field memories:", err));
+  }, [readList]);
+
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.type === "FieldMemory" && d.client_id !== CLIENT_ID) refresh();
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, [refresh]);
 
   const loadMemories = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
     try {
-      const list = await ServerApi.getFieldMemories();
+      await readList();
       if (!live.current) return;
-      setMemories(list);
       setLoaded(true);
     } catch (err) {
       AppLogger.error("Failed to load field memories:", err);
@@ -43,7 +101,7 @@ export function useMasterData() {
     } finally {
       if (live.current) setLoading(false);
     }
-  }, []);
+  }, [readList]);
 
   useEffect(() => {
     live.current = true;
@@ -76,24 +134,43 @@ export function useMasterData() {
 
   const startEdit = (m: FieldMemory, place: string) => {
     setEditing({ id: m.id, place });
-    setEditText(m.value);
+    editingRef.current = m.id;
+    open({ value: m.value });
+    refresh();
   };
+  const setEditText = useCallback((value: string) => edit({ value }), [edit]);
   const cancelEdit = () => setEditing(null);
   const isEditing = (m: FieldMemory, place: string) => editing !== null && editing.place === place && String(editing.id) === String(m.id);
 
+  // Sends the value over the one stored now; another administrator's change of it meanwhile is
+  // held once with the note.
   const saveEdit = async () => {
-    const open = editing;
-    const value = editText.trim();
-    if (open === null || value === "") return;
-    const id = open.id;
+    const at = editing;
+    if (at === null || edited.values.value.trim() === "") return;
+    const id = at.id;
     flag(id, true);
     try {
-      const updated = await ServerApi.updateFieldMemory(id, value);
-      setMemories((list) => replaceMemory(list, updated));
-      setEditing((now) => (now === open ? null : now));
-      toast.success("Updated");
+      const done = await edited.submit({
+        read: async () => {
+          const stored = (await readList(false)).find((m) => sameId(m.id, id));
+          if (!stored) {
+            setEditing(null);
+            toast.warning(GONE);
+            throw new Gone(GONE);
+          }
+          return { value: stored.value };
+        },
+        send: async (fresh) => {
+          const updated = await ServerApi.updateFieldMemory(id, fresh.value.trim());
+          setMemories((list) => replaceMemory(list, updated));
+          return { result: updated, stored: { value: updated.value } };
+        },
+      });
+      if (done.kind === "held") return;
+      setEditing((now) => (now === at ? null : now));
+      if (done.kind === "sent") toast.success("Updated");
     } catch (err) {
-      toastWriteError(err);
+      if (!(err instanceof Gone)) toastWriteError(err);
     } finally {
       flag(id, false);
     }
@@ -112,7 +189,7 @@ export function useMasterData() {
     }
   };
 
-  return { memories, loading, loaded, loadError, retry: () => void loadMemories(), sync, syncing, saving, isEditing, editText, setEditText, runSync, startEdit, cancelEdit, saveEdit, remove };
+  return { memories, loading, loaded, loadError, retry: () => void loadMemories(), sync, syncing, saving, isEditing, editText: edited.values.value, setEditText, clashes: edited.clashes, runSync, startEdit, cancelEdit, saveEdit, remove };
 }
 
 export type MasterData = ReturnType<typeof useMasterData>;

@@ -3,6 +3,7 @@
 import { Info, Loader2 } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { LoadError, ReadPending } from "@/components/admin/settings/load-error";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -212,6 +213,7 @@ export function ReminderEditor({ r }: { r: Reminders }) {
             Active
           </label>
         </div>
+        <ChangedByAnother clashes={r.clashes} />
         {r.unanswered && r.editingId === null && <UnansweredNote />}
         <DialogFooter>
           <Button variant="outline" onClick={() => r.setEditorOpen(false)}>

@@ -3,14 +3,34 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
-import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
+import {
+  formFromConfig,
+  newReminderForm,
+  REMINDER_FIELD_LABELS,
+  reminderChanges,
+  reminderFormProblem,
+  reminderRequest,
+  sameRule,
+  testBody,
+  type ReminderForm,
+} from "@/lib/admin/reminders";
+import { EVENTS } from "@/lib/constants";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
 import * as ServerApi from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
+
+const labelOf = (field: string) => REMINDER_FIELD_LABELS[field as keyof ReminderForm] ?? field;
+const sameId = (a: Id | null, b: Id) => a !== null && String(a) === String(b);
+
+// A check that fails on the stored copy read just before saving: said as it is, nothing sent.
+class FormProblem extends Error {}
 
 // A write without an answer is not a failure: the toast says it is not answered yet.
 const fail = (prefix: string, err: unknown) => {
@@ -20,7 +40,9 @@ const fail = (prefix: string, err: unknown) => {
 
 // The rule list with its editor, the test runs and the logs dialog. The list and the logs are
 // loaded with a ticket each: only the newest load may answer, so a slow answer never lands over
-// a newer list or in another rule's dialog.
+// a newer list or in another rule's dialog. The editor is an edited form over the stored rule:
+// every list read (on opening it, on another window's change, just before saving) goes into the
+// fields this administrator left alone, and an update sends only the fields they changed.
 export function useReminders() {
   const [configs, setConfigs] = useState<ReminderConfig[]>([]);
   const [loading, setLoading] = useState(true);
@@ -31,7 +53,12 @@ export function useReminders() {
   const logsLoad = useRef(0);
   const [editorOpen, setEditorOpen] = useState(false);
   const [editingId, setEditingId] = useState<Id | null>(null);
-  const [form, setForm] = useState<ReminderForm>(newReminderForm);
+  const edited = useEditedForm<ReminderForm>("reminders", newReminderForm(), labelOf);
+  const form = edited.values;
+  const { take, open, update } = edited;
+  // The rule the editor is open on, for the list reads that answer meanwhile.
+  const editingRef = useRef<Id | null>(null);
+  editingRef.current = editorOpen ? editingId : null;
   const [saving, setSaving] = useState(false);
   // A create whose answer did not come: no second Create goes out until it is settled.
   const [unanswered, setUnanswered] = useState<WriteUnknownError | null>(null);
@@ -44,12 +71,23 @@ export function useReminders() {
   const [logs, setLogs] = useState<ReminderLog[]>([]);
   const [logsLoading, setLogsLoading] = useState(false);
 
+  // A list read: listed, and the open rule's stored copy taken into the editor.
+  const taken = useCallback(
+    (list: ReminderConfig[]) => {
+      setConfigs(list);
+      const open = editingRef.current;
+      const stored = open === null ? undefined : list.find((c) => sameId(open, c.id));
+      if (stored) take(formFromConfig(stored));
+    },
+    [take],
+  );
+
   const load = useCallback(async () => {
     const ticket = ++listLoad.current;
     try {
       const list = await ServerApi.getReminderConfigs();
       if (ticket !== listLoad.current) return;
-      setConfigs(list);
+      taken(list);
       setLoaded(true);
       setLoadError(null);
     } catch (err) {
@@ -62,7 +100,7 @@ export function useReminders() {
         setRetrying(false);
       }
     }
-  }, []);
+  }, [taken]);
 
   const retry = () => {
     setLoadError(null);
@@ -74,6 +112,16 @@ export function useReminders() {
     void load();
   }, [load]);
   useReconnectRefresh("reminders", load);
+
+  // Another window's change of a rule: the list is read again.
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.type === "ReminderConfig" && d.client_id !== CLIENT_ID) void load();
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, [load]);
 
   // The users to pick from are fetched once, when a rule first targets users; until they are in,
   // the box says so rather than that there are none.
@@ -93,13 +141,28 @@ export function useReminders() {
 
   const openNew = () => {
     setEditingId(null);
-    setForm(newReminderForm());
+    open(newReminderForm());
     setEditorOpen(true);
   };
+  // Opened on the listed copy, then on the rule as stored now.
   const openEdit = (c: ReminderConfig) => {
     setEditingId(c.id);
-    setForm(formFromConfig(c));
+    editingRef.current = c.id;
+    open(formFromConfig(c));
     setEditorOpen(true);
+    void load();
+  };
+  const setForm = useCallback((change: (f: ReminderForm) => ReminderForm) => update(change), [update]);
+
+  // The rule as stored now, taken into the editor; one another administrator deleted is said.
+  const readRule = async (id: Id): Promise<ReminderForm> => {
+    const list = await ServerApi.getReminderConfigs();
+    ++listLoad.current;
+    // Listed only: the save takes the stored copy into the editor itself.
+    setConfigs(list);
+    const stored = list.find((c) => sameId(id, c.id));
+    if (!stored) throw new FormProblem("This reminder was deleted by another administrator");
+    return formFromConfig(stored);
   };
 
   const save = async () => {
@@ -108,19 +171,43 @@ export function useReminders() {
       toast.error(problem);
       return;
     }
+    if (editingId !== null) return saveChanges(editingId);
     const request = reminderRequest(form);
-    const creating = editingId === null;
     const listedBefore = new Set(configs.map((c) => String(c.id)));
     setSaving(true);
     try {
-      if (!creating) await ServerApi.updateReminderConfig(editingId, request);
-      else await ServerApi.createReminderConfig(request);
-      toast.success(creating ? "Reminder created" : "Reminder updated");
+      await ServerApi.createReminderConfig(request);
+      toast.success("Reminder created");
       setEditorOpen(false);
       void load();
     } catch (err) {
       fail("Failed to save reminder:", err);
-      if (creating && isWriteUnknown(err)) void settleCreate(err, request, listedBefore);
+      if (isWriteUnknown(err)) void settleCreate(err, request, listedBefore);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  // An update sends only the fields this administrator changed, laid over the rule read just now.
+  const saveChanges = async (id: Id) => {
+    setSaving(true);
+    try {
+      const done = await edited.submit({
+        read: () => readRule(id),
+        send: async (fresh, changed) => {
+          const problem = reminderFormProblem(fresh);
+          if (problem) throw new FormProblem(problem);
+          await ServerApi.updateReminderConfig(id, reminderChanges(fresh, changed));
+          return { result: null };
+        },
+      });
+      if (done.kind === "held") return;
+      if (done.kind === "sent") toast.success("Reminder updated");
+      setEditorOpen(false);
+      void load();
+    } catch (err) {
+      if (err instanceof FormProblem) toast.error(err.message);
+      else fail("Failed to save reminder:", err);
     } finally {
       setSaving(false);
     }
@@ -201,7 +288,7 @@ export function useReminders() {
   };
 
   return {
-    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, saving, unanswered, testingId, users,
+    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, clashes: edited.clashes, saving, unanswered, testingId, users,
     usersRead, retryUsers: () => setUsersRead("idle"),
     logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
   };

@@ -32,13 +32,18 @@ async function readSetting(key: keyof General): Promise<Partial<General>> {
   const answer = await ServerApi.getAppSetting(key);
   return typeof answer?.value === "string" && answer.value !== "" ? { [key]: answer.value } : {};
 }
+const readBoth = async (): Promise<Partial<General>> => {
+  const [days, format] = await Promise.all([readSetting(SALES_CASH_KEY), readSetting(DATE_FORMAT_KEY)]);
+  return { ...days, ...format };
+};
 
 // The sales-cash limit and the date format, each read on its own and each saved under its own
-// key. "Save Settings" sends only the values this administrator changed, and stays off until both
-// have been read. Another administrator's saved value (pushed as a setting change) is read again
-// and shown where this one has not changed it.
+// key. "Save Settings" stays off until both have been read; it reads both again and sends only the
+// values this administrator changed, held once with the note where another administrator saved the
+// same key meanwhile (a push may come late or not at all). Another administrator's saved value
+// (pushed as a setting change) is read again and shown where this one has not changed it.
 export function useGeneralSettings() {
-  const form = useEditedForm<General>(DEFAULTS, labelOf);
+  const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf);
   const [saving, setSaving] = useState(false);
   const { take } = form;
 
@@ -81,13 +86,18 @@ export function useGeneralSettings() {
       toast.error(SALES_CASH_RANGE_MESSAGE);
       return;
     }
-    const sent: Partial<General> = {};
-    for (const key of form.edited()) sent[key] = key === SALES_CASH_KEY ? String(n) : values[key];
     setSaving(true);
     try {
-      await Promise.all(Object.entries(sent).map(([key, value]) => ServerApi.saveAppSetting(key, value)));
-      form.saved(values, { ...values, ...sent });
-      toast.success("Settings saved successfully");
+      const done = await form.submit({
+        read: readBoth,
+        send: async (fresh, changed) => {
+          const sent: Partial<General> = {};
+          for (const key of changed) sent[key] = key === SALES_CASH_KEY ? String(parseSalesCashDays(fresh[key]) ?? n) : fresh[key];
+          await Promise.all(Object.entries(sent).map(([key, value]) => ServerApi.saveAppSetting(key, value)));
+          return { result: null, stored: { ...fresh, ...sent } };
+        },
+      });
+      if (done.kind === "sent") toast.success("Settings saved successfully");
     } catch (err) {
       AppLogger.error("Failed to save settings:", err);
       toastWriteError(err);

@@ -25,7 +25,7 @@ const readForm = async () => tallyFormOf(await ServerApi.getTallySettings());
 // sends the stored record read just before it with this administrator's changes over it (the
 // command takes the whole record).
 export function useTallySettings() {
-  const form = useEditedForm<TallyForm>(EMPTY, labelOf);
+  const form = useEditedForm<TallyForm>("tallySettings", EMPTY, labelOf);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [syncing, setSyncing] = useState(false);
@@ -87,16 +87,16 @@ export function useTallySettings() {
     setSaving(true);
     try {
       pushRead.current += 1;
-      const merged = await form.mergeFresh(readForm);
-      if (!merged) return;
-      const out = tallyFormToSave(merged);
-      if ("error" in out) {
-        toast.error(out.error);
-        return;
-      }
-      await ServerApi.saveTallySettings(out.settings);
-      form.saved(merged, tallyFormOf(out.settings));
-      toast.success("Tally settings saved");
+      const done = await form.submit({
+        read: readForm,
+        send: async (merged) => {
+          const out = tallyFormToSave(merged);
+          if ("error" in out) throw new Error(out.error);
+          await ServerApi.saveTallySettings(out.settings);
+          return { result: null, stored: tallyFormOf(out.settings) };
+        },
+      });
+      if (done.kind === "sent") toast.success("Tally settings saved");
     } catch (err) {
       toastWriteError(err);
     } finally {

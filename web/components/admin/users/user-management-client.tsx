@@ -10,7 +10,17 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError } from "@/components/ui/write-toast";
-import { alreadyDoneText, isOn, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
+import { useEditedForm } from "@/components/admin/use-edited-form";
+import {
+  alreadyDoneText,
+  isOn,
+  newUserProblem,
+  permissionField,
+  permissionFields,
+  permissionsWithChanges,
+  type PermissionChange,
+  type PermissionFields,
+} from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
@@ -19,6 +29,7 @@ import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
+const fieldLabel = (field: string) => field;
 const CARD_HEIGHT = { height: "calc(100vh / var(--app-zoom, 1) - 12rem)" };
 
 export function UserManagementClient() {
@@ -38,6 +49,13 @@ export function UserManagementClient() {
   // Read inside the loads, which must not restart when the selection changes.
   const selected = useRef<Id | null>(null);
   selected.current = selectedId;
+  // The selected user's permissions as an edited form: every read of the users goes into it.
+  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, fieldLabel);
+  const { take } = permissions;
+  const shownUser = users.find((u) => u.id === selectedId) ?? null;
+  useEffect(() => {
+    if (shownUser) take(permissionFields(shownUser));
+  }, [shownUser, take]);
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -153,26 +171,36 @@ export function UserManagementClient() {
   }, []);
 
   // The command replaces the user's whole list, so the change goes onto the list as stored now,
-  // not as this page last read it: another administrator's change of another entry stays.
+  // not as this page last read it: another administrator's change of another entry stays, and one
+  // they already made here is said, not sent again.
   const change = async (tableId: string, what: PermissionChange) => {
     const shown = users.find((u) => u.id === selectedId);
     if (!shown || saving) return;
     const on = !isOn(shown, tableId, what);
+    let user = shown;
+    permissions.open(permissionFields(shown));
+    permissions.edit({ [permissionField(tableId, what)]: on });
     setSaving(true);
     try {
-      const fresh = await ServerApi.getUsers();
-      setUsers(fresh);
-      const user = fresh.find((u) => u.id === shown.id);
-      if (!user) return;
-      if (isOn(user, tableId, what) === on) {
-        toast.warning(alreadyDoneText(user, tableId, what, on));
-        return;
-      }
-      await ServerApi.saveUserPermissions(user.id, permissionsAfter(user, tableId, what));
-      setUsers(await ServerApi.getUsers());
+      const done = await permissions.submit({
+        read: async () => {
+          const fresh = await ServerApi.getUsers();
+          setUsers(fresh);
+          user = fresh.find((u) => u.id === shown.id) ?? shown;
+          return permissionFields(user);
+        },
+        send: async (values, changed) => {
+          await ServerApi.saveUserPermissions(user.id, permissionsWithChanges(user, values, changed));
+          setUsers(await ServerApi.getUsers());
+          return { result: null };
+        },
+        unchanged: () => toast.warning(alreadyDoneText(user, tableId, what, on)),
+      });
+      if (done.kind !== "sent") return;
       if ("column" in what) toast.success("Permissions updated");
       else toast.success(`Delete permission ${on ? "granted" : "revoked"}`);
     } catch (err) {
+      permissions.open(permissionFields(user));
       toastWriteError(err);
     } finally {
       setSaving(false);
@@ -187,7 +215,7 @@ export function UserManagementClient() {
     );
   }
 
-  const selectedUser = users.find((u) => u.id === selectedId) ?? null;
+  const selectedUser = shownUser;
   return (
     <div data-slot="user-management" className="flex flex-col gap-4 p-6">
       <h1 className="text-2xl font-semibold">Users</h1>

@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
+import { NOTHING_CHANGED, warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
@@ -164,8 +164,13 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
         warnNotSaved(found.map((c) => c.label));
         return false;
       }
-      await Promise.all(editedWrites(state, next.values, edited, kind, tableId).map(send));
+      const writes = editedWrites(state, next.values, edited, kind, tableId);
       setClashes([]);
+      if (writes.length === 0) {
+        toast.info(NOTHING_CHANGED);
+        return true;
+      }
+      await Promise.all(writes.map(send));
       toast.success("Settings saved successfully");
       return true;
     } catch (err) {

@@ -1,0 +1,15 @@
+// Every administration form that writes, each edited through the one edited-form mechanism: a
+// form is named here to use it, and the two-administrator tests are made from this list.
+export const WRITING_FORMS = {
+  reminders: { title: "Reminders", path: "/admin/reminders" },
+  generalSettings: { title: "General settings", path: "/admin/settings" },
+  tallySettings: { title: "Tally settings", path: "/admin/settings" },
+  backupSettings: { title: "Backup settings", path: "/admin/settings" },
+  masterData: { title: "Master data", path: "/admin/master-data" },
+  userPermissions: { title: "Users and permissions", path: "/admin/users" },
+  pageSettings: { title: "Page settings", path: "/bank-payments" },
+} as const;
+
+export type WritingForm = keyof typeof WRITING_FORMS;
+
+export const WRITING_FORM_IDS = Object.keys(WRITING_FORMS) as WritingForm[];

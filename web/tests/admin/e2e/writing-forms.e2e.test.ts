@@ -1,0 +1,469 @@
+// Two administrators in two windows on every form that writes (WRITING_FORMS): the other saves a
+// field before this one opens the form (their change reaches this window), or while this one has
+// it open (their change never reaches this window: a lost push). The other's change of another
+// field survives this one's save; where both changed the same field, this one is told once, with
+// nothing sent (and told again by the push of a later save of theirs), and their next save
+// replaces the other's value. Each row ends with what the server
+// stores and what both windows show. One browser and one test server serve every row; rows run side
+// by side, each with its own administrators and, where the form has them, its own records (rows of
+// a form with one stored copy take turns).
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, it } from "vitest";
+
+import { WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
+
+import { browserSuite, expect, startServer, type BrowserSuite, type TestServer } from "../../support/browser";
+import { openSignedIn, PINS } from "../../nav/e2e/session";
+import { toast } from "./window";
+
+const shared = browserSuite();
+let server: TestServer;
+const suite: BrowserSuite = {
+  get browser() {
+    return shared.browser;
+  },
+  get site() {
+    return shared.site;
+  },
+  get server() {
+    return server;
+  },
+  open: (double, options) => shared.open(double, options),
+};
+
+interface Conn {
+  id: number;
+  user?: { name: string };
+}
+const conns = () => [...(server as unknown as { conns: Map<number, Conn> }).conns.values()];
+// Pushes to these administrators' windows are lost.
+const deaf = new Set<string>();
+
+let pins = 6000;
+const addAdmin = (name: string, role: "ADMIN" | "USER" = "ADMIN") => server.addUser({ name, pin: String(pins++), role });
+const open = (who: string, path: string) => openSignedIn(suite, who as keyof typeof PINS, path, { width: 1600 });
+const note = (p: Page) => p.locator('[data-slot="changed-by-another"]');
+
+/** Writes of `command` sent from `who`'s windows. */
+const sentBy = (who: string, command: string) => {
+  const mine = new Set(conns().filter((c) => c.user?.name === who).map((c) => c.id));
+  return server.received({ command }).filter((r) => mine.has(r.conn)).length;
+};
+
+interface Field {
+  /** Opens the form where it is not open and puts the value in. */
+  set(p: Page, value: string): Promise<void>;
+  shown(p: Page): Promise<string | null>;
+  stored(): string;
+}
+
+/** One row's copy of a form: its records made, its windows' path, its two fields. */
+interface Form {
+  path: string;
+  ready(p: Page): Promise<void>;
+  save(p: Page, field: "x" | "y"): Promise<void>;
+  saved: RegExp;
+  /** The command a save sends. */
+  write: string;
+  /** The field the other administrator changes: as stored first, theirs, this one's. */
+  x: Field & { theirs: string; mine: string; shownTheirs?: string; shownMine?: string; again?: { theirs: string; shown: string } };
+  /** The field this administrator changes where the other changed another. */
+  y: Field & { mine: string };
+  /** Said instead of the note when the other already made this one's change (a click saves at once). */
+  alreadyDone?: string;
+}
+
+interface Driver {
+  /** Rows share one stored copy of the form, so they take turns. */
+  single: boolean;
+  /** The other's save reaches an open window by itself. */
+  pushed: boolean;
+  /** A change saved before this one opens the form is in the form when it opens. */
+  seesBefore: boolean;
+  make(n: number): Form;
+}
+
+const box = (selector: string) => ({
+  set: (p: Page, v: string) => p.locator(selector).fill(v),
+  shown: (p: Page) => p.locator(selector).inputValue(),
+});
+
+// ---- reminders: the rule's trigger time (the other also switches it off) and its message ----
+
+const reminders = () => (server as unknown as { reminders: { configs: Record<string, unknown>[]; nextId: number } }).reminders;
+const editor = (p: Page) => p.locator('[data-slot="reminder-editor"]');
+async function reminderEditor(p: Page, name: string) {
+  if (!(await editor(p).isVisible())) {
+    await p.locator('[data-slot="reminder-card"]', { hasText: name }).getByRole("button", { name: "Edit" }).click();
+  }
+  await editor(p).waitFor();
+  return editor(p);
+}
+function reminderForm(n: number): Form {
+  const name = `Rule-${n}-check`;
+  const r = reminders();
+  const id = r.nextId++;
+  r.configs.push({
+    id, name, tableId: "BankDailyDeposit", repeatPattern: "daily", triggerTime: "17:30", checkWindowMinutes: 60, conditionType: "NO_ENTRY_TODAY",
+    conditionConfig: { dateField: "date" }, message: `Deposits of row ${n}`, isActive: true, targetType: "PERMISSION", targetIds: [],
+  });
+  const rule = () => r.configs.find((c) => c.id === id)!;
+  const card = (p: Page) => p.locator('[data-slot="reminder-card"]', { hasText: name });
+  return {
+    path: "/admin/reminders",
+    ready: (p) => card(p).waitFor(),
+    save: (p) => editor(p).getByRole("button", { name: "Save Changes" }).click(),
+    saved: /Reminder updated/,
+    write: "update_reminder_config",
+    x: {
+      set: async (p, v) => {
+        const e = await reminderEditor(p, name);
+        await e.locator("#reminder-time").fill(v);
+        if (v === "18:45") await e.getByRole("checkbox", { name: "Active" }).click();
+      },
+      shown: async (p) => {
+        if (await editor(p).isVisible()) {
+          const on = await editor(p).getByRole("checkbox", { name: "Active" }).getAttribute("aria-checked");
+          return `${await editor(p).locator("#reminder-time").inputValue()} ${on === "true" ? "on" : "off"}`;
+        }
+        const text = (await card(p).textContent()) ?? "";
+        return `${/(\d\d:\d\d) ·/.exec(text)?.[1]} ${/Inactive/.test(text) ? "off" : "on"}`;
+      },
+      stored: () => `${rule().triggerTime} ${rule().isActive ? "on" : "off"}`,
+      theirs: "18:45",
+      mine: "19:15",
+      shownTheirs: "18:45 off",
+      shownMine: "19:15 off",
+      again: { theirs: "18:50", shown: "18:50 off" },
+    },
+    y: {
+      set: async (p, v) => (await reminderEditor(p, name)).locator("#reminder-message").fill(v),
+      shown: async (p) =>
+        (await editor(p).isVisible())
+          ? editor(p).locator("#reminder-message").inputValue()
+          : ((await card(p).locator("p.italic").textContent()) ?? "").replace(/^“|”$/g, ""),
+      stored: () => String(rule().message),
+      mine: `Enter the deposits of row ${n} today`,
+    },
+  };
+}
+
+// ---- master data: two learned values of the row's own ledger ----
+
+const ledgerOf = (n: number) => `Row ${n} Supplies LLC`;
+function masterDataForm(n: number): Form {
+  const ledger = ledgerOf(n);
+  const learn = (value: string) =>
+    server.rememberField({ tableId: "bank-payments", columnId: "description", value, linkedColumnId: "favoredTo", linkedValue: ledger }).id;
+  const ids = [learn(`Paper of row ${n}`), learn(`Toner of row ${n}`)];
+  const chip = (p: Page, i: number) =>
+    p.locator('[data-slot="ledger-memory-section"][data-filter="payment"] [data-slot="ledger-memory-row"]', { hasText: ledger }).locator('[data-slot="memory-chip"]').nth(i);
+  const field = (i: number): Field => ({
+    set: async (p, v) => {
+      if ((await chip(p, i).getAttribute("data-state")) !== "editing") await chip(p, i).getByRole("button", { name: "Edit" }).click();
+      await chip(p, i).getByLabel("Edit value").fill(v);
+    },
+    shown: async (p) =>
+      (await chip(p, i).getAttribute("data-state")) === "editing" ? chip(p, i).getByLabel("Edit value").inputValue() : chip(p, i).locator("span.truncate").textContent(),
+    stored: () => server.fieldMemories.find((m) => m.id === ids[i])!.value,
+  });
+  return {
+    path: "/admin/master-data",
+    ready: (p) => chip(p, 1).waitFor(),
+    save: (p) => p.getByLabel("Edit value").press("Enter"),
+    saved: /Updated/,
+    write: "update_field_memory",
+    x: { ...field(0), theirs: `Copy paper of row ${n}`, mine: `A4 paper of row ${n}`, again: { theirs: `Bond paper of row ${n}`, shown: `Bond paper of row ${n}` } },
+    y: { ...field(1), mine: `Laser toner of row ${n}` },
+  };
+}
+
+// ---- users and permissions: the row's own user; a click saves ----
+
+const tab = (p: Page, name: string) => p.getByRole("tab", { name }).click();
+function permissionsForm(n: number): Form {
+  const name = `Target-${n}-user`;
+  const target = addAdmin(name, "USER");
+  const user = () => server.users.get(Number(target.id))!;
+  const entry = (tableId: string) => user().permissions.find((e) => e.tableId === tableId);
+  const amount = (p: Page) => p.locator('[role="tabpanel"] [data-slot="column-tile"][data-column="amount"]');
+  return {
+    path: "/admin/users",
+    ready: async (p) => {
+      await p.locator('[data-slot="user-row"]', { hasText: name }).click();
+      await p.locator('[data-slot="permissions"]', { hasText: name }).waitFor();
+    },
+    // Choosing the tab is the editing; the click saves.
+    save: (p, field) => (field === "x" ? p.getByRole("button", { name: "Can Delete" }).click() : amount(p).click()),
+    saved: /(Delete permission (granted|revoked)|Permissions updated)/,
+    write: "save_user_permissions",
+    x: {
+      set: (p) => tab(p, "Bank Receipts"),
+      shown: async (p) => (await tab(p, "Bank Receipts"), p.getByRole("button", { name: "Can Delete" }).getAttribute("aria-pressed")),
+      stored: () => String(entry("bank-receipts")?.canDelete ?? true),
+      theirs: "false",
+      mine: "true",
+    },
+    y: {
+      set: (p) => tab(p, "Bank Payments"),
+      shown: async (p) => (await tab(p, "Bank Payments"), amount(p).getAttribute("data-ticked")),
+      stored: () => String(!entry("bank-payments") || (entry("bank-payments")!.allowedColumns as string[]).includes("amount")),
+      mine: "false",
+    },
+    alreadyDone: `Another administrator has already revoked the delete right on Bank Receipts for ${name}.`,
+  };
+}
+
+// ---- the settings page's three forms, each one stored copy ----
+
+let snapshot: { tally: Record<string, unknown>; backup: Record<string, unknown> };
+const backup = () => (server as unknown as { backup: { settings: Record<string, unknown> } }).backup;
+
+const tallyForm = (): Form => {
+  server.tally.settings = { ...structuredClone(snapshot.tally), baseUrl: "http://127.0.0.1:9000", companyName: "Velk Trading LLC" };
+  return {
+    path: "/admin/settings",
+    ready: (p) => expect.poll(() => p.locator("#tally-companyName").inputValue()).toBe("Velk Trading LLC"),
+    save: (p) => p.getByRole("button", { name: "Save Tally settings" }).click(),
+    saved: /Tally settings saved/,
+    write: "save_tally_settings",
+    x: { ...box("#tally-baseUrl"), stored: () => String(server.tally.settings.baseUrl), theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000", again: { theirs: "http://10.0.0.6:9000", shown: "http://10.0.0.6:9000" } },
+    y: { ...box("#tally-companyName"), stored: () => String(server.tally.settings.companyName), mine: "Northstar Trading LLC" },
+  };
+};
+
+const chooseFormat = async (p: Page, pattern: string) => {
+  await p.locator("#dateFormat").click();
+  await p.getByRole("option", { name: pattern, exact: true }).click();
+};
+const generalForm = (): Form => {
+  server.settings.set("maxSalesCashDateDays", "7");
+  server.settings.set("dateFormat", "dd/MM/yyyy");
+  return {
+    path: "/admin/settings",
+    ready: (p) => expect.poll(() => p.locator("#maxSalesCashDateDays").inputValue()).toBe("7"),
+    save: (p) => p.getByRole("button", { name: "Save Settings", exact: true }).click(),
+    saved: /Settings saved successfully/,
+    write: "save_app_setting",
+    x: { set: chooseFormat, shown: (p) => p.locator("#dateFormat").textContent(), stored: () => String(server.settings.get("dateFormat")), theirs: "dd-MM-yy", mine: "yyyy-MM-dd", again: { theirs: "yyyy/MM/dd", shown: "yyyy/MM/dd" } },
+    y: { ...box("#maxSalesCashDateDays"), stored: () => String(server.settings.get("maxSalesCashDateDays")), mine: "30" },
+  };
+};
+
+const backupForm = (): Form => {
+  Object.assign(backup().settings, structuredClone(snapshot.backup));
+  return {
+    path: "/admin/settings",
+    ready: (p) => expect.poll(() => p.locator("#backup-host").inputValue()).toBe("backup.example.net"),
+    save: (p) => p.getByRole("button", { name: "Save Backup Settings" }).click(),
+    saved: /Backup settings saved successfully/,
+    write: "save_backup_settings",
+    x: { ...box("#backup-host"), stored: () => String(backup().settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
+    y: { ...box("#backup-schedule"), stored: () => String(backup().settings.schedule), mine: "0 4 * * *" },
+  };
+};
+
+// ---- the payments table's page settings dialog: a naming format (the other also turns the
+// serial numbers' yearly restart off) and the saving without documents ----
+
+async function settingsDialog(p: Page) {
+  const dialog = p.getByTestId("page-settings");
+  if (!(await dialog.isVisible())) {
+    await p.locator('[data-slot="table-toolbar"]').getByRole("button", { name: "Settings", exact: true }).click();
+  }
+  await dialog.getByRole("checkbox", { name: "Restart Serial Number Every Year" }).waitFor();
+  await dialog.getByRole("status").waitFor({ state: "detached" });
+  return dialog;
+}
+async function invoiceFormat(p: Page) {
+  const dialog = await settingsDialog(p);
+  const format = dialog.getByLabel("Naming format of INVOICE");
+  if (!(await format.isVisible())) await dialog.getByRole("button", { name: /INVOICE/ }).click();
+  return format;
+}
+const dialogBox = async (p: Page, label: string) => (await settingsDialog(p)).getByRole("checkbox", { name: label, exact: true });
+const pageSettingsForm = (): Form => {
+  server.pageConfigs.set("bank-payments", { allowSavingWithoutDocs: false, slNoConfig: { restartEveryYear: true } });
+  const invoice = () => server.documentConfigs.get("BANK_PAYMENT")!.get("INVOICE")!;
+  invoice().namingFormat = "INV-{pvNo}-{date}";
+  const page = () => server.pageConfigs.get("bank-payments")!;
+  return {
+    path: "/bank-payments",
+    ready: async (p) => void (await p.locator('[data-slot="table-toolbar"]').waitFor()),
+    save: async (p) => (await settingsDialog(p)).getByRole("button", { name: "Save Settings" }).click(),
+    saved: /Settings saved successfully/,
+    write: "save_document_config",
+    x: {
+      set: async (p, v) => {
+        await (await invoiceFormat(p)).fill(v);
+        if (v.startsWith("THEIRS")) await (await dialogBox(p, "Restart Serial Number Every Year")).click();
+      },
+      shown: async (p) => {
+        const restart = await (await dialogBox(p, "Restart Serial Number Every Year")).getAttribute("aria-checked");
+        return `${await (await invoiceFormat(p)).inputValue()} restart=${restart}`;
+      },
+      stored: () => `${invoice().namingFormat} restart=${page().slNoConfig.restartEveryYear}`,
+      theirs: "THEIRS-{pvNo}",
+      mine: "MINE-{pvNo}",
+      shownTheirs: "THEIRS-{pvNo} restart=false",
+      shownMine: "MINE-{pvNo} restart=false",
+    },
+    y: {
+      set: async (p) => (await dialogBox(p, "Allow saving without uploading all required documents")).click(),
+      shown: async (p) => (await dialogBox(p, "Allow saving without uploading all required documents")).getAttribute("aria-checked"),
+      stored: () => String(page().allowSavingWithoutDocs),
+      mine: "true",
+    },
+  };
+};
+
+// Every form that writes has its driver here: a form added to the list and not here fails the table.
+const DRIVERS: Record<WritingForm, Driver> = {
+  reminders: { single: false, pushed: true, seesBefore: true, make: reminderForm },
+  generalSettings: { single: true, pushed: true, seesBefore: true, make: generalForm },
+  tallySettings: { single: true, pushed: true, seesBefore: true, make: tallyForm },
+  // No push tells of a backup save: an open card holds what it read.
+  backupSettings: { single: true, pushed: false, seesBefore: false, make: backupForm },
+  masterData: { single: false, pushed: true, seesBefore: true, make: masterDataForm },
+  userPermissions: { single: false, pushed: true, seesBefore: true, make: permissionsForm },
+  // The dialog reads the settings each time it opens; no push reaches it while open.
+  pageSettings: { single: true, pushed: false, seesBefore: true, make: pageSettingsForm },
+};
+
+// Rows of a form with one stored copy take turns.
+const turns = new Map<WritingForm, Promise<void>>();
+async function inTurn(form: WritingForm, single: boolean, run: () => Promise<void>) {
+  if (!single) return run();
+  const before = turns.get(form) ?? Promise.resolve();
+  let done!: () => void;
+  turns.set(form, before.then(() => new Promise<void>((r) => (done = r))));
+  await before;
+  try {
+    await run();
+  } finally {
+    done();
+  }
+}
+
+beforeAll(async () => {
+  server = await startServer({ seed: true });
+  // A push to a deaf administrator's window is lost on the way.
+  const raw = server.sendRaw.bind(server);
+  server.sendRaw = (text, o = {}) => {
+    if (deaf.size === 0) return raw(text, o);
+    let n = 0;
+    for (const c of conns()) {
+      if (deaf.has(c.user?.name ?? "") || (o.to !== undefined && c.id !== o.to) || c.id === o.except) continue;
+      n += raw(text, { ...o, to: c.id, except: undefined });
+    }
+    return n;
+  };
+  // The master data rows' ledgers, one per row, offered for payments.
+  await server.control("tally-settings", { settings: { paymentGroups: ["Sundry Creditors"], receiptGroups: ["Sundry Debtors"] } });
+  await server.control("tally-ledgers", { ledgers: Array.from({ length: ROWS.length }, (_, i) => ({ name: ledgerOf(i + 1), parentGroup: "Sundry Creditors", closingBalance: 100 * i })) });
+  // The seed's waiting notices would cover the top bar after each sign-in.
+  server.pendingNotifications.splice(0);
+  snapshot = { tally: structuredClone(server.tally.settings), backup: structuredClone(backup().settings) };
+});
+afterAll(async () => {
+  await server?.close();
+});
+
+type Other = "another field" | "the same field";
+type When = "before this one opened the form" | "while this one had it open";
+const VARIANTS: Array<{ other: Other; when: When }> = [
+  { other: "another field", when: "before this one opened the form" },
+  { other: "another field", when: "while this one had it open" },
+  { other: "the same field", when: "before this one opened the form" },
+  { other: "the same field", when: "while this one had it open" },
+];
+
+// Variant by variant, so that rows running side by side are of different forms.
+let rowCount = 0;
+const ROWS = VARIANTS.flatMap((v) => WRITING_FORM_IDS.map((id) => ({ id, title: WRITING_FORMS[id].title, ...v })));
+
+describe.concurrent("two administrators on every form that writes", () => {
+  it.each(ROWS)("$title: the other changed $other $when", async ({ id, other, when }) => {
+    const driver = DRIVERS[id];
+    expect(driver, `no driver for the form ${id}`).toBeDefined();
+    await inTurn(id, driver.single, async () => {
+      const n = ++rowCount;
+      const [me, them] = [`Ann-${n}-admin`, `Ben-${n}-admin`];
+      addAdmin(me);
+      addAdmin(them);
+      const form = driver.make(n);
+      const same = other === "the same field";
+      const field = same ? form.x : form.y;
+      const mine = same ? form.x.mine : form.y.mine;
+      const theirsShown = form.x.shownTheirs ?? form.x.theirs;
+      const mineShown = same ? (form.x.shownMine ?? form.x.mine) : form.y.mine;
+
+      const a = await open(me, form.path);
+      await form.ready(a);
+      const b = await open(them, form.path);
+      await form.ready(b);
+      const otherSaves = async () => {
+        await form.x.set(b, form.x.theirs);
+        await form.save(b, "x");
+        await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+      };
+
+      if (when === "while this one had it open") {
+        deaf.add(me);
+        await field.set(a, mine);
+        await otherSaves();
+      } else {
+        await otherSaves();
+        if (driver.pushed) await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+        await field.set(a, mine);
+      }
+      const sentBefore = sentBy(me, form.write);
+      await form.save(a, same ? "x" : "y");
+
+      const told = same && (when === "while this one had it open" || !driver.seesBefore);
+      if (told && form.alreadyDone) {
+        // The change is already stored: said, and nothing sent.
+        await toast(a, form.alreadyDone).waitFor();
+        expect(sentBy(me, form.write)).toBe(sentBefore);
+        expect(form.x.stored()).toBe(theirsShown);
+        await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+        return;
+      }
+      if (told) {
+        // Held once: this one is told the other's value, and nothing goes out.
+        await note(a).filter({ hasText: form.x.theirs }).waitFor();
+        await toast(a, "Not saved: another administrator changed").waitFor();
+        expect(sentBy(me, form.write)).toBe(sentBefore);
+        expect(form.x.stored()).toBe(theirsShown);
+        expect(await form.x.shown(a)).toBe(mineShown);
+        const again = form.x.again;
+        if (again && driver.pushed) {
+          // The other saves again, and this window hears of it while it still holds its own value:
+          // the note follows their value, and the field keeps this one's.
+          deaf.delete(me);
+          await form.x.set(b, again.theirs);
+          await form.save(b, "x");
+          await expect.poll(() => form.x.stored()).toBe(again.shown);
+          await note(a).filter({ hasText: again.theirs }).waitFor();
+          expect(await form.x.shown(a)).toBe(mineShown);
+        }
+        await form.save(a, "x");
+      }
+      await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+      await note(a).waitFor({ state: "detached" });
+
+      if (same) {
+        expect(form.x.stored()).toBe(mineShown);
+        await expect.poll(() => form.x.shown(a)).toBe(mineShown);
+        if (driver.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineShown);
+      } else {
+        expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+        await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+        await expect.poll(() => form.y.shown(a)).toBe(form.y.mine);
+        expect(await form.x.shown(b)).toBe(theirsShown);
+        if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
+      }
+    });
+    // A row may wait for the turn of its form's one stored copy.
+  }, 180_000);
+});
