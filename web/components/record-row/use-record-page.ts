@@ -15,7 +15,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
 import { settleUnknownDelete } from "@/lib/records/unknown-delete";
-import { isOlderState } from "@/lib/records/row";
+import { answerReplaces } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
 
@@ -201,10 +201,12 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       const apply = () =>
         setRecords((list) =>
           applyDataChanged(list, k.kind, { ...detail, data }, {
-            // A state older than the listed one (an answer that comes after a later push of the
-            // record) leaves the list as it is.
+            // Every push is taken; only this page's own answer, coming after a later push of the
+            // record, leaves the list as it is.
             merge: (listed, next) =>
-              isOlderState(next, listed) ? listed : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
+              detail.answerOver && !answerReplaces(next, listed, detail.answerOver)
+                ? listed
+                : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
           }),
         );
       // Others' changes draw at low priority; a row's save ending draws with the row closing.
