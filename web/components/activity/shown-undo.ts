@@ -1,6 +1,6 @@
 // The one way a view's Undo or Redo goes out: only while the change it shows is still the one the
 // server would act on (else nothing is sent, the view reads again and says so), with the outcome
-// told as every undo's is. A refusal means the view was behind as well: it reads again.
+// told as every undo's is.
 import { toast } from "sonner";
 
 import { toastUndoFailure } from "@/components/ui/write-toast";
@@ -36,5 +36,4 @@ export async function runShownUndo(press: ShownUndo): Promise<void> {
   const outcome = await press.send();
   if (outcome.success) return press.done(outcome);
   toastUndoFailure(outcome, press.failText);
-  if (!outcome.open) press.reread();
 }
