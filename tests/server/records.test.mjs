@@ -309,6 +309,13 @@ test("the demonstration has a realistic year of each kind", async () => {
     const cheques = pays.map((r) => r.chequeNo).filter(Boolean);
     assert.equal(new Set(cheques).size, cheques.length);
     assert.ok(cheques.every((c) => /^\d{6}$/.test(c)));
+    // Nothing is stamped after the server started (today's papers filed "tomorrow", say): a change
+    // made now must be stamped after what it changes.
+    const started = new Date().toISOString();
+    for (const kind of ["BANK_PAYMENT", "BANK_RECEIPT", "BANK_DEPOSIT"]) {
+      for (const r of demo.recordStore.list(kind, year + 1)) assert.ok(r.createdAt <= started && r.updatedAt <= started, `${kind} ${r.id} stamped ${r.updatedAt}`);
+    }
+    assert.deepEqual(demo.auditLog.filter((e) => e.createdAt > started).map((e) => e.createdAt), []);
   } finally {
     await demo.close();
   }

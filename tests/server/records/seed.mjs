@@ -59,9 +59,15 @@ export function seedRecords(server, store, audit) {
   const docs = () => (rnd() < 0.35 && rnd(), []);
   const paperRnd = random(20241213);
   const cashier = [...server.users.values()].find((u) => u.name === 'Cashier') ?? admin;
+  // The books' times of today may fall after the moment the server starts (a deposit entered at
+  // 10:15, papers filed the next day): none is stamped later than a second before it, so every
+  // change made from now on is stamped after what it changes.
+  const latest = new Date(now.getTime() - 1000).toISOString();
+  const notAhead = (time) => (time > latest ? latest : time);
   // Each record's create entry, which `lived` rewrites, without a search of the whole log.
   const created = new Map();
   const put = (k, rec) => {
+    rec.createdAt = notAhead(rec.createdAt);
     const stored = store.insert(k, rec);
     const filedOn = stored.pvDate ?? stored.depDate ?? stored.date ?? stored.createdAt;
     const recent = today.getTime() - new Date(filedOn).getTime() < 30 * 86400000;
@@ -81,7 +87,8 @@ export function seedRecords(server, store, audit) {
     const create = created.get(rec);
     create.diff = fieldDiff(null, first);
     create.snapshot = structuredClone(first);
-    for (const [time, fields, user] of steps.sort((a, b) => a[0].localeCompare(b[0]))) {
+    for (const [at, fields, user] of steps.sort((a, b) => a[0].localeCompare(b[0]))) {
+      const time = notAhead(at);
       const { old, rec: next } = store.patch(k, rec.id, fields);
       next.updatedAt = time;
       audit.record(user ?? admin, k, 'UPDATE', next, { diff: fieldDiff(old, next), snapshot: next }).createdAt = time;

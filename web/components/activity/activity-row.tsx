@@ -6,18 +6,20 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
-import { toastUndoFailure } from "@/components/ui/write-toast";
 import { ageText, recordLabel, type ActivityEntry } from "@/lib/activity/entries";
 import { actionStyle, canUndoEntry, kindLabel, mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
 import { EVENTS } from "@/lib/constants";
-import { undoWouldRevert } from "@/lib/records/history-entries";
-import { formatError, getAuditLogs, undoAction } from "@/lib/server-api";
+import { staleText } from "@/lib/activity/undo-check";
+import { undoAction } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 import { ICONS, TONES } from "./action-look";
 import { EntryDetails } from "./entry-details";
+import { runShownUndo } from "./shown-undo";
 
-export const STALE_UNDO = "Nothing was undone: this change is no longer the latest of its record. The list now shows it as it stands.";
+export const STALE_UNDO = staleText("undo", "feed row");
+
+export const refreshFeed = () => window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
 
 export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [open, setOpen] = useState(false);
@@ -32,23 +34,18 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
     setBusy(true);
     try {
       // The server undoes the record's latest change: sent only while that is this row's.
-      let log;
-      try {
-        log = await getAuditLogs(entry.entityType, entry.entityId);
-      } catch (err) {
-        toast.error(formatError(err));
-        return;
-      }
-      if (!undoWouldRevert(log, entry.id)) {
-        toast.warning(STALE_UNDO);
-        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-        return;
-      }
-      const r = await undoAction(entry.entityType, entry.entityId);
-      if (r.success) {
-        toast.success("Action undone");
-        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-      } else toastUndoFailure(r, "Failed to undo");
+      await runShownUndo({
+        place: "feed row",
+        which: "undo",
+        shown: [{ entityType: entry.entityType, entityId: entry.entityId, changeId: entry.id }],
+        send: () => undoAction(entry.entityType, entry.entityId),
+        reread: refreshFeed,
+        done: () => {
+          toast.success("Action undone");
+          refreshFeed();
+        },
+        failText: "Failed to undo",
+      });
     } finally {
       setBusy(false);
     }

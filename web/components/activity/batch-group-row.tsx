@@ -6,14 +6,14 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
-import { toastUndoFailure } from "@/components/ui/write-toast";
 import { ageText, groupOlderText, groupText, recordLabel, type BatchGroup } from "@/lib/activity/entries";
 import { mayUndoChangesOf, type FeedUser } from "@/lib/activity/labels";
-import { EVENTS } from "@/lib/constants";
 import { redoBatch, undoBatch } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 
 import { TONES } from "./action-look";
+import { refreshFeed } from "./activity-row";
+import { runShownUndo } from "./shown-undo";
 
 export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [busy, setBusy] = useState(false);
@@ -25,12 +25,22 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
 
   const run = async () => {
     setBusy(true);
+    const which = allUndone ? "redo" : "undo";
     try {
-      const r = allUndone ? await redoBatch(group.batchId) : await undoBatch(group.batchId);
-      if (r.success) {
-        toast.success(allUndone ? `Batch redone (${r.undone} restored)` : `Batch undone (${r.undone} reverted)`);
-        window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-      } else toastUndoFailure(r, allUndone ? "Failed to redo batch" : "Failed to undo batch");
+      // Sent only while every change the batch would take back (bring back) is still its record's
+      // latest (the latest undone).
+      await runShownUndo({
+        place: "batch row",
+        which,
+        shown: group.logs.filter((e) => Boolean(e.isUndone) === allUndone).map((e) => ({ entityType: e.entityType, entityId: e.entityId, changeId: e.id })),
+        send: () => (allUndone ? redoBatch(group.batchId) : undoBatch(group.batchId)),
+        reread: refreshFeed,
+        done: (r) => {
+          toast.success(allUndone ? `Batch redone (${r.undone} restored)` : `Batch undone (${r.undone} reverted)`);
+          refreshFeed();
+        },
+        failText: allUndone ? "Failed to redo batch" : "Failed to undo batch",
+      });
     } finally {
       setBusy(false);
     }

@@ -101,7 +101,7 @@ export async function sendRow(
       told = "Saved";
       AppLogger.info(`Updated ${kind.noun}`, changes);
       record = { ...opened, ...(answer ?? {}) } as TableRecord;
-      change = { type: kind.entityName, action: "update", data: answer ?? record };
+      change = { type: kind.entityName, action: "update", data: answer ?? record, answerOver: opened };
     }
   } else {
     const create = newId === undefined ? request : { ...request, id: newId };

@@ -16,7 +16,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
 import { settleUnknownDelete } from "@/lib/records/unknown-delete";
-import { isOlderState } from "@/lib/records/row";
+import { answerReplaces } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
 
@@ -189,7 +189,9 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
 
   useEffect(() => {
-    const onChange = (e: Event) => {
+    // `late`: the echo of a row's own update, held while its save was out; a push of another
+    // user taken meanwhile is newer than it.
+    const onChange = (e: Event, late = false) => {
       const k = kindRef.current;
       const detail = (e as CustomEvent).detail;
       AppLogger.debug(`${k.tag} DATA_CHANGED event received:`, JSON.stringify(detail, null, 2));
@@ -198,16 +200,18 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
         return;
       }
       // The echo of a row's own update waits for the row's answer, to be drawn with the row closing.
-      if (holdEcho(k.kind, detail, () => onChange(e))) return;
+      if (holdEcho(k.kind, detail, () => onChange(e, true))) return;
       AppLogger.debug(`${k.tag} Processing event:`, detail.action, detail.id ?? detail.data?.id);
       const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
       const apply = () =>
         setRecords((list) =>
           applyDataChanged(list, k.kind, { ...detail, data }, {
-            // A state older than the listed one (an answer that comes after a later push of the
-            // record) leaves the list as it is.
+            // Every push is taken as it comes; only this page's own answer, or its own echo held
+            // until that answer, coming after a later push of the record, leaves the list as it is.
             merge: (listed, next) =>
-              isOlderState(next, listed) ? listed : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
+              (detail.answerOver || late) && !answerReplaces(next, listed, detail.answerOver)
+                ? listed
+                : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
           }),
         );
       // Others' changes draw at low priority; a row's save ending draws with the row closing.

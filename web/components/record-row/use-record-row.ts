@@ -11,7 +11,7 @@ import { isWindowInactive } from "@/components/record-table/inputs";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { createSaveQueue, isOlderState, type SaveRequest } from "@/lib/records/row";
+import { answerReplaces, createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { readStoredYear } from "@/lib/year";
 
@@ -23,6 +23,7 @@ import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
+import { useTypingField } from "./typing-field";
 import { useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
@@ -80,6 +81,9 @@ export function useRecordRow(
   // The text the row filled in last, when the narration is still the row's own.
   const autoFilled = useRef<string | null>(null);
   const record = useRef<TableRecord | undefined>(props.initialData);
+  // The row's own save answer last taken as its record.
+  const answered = useRef<TableRecord | undefined>(undefined);
+  const typing = useTypingField(rowRef);
   const propsRef = useRef(props);
   propsRef.current = props;
   const yearRef = useRef(year);
@@ -108,10 +112,12 @@ export function useRecordRow(
   // The table hands the refreshed record after each update: its stored values come into the row.
   useStoredRefresh(kind, props.initialData, {
     record,
+    answered,
     closed,
     snapshot,
     values: valuesRef,
     dateStatus,
+    typing,
     autoFilled,
     columns: () => propsRef.current.columns,
     setValues: (next) => {
@@ -148,6 +154,7 @@ export function useRecordRow(
 
   const setField = useCallback(
     (field: string, value: unknown) => {
+      typing.changed(field);
       let next: RowValues = { ...valuesRef.current, [field]: value };
       if (kind.derive) next = kind.derive(next, field);
       if (kind.buildNarration && field !== "narration") {
@@ -267,7 +274,7 @@ export function useRecordRow(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
         ({ saved, record: stored, told: text }) => {
           // The answer is older than a push of the record taken in while it was out: the push stays.
-          if (opened && stored && !(record.current && isOlderState(stored, record.current))) record.current = stored;
+          if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
           if (valuesRef.current === values && saved !== values) setValues(saved);

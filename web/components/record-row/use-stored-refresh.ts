@@ -1,8 +1,9 @@
 "use client";
 // Another user's save of the record an open row is on, taken into the row: a field this user has
 // not touched takes the stored value (the other's change shows, and is not sent back); one the
-// user changed, or is typing in (a date box whose text is not yet a date), keeps what they have,
-// and they are told that the stored value moved and that saving replaces it.
+// user changed, or is typing in (the focused box they typed in, even back to the stored text, or
+// a date box whose text is not yet a date), keeps what they have, and they are told that the
+// stored value moved and that saving replaces it.
 import { useEffect, type RefObject } from "react";
 import { toast } from "sonner";
 
@@ -11,15 +12,19 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { isOlderState, takeStoredValues } from "@/lib/records/row";
 
+import type { TypingField } from "./typing-field";
 import type { RecordRowKind, RowValues } from "./types";
 
 interface RowRefs {
   record: RefObject<TableRecord | undefined>;
+  /** The row's own save answer last taken as its record. */
+  answered: RefObject<TableRecord | undefined>;
   closed: RefObject<boolean>;
   /** The JSON text of the values the row opened or last saved with. */
   snapshot: RefObject<string>;
   values: RefObject<RowValues>;
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
+  typing: TypingField;
   autoFilled: RefObject<string | null>;
   columns(): InlineRowProps<TableRecord>["columns"];
   setValues(next: RowValues): void;
@@ -31,14 +36,17 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
   useEffect(() => {
     const before = row.record.current;
     if (!fresh || fresh === before) return;
-    // An older state of the record (this row's own answer, after another user's push) is not taken.
-    if (before && isOlderState(fresh, before)) return;
+    // The list takes every push; it can only lag behind the row's own answer, stamped by the
+    // server after the copy the list still shows.
+    if (before && before === row.answered.current && isOlderState(fresh, before)) return;
     row.record.current = fresh;
     if (row.closed.current) return;
     const stored = kind.valuesOf(fresh);
     const base = JSON.parse(row.snapshot.current) as RowValues;
     const now = row.values.current;
     const typing = new Set(Object.entries(row.dateStatus.current).flatMap(([f, st]) => (st === "partial" || st === "invalid" ? [f] : [])));
+    const typedIn = row.typing.current();
+    if (typedIn !== null) typing.add(typedIn);
     const taken = takeStoredValues(base, now, stored, typing);
     const earlier = before ? kind.valuesOf(before) : base;
     const moved = taken.conflicts.filter((f) => json(stored[f]) !== json(earlier[f]));

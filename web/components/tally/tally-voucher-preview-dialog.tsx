@@ -2,12 +2,12 @@
 // Shows the voucher a post would create, takes the user's changes and confirms the post with
 // only what was changed; a voucher recorded earlier is only reapplied in VELK.
 import { Loader2Icon } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import type { TallyPostRecord, TallyVoucherPreview, VoucherOverrides } from "@/lib/server-api";
-import { buildVoucherOverrides, flagLabel, initialVoucherEdits, type VoucherEdits } from "@/lib/tally";
+import { buildVoucherOverrides, carryVoucherEdits, flagLabel, initialVoucherEdits, type VoucherEdits } from "@/lib/tally";
 
 import { TallyPostHistory } from "./tally-post-history";
 import { VoucherPreviewCard } from "./voucher-preview-card";
@@ -28,13 +28,29 @@ export interface TallyVoucherPreviewDialogProps {
 
 const REAPPLY = "Reapply Bank entry in VELK";
 
+export const editsKept = (fields: readonly string[]) => `Your changes are kept over the voucher as stored now (${fields.join(", ")}): review them before posting.`;
+
 export function TallyVoucherPreviewDialog({ open, preview, busy, stale = false, notice = null, error, history, onClose, onConfirm }: TallyVoucherPreviewDialogProps) {
   const [edits, setEdits] = useState<VoucherEdits | null>(null);
   const [ownError, setOwnError] = useState<string | null>(null);
+  // The fields of the user's edits kept over the voucher read again.
+  const [kept, setKept] = useState<string[]>([]);
+  const shown = useRef<{ preview: TallyVoucherPreview | null; edits: VoucherEdits | null }>({ preview: null, edits: null });
+  shown.current.edits = edits;
 
-  // A new preview starts from its own values.
+  // A new preview starts from its own values; the same dialog's voucher read again (its record
+  // changed) keeps what the user edited, and says so.
   useEffect(() => {
-    setEdits(preview ? initialVoucherEdits(preview) : null);
+    const before = shown.current;
+    if (preview && before.preview && before.edits) {
+      const carried = carryVoucherEdits(before.preview, before.edits, preview);
+      setEdits(carried.edits);
+      setKept(carried.kept);
+    } else {
+      setEdits(preview ? initialVoucherEdits(preview) : null);
+      setKept([]);
+    }
+    shown.current = { preview, edits: null };
     setOwnError(null);
   }, [preview]);
 
@@ -77,6 +93,11 @@ export function TallyVoucherPreviewDialog({ open, preview, busy, stale = false, 
             {notice ? (
               <p role="status" data-slot="preview-notice" className="rounded-md border border-sky-300 bg-sky-50 px-3 py-2 text-sm text-sky-900 dark:border-sky-700 dark:bg-sky-950/40 dark:text-sky-200">
                 {notice}
+              </p>
+            ) : null}
+            {kept.length > 0 ? (
+              <p role="status" data-slot="preview-kept" className="rounded-md border border-sky-300 bg-sky-50 px-3 py-2 text-sm text-sky-900 dark:border-sky-700 dark:bg-sky-950/40 dark:text-sky-200">
+                {editsKept(kept)}
               </p>
             ) : null}
             {localOnly ? (

@@ -17,6 +17,8 @@ export interface DataChangedDetail {
   file_path?: string;
   session_id?: string;
   client_id?: string;
+  /** On this page's announcement of its own save's answer: the copy the save was sent over. */
+  answerOver?: Record<string, unknown>;
 }
 
 // The pages announce under the entity name; listeners also take the record kind's spellings.

@@ -37,6 +37,38 @@ export function initialVoucherEdits(preview: TallyVoucherPreview): VoucherEdits 
   };
 }
 
+const EDITED_FIELDS = [
+  ["date", "Date"],
+  ["voucherNumber", "Voucher no."],
+  ["reference", "Reference no."],
+  ["narration", "Narration"],
+] as const;
+
+/**
+ * The user's edits carried over the voucher read again after its record changed: a field they
+ * changed from the voucher first shown keeps their text, every other field follows the new
+ * voucher. `kept` names the fields whose text now differs from the new voucher's.
+ */
+export function carryVoucherEdits(before: TallyVoucherPreview, edits: VoucherEdits, after: TallyVoucherPreview): { edits: VoucherEdits; kept: string[] } {
+  const was = initialVoucherEdits(before);
+  const next = initialVoucherEdits(after);
+  const kept: string[] = [];
+  const out: VoucherEdits = { ...next };
+  for (const [field, label] of EDITED_FIELDS) {
+    if (edits[field] === was[field]) continue;
+    out[field] = edits[field];
+    if (edits[field] !== next[field]) kept.push(label);
+  }
+  out.lines = next.lines.map((line) => {
+    const mine = edits.lines.find((e) => e.index === line.index);
+    const first = was.lines.find((e) => e.index === line.index);
+    if (!mine || (first && mine.ledger === first.ledger && String(mine.amount) === String(first.amount))) return line;
+    if (mine.ledger !== line.ledger || String(mine.amount) !== String(line.amount)) kept.push(`Line ${line.index + 1}`);
+    return { ...line, ledger: mine.ledger, amount: mine.amount };
+  });
+  return { edits: out, kept };
+}
+
 function readLineAmount(amount: string | number): number {
   if (typeof amount === "number") return amount;
   return amount.trim() === "" ? Number.NaN : Number(amount.trim());

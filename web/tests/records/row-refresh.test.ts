@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { isOlderState, takeStoredValues } from "@/lib/records/row";
+import { answerReplaces, isOlderState, takeStoredValues } from "@/lib/records/row";
 
 // An open row on a payment: what it opened with, and another user's save of it.
 const base = { realizedDate: "", amount: 100, ref: "A" };
@@ -27,5 +27,21 @@ describe("which of two states of a record is newer", () => {
     ["no time on one side", {}, { updatedAt: "2025-03-12T10:00:01.000Z" }, false],
   ])("%s", (_name, next, listed, older) => {
     expect(isOlderState(next, listed)).toBe(older);
+  });
+});
+
+describe("whether this page's own save answer replaces the copy shown", () => {
+  const at = (t: string) => ({ updatedAt: `2025-03-12T10:00:0${t}.000Z` });
+  // The copy the save went over, stamped ahead of every clock (a seeded record dated tomorrow).
+  const ahead = { updatedAt: "2099-01-01T00:00:00.000Z" };
+  it.each([
+    ["nothing taken in while it was out, the copy stamped ahead of the clock", at("1"), ahead, ahead, true],
+    ["nothing taken in, the shown copy rebuilt with the same stamp", at("1"), { ...ahead }, ahead, true],
+    ["a push taken in while it was out, stamped later than the answer", at("1"), at("2"), at("0"), false],
+    ["a push taken in while it was out, stamped the same as the answer", at("1"), at("1"), at("0"), false],
+    ["a push taken in while it was out, stamped earlier than the answer", at("2"), at("1"), at("0"), true],
+    ["no stamp on the answer", {}, at("2"), at("0"), true],
+  ])("%s", (_name, answer, shown, sentOver, replaces) => {
+    expect(answerReplaces(answer, shown, sentOver)).toBe(replaces);
   });
 });

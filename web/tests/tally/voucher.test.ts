@@ -5,6 +5,7 @@ import {
   AMOUNT_ERROR,
   DATE_ERROR,
   buildVoucherOverrides,
+  carryVoucherEdits,
   editableVoucherDate,
   initialVoucherEdits,
   partyLine,
@@ -158,5 +159,21 @@ describe("the overrides sent on confirm", () => {
     ["a local-only preview confirms without overrides", preview({ localOnly: true, date: "bad" }), { narration: "x" }, { ok: true }],
   ])("%s", (_name, p, change, outcome) => {
     expect(edited(p, change)).toEqual(outcome);
+  });
+});
+
+describe("the user's edits carried over the voucher read again after its record changed", () => {
+  const first = preview({ narration: "Paid to ACME" });
+  const edited = (change: Partial<VoucherEdits>) => ({ ...initialVoucherEdits(first), ...change });
+  const charges = (ledger: string, amount: string): LineEdit[] => [{ index: 1, ledger, amount }];
+  it.each<[string, VoucherEdits, TallyVoucherPreview, Partial<VoucherEdits>, string[]]>([
+    ["an edited narration stays over the new voucher's, whose other fields come in", edited({ narration: "Rent for March" }), preview({ narration: "Paid to ACME Ltd", reference: "PV 13" }), { narration: "Rent for March", reference: "PV 13" }, ["Narration"]],
+    ["nothing edited: the new voucher whole", edited({}), preview({ narration: "Paid to ACME Ltd", date: "20240116" }), { narration: "Paid to ACME Ltd", date: "20240116" }, []],
+    ["an edit the new voucher now agrees with is no longer named", edited({ narration: "Paid to ACME Ltd" }), preview({ narration: "Paid to ACME Ltd" }), { narration: "Paid to ACME Ltd" }, []],
+    ["an edited line stays; an untouched one follows", edited({ lines: charges("Bank Fees", "30") }), preview({ lines: [line("ACME", 2000, "Debit"), line("Bank Charges", 40, "Debit", true), line("Main Bank", 2040, "Credit")] }), { lines: charges("Bank Fees", "30") }, ["Line 2"]],
+  ])("%s", (_name, edits, after, expected, kept) => {
+    const carried = carryVoucherEdits(first, edits, after);
+    expect(carried.edits).toEqual({ ...initialVoucherEdits(after), ...expected });
+    expect(carried.kept).toEqual(kept);
   });
 });

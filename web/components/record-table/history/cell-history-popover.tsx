@@ -187,10 +187,13 @@ interface HistoryPopoverProps {
 
 // Drawn only while open: a cell that is merely shown reads none of its entries.
 function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entityId, field, log, afterChange }: HistoryPopoverProps) {
-  const { busy, undo, redo } = useUndoRedo(entityType, entityId, afterChange);
   const key = historyFieldOf(field);
   // The record's whole log (the cell holds its field's entries only): whose change Undo reverts.
   const [all, setAll] = useState<AuditLogEntry[] | null>(null);
+  const allRef = useRef(all);
+  allRef.current = all;
+  const shownLog = useCallback(() => allRef.current, []);
+  const { busy, undo, redo } = useUndoRedo("cell history", entityType, entityId, shownLog, afterChange, afterChange);
   useEffect(() => {
     let live = true;
     pageHistoryCache.load(entityType, entityId).then(

@@ -82,10 +82,14 @@ export function RecordHistoryDialog({
   // Changes made while the connection was down, as a push of the record would bring them.
   useReconnectRefresh("record-history", isOpen ? load : null);
 
-  const { busy, undo, redo } = useUndoRedo(entityType, entityId, load);
+  const shown = useMemo(() => entries.filter((e) => isEntryVisible(e, visible)), [entries, visible]);
+  // Undo and Redo act on the last change the timeline shows, never on one it does not list.
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  const shownLog = useCallback(() => shownRef.current, []);
+  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownLog, load, load);
   const mayUndo = useMayUndoLast(entries);
   const mayRedo = useMayRedoLast(entries);
-  const shown = entries.filter((e) => isEntryVisible(e, visible));
 
   return (
     <Dialog open={isOpen} onOpenChange={onOpenChange}>

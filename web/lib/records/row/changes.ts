@@ -80,15 +80,32 @@ export function takeStoredValues<V extends Record<string, unknown>>(
   return { values, base: nextBase, conflicts };
 }
 
-const stampOf = (r: Readonly<Record<string, unknown>>) => (typeof r.updatedAt === "string" ? Date.parse(r.updatedAt) : NaN);
+const stampOf = (r: Readonly<Record<string, unknown>> | undefined) => (r && typeof r.updatedAt === "string" ? Date.parse(r.updatedAt) : NaN);
 
 /**
  * Whether `next` is an older state of the record than `listed`, by the server's own `updatedAt`
- * on both (two server times, never the desk's clock): an answer that comes after a later push
- * of the same record must not put the older values back. Unknown times are not older.
+ * on both (two server times, never the desk's clock). Unknown times are not older.
  */
 export function isOlderState(next: Readonly<Record<string, unknown>>, listed: Readonly<Record<string, unknown>>): boolean {
   const a = stampOf(next);
   const b = stampOf(listed);
   return Number.isFinite(a) && Number.isFinite(b) && a < b;
+}
+
+/**
+ * Whether the answer `next` to this page's own save, sent over the copy `sentOver`, may replace
+ * `shown`. A push is always taken (the server sends them in order); only an answer can be older
+ * than what is shown: when a push came in while it was out. So the answer is taken when `shown` is
+ * still the copy it was sent over (whatever its stamp, even one ahead of any clock), else only
+ * when the server stamped it later than `shown`: an equal stamp is not later. Unknown stamps take it.
+ */
+export function answerReplaces(
+  next: Readonly<Record<string, unknown>>,
+  shown: Readonly<Record<string, unknown>>,
+  sentOver?: Readonly<Record<string, unknown>>,
+): boolean {
+  if (sentOver !== undefined && (shown === sentOver || (typeof shown.updatedAt === "string" && shown.updatedAt === sentOver.updatedAt))) return true;
+  const a = stampOf(next);
+  const b = stampOf(shown);
+  return !Number.isFinite(a) || !Number.isFinite(b) || a > b;
 }

@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { PREVIEW_CHANGED, PREVIEW_DELETED } from "@/components/tally/tally-post-provider";
+import { editsKept } from "@/components/tally/tally-voucher-preview-dialog";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
@@ -83,5 +84,37 @@ describe("a Tally preview whose payment another user changes", () => {
       expect(stored().some((r) => r.id === top.id)).toBe(false);
       for (const p of [w1, w2]) await expect.poll(() => p.locator(`tr[data-row-id="${top.id}"]`).count()).toBe(0);
     }
+  });
+});
+
+describe("a Tally preview the user has edited, whose payment another user changes", () => {
+  it("keeps the user's narration over the voucher read again, says so, and posts it", { retry: 0 }, async () => {
+    const top = stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
+    await suite.server.control("records", {
+      kind: "BANK_PAYMENT",
+      records: [{ ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" }],
+    });
+    const w2 = await openPayments("Admin");
+    const w1 = await openPayments("Clerk");
+    await flagBox(w2, top.id).click();
+    await preview(w2).getByText("7,777.00").first().waitFor();
+    const narration = preview(w2).locator('[data-voucher-field="Narration"]');
+    await narration.getByRole("button", { name: "Edit Narration" }).click();
+    await narration.getByRole("textbox", { name: "Narration" }).fill("Power bill, March");
+    await narration.getByRole("button", { name: "Save" }).click();
+    await narration.getByText("Power bill, March").waitFor();
+
+    await CHANGES.amount(w1, top.id);
+
+    await preview(w2).getByText(PREVIEW_CHANGED).waitFor();
+    await preview(w2).getByText("8,888.00").first().waitFor();
+    await preview(w2).getByText(editsKept(["Narration"])).waitFor();
+    expect(await narration.getByText("Power bill, March").count()).toBe(1);
+    await saveShot(w2, SHOTS, "tally-preview-edits-kept.png");
+    await preview(w2).getByRole("button", { name: "Confirm & post" }).click();
+    await toast(w2, "Posted to Tally as voucher").waitFor();
+    const posts = suite.server.received({ command: "tally_post" });
+    expect(posts).toHaveLength(1);
+    expect((posts[0].params.request as Record<string, unknown>).overrides).toEqual({ narration: "Power bill, March" });
   });
 });
