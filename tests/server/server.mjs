@@ -517,6 +517,7 @@ export class TestServer {
       this.resetSteering();
       this.upgradeMode = 'accept';
       this.enforceAccess = true;
+      this.auditShape = 'full';
       return null;
     });
   }
