@@ -9,6 +9,7 @@ import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -250,7 +251,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       if (ended.kind === "released") return;
       putBack(removed);
       if (ended.kind === "refused") toast.error(readableError(ended.error));
-      else toast.warning("Not deleted: the server still has it");
+      else toastNotSeenYet("delete");
     });
     return true;
   };

@@ -3,9 +3,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
@@ -138,7 +139,7 @@ export function useReminders() {
       setEditorOpen(false);
       void load();
     } else if (ended.kind === "refused") fail("Failed to save reminder:", ended.error);
-    else if (ended.kind === "absent") toast.warning("The reminder was not stored", { description: MAY_DOUBLE });
+    else if (ended.kind === "absent") toastNotSeenYet("reminder");
   };
 
   const remove = async (c: ReminderConfig) => {

@@ -8,11 +8,12 @@ import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { alreadyDoneText, isOn, newUserProblem, permissionsAfter, type PermissionChange } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -102,7 +103,7 @@ export function UserManagementClient() {
     } else if (ended.kind === "refused") toastWriteError(ended.error);
     else if (ended.kind === "absent") {
       lostCreate.current = { draft: sent, before };
-      toast.warning("The user was not stored", { description: MAY_DOUBLE });
+      toastNotSeenYet("user");
     }
   };
 
