@@ -266,7 +266,7 @@ describe("a write lost in a drop and done only after the page read what it chang
   // Nothing bounds how long the server works: the read proves nothing, and the page never says otherwise.
   const NEVER_SAID = /not stored|was not stored|not undone(?! yet)|not redone(?! yet)|did not do it/i;
 
-  it.concurrent.each([
+  it.concurrent.for([
     {
       write: "a reminder rule's create",
       command: "create_reminder_config",
@@ -309,7 +309,7 @@ describe("a write lost in a drop and done only after the page read what it chang
       send: (p: Page) => p.keyboard.press("Control+z"),
       done: (id?: string) => countStored([id!]),
     },
-  ])("$write: the page says it is not there yet, with the may-double note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, path, before, send, done, shown }) => {
+  ])("$write: the page says it is not there yet, with the may-double note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, path, before, send, done, shown }, { expect }) => {
     const id = await before?.();
     const p = await signedIn(path, true);
     const release = held(command, { drop: true, store: "late" });
