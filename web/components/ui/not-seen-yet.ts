@@ -36,14 +36,11 @@ export interface NotSeenYetOptions {
   label?: string;
   /** The toast it replaces. */
   id?: string;
-  /** The user's choice to send it again; the toast then stays until answered. */
+  /** The user's choice to send it again. */
   sendAgain?: { label: string; onClick: () => void };
 }
 
 export function toastNotSeenYet(what: UnseenWrite, { label, id, sendAgain }: NotSeenYetOptions = {}): void {
-  toast.warning(TITLES[what], {
-    id,
-    description: notSeenYetNote(what, label),
-    ...(sendAgain ? { duration: Infinity, action: sendAgain } : {}),
-  });
+  // It stays until the user closes it: what they do next depends on it.
+  toast.warning(TITLES[what], { id, description: notSeenYetNote(what, label), duration: Infinity, ...(sendAgain ? { action: sendAgain } : {}) });
 }

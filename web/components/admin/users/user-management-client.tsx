@@ -132,13 +132,16 @@ export function UserManagementClient() {
   };
 
   // Another administrator's change of a user: the list is read again (not while this page saves,
-  // whose own reading follows).
+  // whose own reading follows). This page's own create not found when read is settled by its push.
   const busy = useRef(false);
   busy.current = saving;
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type !== "user" || d.client_id === CLIENT_ID || busy.current) return;
+      if (d?.type !== "user" || busy.current) return;
+      const lost = lostCreate.current;
+      if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
+      if (d.client_id === CLIENT_ID) return;
       ServerApi.getUsers()
         .then((list) => !busy.current && setUsers(list))
         .catch(() => {});
