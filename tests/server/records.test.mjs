@@ -337,3 +337,31 @@ test("a create carries who made it: the record's createdBy and its audit entry's
   ok(await admin.call("update_bank_receipt", { id: rec.id, request: { amount: 8, createdBy: "Admin" } }));
   assert.equal(server.records.get("BANK_RECEIPT").get(rec.id).createdBy, "Clerk");
 });
+
+test("audit entries in the bookkeeping server's own shape name their author only: no user id, none of this server's own fields", async () => {
+  const year = freshYear();
+  const rec = ok(await clerk.call("create_bank_receipt", { request: { year, amount: 9 } }));
+  const clerkId = [...server.users.values()].find((u) => u.name === "Clerk").id;
+  const reads = [
+    ["get_audit_logs", (conn) => conn.call("get_audit_logs", { entityType: "BANK_RECEIPT", entityId: rec.id }), (r) => r],
+    ["get_recent_activities", (conn) => conn.call("get_recent_activities", { year, entityType: "BANK_RECEIPT" }), (r) => r.logs],
+    ["get_undoable_actions", (conn) => conn.call("get_undoable_actions", {}), (r) => r.undoable.filter((e) => e.entityId === rec.id)],
+  ];
+  try {
+    assert.deepEqual(await server.control("audit-shape", { shape: "spec" }), { shape: "spec" });
+    for (const [name, read, entries] of reads) {
+      const [entry] = entries(ok(await read(clerk)));
+      assert.equal(entry?.changedBy, "Clerk", name);
+      assert.ok(!("userId" in entry) && !("year" in entry), `${name}: ${JSON.stringify(entry)}`);
+    }
+    // The server still knows the author by id: its own log, and what a user's undo takes.
+    const [kept] = await server.control("audit-log", { entityType: "BANK_RECEIPT", entityId: rec.id });
+    assert.equal(kept.userId, clerkId);
+    await assert.rejects(server.control("audit-shape", { shape: "other" }));
+    assert.equal(server.auditShape, "spec");
+  } finally {
+    await server.control("reset");
+  }
+  const [entry] = ok(await clerk.call("get_audit_logs", { entityType: "BANK_RECEIPT", entityId: rec.id }));
+  assert.equal(entry.userId, clerkId, "back to this server's own shape after a reset");
+});

@@ -50,6 +50,8 @@ export declare class TestServer {
   records: Map<string, Map<unknown, Record<string, unknown>>>;
   recordStore: { list(kind: string, year?: number): Record<string, any>[] };
   auditLog: Record<string, unknown>[];
+  /** "spec": audit entries are answered without this server's own `userId` and `year`. */
+  auditShape: 'full' | 'spec';
   // Page configurations by table id, and document configurations by kind and document type.
   pageConfigs: Map<string, { allowSavingWithoutDocs: boolean; slNoConfig: { restartEveryYear: boolean } }>;
   documentConfigs: Map<string, Map<string, { documentType: string; isRequired: boolean; namingFormat: string }>>;

@@ -518,6 +518,7 @@ export class TestServer {
       this.resetSteering();
       this.upgradeMode = 'accept';
       this.enforceAccess = true;
+      this.auditShape = 'full';
       return null;
     });
   }

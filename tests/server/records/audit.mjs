@@ -138,10 +138,13 @@ export function installAudit(server, store, { announce }) {
     return { entityType: entry.entityType, action: entry.action, batched: false, undone: 1 };
   };
 
-  // The author is named and given by id: two users may share a name.
+  // The author is named and given by id: two users may share a name. With the entries in the
+  // bookkeeping server's own shape (`audit-shape` {shape: "spec"}) they name the author only, and
+  // carry none of this server's own fields.
+  server.auditShape = 'full';
   const view = (e) => {
-    const { undoneSeq, redoable, ...rest } = e;
-    return structuredClone(rest);
+    const { undoneSeq, redoable, userId, year, ...rest } = e;
+    return structuredClone(server.auditShape === 'spec' ? rest : { ...rest, userId, year });
   };
 
   const cmd = (name, fn) => server.registerCommand(name, fn);
@@ -171,9 +174,17 @@ export function installAudit(server, store, { announce }) {
   cmd('undo_last_action', (ctx) => lastOfUser(ctx, true));
   cmd('redo_last_action', (ctx) => lastOfUser(ctx, false));
 
+  // The control reads the log as this server keeps it, whatever shape the commands answer.
   server.registerControl('audit-log', ({ entityType, entityId } = {}) =>
-    log.filter((e) => (entityType === undefined || e.entityType === kindOf(entityType).kind) && (entityId === undefined || String(e.entityId) === String(entityId))).map(view),
+    log
+      .filter((e) => (entityType === undefined || e.entityType === kindOf(entityType).kind) && (entityId === undefined || String(e.entityId) === String(entityId)))
+      .map(({ undoneSeq, redoable, ...rest }) => structuredClone(rest)),
   );
+  server.registerControl('audit-shape', ({ shape } = {}) => {
+    if (shape !== 'spec' && shape !== 'full') throw new CommandError('shape must be "spec" or "full"', 400);
+    server.auditShape = shape;
+    return { shape };
+  });
 
   return { record, add, newBatchId: () => crypto.randomUUID() };
 }

@@ -6,6 +6,7 @@
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
 import { runLastAction } from "@/lib/activity/last-action";
@@ -49,6 +50,7 @@ export function GlobalUndoRedo(): null {
           toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
         },
         open: (err) => void toastWriteError(err),
+        notYet: () => toastNotSeenYet(kind),
       });
     };
     const onKey = (e: KeyboardEvent) => {

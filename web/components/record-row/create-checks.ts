@@ -5,33 +5,25 @@
 // from the first that tells:
 // - the late answer on the same connection (the write path hears it);
 // - the server's push of the record: the one under the request's own id, or one like it that this
-//   user (by user id) stored and that was not listed before the create went out;
+//   user stored (authorship) and that was not listed before the create went out;
 // - the year's list, read only once the server can no longer be storing the create (a read at
-//   the moment of reconnecting may come before a slow server's store). After a drop it tells for
-//   certain; after a wait that ran out and a late answer that never came it cannot rule the
-//   record out, and the user who sends it again is told it may double.
+//   the moment of reconnecting may come before a slow server's store). A list that holds it
+//   settles it; one that does not proves nothing, as nothing bounds how long the server works:
+//   the user is told it is not in the list yet, and one who sends it again that it may double.
 import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { isChangeOfKind } from "@/lib/records/data-changed";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
-import { authorOf, findStoredCreates, madeBy, type StoredBy } from "@/lib/records/row";
+import { authorOf, authorship, findStoredCreates, nameSharedIn, type Authorship, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
 
-import {
-  CLOSED_ROW_REFUSED,
-  CLOSED_ROW_STORED,
-  MATCH_EXISTS,
-  NOT_STORED,
-  NOT_STORED_CLOSED_NOTE,
-  foundNote,
-  matchText,
-  toastNotListed,
-} from "./create-texts";
-import type { CreateChecks, CreateOutcome, UnknownCreate } from "./record-list-context";
+import { CLOSED_ROW_REFUSED, CLOSED_ROW_STORED, MATCH_EXISTS, foundNote, matchText, toastNotListed } from "./create-texts";
+import type { CreateChecks, CreateOutcome, StoredMatch, UnknownCreate } from "./record-list-context";
 import { dispatchChange } from "./row-focus";
 
 const RETRY_MS = 2_000;
@@ -54,10 +46,9 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
   const ref = useRef(access);
   ref.current = access;
 
-  const settle = useCallback(async (create: UnknownCreate, unsure: () => void): Promise<CreateOutcome> => {
+  const settle = useCallback(async (create: UnknownCreate, unsure: (match: StoredMatch | null) => void): Promise<CreateOutcome> => {
     const page = () => ref.current;
     const err = create.error;
-    const me = async () => page().user()?.id ?? (await ServerApi.getCurrentUser().catch(() => null))?.id ?? null;
     const authorOfRecord = async (record: Rec): Promise<StoredBy> => {
       try {
         return authorOf(record, (await ServerApi.getAuditLogs(page().kind, record.id as string)) as Rec[]);
@@ -66,21 +57,34 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
         return authorOf(record, null);
       }
     };
-    const mine = async (record: Rec) => madeBy(await authorOfRecord(record), await me());
+    const whose = async (author: StoredBy): Promise<Authorship> => {
+      const user = page().user() ?? (await ServerApi.getCurrentUser().catch(() => null));
+      const name = typeof user?.name === "string" ? user.name : null;
+      // A name tells only when no other user has it: asked only when the name is the user's.
+      const named = author.userId === null && author.by !== null && name !== null && author.by.trim() === name.trim();
+      const nameShared = named ? await ServerApi.getUsers().then((users) => nameSharedIn(users, name), () => null) : null;
+      return authorship(author, { id: user?.id ?? null, name, nameShared });
+    };
     let how: "late" | "stored" = "late";
-    let matched: { record: Rec; author: StoredBy } | null = null;
     let over = false;
     const done = (record: Rec, why: "late" | "stored") => {
       how = why;
       settleWrite(err.key, { kind: "done", result: record });
     };
-    // The create's own record among `records`, and the records like it.
-    const stored = async (records: readonly unknown[]) => {
+    // The create's own record among `records`, and the first other like it (one whose author
+    // cannot be told before one of another user's).
+    const stored = async (records: readonly unknown[]): Promise<{ found?: Rec; match: StoredMatch | null }> => {
       const { own, alike } = findStoredCreates(create.request, records, create.listedBefore);
       // A record under the id the row made for it can only be its own create's.
-      if (own) return { found: own, alike };
-      for (const record of alike) if (await mine(record)) return { found: record, alike };
-      return { found: undefined, alike };
+      if (own) return { found: own, match: null };
+      const others: StoredMatch[] = [];
+      for (const record of alike) {
+        const author = await authorOfRecord(record);
+        const w = await whose(author);
+        if (w === "mine") return { found: record, match: null };
+        others.push({ record, author, whose: w });
+      }
+      return { match: others.find((m) => m.whose === "unknown") ?? others[0] ?? null };
     };
 
     // The server's push of the record settles it whatever else is awaited.
@@ -109,23 +113,19 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
         }
       }
       if (over) return;
-      const { found, alike } = await stored(list);
+      const { found, match } = await stored(list);
+      if (over) return;
       if (found) return done(found, "stored");
-      if (!err.dropped) {
-        // The server never answered: the record may yet be stored, and its push still settles it.
-        if (create.alive()) unsure();
-        else tellUnsure(create, page().kind);
-        return;
-      }
-      if (alike.length > 0) matched = { record: alike[0], author: await authorOfRecord(alike[0]) };
-      settleWrite(err.key, { kind: "absent" });
+      // Not in the list yet: it may still be stored, and its push still settles it.
+      if (create.alive()) unsure(match);
+      else tellUnsure(create, page().kind, match);
     };
     void read();
 
     const settled: WriteSettlement = await err.settled;
     over = true;
     window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
-    const outcome = outcomeOf(settled, how, matched);
+    const outcome = outcomeOf(settled, how);
     if (!create.alive()) tellClosed(create, outcome, page());
     return outcome;
   }, []);
@@ -133,21 +133,21 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
   return useMemo(() => ({ settle }), [settle]);
 }
 
-function outcomeOf(settled: WriteSettlement, how: "late" | "stored", matched: { record: Rec; author: StoredBy } | null): CreateOutcome {
+function outcomeOf(settled: WriteSettlement, how: "late" | "stored"): CreateOutcome {
   switch (settled.kind) {
     case "done":
       return isRecord(settled.result) ? { kind: "created", record: settled.result, how } : { kind: "absent" };
     case "refused":
       return { kind: "refused", error: settled.error };
     case "absent":
-      return matched ? { kind: "match", ...matched } : { kind: "absent" };
+      return { kind: "absent" };
     case "released":
       return { kind: "released" };
   }
 }
 
 // The row is gone: the outcome is told in a toast that names what the user entered.
-function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { kind, entityName }: Pick<PageAccess, "kind" | "entityName">) {
+function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { entityName }: Pick<PageAccess, "kind" | "entityName">) {
   switch (outcome.kind) {
     case "created":
       // A late answer is the page's own news; a record read or pushed is already listed.
@@ -158,27 +158,26 @@ function tellClosed(create: UnknownCreate, outcome: CreateOutcome, { kind, entit
       toast.error(CLOSED_ROW_REFUSED, { description: `${create.label}: ${outcome.error.message}`, duration: Infinity });
       return;
     case "absent":
-      toast(`${NOT_STORED}: ${create.label}`, { description: NOT_STORED_CLOSED_NOTE, duration: Infinity });
+      toastNotSeenYet("record", { label: create.label });
       return;
-    case "match": {
-      const id = String(outcome.record.id);
-      toast(MATCH_EXISTS, {
-        description: matchText(outcome.record, outcome.author).replace("Your own create", `Yours (${create.label})`),
-        duration: Infinity,
-        action: { label: "Show it", onClick: () => requestRecordFocus(id) },
-        cancel: { label: "Create anyway", onClick: () => void resend(create, kind, outcome.record) },
-      });
-      return;
-    }
     case "released":
   }
 }
 
-// A closed row's create that may still be stored: the user decides, told that it may double.
-function tellUnsure(create: UnknownCreate, kind: RecordKind) {
-  toastNotListed(create.label, () => {
+// A closed row's create that is not in the list yet: the user decides, told that it may double;
+// its push still settles it. With a stored record like it, that is shown first.
+function tellUnsure(create: UnknownCreate, kind: RecordKind, match: StoredMatch | null) {
+  const again = (holder: Rec | null) => {
     settleWrite(create.error.key, { kind: "released" });
-    void resend(create, kind, null);
+    void resend(create, kind, holder);
+  };
+  if (!match) return toastNotListed(create.label, () => again(null));
+  const id = String(match.record.id);
+  toast(MATCH_EXISTS, {
+    description: matchText(match.record, match.author, match.whose).replace("yours is not", `yours (${create.label}) is not`).replace("Yours is not", `Yours (${create.label}) is not`),
+    duration: Infinity,
+    action: { label: "Show it", onClick: () => requestRecordFocus(id) },
+    cancel: { label: "Create anyway", onClick: () => again(match.record) },
   });
 }
 

@@ -4,7 +4,7 @@
 import { createContext, useContext } from "react";
 
 import type { WriteUnknownError } from "@/lib/server-api";
-import type { StoredBy } from "@/lib/records/row";
+import type { Authorship, StoredBy } from "@/lib/records/row";
 
 type Rec = Record<string, unknown>;
 
@@ -22,22 +22,30 @@ export interface UnknownCreate {
   alive(): boolean;
 }
 
+/** A stored record like a create's that is not known to be its own: another user's, or whose it cannot be told. */
+export interface StoredMatch {
+  record: Rec;
+  author: StoredBy;
+  whose: Exclude<Authorship, "mine">;
+}
+
 /** What became of a create whose outcome was unknown. */
 export type CreateOutcome =
   | { kind: "created"; record: Rec; how: "late" | "stored" }
   | { kind: "refused"; error: Error }
+  /** Answered late, but without the record. */
   | { kind: "absent" }
-  | { kind: "match"; record: Rec; author: StoredBy }
-  /** The user chose to send it again. */
+  /** The user chose to send it again, or to keep a stored record like it. */
   | { kind: "released" };
 
 export interface CreateChecks {
   /**
    * Settles an unknown create: from its late answer, the server's push of it, or the list read
-   * once the server can no longer be storing it. `unsure` is called when, the late answer never
-   * having come, the list does not hold it: it may still be stored.
+   * once the server can no longer be storing it. `unsure` is called when the list does not hold
+   * it, with a stored record like it when there is one: nothing bounds how long the server
+   * works, so it may still be stored, and its late answer or push still settles it.
    */
-  settle(create: UnknownCreate, unsure: () => void): Promise<CreateOutcome>;
+  settle(create: UnknownCreate, unsure: (match: StoredMatch | null) => void): Promise<CreateOutcome>;
 }
 
 export interface RecordListAccess {

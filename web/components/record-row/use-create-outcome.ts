@@ -6,13 +6,11 @@ import { useMemo, useRef } from "react";
 import { toast } from "sonner";
 
 import { NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/server-api";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { AppLogger } from "@/lib/logger";
-import type { StoredBy } from "@/lib/records/row";
 
 import {
   LOST_CREATE_NOTE,
-  NOT_STORED,
-  NOT_STORED_NOTE,
   NO_ANSWER_YET_NOTE,
   WAITING_FOR_CONNECTION,
   foundNote,
@@ -20,7 +18,7 @@ import {
   toastNotListed,
 } from "./create-texts";
 import { readableError } from "./errors";
-import { useRecordList, type CreateOutcome } from "./record-list-context";
+import { useRecordList, type CreateOutcome, type StoredMatch } from "./record-list-context";
 import type { RowValues } from "./types";
 
 type Rec = Record<string, unknown>;
@@ -35,8 +33,8 @@ export interface CreateOutcomeRow {
   found(record: Rec, sent: RowValues): void;
   /** The server refused the create, late. */
   refused(error: Error): void;
-  /** Another record like it is stored: the user decides. */
-  matched(record: Rec, author: StoredBy): void;
+  /** Another record like it is stored, not known to be this create's: the user decides. */
+  matched(match: StoredMatch): void;
   /** The user chose to send it again, told that it may double. */
   saveAgain(): void;
 }
@@ -56,6 +54,8 @@ export interface CreateOutcomeCheck {
   unsettled(): boolean;
   /** Tells the user again that the row waits. */
   remind(): void;
+  /** The user chose to send it again or to keep a stored record like it: the create is no longer waited for. */
+  release(): void;
   watch(send: (request: Rec) => Promise<unknown>): CreateWatch;
   /** The row closes: its notice goes. */
   close(): void;
@@ -64,6 +64,8 @@ export interface CreateOutcomeCheck {
 interface Waiting {
   error: WriteUnknownError;
   unsure: boolean;
+  /** A stored record like it, shown to the user while it is not in the list. */
+  match: StoredMatch | null;
   label: string;
 }
 
@@ -81,19 +83,17 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
   const waiting = useRef<Waiting | null>(null);
 
   const notice = () => toast(NOT_ANSWERED_YET, { id: noticeId, description: NO_ANSWER_YET_NOTE, duration: Infinity });
-  const unsureNotice = (label: string) =>
-    toastNotListed(
-      label,
-      () => {
-        const w = waiting.current;
-        if (!w) return;
-        waiting.current = null;
-        settleWrite(w.error.key, { kind: "released" });
-        rowRef.current.saveAgain();
-      },
-      noticeId,
-    );
   const dropNotice = () => toast.dismiss(noticeId);
+  const release = (): boolean => {
+    const w = waiting.current;
+    if (!w) return false;
+    waiting.current = null;
+    dropNotice();
+    settleWrite(w.error.key, { kind: "released" });
+    return true;
+  };
+  const unsureNotice = (label: string) => toastNotListed(label, () => release() && rowRef.current.saveAgain(), noticeId);
+  const tellUnsure = (w: Waiting) => (w.match ? rowRef.current.matched(w.match) : unsureNotice(w.label));
 
   const take = (w: Waiting, outcome: CreateOutcome, sent: RowValues) => {
     // Sent again by the user's choice: that save is the row's now.
@@ -112,17 +112,14 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
       case "refused":
         r.refused(outcome.error);
         return;
-      case "match":
-        r.matched(outcome.record, outcome.author);
-        return;
       case "absent":
-        toast(NOT_STORED, { description: NOT_STORED_NOTE });
+        toastNotSeenYet("record", { label: w.label });
     }
   };
 
   const remind = () => {
     const w = waiting.current;
-    if (w?.unsure) unsureNotice(w.label);
+    if (w?.unsure) tellUnsure(w);
     else if (w && !w.error.dropped) notice();
     else toast(WAITING_FOR_CONNECTION, { description: LOST_CREATE_NOTE });
   };
@@ -131,6 +128,7 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
     key,
     unsettled: () => waiting.current !== null,
     remind,
+    release: () => void release(),
     close: () => dropNotice(),
     watch: (send) => {
       let created: { request: Rec; listedBefore: ReadonlySet<string> } | null = null;
@@ -147,14 +145,16 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
           const access = listRef.current;
           if (!created || !isWriteUnknown(error) || !access) return false;
           const label = recordLabel(created.request);
-          const w: Waiting = { error, unsure: false, label };
+          const w: Waiting = { error, unsure: false, match: null, label };
           waiting.current = w;
           if (!error.dropped) notice();
           else toast.error(readableError(error.cause), { description: LOST_CREATE_NOTE });
-          const unsure = () => {
+          const unsure = (match: StoredMatch | null) => {
             if (waiting.current !== w) return;
             w.unsure = true;
-            unsureNotice(label);
+            w.match = match;
+            if (match) dropNotice();
+            tellUnsure(w);
           };
           void access.checks
             .settle({ ...created, error, label, send, alive: () => rowRef.current.alive() }, unsure)

@@ -1,14 +1,15 @@
 "use client";
-// A stored record like the row's create that is not its own (another user's, or this user's
-// stored before): the user decides before anything more is sent.
+// A stored record like the row's create that is not known to be its own (another user's, or
+// whose it cannot be told): the user decides before anything more is sent. Keeping it or creating
+// anyway ends the wait for the row's own create; staying keeps waiting for it.
 import { useRef, useState } from "react";
 
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
-import type { StoredBy } from "@/lib/records/row";
 import type { RecordKind } from "@/lib/server-api";
 
 import { nextSlNoIfHeld } from "./create-checks";
 import { matchText } from "./create-texts";
+import type { StoredMatch } from "./record-list-context";
 import type { MatchChoice, RowValues } from "./types";
 
 interface Shown {
@@ -24,11 +25,15 @@ interface MatchRow {
   /** Closes the row without saving. */
   close(): void;
   save(close: boolean): void;
+  /** The row's own create, unknown, is no longer waited for. */
+  release(): void;
 }
 
 export interface MatchState {
   /** A record like the row's was found: the question opens. */
-  offer(record: Record<string, unknown>, author: StoredBy): void;
+  offer(match: StoredMatch): void;
+  /** The question is over without an answer (the row's own record was found). */
+  clear(): void;
   /** Whether a save must wait for the user's choice (the question is shown again). */
   blocks(): boolean;
   /** A create goes out: the question it answered is over. */
@@ -44,9 +49,13 @@ export function useMatchChoice(row: MatchRow): MatchState {
   const createAnyway = useRef(false);
 
   return {
-    offer: (record, author) => {
-      shownRef.current = { record, text: matchText(record, author) };
+    offer: ({ record, author, whose }) => {
+      shownRef.current = { record, text: matchText(record, author, whose) };
       setShown(shownRef.current);
+    },
+    clear: () => {
+      shownRef.current = null;
+      setShown(null);
     },
     blocks: () => {
       if (!shownRef.current || createAnyway.current) return false;
@@ -63,6 +72,7 @@ export function useMatchChoice(row: MatchRow): MatchState {
       keep: () => {
         const found = shownRef.current;
         setShown(null);
+        rowRef.current.release();
         rowRef.current.close();
         if (found) requestRecordFocus(String(found.record.id));
       },
@@ -73,6 +83,7 @@ export function useMatchChoice(row: MatchRow): MatchState {
         setShown(null);
         if (!found) return;
         const r = rowRef.current;
+        r.release();
         const slNo = await nextSlNoIfHeld(r.kind, r.year(), r.values().slNo, found.record);
         if (slNo !== null) r.setValues({ ...r.values(), slNo });
         createAnyway.current = true;

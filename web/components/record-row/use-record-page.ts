@@ -10,6 +10,7 @@ import { toast } from "sonner";
 
 import { useReconnectRefresh, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -257,7 +258,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       if (ended.kind === "released") return;
       putBack(removed);
       if (ended.kind === "refused") toast.error(readableError(ended.error));
-      else toast.warning("Not deleted: the server still has it");
+      else toastNotSeenYet("delete");
     });
     return true;
   };

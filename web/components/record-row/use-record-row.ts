@@ -197,6 +197,8 @@ export function useRecordRow(
     alive: () => mounted.current && !closed.current,
     ended: () => setSaving(false),
     found: (found, sent) => {
+      // A record like it shown meanwhile is no longer the question.
+      match.clear();
       snapshot.current = json(savedValuesOf(kind, sent));
       if (json(valuesRef.current) === json(sent)) {
         asSaveEnd(() => {
@@ -209,7 +211,7 @@ export function useRecordRow(
       }
     },
     refused: (error) => showRefusal(error),
-    matched: (found, author) => match.offer(found, author),
+    matched: (found) => match.offer(found),
     saveAgain: () => void save(true),
   });
 
@@ -220,6 +222,7 @@ export function useRecordRow(
     year: () => yearRef.current,
     close: () => finish("cancel"),
     save: (close) => void save(close),
+    release: () => createOutcome.release(),
   });
 
   const showRefusal = (error: unknown) => {

@@ -1,7 +1,7 @@
 // Undo or redo of the signed-in user's last action, one at a time, with an outcome that is never
 // guessed: an undo whose answer did not come holds every further undo and redo until its late
 // answer, or a read of the user's undoable actions made once the server can no longer be doing
-// it, tells whether it was done.
+// it, tells whether it was done. A read that does not show it done proves nothing: it may still be.
 import {
   getUndoableActions,
   isWriteBusy,
@@ -9,7 +9,6 @@ import {
   redoLastAction,
   settleByRead,
   undoLastAction,
-  WriteRefusedError,
   type AuditLogEntry,
   type Id,
   type LastActionResult,
@@ -23,6 +22,8 @@ export interface LastActionTold {
   failed(error: unknown): void;
   /** No answer yet (unknown), or not sent as another undo or redo is still out. */
   open(error: unknown): void;
+  /** Unknown, and the read does not show it done: not done yet, as far as can be told; further presses send again. */
+  notYet(): void;
 }
 
 // The entry the next undo (redo) acts on: the head of the user's undoable (redoable) list.
@@ -62,6 +63,6 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
           });
     if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before) : {})) as LastActionResult);
     else if (settled.kind === 'refused') told.failed(settled.error);
-    else if (settled.kind === 'absent') told.failed(new WriteRefusedError(`Not ${kind === 'undo' ? 'undone' : 'redone'}: the server did not do it`));
+    else if (settled.kind === 'absent') told.notYet();
   }
 }

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 
 import { matchText } from "@/components/record-row/create-texts";
-import { authorOf, findStoredCreate, findStoredCreates, madeBy } from "@/lib/records/row";
+import { UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/components/ui/not-seen-yet";
+import { MAY_DOUBLE } from "@/lib/server-api";
+import { authorOf, authorship, findStoredCreate, findStoredCreates, nameSharedIn } from "@/lib/records/row";
 
 // A payment create as the row sends it, and the list read again after its answer was lost.
 const request = {
@@ -49,21 +51,31 @@ describe("a lost create found in the list read again", () => {
 });
 
 describe("whose is a stored record like the create", () => {
-  // The signed-in user: id 1, named "Admin". Another user (id 7) carries the same name.
+  // The signed-in user: id 1, named "Admin", and no other user has that name; "shared": another
+  // user (id 7) has it too; "unread": the users could not be read.
+  const me = { id: 1, name: "Admin", nameShared: false };
+  const shared = { ...me, nameShared: true };
+  const unread = { ...me, nameShared: null };
   it.each([
-    ["the audit trail's CREATE was made by this user's id", {}, [{ action: "UPDATE", changedBy: "Clerk", userId: 2 }, { action: "CREATE", changedBy: "Admin", userId: 1 }], true],
-    ["another user of the same name made it", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin", userId: 7 }], false],
-    ["the record names this user, but no id says who", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin" }], false],
-    ["the trail could not be read; the record's name is no proof", { createdBy: "Admin" }, null, false],
-    ["the server writes the author's id into createdBy", { createdBy: 1 }, null, true],
-    ["made before the desk's clock says the create went out: times decide nothing", { createdBy: "Admin", createdAt: "1999-01-01T00:00:00.000Z" }, [{ action: "CREATE", changedBy: "Admin", userId: 1, createdAt: "1999-01-01T00:00:00.000Z" }], true],
-    ["no trail and no author", {}, [], false],
-  ])("%s", (_name, record, entries, mine) => {
-    expect(madeBy(authorOf({ ...stored, ...record } as never, entries as never), 1)).toBe(mine);
+    ["the audit trail's CREATE was made by this user's id", {}, [{ action: "UPDATE", changedBy: "Clerk", userId: 2 }, { action: "CREATE", changedBy: "Admin", userId: 1 }], me, "mine"],
+    ["another user of the same name made it, by id", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin", userId: 7 }], shared, "other"],
+    ["the trail names this user only, and no other user has the name", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin" }], me, "mine"],
+    ["the trail names another user only", { createdBy: "Clerk" }, [{ action: "CREATE", changedBy: "Clerk" }], me, "other"],
+    ["the trail names this user only, and another user has the name", { createdBy: "Admin" }, [{ action: "CREATE", changedBy: "Admin" }], shared, "unknown"],
+    ["the trail names this user only, and the users could not be read", {}, [{ action: "CREATE", changedBy: "Admin" }], unread, "unknown"],
+    ["the trail could not be read: the record's own name tells as the trail's would", { createdBy: "Admin" }, null, me, "mine"],
+    ["the server writes the author's id into createdBy", { createdBy: 1 }, null, shared, "mine"],
+    ["made before the desk's clock says the create went out: times decide nothing", { createdBy: "Admin", createdAt: "1999-01-01T00:00:00.000Z" }, [{ action: "CREATE", changedBy: "Admin", userId: 1, createdAt: "1999-01-01T00:00:00.000Z" }], me, "mine"],
+    ["no trail and no author", {}, [], me, "unknown"],
+    ["an id, but no signed-in user's id: the name tells", {}, [{ action: "CREATE", changedBy: "Clerk", userId: 2 }], { ...me, id: null }, "other"],
+    ["no signed-in user at all", {}, [{ action: "CREATE", changedBy: "Admin" }], { id: null, name: null, nameShared: null }, "unknown"],
+  ])("%s", (_name, record, entries, who, whose) => {
+    expect(authorship(authorOf({ ...stored, ...record } as never, entries as never), who)).toBe(whose);
   });
 
-  it("is nobody's without a signed-in user", () => {
-    expect(madeBy({ userId: "1", by: "Admin", at: null }, null)).toBe(false);
+  it("counts a name as shared only when two users hold it", () => {
+    expect(nameSharedIn([{ name: "Admin" }, { name: "Clerk" }], "Admin")).toBe(false);
+    expect(nameSharedIn([{ name: "Admin" }, { name: "Admin " }], "Admin")).toBe(true);
   });
 
   it("names the author for the user, from the trail before the record", () => {
@@ -85,8 +97,37 @@ describe("whose is a stored record like the create", () => {
 });
 
 describe("the stored record shown to the user", () => {
-  it("names the amount once, with its currency", () => {
-    const text = matchText({ slNo: "12", paymentType: "TT", favoredTo: "City Power", amount: 640 }, { userId: "2", by: "Clerk", at: null });
-    expect(text.replace(/\s/g, " ")).toBe("SL 12 · TT · City Power · AED 640.00, stored by Clerk. Your own create was not stored.");
+  const record = { slNo: "12", paymentType: "TT", favoredTo: "City Power", amount: 640 };
+  it.each([
+    ["another user's: named, and the user's own not yet listed", { userId: "2", by: "Clerk", at: null }, "other", `SL 12 · TT · City Power · AED 640.00, stored by Clerk. Yours is not in the list yet. ${MAY_DOUBLE}`],
+    [
+      "under a name another user shares: it cannot be told whose",
+      { userId: null, by: "Admin", at: null },
+      "unknown",
+      `SL 12 · TT · City Power · AED 640.00, stored by Admin. It cannot be told whether that is you or another user of the same name. If it is not you, yours is not in the list yet. ${MAY_DOUBLE}`,
+    ],
+    [
+      "without an author: it cannot be told who stored it",
+      { userId: null, by: null, at: null },
+      "unknown",
+      `SL 12 · TT · City Power · AED 640.00. Who stored it cannot be told, so it may be yours. If it is not, yours is not in the list yet. ${MAY_DOUBLE}`,
+    ],
+  ] as const)("%s", (_name, author, whose, want) => {
+    const text = matchText(record, author, whose).replace(/\s/g, " ");
+    expect(text).toBe(want);
+    expect(text).not.toMatch(/not stored/i);
+  });
+});
+
+describe("a write not seen when read after its answer was lost", () => {
+  // Nothing bounds how long the server works: a read that does not show it proves nothing.
+  it.each(UNSEEN_WRITES)("%s: said to be not there yet, never not done", (what) => {
+    const title = notSeenYetTitle(what);
+    expect(title).toMatch(/ yet$/);
+    expect(title).not.toMatch(/not (stored|undone|redone|added|deleted)(?! yet)/i);
+    const note = notSeenYetNote(what, "SL 12");
+    expect(note.startsWith("SL 12. ")).toBe(true);
+    // Sending it again may do it twice; a delete done twice deletes nothing more.
+    if (what !== "delete") expect(note).toContain(MAY_DOUBLE);
   });
 });

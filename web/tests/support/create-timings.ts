@@ -1,9 +1,11 @@
 // The timings a create's answer can have, as one table for every record page: answered, late
 // past the page's 30 s wait, later than the 5 minutes the page listens, lost with the record
-// stored, lost while the server is still storing it, lost without it, another user's identical
-// record stored meanwhile (one of the same name too), the desk's clock ahead of the server's, and
-// the row closed meanwhile. Each ends with exactly the records the user made, counted on the
-// server by their author's user id, and each of them listed on the page.
+// stored, lost while the server is still storing it, lost without it, lost and stored only after
+// the list was read, another user's identical record stored meanwhile (one of the same name too),
+// the desk's clock ahead of the server's, and the row closed meanwhile. The rows that turn on who
+// stored a record run again against audit entries in the bookkeeping server's own shape, which
+// name their author only (no user id). Each ends with exactly the records the user made, counted
+// on the server by their author's user id, and each of them listed on the page.
 import type { Page } from "playwright-core";
 import { it } from "vitest";
 
@@ -49,8 +51,12 @@ export async function reconnectPage(p: Page, server: TestServer, { clock }: { cl
 /** Runs the page's clock past the server's wait for a create, when a read of the list can tell. */
 export const pastStoring = (p: Page) => p.clock.runFor(30_500);
 
+/** How the server's audit entries name a record's author: by user id and name (this test server's own), or by name only. */
+type AuditShape = "full" | "spec";
+
 interface Run {
   p: Page;
+  audit: AuditShape;
   path: CreatePath;
   suite: BrowserSuite;
   tag: number;
@@ -67,6 +73,8 @@ interface Run {
 interface Timing {
   timing: string;
   clock?: boolean;
+  /** Turns on who stored a record: runs again with the author named only. */
+  byAuthor?: boolean;
   /** How far the desk's clock runs ahead of the server's (ms). */
   deskAhead?: number;
   /** Drives the page; answers what the user ends up having made: their records, others' records, creates sent. */
@@ -76,6 +84,15 @@ interface Timing {
 const NO_ANSWER_YET = "The server has not answered yet";
 const MAY_DOUBLE = "The first one may still be stored: sending it again may do it twice.";
 const FOUND_STORED = "It was stored before the connection dropped.";
+const NOT_LISTED_YET = "Not in the list yet";
+// What the page never says of a create whose answer was lost: nothing bounds how long the server works.
+const NEVER_SAID = /not stored|was not stored|did not store/i;
+
+/** No toast or dialog on the page says the create was not stored. */
+async function neverSaidNotStored(p: Page) {
+  const shown = await p.locator("[data-sonner-toast], [role=dialog]").allTextContents();
+  expect(shown.filter((t) => NEVER_SAID.test(t))).toEqual([]);
+}
 
 // The page's connection ends; the record is stored (or not) after that, so neither its answer
 // nor its push reaches the page.
@@ -111,7 +128,7 @@ async function enterTwiceWhileLost(run: Run, stored: boolean) {
 
 // Another user's window stores the very create the page sent (same serial number and values),
 // as the server does any create (logged and pushed), while the page's connection is down.
-async function identicalBy(run: Run, who: { name: unknown }) {
+async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "unknown") {
   const { p, path, suite } = run;
   const sent = await sendLost(run, false);
   const { id: _rowsOwn, ...same } = sent.params.request as Rec;
@@ -121,7 +138,13 @@ async function identicalBy(run: Run, who: { name: unknown }) {
   await run.pastStoring();
   const dialog = p.getByRole("dialog").filter({ hasText: "A matching record exists" });
   await dialog.waitFor();
-  expect(await dialog.textContent()).toContain(`stored by ${String(who.name)}`);
+  const text = (await dialog.textContent()) ?? "";
+  expect(text).toContain(`stored by ${String(who.name)}`);
+  // The user's own may still be stored: never said not to be, and creating again may double it.
+  expect(text).toContain(MAY_DOUBLE);
+  if (whose === "other") expect(text).toContain("Yours is not in the list yet.");
+  else expect(text).toContain("It cannot be told whether that is you or another user of the same name.");
+  await neverSaidNotStored(p);
   expect(await inlineRow(p).count()).toBe(1);
   await dialog.getByRole("button", { name: path.onMatch }).click();
   if (path.onMatch === "Keep it") {
@@ -235,34 +258,62 @@ export const TIMINGS: Timing[] = [
   {
     timing: "lost with the record stored: the list read again holds it, and the row takes it",
     clock: true,
+    byAuthor: true,
     drive: takenWhenStored,
   },
   {
-    timing: "lost without it: the row says so and the next save creates it",
+    timing: "lost without it: the row says it is not in the list yet, saving sends nothing, and Save again, told it may double, creates it",
     clock: true,
     drive: async (run) => {
+      const { p, path, suite } = run;
       await enterTwiceWhileLost(run, false);
-      await toast(run.p, "Not stored").waitFor();
-      expect(run.suite.server.received({ command: run.path.command })).toHaveLength(1);
-      await run.p.getByRole("button", { name: "Save (Enter)" }).click();
-      await toast(run.p, "Created").waitFor();
-      await inlineRow(run.p).waitFor({ state: "detached" });
+      await toast(p, NOT_LISTED_YET).filter({ hasText: MAY_DOUBLE }).waitFor();
+      await neverSaidNotStored(p);
+      await p.getByRole("button", { name: "Save (Enter)" }).click();
+      await receivedSoFar(suite.server);
+      expect(suite.server.received({ command: path.command })).toHaveLength(1);
+      await toast(p, MAY_DOUBLE).getByRole("button", { name: "Save again" }).click();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
       return { mine: 1, others: 0, creates: 2 };
+    },
+  },
+  {
+    timing: "lost, and stored only after the list was read: the row said it is not in the list yet, and the server's push settles it",
+    clock: true,
+    drive: async (run) => {
+      const { p, path, suite } = run;
+      run.holdReconnect();
+      const { store } = heldStore(run, { drop: true });
+      await path.fill(p, run.tag);
+      await p.keyboard.press("Enter");
+      await toast(p, "Connection closed").waitFor();
+      await run.reconnect();
+      await run.pastStoring();
+      await toast(p, NOT_LISTED_YET).filter({ hasText: MAY_DOUBLE }).waitFor();
+      await neverSaidNotStored(p);
+      store();
+      await toast(p, "Created").waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { mine: 1, others: 0, creates: 1 };
     },
   },
   {
     timing: "another user's identical record stored meanwhile: shown, never taken as the row's own",
     clock: true,
-    drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name === "Clerk")!),
+    byAuthor: true,
+    drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name === "Clerk")!, "other"),
   },
   {
-    timing: "another user of the same name stored the identical record meanwhile: told by user id, never taken as the row's own",
+    timing: "another user of the same name stored the identical record meanwhile: told by user id where given, else said that it cannot be told; never taken as the row's own",
     clock: true,
-    drive: (run) => identicalBy(run, run.suite.server.addUser({ name: "Admin", pin: "4321", role: "ADMIN" }) as { name: string }),
+    byAuthor: true,
+    drive: (run) => identicalBy(run, run.suite.server.addUser({ name: "Admin", pin: "4321", role: "ADMIN" }) as { name: string }, run.audit === "full" ? "other" : "unknown"),
   },
   {
     timing: "lost while the server is still storing it: no list read decides before the server can be done, and its push settles the row",
     clock: true,
+    byAuthor: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       run.holdReconnect();
@@ -317,17 +368,19 @@ export const TIMINGS: Timing[] = [
     drive: takenWhenStored,
   },
   {
-    timing: "the row closed meanwhile and nothing stored: a toast names the record entered",
+    timing: "the row closed meanwhile and nothing stored: a toast names the record entered, not in the list yet",
     clock: true,
     drive: async (run) => {
       const sent = await closedWhileLost(run, false);
-      await toast(run.p, `Not stored: SL ${String((sent.params.request as Rec).slNo)}`).waitFor();
+      await toast(run.p, NOT_LISTED_YET).filter({ hasText: `SL ${String((sent.params.request as Rec).slNo)}` }).filter({ hasText: MAY_DOUBLE }).waitFor();
+      await neverSaidNotStored(run.p);
       return { mine: 0, others: 0, creates: 1 };
     },
   },
   {
     timing: "the row closed meanwhile: the page still reads its list, and the stored record is listed",
     clock: true,
+    byAuthor: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       await closedWhileLost(run, true);
@@ -342,15 +395,24 @@ export const TIMINGS: Timing[] = [
   },
 ];
 
+// Every row as this test server names authors, and the rows that turn on who stored a record
+// again with audit entries that name the author only, as the bookkeeping server's do.
+const ROWS: (Timing & { audit: AuditShape })[] = [
+  ...TIMINGS.map((t) => ({ ...t, audit: "full" as const })),
+  ...TIMINGS.filter((t) => t.byAuthor).map((t) => ({ ...t, audit: "spec" as const, timing: `${t.timing} (the author named only)` })),
+];
+
 /** The table of answer timings for one create path. */
 export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
-  it.concurrent.each(TIMINGS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag }) => {
+  it.concurrent.each(ROWS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag, audit }) => {
+    if (audit === "spec") await suite.server.control("audit-shape", { shape: "spec" });
     const deskClock = clock ? (deskAhead ? { time: Date.now() + deskAhead } : true) : undefined;
     const p = await openSignedIn(suite, "Admin", path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
     await p.getByRole("button", { name: "Add Record" }).waitFor();
     const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
     const run: Run = {
       p,
+      audit,
       path,
       suite,
       tag,

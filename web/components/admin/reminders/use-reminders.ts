@@ -5,6 +5,7 @@ import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import {
   formFromConfig,
@@ -19,7 +20,7 @@ import {
 } from "@/lib/admin/reminders";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
@@ -227,7 +228,7 @@ export function useReminders() {
       setEditorOpen(false);
       void load();
     } else if (ended.kind === "refused") fail("Failed to save reminder:", ended.error);
-    else if (ended.kind === "absent") toast.warning("The reminder was not stored", { description: MAY_DOUBLE });
+    else if (ended.kind === "absent") toastNotSeenYet("reminder");
   };
 
   const remove = async (c: ReminderConfig) => {

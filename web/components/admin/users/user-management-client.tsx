@@ -9,6 +9,7 @@ import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import {
@@ -23,7 +24,7 @@ import {
 } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -121,7 +122,7 @@ export function UserManagementClient() {
     } else if (ended.kind === "refused") toastWriteError(ended.error);
     else if (ended.kind === "absent") {
       lostCreate.current = { draft: sent, before };
-      toast.warning("The user was not stored", { description: MAY_DOUBLE });
+      toastNotSeenYet("user");
     }
   };
 
@@ -150,7 +151,7 @@ export function UserManagementClient() {
   };
 
   // Another administrator's change of a user: the list is read again (not while this page saves,
-  // whose own reading follows).
+  // whose own reading follows). This page's own create not found when read is settled by its push.
   const busy = useRef(false);
   busy.current = saving;
   const readUsers = () => {
@@ -163,7 +164,10 @@ export function UserManagementClient() {
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type !== "user" || d.client_id === CLIENT_ID) return;
+      if (d?.type !== "user" || busy.current) return;
+      const lost = lostCreate.current;
+      if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
+      if (d.client_id === CLIENT_ID) return;
       readUsers();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);

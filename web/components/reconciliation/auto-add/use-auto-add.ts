@@ -5,8 +5,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { toastWriteError } from "@/components/ui/write-toast";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";
 import * as ServerApi from "@/lib/server-api";
@@ -103,7 +104,7 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
     } else if (ended.kind === "refused") {
       toast.error("Could not add entries", { description: ServerApi.formatError(ended.error) });
     } else if (ended.kind === "absent") {
-      toast.warning("The entries were not added", { description: MAY_DOUBLE });
+      toastNotSeenYet("entries");
     }
   };
 

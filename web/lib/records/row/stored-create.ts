@@ -2,7 +2,7 @@
 // record the create made is the one with the request's own id (a kind whose client names its
 // records), else one that holds the request's serial number and every value it sent and was
 // not listed before the create went out. Such a record may as well be another user's, entered
-// at the same time: it is the row's own only when its author's user id says so.
+// at the same time: it is the row's own only when its author is the user (authorship).
 
 import { sameDay } from "./days";
 
@@ -68,9 +68,9 @@ export function findStoredCreate(request: Rec, list: readonly unknown[], listedB
 
 /** Who stored a record, as the server tells it. */
 export interface StoredBy {
-  /** The user's id: the one thing a record is matched to its author by; null when the server does not say. */
+  /** The user's id, where the server gives one; null when it does not. */
   userId: string | null;
-  /** The user's name, shown to the user only (two users may share one); null when unknown. */
+  /** The user's name (two users may share one); null when unknown. */
   by: string | null;
   /** ISO date-time text, shown only; null when unknown. */
   at: string | null;
@@ -80,8 +80,9 @@ const text = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : nul
 const idOf = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? String(v) : text(v));
 
 /**
- * The author of a stored record: its audit trail's CREATE entry (its `userId`), else the record's
- * own `createdBy` when the server writes an id there. A name alone never tells whose it is.
+ * The author of a stored record: its audit trail's CREATE entry (the user id where the server
+ * gives one, and the `changedBy` name), else the record's own `createdBy` (an id when a number,
+ * else a name).
  */
 export function authorOf(record: Rec, entries: readonly Rec[] | null): StoredBy {
   const created = entries?.find((e) => e.action === "CREATE");
@@ -93,10 +94,34 @@ export function authorOf(record: Rec, entries: readonly Rec[] | null): StoredBy 
   };
 }
 
+/** The signed-in user, as far as a stored record's author can be told against them. */
+export interface Me {
+  id: string | number | null;
+  name: string | null;
+  /** Whether another user has the same name; null when the users could not be read. */
+  nameShared: boolean | null;
+}
+
+/** Whose a stored record is: the user's, another user's, or it cannot be told. */
+export type Authorship = "mine" | "other" | "unknown";
+
+const sameName = (a: string, b: string) => a.trim() === b.trim();
+
+/** Whether `name` is held by more than one of `users`. */
+export function nameSharedIn(users: readonly { name?: unknown }[], name: string): boolean {
+  return users.filter((u) => typeof u.name === "string" && sameName(u.name, name)).length > 1;
+}
+
 /**
- * Whether the user with id `userId` stored the record. The record was not listed before the
- * create went out (findStoredCreates leaves those out), so no time is compared.
+ * Whose a record is, by its author: the user id where the server gives one; else the name, which
+ * tells only when it is not the user's or no other user has it (a name two users share, or one
+ * whose holders could not be read, cannot tell); else it cannot be told. The record was not listed
+ * before the create went out (findStoredCreates leaves those out), so no time is compared.
  */
-export function madeBy(author: StoredBy, userId: string | number | null | undefined): boolean {
-  return userId !== null && userId !== undefined && author.userId !== null && author.userId === String(userId);
+export function authorship(author: StoredBy, me: Me): Authorship {
+  const myId = me.id === null || me.id === undefined || me.id === "" ? null : String(me.id);
+  if (author.userId !== null && myId !== null) return author.userId === myId ? "mine" : "other";
+  if (author.by === null || !me.name) return "unknown";
+  if (!sameName(author.by, me.name)) return "other";
+  return me.nameShared === false ? "mine" : "unknown";
 }

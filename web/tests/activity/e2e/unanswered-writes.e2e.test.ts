@@ -260,3 +260,71 @@ describe("users", () => {
     expect(named()).toBe(1);
   });
 });
+
+describe("a write lost in a drop and done only after the page read what it changes", () => {
+  const MAY_DOUBLE = "The first one may still be stored: sending it again may do it twice.";
+  // Nothing bounds how long the server works: the read proves nothing, and the page never says otherwise.
+  const NEVER_SAID = /not stored|was not stored|not undone(?! yet)|not redone(?! yet)|did not do it/i;
+
+  it.concurrent.for([
+    {
+      write: "a reminder rule's create",
+      command: "create_reminder_config",
+      said: "The reminder is not in the list yet",
+      path: "/admin/reminders",
+      send: async (p: Page) => {
+        await p.locator('[data-slot="reminder-card"]').first().waitFor();
+        await p.getByRole("button", { name: "New Reminder" }).click();
+        await p.locator("#reminder-name").fill("Late rule");
+        await p.locator("#reminder-message").fill("Enter the deposits.");
+        await p.locator('[data-slot="reminder-editor"]').getByRole("button", { name: "Create Reminder" }).click();
+      },
+      done: () => (server().reminders.configs as { name: string }[]).filter((c) => c.name === "Late rule").length,
+    },
+    {
+      write: "a user's create",
+      command: "create_user",
+      said: "The user is not in the list yet",
+      path: "/admin/users",
+      send: async (p: Page) => {
+        await p.getByRole("button", { name: "Add user" }).click();
+        const form = p.locator('[data-slot="new-user-form"]');
+        await form.getByPlaceholder("User Name").fill("Late Clerk");
+        await form.getByPlaceholder("4-Digit PIN").fill("8643");
+        await form.getByRole("button", { name: "Save" }).click();
+      },
+      done: () => [...suite.server.users.values()].filter((u) => u.name === "Late Clerk").length,
+      shown: (p: Page) => p.getByText("Late Clerk").first().waitFor(),
+    },
+    {
+      write: "an undo of the user's last action",
+      command: "undo_last_action",
+      said: "Not undone yet",
+      path: "/dashboard",
+      before: async () => {
+        const [id] = await paymentsByAdmin(1);
+        await handler("delete_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-del", command: "delete_bank_payment", params: { id: Number(id), client_id: "other-window" } });
+        return id;
+      },
+      send: (p: Page) => p.keyboard.press("Control+z"),
+      done: (id?: string) => countStored([id!]),
+    },
+  ])("$write: the page says it is not there yet, with the may-double note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, path, before, send, done, shown }, { expect }) => {
+    const id = await before?.();
+    const p = await signedIn(path, true);
+    const release = held(command, { drop: true, store: "late" });
+    const auths = authsSoFar(suite.server);
+    await send(p);
+    await toast(p, NOT_ANSWERED).waitFor();
+    await connectedAgain(p, suite.server, auths);
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    await toast(p, said).filter({ hasText: MAY_DOUBLE }).waitFor();
+    expect((await p.locator("[data-sonner-toast]").allTextContents()).filter((t) => NEVER_SAID.test(t))).toEqual([]);
+    expect(done(id)).toBe(0);
+    // The server gets to it only now; its push reaches the page's new connection.
+    release();
+    await expect.poll(() => done(id)).toBe(1);
+    await shown?.(p);
+    expect(received(command)).toHaveLength(1);
+  });
+});
