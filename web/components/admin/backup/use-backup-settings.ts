@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import {
   BACKUP_FIELD_LABELS,
   backupRequest,
@@ -130,7 +130,7 @@ export function useBackupSettings(results: BackupResults) {
       setSecrets(NO_SECRETS);
       toast.success("Backup settings saved successfully");
     } catch (err) {
-      AppLogger.error("Failed to save backup settings:", err);
+      logWriteError("Failed to save backup settings:", err);
       toastWriteError(err);
     } finally {
       setSaving(false);
@@ -148,7 +148,7 @@ export function useBackupSettings(results: BackupResults) {
       edited.saved(values, values);
       toast.success("Backup started — progress appears below");
     } catch (err) {
-      AppLogger.error("Failed to start backup:", err);
+      logWriteError("Failed to start backup:", err);
       toastWriteError(err);
     } finally {
       setStarting(false);
@@ -165,7 +165,7 @@ export function useBackupSettings(results: BackupResults) {
       await ServerApi.testBackupConnection(built.request);
       toast.info("Testing SFTP connection — watch the log below");
     } catch (err) {
-      AppLogger.error("Failed to test SFTP connection:", err);
+      logWriteError("Failed to test SFTP connection:", err);
       toastWriteError(err);
     } finally {
       setTesting(false);

@@ -3,17 +3,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
-import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, sameRule, testBody, type ReminderForm } from "@/lib/admin/reminders";
-import { isWriteUnknown, MAY_DOUBLE, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { formFromConfig, newReminderForm, reminderFormProblem, reminderRequest, testBody, type ReminderForm } from "@/lib/admin/reminders";
+import { isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import * as ServerApi from "@/lib/server-api";
 
 // A write without an answer is not a failure: the toast says it is not answered yet.
 const fail = (prefix: string, err: unknown) => {
-  AppLogger.error(prefix, err);
+  logWriteError(prefix, err);
   toastWriteError(err);
 };
 
@@ -73,6 +74,10 @@ export function useReminders() {
     void load();
   }, [load]);
 
+  // A rule's write settled after its answer did not come (a toggle, a delete, a create): the
+  // list shows the rules as they now are.
+  useWriteSettled(["create_reminder_config", "update_reminder_config", "delete_reminder_config"], () => void load());
+
   // The users to pick from are fetched once, when a rule first targets users; until they are in,
   // the box says so rather than that there are none.
   useEffect(() => {
@@ -108,7 +113,6 @@ export function useReminders() {
     }
     const request = reminderRequest(form);
     const creating = editingId === null;
-    const listedBefore = new Set(configs.map((c) => String(c.id)));
     setSaving(true);
     try {
       if (!creating) await ServerApi.updateReminderConfig(editingId, request);
@@ -118,27 +122,19 @@ export function useReminders() {
       void load();
     } catch (err) {
       fail("Failed to save reminder:", err);
-      if (creating && isWriteUnknown(err)) void settleCreate(err, request, listedBefore);
+      if (creating && isWriteUnknown(err)) void settleCreate(err);
     } finally {
       setSaving(false);
     }
   };
 
-  // The list read once the server can no longer be storing it tells whether the rule is there (a
-  // rule listed before the send is not this create's).
-  const settleCreate = async (err: WriteUnknownError, request: ReturnType<typeof reminderRequest>, listedBefore: ReadonlySet<string>) => {
+  // The write path settles the create (its late answer, or the list read once the server can no
+  // longer be storing it); its toast says how it ended, and a stored rule closes the editor.
+  const settleCreate = async (err: WriteUnknownError) => {
     setUnanswered(err);
-    const ended = await settleByRead(err, async () => {
-      const list = await ServerApi.getReminderConfigs();
-      return list.some((c) => !listedBefore.has(String(c.id)) && sameRule(c, request));
-    });
+    const ended = await err.settled;
     setUnanswered(null);
-    if (ended.kind === "done") {
-      toast.success("Reminder created");
-      setEditorOpen(false);
-      void load();
-    } else if (ended.kind === "refused") fail("Failed to save reminder:", ended.error);
-    else if (ended.kind === "absent") toast.warning("The reminder was not stored", { description: MAY_DOUBLE });
+    if (ended.kind === "done") setEditorOpen(false);
   };
 
   const remove = async (c: ReminderConfig) => {

@@ -11,7 +11,7 @@ import {
   SALES_CASH_KEY,
   SALES_CASH_RANGE_MESSAGE,
 } from "@/lib/admin/general-settings";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
@@ -81,7 +81,7 @@ export function useGeneralSettings() {
       form.saved(values, { ...values, ...sent });
       toast.success("Settings saved successfully");
     } catch (err) {
-      AppLogger.error("Failed to save settings:", err);
+      logWriteError("Failed to save settings:", err);
       toastWriteError(err);
     } finally {
       setSaving(false);
