@@ -5,15 +5,15 @@ import { useEffect, useRef } from "react";
 
 import { onWriteSettled, type CommandName, type SettledWrite } from "./server-api";
 
-/** Calls `take` with every unknown write of these commands once it is settled. */
-export function useWriteSettled(commands: readonly CommandName[], take: (w: SettledWrite) => void): void {
+/** Calls `take` with every unknown write of these commands (or of any, "every") once it is settled. */
+export function useWriteSettled(commands: readonly CommandName[] | "every", take: (w: SettledWrite) => void): void {
   const latest = useRef(take);
   latest.current = take;
-  const list = commands.join(",");
+  const list = commands === "every" ? "every" : commands.join(",");
   useEffect(() => {
     const wanted = new Set(list.split(","));
     return onWriteSettled((w) => {
-      if (wanted.has(w.command)) latest.current(w);
+      if (list === "every" || wanted.has(w.command)) latest.current(w);
     });
   }, [list]);
 }

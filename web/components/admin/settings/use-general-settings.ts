@@ -16,6 +16,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useEditedForm } from "../use-edited-form";
@@ -64,6 +65,13 @@ export function useGeneralSettings() {
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, [ready, take]);
+
+  // A setting saved without an answer, settled later: the form takes what the server now holds.
+  useWriteSettled(["save_app_setting"], ({ params, settlement }) => {
+    const key = (params as { key?: string }).key;
+    if (settlement.kind !== "done" || (key !== SALES_CASH_KEY && key !== DATE_FORMAT_KEY)) return;
+    readSetting(key).then(take, (err) => AppLogger.warn("Reading the settings again failed:", err));
+  });
 
   const save = async () => {
     if (!ready) return;
