@@ -39,7 +39,35 @@ export function installProtocol(server) {
     return { authenticated: true, user_resumed: resumed, ...(server.pendingUpdate ? { update: server.pendingUpdate } : {}) };
   }, 'open');
 
-  for (const name of ADMIN_COMMANDS) cmd(name, () => null, 'admin');
+  // Master data: named entries an administrator keeps; no page reads them, but what the commands
+  // store is held, so that a write of them can be counted.
+  server.masterData = new Map(); // id -> entry
+  let nextMaster = 1;
+  const masterEntry = (id) => {
+    const entry = server.masterData.get(Number(id));
+    if (!entry) throw new CommandError('Master data not found', 404);
+    return entry;
+  };
+  const masterRequest = (request) => {
+    if (!request || typeof request !== 'object' || Array.isArray(request)) throw new CommandError('request must be an object', 400);
+    const { id: _id, ...fields } = request;
+    return structuredClone(fields);
+  };
+  cmd('get_master_data', () => [...server.masterData.values()].map((e) => structuredClone(e)));
+  cmd('create_master_data', ({ params }) => {
+    const entry = { ...masterRequest(params.request), id: nextMaster++ };
+    server.masterData.set(entry.id, entry);
+    return structuredClone(entry);
+  }, 'admin');
+  cmd('update_master_data', ({ params }) => {
+    const entry = Object.assign(masterEntry(params.id), masterRequest(params.request));
+    return structuredClone(entry);
+  }, 'admin');
+  cmd('delete_master_data', ({ params }) => {
+    masterEntry(params.id);
+    server.masterData.delete(Number(params.id));
+    return null;
+  }, 'admin');
 
   cmd('upload_file', ({ params }) => {
     if (!Array.isArray(params.fileData)) throw new CommandError('fileData must be a list of bytes', 400);

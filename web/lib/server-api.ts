@@ -17,6 +17,7 @@ export * from './api/admin';
 export * from './api/updater';
 // The write path, as the pages follow a write that went unanswered.
 export {
+  againNote,
   isWriteBusy,
   isWriteRefused,
   isWriteUnknown,
@@ -24,13 +25,16 @@ export {
   NOT_ANSWERED_NOTE,
   NOT_ANSWERED_YET,
   settleByRead,
+  onWriteSettled,
   settleWrite,
   watchWrites,
+  writeKey,
   whenReadSettles,
   WriteBusyError,
   WriteRefusedError,
   WriteUnknownError,
   writeState,
+  type SettledWrite,
   type WriteOptions,
   type WriteSettlement,
 } from './api/write';

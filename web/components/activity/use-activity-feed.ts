@@ -12,6 +12,7 @@ import { activitySeen } from "@/lib/activity/seen";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { CLIENT_ID, getCurrentUser, getRecentActivities, type ActivityQuery } from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 
 export const ACTIVITY_PAGE_SIZE = 30;
 
@@ -161,6 +162,12 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
 
   // Entries logged while the connection was down come in as a live update would bring them.
   useReconnectRefresh("activity-feed", () => liveLoad.current());
+
+  // Any write whose answer did not come, settled as done later: the server told only the other
+  // windows, so the feed reads its first page again.
+  useWriteSettled("every", ({ settlement }) => {
+    if (settlement.kind === "done") window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+  });
 
   return {
     entries,

@@ -8,7 +8,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
 import { AppLogger } from "@/lib/logger";
@@ -121,7 +121,7 @@ export function AttachDocumentsDialog({
             }
           } catch (err) {
             if (isUnanswered(err)) unsure.current.set(page.path, isWriteUnknown(err) ? err : null);
-            AppLogger.error("Failed to attach document:", err);
+            logWriteError("Failed to attach document:", err);
             toastWriteError(err);
             return false;
           }

@@ -4,7 +4,7 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { fileKindOf, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
@@ -117,7 +117,7 @@ export const DocumentTileGrid = forwardRef<DocumentTileGridHandle, DocumentTileG
         try {
           await deleteAttachment(mainType, recordId, page.path);
         } catch (err) {
-          AppLogger.error(`Failed to delete attachment for ${target.type}:`, err);
+          logWriteError(`Failed to delete attachment for ${target.type}:`, err);
           toastWriteError(err);
           return;
         }

@@ -7,7 +7,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { fileKindOf, type AttachmentRef } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
@@ -111,7 +111,7 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
       const blob = await res.blob();
       setEditing({ type, page, file: new File([blob], lastSegment(page.path), { type: blob.type || "image/jpeg" }) });
     } catch (err) {
-      AppLogger.error("Failed to load image for editing:", err);
+      logWriteError("Failed to load image for editing:", err);
       toastWriteError(err);
     }
   };

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { buildAttachmentFileName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { invalidateDocumentMeta } from "@/lib/documents/meta-cache";
 import { AppLogger } from "@/lib/logger";
@@ -213,7 +213,7 @@ export function useMobileUploadSessions({
       });
       toast.success("Page removed");
     } catch (err) {
-      AppLogger.error("Failed to remove page:", err);
+      logWriteError("Failed to remove page:", err);
       toastWriteError(err);
     }
   };

@@ -5,7 +5,7 @@ import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { clientRectScale } from "@/components/frame/view-density";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
 import { AppLogger } from "@/lib/logger";
 import { readFileBytes } from "@/lib/server-api";
@@ -79,7 +79,7 @@ export function useTileDrop(enabled: boolean, addFiles: (type: string, files: Fi
         }
         if (addFiles(type, files) === 0) toast.error("File is empty — try again");
       } catch (err) {
-        AppLogger.error("Error reading dropped file:", err);
+        logWriteError("Error reading dropped file:", err);
         toastWriteError(err);
       } finally {
         reading.current = false;

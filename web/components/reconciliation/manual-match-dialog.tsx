@@ -9,7 +9,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
@@ -58,7 +58,7 @@ function useCandidates(row: ReconciliationRow | null, open: boolean, years: read
       .then((got) => mine === tag.current && setLists(got))
       .catch((err) => {
         if (mine !== tag.current) return;
-        AppLogger.error("[Reco] Candidate load failed:", err);
+        logWriteError("[Reco] Candidate load failed:", err);
         toastWriteError(err);
       })
       .finally(() => mine === tag.current && setLoading(false));

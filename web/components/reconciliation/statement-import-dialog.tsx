@@ -10,6 +10,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { importBankStatement, type StatementImportResult } from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { byteListText } from "@/lib/statements/byte-list-client";
 import { importedMessage, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
@@ -73,6 +74,12 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
       setImporting(false);
     }
   };
+
+  // This statement's import, settled after its answer did not come: stored, so the dialog closes
+  // (the page reads the lines again).
+  useWriteSettled(["import_bank_statement"], ({ params, settlement }) => {
+    if (settlement.kind === "done" && open && read && (params as { sourceFile?: unknown }).sourceFile === read.summary.sourceFile) onOpenChange(false);
+  });
 
   const statement = read?.summary ?? null;
   const reading = fileName !== null && !statement && !error;

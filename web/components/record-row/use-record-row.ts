@@ -8,11 +8,13 @@ import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive } from "@/components/record-table/inputs";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { answerReplaces, createSaveQueue, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
+import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -292,12 +294,15 @@ export function useRecordRow(
       await sent;
       return true;
     } catch (error) {
-      AppLogger.error("Failed to save", error);
+      logWriteError("Failed to save", error);
       if (watch.lost(error, values)) {
         if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
         return false;
       }
-      showRefusal(error);
+      // An edit without an answer, or one not sent while the record's earlier write is still
+      // out: not a refusal; the list shows the record as it is once that write is settled.
+      if (isWriteUnknown(error) || isWriteBusy(error)) toastWriteError(error);
+      else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;

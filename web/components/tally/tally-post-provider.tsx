@@ -23,6 +23,7 @@ import {
   type TallyVoucherPreview,
   type VoucherOverrides,
 } from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { TALLY_FLAGS, flagAfterResult, postOutcome, recordChangeOf, tallyFlagKey, type RecordChange } from "@/lib/tally";
 
 import { TallyRevertDialog } from "./tally-revert-dialog";
@@ -86,6 +87,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
   const [revert, setRevert] = useState<(Target & { lastPost: TallyPostRecord | null }) | null>(null);
   const [revertBusy, setRevertBusy] = useState(false);
   const [revertError, setRevertError] = useState<string | null>(null);
+  const shownRevert = useRef(revert);
+  shownRevert.current = revert;
   // Tags of the open dialogs: an answer for a dialog that has since changed or closed is dropped.
   const previewTag = useRef<object | null>(null);
   const revertTag = useRef<object | null>(null);
@@ -188,6 +191,35 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     setPreviewStale(false);
     setPreviewNotice(null);
   };
+
+  // A post or revert whose answer did not come, settled later (its late answer, or the record's
+  // post read once the server could no longer be at it): the box, the flag and an open dialog
+  // for it show how it ended.
+  useWriteSettled(["tally_post", "tally_revert_reconciliation"], ({ command, params, settlement }) => {
+    const request = (params as { request: TallyPostRequest }).request;
+    const target: Target = { request };
+    const key = tallyFlagKey(request.entityId, String(request.flagKind));
+    const forThis = (shown: { request: TallyPostRequest } | null) =>
+      !!shown && String(shown.request.entityId) === String(request.entityId) && shown.request.flagKind === request.flagKind;
+    if (settlement.kind === "refused") return setError(key, formatError(settlement.error));
+    if (settlement.kind !== "done") return;
+    const answer = settlement.result as TallyPostResult | undefined;
+    let success = true;
+    if (answer && typeof answer === "object" && "status" in answer) success = apply(target, answer).success;
+    else {
+      // Read from the record's posts: the flag follows what the server now holds.
+      setError(key, null);
+      const field = TALLY_FLAGS.find((f) => f.kind === request.flagKind)?.field;
+      if (field) rowPatch.current(request.entityId, { [field]: command === "tally_post" ? "Yes" : "" });
+    }
+    if (!success) return;
+    if (command === "tally_post" && forThis(shownPreview.current)) closePreviewNow();
+    if (command === "tally_revert_reconciliation" && forThis(shownRevert.current)) {
+      revertTag.current = null;
+      setRevert(null);
+      setRevertError(null);
+    }
+  });
 
   // The record of the open preview changed: read its voucher again, or close when it is gone or
   // can no longer be posted.

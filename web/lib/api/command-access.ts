@@ -111,7 +111,8 @@ export const COMMAND_ACCESS: { readonly [K in CommandName]: Access } = {
   get_backup_logs: 'read',
   clear_backup_logs: 'write',
   run_backup_now: 'write',
-  test_backup_connection: 'read',
+  // The test saves the connection details and writes the backup log.
+  test_backup_connection: 'write',
   get_update_info: 'read',
   get_master_data: 'read',
   create_master_data: 'write',

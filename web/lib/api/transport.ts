@@ -2,7 +2,7 @@
 // commands through the bridge. Both add client_id last, time the call and log it.
 import { BRIDGE_WORD, invoke } from '../bridge';
 import { AppLogger } from '../logger';
-import { CLIENT_ID, wsClient } from '../ws-client';
+import { CLIENT_ID, isUnanswered, wsClient } from '../ws-client';
 
 export type Params = Record<string, unknown>;
 
@@ -29,7 +29,9 @@ export async function sendServerCommand<T = any>(command: string, params: Params
     AppLogger.debug(`[WS] ${command} finished in ${elapsed(start)}ms`);
     return result as T;
   } catch (err) {
-    AppLogger.error(`[WS] ${command} failed after ${elapsed(start)}ms`, err);
+    // No answer is no failure: what became of the command is not known yet.
+    if (isUnanswered(err)) AppLogger.warn(`[WS] ${command}: no answer after ${elapsed(start)}ms; outcome unknown`, err);
+    else AppLogger.error(`[WS] ${command} failed after ${elapsed(start)}ms`, err);
     throw err;
   }
 }

@@ -9,19 +9,19 @@
 import { AppLogger } from '../logger';
 import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
-import { isUnanswered } from '../ws/requests';
+import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
+import { ruleOf } from './write-rules';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
 
-// Undo and redo in all their forms act on one history: while one is out or unknown, another
-// would act on a history that may already have moved.
-const UNDO_REDO: ReadonlySet<string> = new Set(['undo_last_action', 'redo_last_action', 'undo_action', 'redo_action', 'undo_batch', 'redo_batch']);
 export const UNDO_REDO_KEY = 'undo-redo';
 
-// Large contents stand in the key by their size, so that a key stays cheap to make.
+// Without a rule of its own a write is the command and its params; every item of a list counts
+// (two batches of as many records are two writes), and a text made off the page's thread stands
+// in by its size.
 function keyPart(value: unknown): unknown {
-  if (Array.isArray(value)) return value.length > 64 ? `[${value.length} items]` : value.map(keyPart);
+  if (Array.isArray(value)) return value.map(keyPart);
   if (value === null || typeof value !== 'object') return value;
   if (typeof (value as { text?: unknown }).text === 'string' && Object.keys(value).length === 1) {
     return `[text ${(value as { text: string }).text.length}]`;
@@ -33,21 +33,31 @@ function keyPart(value: unknown): unknown {
   return out;
 }
 
-/** The thing a write changes: two sends with the same key are the same write. */
+/** The things a write changes: a write waits for every earlier one of any of them. */
+export function writeThings(command: string, params: unknown): string[] {
+  const rule = ruleOf(command);
+  if (rule) return rule.things(params as never);
+  return [`${command}:${JSON.stringify(keyPart(params ?? {}))}`];
+}
+
+/** The write's own key: two sends with the same key are the same write. */
 export function writeKey(command: string, params: unknown): string {
-  if (UNDO_REDO.has(command)) return UNDO_REDO_KEY;
-  return `${command}:${JSON.stringify(keyPart(params ?? {}))}`;
+  return writeThings(command, params).join(' + ');
 }
 
 /** A write that was not sent: the same write is still in flight or its outcome is unknown. */
 export class WriteBusyError extends Error {
+  /** The key of the write held: settling it lets this one go. */
   readonly key: string;
   readonly unknown: boolean;
-  constructor(key: string, unknown: boolean) {
+  /** The command of the write held. */
+  readonly command: string;
+  constructor(key: string, unknown: boolean, command = '') {
     super(unknown ? NOT_ANSWERED_YET : STILL_SENDING);
     this.name = 'WriteBusyError';
     this.key = key;
     this.unknown = unknown;
+    this.command = command;
   }
 }
 
@@ -102,19 +112,29 @@ export const isWriteRefused = (err: unknown): err is WriteRefusedError => err in
 
 interface Held {
   command: string;
+  params: unknown;
+  key: string;
+  things: readonly string[];
   state: 'sending' | 'unknown';
   settle?: (s: WriteSettlement) => void;
 }
 
+// The writes in flight or unknown, by their key.
 const held = new Map<string, Held>();
 const watchers = new Set<() => void>();
 const changed = () => {
   for (const w of [...watchers]) w();
 };
 
-/** Whether a write with this key is in flight or unknown. */
+/** The held write that writes any of these things. */
+const holding = (things: readonly string[]): Held | undefined => {
+  for (const h of held.values()) if (h.things.some((t) => things.includes(t))) return h;
+  return undefined;
+};
+
+/** Whether a write with this key (or of any thing it writes) is in flight or unknown. */
 export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
-  return held.get(key)?.state ?? 'idle';
+  return (held.get(key) ?? holding(key.split(' + ')))?.state ?? 'idle';
 }
 
 /** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
@@ -122,6 +142,24 @@ export function watchWrites(listener: () => void): () => void {
   watchers.add(listener);
   return () => watchers.delete(listener);
 }
+
+/** An unknown write that ended, as every page that shows what it changes hears it. */
+export interface SettledWrite {
+  command: CommandName;
+  params: unknown;
+  key: string;
+  settlement: WriteSettlement;
+}
+const settledListeners = new Set<(w: SettledWrite) => void>();
+
+/** Calls back with every unknown write once it is settled, whichever page sent it. */
+export function onWriteSettled(listener: (w: SettledWrite) => void): () => void {
+  settledListeners.add(listener);
+  return () => settledListeners.delete(listener);
+}
+
+/** What the user is told when they may send a write again. */
+export const againNote = (command: string): string => ruleOf(command)?.again ?? MAY_DOUBLE;
 
 /**
  * Ends an unknown write from what the caller learned: a push or a read showed it done, or a read
@@ -134,6 +172,14 @@ export function settleWrite(key: string, settlement: WriteSettlement): void {
   held.delete(key);
   h.settle?.(settlement);
   changed();
+  const ended: SettledWrite = { command: h.command as CommandName, params: h.params, key, settlement };
+  for (const l of [...settledListeners]) {
+    try {
+      l(ended);
+    } catch (err) {
+      AppLogger.error(`[Write] ${h.command}: a page failed to take its settlement:`, err);
+    }
+  }
 }
 
 /**
@@ -198,7 +244,7 @@ export function refusalIn(result: unknown): WriteRefusedError | null {
 }
 
 export interface WriteOptions {
-  /** The thing written, when it is not the command and its params (a row's create whose values change). */
+  /** The thing written, when the page knows it better than the command's rule (a row's create whose values change). */
   key?: string;
 }
 
@@ -213,13 +259,14 @@ export async function runWrite<K extends CommandName>(
   sendNow: () => Promise<Commands[K]['result']>,
   options: WriteOptions = {},
 ): Promise<Commands[K]['result']> {
-  const key = options.key ?? writeKey(command, params);
-  const current = held.get(key);
+  const things = options.key === undefined ? writeThings(command, params) : [options.key];
+  const key = things.join(' + ');
+  const current = holding(things);
   if (current) {
-    AppLogger.info(`[Write] ${command} not sent: the same write is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
-    throw new WriteBusyError(key, current.state === 'unknown');
+    AppLogger.info(`[Write] ${command} not sent: a write of the same thing is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
+    throw new WriteBusyError(current.key, current.state === 'unknown', current.command);
   }
-  const entry: Held = { command, state: 'sending' };
+  const entry: Held = { command, params, key, things, state: 'sending' };
   held.set(key, entry);
   changed();
   const sentAt = performance.now();
@@ -230,7 +277,8 @@ export async function runWrite<K extends CommandName>(
     if (!isUnanswered(err)) {
       held.delete(key);
       changed();
-      throw err;
+      // The server's error reply is its refusal; anything else never reached it.
+      throw err instanceof ReplyError ? new WriteRefusedError(err.message) : err;
     }
     const settled = new Promise<WriteSettlement>((resolve) => {
       entry.settle = resolve;
@@ -247,6 +295,9 @@ export async function runWrite<K extends CommandName>(
         settleWrite(key, { kind: 'refused', error: new WriteRefusedError(late.error.message) });
       }
     });
+    // The path settles it itself when a read can tell, whichever page sent it.
+    const rule = ruleOf(command);
+    if (rule?.shows) void settleByRead(unknown, () => rule.shows!(params as never));
     throw unknown;
   }
   held.delete(key);

@@ -4,7 +4,7 @@ import { invoke } from '../bridge';
 import { EVENTS } from '../constants';
 import { AppLogger } from '../logger';
 
-import type { ConnectionState } from './client';
+import type { ConnectionState } from './types';
 import { nonEmptyText, replyError, type PendingRequests } from './requests';
 
 export const CONNECT_TIMEOUT_MS = 8000;

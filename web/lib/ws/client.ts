@@ -8,16 +8,9 @@ import { NOT_CONNECTED, PendingRequests, UnansweredError, nonEmptyText, replyErr
 import { forgetStoredSession, storeSession, storedSessionFor } from './session';
 import { hasScheme, normalizeWsUrl } from './urls';
 
-export type ConnectionPhase = 'disconnected' | 'connecting' | 'connected' | 'reconnecting';
+import type { ConnectionState, StatusListener } from './types';
 
-export interface ConnectionState {
-  connected: boolean;
-  url: string | null;
-  error: string | null;
-  state: ConnectionPhase;
-}
-
-export type StatusListener = (state: ConnectionState) => void;
+export type { ConnectionPhase, ConnectionState, StatusListener } from './types';
 
 export const COMMAND_TIMEOUT_MS = 30000;
 const UNREACHABLE = 'Could not connect: server unreachable on HTTPS or HTTP.';

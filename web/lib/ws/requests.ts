@@ -80,9 +80,12 @@ export function nonEmptyText(v: unknown): v is string {
 }
 
 // The message of an error reply, or the fall-back when it has none.
+/** The server's own error reply to a request: it was received and refused, not lost. */
+export class ReplyError extends Error {}
+
 export function replyError(frame: ReplyFrame, fallback: string): Error {
   const message = frame.error?.message;
-  return new Error(nonEmptyText(message) ? message : fallback);
+  return new ReplyError(nonEmptyText(message) ? message : fallback);
 }
 
 export class PendingRequests {

@@ -68,3 +68,38 @@ describe('the one door to the server', () => {
     expect(problems).toEqual([]);
   });
 });
+
+// The connection layer's modules import downwards only: a module that imports one that imports
+// it (even for types) ties the two together.
+function cycleThrough(files: string[]): string[] | null {
+  const edges = new Map<string, string[]>();
+  for (const f of files) {
+    const from = f.replace(/\.(ts|tsx)$/, '');
+    const source = readFileSync(join(WEB, f), 'utf8');
+    const specs = [...source.matchAll(/(?:import|export)\s+(?:type\s+)?[\s\S]*?\s+from\s+['"]([^'"]+)['"]/g)].map((m) => m[1]);
+    edges.set(from, specs.map((s) => target(f, s)).filter((t): t is string => t !== null));
+  }
+  const state = new Map<string, 'open' | 'done'>();
+  const walk = (node: string, path: string[]): string[] | null => {
+    if (state.get(node) === 'open') return [...path.slice(path.indexOf(node)), node];
+    if (state.get(node) === 'done' || !edges.has(node)) return null;
+    state.set(node, 'open');
+    for (const next of edges.get(node)!) {
+      const found = walk(next, [...path, node]);
+      if (found) return found;
+    }
+    state.set(node, 'done');
+    return null;
+  };
+  for (const node of edges.keys()) {
+    const found = walk(node, []);
+    if (found) return found;
+  }
+  return null;
+}
+
+describe('the connection layer imports without cycles', () => {
+  it.each(['lib/ws'])('%s', (dir) => {
+    expect(cycleThrough(sources(dir))).toBeNull();
+  });
+});

@@ -43,6 +43,16 @@ describe('sendServerCommand', () => {
     expect(line).toMatch(new RegExp(`^\\[WS\\] check_admin failed after ${MS} Error: boom\\n`));
   });
 
+  it('a write lost in a drop is logged as unknown (a warning), never as failed', async () => {
+    session.server.script('save_app_setting', { fn: (ctx: { conn: { ws: { terminate(): void } } }) => ctx.conn.ws.terminate() }, { times: 1 });
+    const r = settle(api.saveAppSetting(`lost-${Math.random()}`, 'v'));
+    await until(r.done);
+    expect(session.bridge.logLines('error').filter((l) => l.includes('save_app_setting'))).toEqual([]);
+    expect(session.bridge.logLines('warn').some((l) => /save_app_setting: no answer after .*outcome unknown/.test(l))).toBe(true);
+    api.settleWrite((r.error() as api.WriteUnknownError).key, { kind: 'released' });
+    await until(() => wsClient.status.connected, 15_000);
+  });
+
   it('a caller client_id is replaced and client_id stays last', async () => {
     await sendServerCommand('get_app_setting', { client_id: 'forged', key: 'dateFormat' });
     expect(session.server.received({ command: 'get_app_setting' }).at(-1)!.raw).toContain(`"params":{"key":"dateFormat","client_id":"${CLIENT_ID}"}`);

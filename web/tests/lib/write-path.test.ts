@@ -17,12 +17,14 @@ import {
   writeState,
   type WriteUnknownError,
 } from '../../lib/api/write';
+import { ruleOf } from '../../lib/api/write-rules';
 import { wsClient } from '../../lib/ws-client';
 import { settle, until } from './helpers';
 import { signedInSuite } from './signed-in';
 
 const session = signedInSuite();
 const FAKE: Parameters<typeof vi.useFakeTimers>[0] = { toFake: ['setTimeout', 'clearTimeout'] };
+const FAKE_CLOCK: Parameters<typeof vi.useFakeTimers>[0] = { toFake: ['setTimeout', 'clearTimeout', 'performance'] };
 const YEAR = new Date().getFullYear();
 
 type Params = Record<string, unknown>;
@@ -69,6 +71,7 @@ const reminderId = async () => {
   return list.at(-1)!.id;
 };
 const memory = async () => (await sendAny('record_field_memory', { request: { tableId: 'bank-payments', columnId: 'description', value: `memo ${next()}` } })) as { id: number };
+const masterDatum = async () => (await sendAny('create_master_data', { request: { name: `Master ${next()}` } })) as { id: number };
 const batchOf = async () => {
   const ids = [(await payment()).id, (await payment()).id];
   return ((await sendAny('delete_bank_payments_batch', { ids })) as { batchId: string }).batchId;
@@ -155,9 +158,10 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionDays: 10 + (next() % 20) } }),
   clear_backup_logs: async () => ({}),
   run_backup_now: async () => ({}),
+  test_backup_connection: async () => ({}),
   create_master_data: async () => ({ request: { name: `Master ${next()}` } }),
-  update_master_data: async () => ({ id: next(), request: { name: `Master ${n}` } }),
-  delete_master_data: async () => ({ id: next() }),
+  update_master_data: async () => ({ id: (await masterDatum()).id, request: { name: `Renamed master ${next()}` } }),
+  delete_master_data: async () => ({ id: (await masterDatum()).id }),
   create_reminder_config: async () => ({ request: reminder() }),
   update_reminder_config: async () => ({ id: await reminderId(), request: { message: `Changed ${next()}` } }),
   delete_reminder_config: async () => ({ id: await reminderId() }),
@@ -168,7 +172,7 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
 
 // Everything the test server keeps, as counts of entries per store (records per kind, log lines,
 // users, settings, files, statement lines and links, …); a second run of a write shows as more.
-const STORES = ['records', 'auditLog', 'users', 'settings', 'pageConfigs', 'documentConfigs', 'fieldMemories', 'tablePreferences', 'statements', 'tally', 'actionItems', 'pendingNotifications', 'reminders', 'backup', 'shortcuts', 'uploadSessions', 'files'];
+const STORES = ['masterData', 'records', 'auditLog', 'users', 'settings', 'pageConfigs', 'documentConfigs', 'fieldMemories', 'tablePreferences', 'statements', 'tally', 'actionItems', 'pendingNotifications', 'reminders', 'backup', 'shortcuts', 'uploadSessions', 'files'];
 const isBox = (v: unknown) => v instanceof Map || v instanceof Set || Array.isArray(v);
 function entries(v: unknown, top: boolean): number {
   if (v instanceof Map || v instanceof Set || Array.isArray(v)) {
@@ -179,9 +183,21 @@ function entries(v: unknown, top: boolean): number {
   if (top && v !== null && typeof v === 'object') return Object.values(v).reduce<number>((s, x) => s + (isBox(x) ? entries(x, false) : 0), 0);
   return 0;
 }
+// Stores whose entries a write changes in place: each entry changed counts too ("<store>~").
+const CHANGED_IN_PLACE = ['masterData', 'users'];
 type Counts = Record<string, number>;
-const counted = (server: Server): Counts => Object.fromEntries(STORES.map((s) => [s, entries((server as unknown as Record<string, unknown>)[s], true)]));
-const change = (a: Counts, b: Counts): Counts => Object.fromEntries(STORES.map((s) => [s, b[s] - a[s]]).filter(([, d]) => d !== 0));
+type Stored = { counts: Counts; entries: Record<string, Map<unknown, string>> };
+const storeOf = (server: Server, s: string) => (server as unknown as Record<string, unknown>)[s];
+const counted = (server: Server): Stored => ({
+  counts: Object.fromEntries(STORES.map((s) => [s, entries(storeOf(server, s), true)])),
+  entries: Object.fromEntries(CHANGED_IN_PLACE.map((s) => [s, new Map([...(storeOf(server, s) as Map<unknown, unknown>)].map(([k, v]) => [k, JSON.stringify(v)]))])),
+});
+const change = (a: Stored, b: Stored): Counts => ({
+  ...Object.fromEntries(STORES.map((s) => [s, b.counts[s] - a.counts[s]]).filter(([, d]) => d !== 0)),
+  ...Object.fromEntries(
+    CHANGED_IN_PLACE.map((s) => [`${s}~`, [...b.entries[s]].filter(([k, v]) => a.entries[s].has(k) && a.entries[s].get(k) !== v).length]).filter(([, d]) => d !== 0),
+  ),
+});
 const receivedOf = (server: Server, command: string) => server.received({ command }).length;
 
 // ---- the timings -------------------------------------------------------------------------------
@@ -228,7 +244,7 @@ const endsAs = async (p: Promise<unknown>, alone: Run['alone']) => {
   const r = settle(p);
   await until(r.done, 15_000);
   if (alone === 'answered') expect(r.error()).toBeUndefined();
-  else expect(isWriteRefused(r.error()) || r.error() instanceof Error).toBe(true);
+  else expect(isWriteRefused(r.error())).toBe(true);
 };
 
 const TIMINGS: Timing[] = [
@@ -277,31 +293,41 @@ const TIMINGS: Timing[] = [
     },
   },
   {
-    timing: 'dropped while the server is still storing: unknown, and held until settled',
-    drive: async ({ server, command, params }) => {
+    timing: 'dropped while the server is still storing: unknown, held, then settled by the path from a read of what it changes',
+    drive: async ({ server, command, params, alone }) => {
       const held = holdReply(server, command, (ctx) => ctx.conn.ws.terminate());
-      // The client's wait before it connects again is skipped: the drop is what the row is about.
-      vi.useFakeTimers(FAKE);
-      let first: ReturnType<typeof settle>;
+      const reads = ruleOf(command)?.shows !== undefined;
+      // The desk's clock is the test's: the client's wait before it connects again, and the
+      // path's wait before a read may settle it, pass at once.
+      vi.useFakeTimers(FAKE_CLOCK);
       try {
-        first = settle(sendAny(command, params));
+        const first = settle(sendAny(command, params));
         await until(first.done);
-        await vi.runOnlyPendingTimersAsync();
+        const unknown = first.error() as WriteUnknownError;
+        expect(isWriteUnknown(unknown)).toBe(true);
+        expect(unknown.dropped).toBe(true);
+        for (let i = 0; i < 400 && !wsClient.status.connected && wsClient.status.state !== 'connecting'; i++) await vi.advanceTimersByTimeAsync(250);
+        await until(() => wsClient.status.connected, 15_000);
+        const again = settle(sendAny(command, params));
+        await until(again.done);
+        expect(isWriteBusy(again.error())).toBe(true);
+        // The server's own timers (a backup's steps) run on real time once it has it.
+        if (!reads) vi.useRealTimers();
+        // The server stores it now, after the drop (or refuses it, as it refuses it alone).
+        held.release();
+        await held.ran;
+        if (reads) {
+          await vi.advanceTimersByTimeAsync(30_500);
+          expect(await unknown.settled).toEqual(alone === 'answered' ? { kind: 'done', result: undefined } : { kind: 'absent' });
+        } else {
+          // No read tells for it: the page that knows more settles it.
+          settleWrite(unknown.key, { kind: 'done', result: null });
+          expect(await unknown.settled).toEqual({ kind: 'done', result: null });
+        }
+        expect(writeState(unknown.key)).toBe('idle');
       } finally {
         vi.useRealTimers();
       }
-      const unknown = first.error() as WriteUnknownError;
-      expect(isWriteUnknown(unknown)).toBe(true);
-      expect(unknown.dropped).toBe(true);
-      await until(() => wsClient.status.connected, 15_000);
-      const again = settle(sendAny(command, params));
-      await until(again.done);
-      expect(isWriteBusy(again.error())).toBe(true);
-      // The server stores it now; a read the page makes then settles it.
-      held.release();
-      await held.ran;
-      settleWrite(unknown.key, { kind: 'done', result: null });
-      expect(await unknown.settled).toEqual({ kind: 'done', result: null });
       return 1;
     },
   },
@@ -323,9 +349,9 @@ const WRITES = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter((c) => COMM
 
 // A backup runs on after its answer, writing its log: the next run waits for it to end.
 const backupIdle = () => until(() => !(session.server as unknown as { backup: { status: { running: boolean } } }).backup.status.running, 15_000);
-const QUIET: Partial<Record<CommandName, () => Promise<void>>> = { run_backup_now: backupIdle };
+const QUIET: Partial<Record<CommandName, () => Promise<void>>> = { run_backup_now: backupIdle, test_backup_connection: backupIdle };
 // What it stores is that log, written after the answer: only the requests are counted.
-const RECEIVED_ONLY: ReadonlySet<CommandName> = new Set(['run_backup_now']);
+const RECEIVED_ONLY: ReadonlySet<CommandName> = new Set(['run_backup_now', 'test_backup_connection']);
 
 describe.each(WRITES)('%s', (command) => {
   it.each(TIMINGS)('$timing', async ({ drive }) => {
@@ -341,7 +367,10 @@ describe.each(WRITES)('%s', (command) => {
     const before1 = counted(server);
     const alone = await sendAny(command, params1).then(
       () => 'answered' as const,
-      () => 'refused' as const,
+      (e) => {
+        if (isWriteRefused(e)) return 'refused' as const;
+        throw e;
+      },
     );
     await quiet();
     const once = change(before1, counted(server));

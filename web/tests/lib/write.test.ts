@@ -2,8 +2,16 @@
 // counts as a refusal, and when a read may settle a write whose answer did not come.
 import { describe, expect, it, vi } from 'vitest';
 
+import type { CommandName } from '../../lib/api/commands';
+import { WRITE_RULES } from '../../lib/api/write-rules';
 import {
+  COMMAND_ACCESS,
+  isWriteBusy,
+  onWriteSettled,
   runWrite,
+  settleWrite,
+  type SettledWrite,
+  type WriteBusyError,
   settleByRead,
   UNDO_REDO_KEY,
   writeKey,
@@ -22,13 +30,51 @@ signedInSuite();
 // The desk's own clock moves with the timers: a read waits from when the write went out.
 const FAKE: Parameters<typeof vi.useFakeTimers>[0] = { toFake: ['setTimeout', 'clearTimeout', 'performance'] };
 
+const range = (from: number, count: number) => Array.from({ length: count }, (_, i) => from + i);
+
+// The commands that only read, kept here apart from the command map: a command that writes but is
+// marked a read there would leave the write path without a word.
+const READS = [
+  'check_admin', 'get_current_user', 'get_users', 'can_user_delete_record', 'get_user_shortcuts',
+  'get_pending_notifications', 'get_action_items', 'get_bank_payments', 'get_bank_receipts',
+  'get_bank_daily_deposits', 'get_next_slno', 'check_unique_value', 'get_suggested_documents',
+  'get_recent_documents', 'get_record_documents', 'get_documents_by_paths', 'get_document_configs',
+  'get_mobile_upload_session', 'get_mobile_upload_files', 'get_bank_statements', 'get_statement_imports',
+  'preview_bank_statement_import', 'preview_delete_statement_import', 'preview_reconciliation',
+  'get_reco_entry', 'preview_auto_add', 'get_tally_settings', 'test_tally_connection',
+  'get_tally_sync_status', 'list_tally_ledgers', 'tally_preview_post', 'get_tally_post',
+  'preview_tally_match', 'get_audit_logs', 'get_recent_activities', 'get_undoable_actions',
+  'get_page_config', 'get_table_preferences', 'get_field_memory', 'get_all_field_memories',
+  'get_app_setting', 'get_backup_settings', 'get_backup_status', 'get_backup_logs', 'get_update_info',
+  'get_master_data', 'get_reminder_configs', 'get_reminder_config', 'get_reminder_logs',
+];
+
+describe('which commands write', () => {
+  it('the reads marked in the command map are exactly the kept reads', () => {
+    const marked = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter((c) => COMMAND_ACCESS[c] === 'read');
+    expect(marked.sort()).toEqual([...READS].sort());
+  });
+
+  it('every writing command has its rule, and only they have one', () => {
+    const writes = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter((c) => COMMAND_ACCESS[c] === 'write');
+    expect(Object.keys(WRITE_RULES).sort()).toEqual(writes.sort());
+  });
+});
+
 describe('writeKey', () => {
   it.each([
     ['every undo and redo form is one write', ['undo_last_action', { userId: 1 }], ['redo_batch', { batchId: 'b' }], true],
     ['the page that sends it does not make it another write', ['delete_bank_payment', { id: 1, client_id: 'a' }], ['delete_bank_payment', { id: 1, client_id: 'b' }], true],
     ['the order of the params does not either', ['update_bank_payment', { id: 1, request: { a: 1, b: 2 } }], ['update_bank_payment', { request: { b: 2, a: 1 }, id: 1 }], true],
     ['another record is another write', ['delete_bank_payment', { id: 1 }], ['delete_bank_payment', { id: 2 }], false],
-    ['changed values are another write', ['update_bank_payment', { id: 1, request: { a: 1 } }], ['update_bank_payment', { id: 1, request: { a: 2 } }], false],
+    ['a later save of a record with other values is the same write', ['update_bank_payment', { id: 1, request: { amount: 1400 } }], ['update_bank_payment', { id: 1, request: { amount: 1350 } }], true],
+    ["a record's update and its delete are one write", ['update_bank_receipt', { id: 7, request: { amount: 1 } }], ['delete_bank_receipt', { id: 7 }], true],
+    ['the same id of another kind is another record', ['update_bank_payment', { id: 7, request: {} }], ['update_bank_receipt', { id: 7, request: {} }], false],
+    ["a reminder's toggle and its edit are one write", ['update_reminder_config', { id: 3, request: { isActive: false } }], ['update_reminder_config', { id: 3, request: { name: 'x' } }], true],
+    ["a setting's two values are one write", ['save_app_setting', { key: 'k', request: { value: 'a' } }], ['save_app_setting', { key: 'k', request: { value: 'b' } }], true],
+    ["a record's Tally post with other overrides is one write", ['tally_post', { request: { entityType: 'BANK_PAYMENT', entityId: 4, flagKind: 'BANK_ENTRY' } }], ['tally_post', { request: { entityType: 'BANK_PAYMENT', entityId: 4, flagKind: 'BANK_ENTRY', overrides: { narration: 'n' } } }], true],
+    ['two batch deletes of 65 records each are two writes', ['delete_bank_payments_batch', { ids: range(1, 65) }], ['delete_bank_payments_batch', { ids: range(2, 65) }], false],
+    ['a long list without a rule keys on its items too', ['x_unruled', { ids: range(1, 65) }], ['x_unruled', { ids: range(2, 65) }], false],
   ] as const)('%s', (_n, [c1, p1], [c2, p2], same) => {
     expect(writeKey(c1, p1) === writeKey(c2, p2)).toBe(same);
   });
@@ -56,11 +102,11 @@ describe('refusals', () => {
 });
 
 // A write whose send failed unanswered; `late` is its late reply on a socket still open, or none
-// after a drop.
-async function unknownWrite(late: Promise<ReplyFrame | null> | null): Promise<WriteUnknownError> {
-  const params = { key: `k-${Math.random()}`, request: { value: 'v' } };
+// after a drop. Table preferences have no read of their own in the path: only the reads made here
+// settle them.
+async function unknownWrite(late: Promise<ReplyFrame | null> | null, command: CommandName = 'save_table_preferences', params: unknown = { tableId: `t-${Math.random()}`, request: { settings: {} } }): Promise<WriteUnknownError> {
   const r = settle(
-    runWrite('save_app_setting', params, async () => {
+    runWrite(command, params as never, async () => {
       const err = new UnansweredError('Connection closed');
       if (late) err.late = late;
       throw err;
@@ -70,6 +116,36 @@ async function unknownWrite(late: Promise<ReplyFrame | null> | null): Promise<Wr
   expect(isWriteUnknown(r.error())).toBe(true);
   return r.error() as WriteUnknownError;
 }
+
+describe('one write of a thing at a time', () => {
+  it.each([
+    ["a later save of a record whose edit is unanswered is not sent", ['update_bank_payment', { id: 91, request: { amount: 1400 } }], ['update_bank_payment', { id: 91, request: { amount: 1350 } }], true],
+    ['a delete of a record in an unanswered batch delete is not sent', ['delete_bank_payments_batch', { ids: [92, 93] }], ['delete_bank_payment', { id: 93 }], true],
+    ['a record outside it is sent', ['delete_bank_payments_batch', { ids: [94, 95] }], ['delete_bank_payment', { id: 96 }], false],
+  ] as const)('%s', async (_n, [c1, p1], [c2, p2], busy) => {
+    const first = await unknownWrite(null, c1, p1);
+    const second = settle(runWrite(c2, p2 as never, async () => 'sent'));
+    await until(second.done);
+    expect(isWriteBusy(second.error())).toBe(busy);
+    if (busy) expect((second.error() as WriteBusyError).key).toBe(first.key);
+    settleWrite(first.key, { kind: 'released' });
+  });
+});
+
+describe('settlements', () => {
+  it('every page hears an unknown write end, with what was sent', async () => {
+    const heard: SettledWrite[] = [];
+    const off = onWriteSettled((w) => heard.push(w));
+    try {
+      const params = { id: 97, request: { isActive: false } };
+      const err = await unknownWrite(null, 'update_reminder_config', params);
+      settleWrite(err.key, { kind: 'done', result: null });
+      expect(heard).toEqual([{ command: 'update_reminder_config', params, key: err.key, settlement: { kind: 'done', result: null } }]);
+    } finally {
+      off();
+    }
+  });
+});
 
 describe('settleByRead', () => {
   it.each([

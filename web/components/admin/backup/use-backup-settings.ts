@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import {
   BACKUP_FIELD_LABELS,
   backupRequest,
@@ -144,7 +144,7 @@ export function useBackupSettings(results: BackupResults) {
       setSecrets(NO_SECRETS);
       toast.success("Backup settings saved successfully");
     } catch (err) {
-      AppLogger.error("Failed to save backup settings:", err);
+      logWriteError("Failed to save backup settings:", err);
       toastWriteError(err);
     } finally {
       setSaving(false);
@@ -162,7 +162,7 @@ export function useBackupSettings(results: BackupResults) {
       edited.saved(values, values);
       toast.success("Backup started — progress appears below");
     } catch (err) {
-      AppLogger.error("Failed to start backup:", err);
+      logWriteError("Failed to start backup:", err);
       toastWriteError(err);
     } finally {
       setStarting(false);
@@ -179,7 +179,7 @@ export function useBackupSettings(results: BackupResults) {
       await ServerApi.testBackupConnection(built.request);
       toast.info("Testing SFTP connection — watch the log below");
     } catch (err) {
-      AppLogger.error("Failed to test SFTP connection:", err);
+      logWriteError("Failed to test SFTP connection:", err);
       toastWriteError(err);
     } finally {
       setTesting(false);

@@ -5,8 +5,7 @@ import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import {
   formFromConfig,
   newReminderForm,
@@ -14,16 +13,16 @@ import {
   reminderChanges,
   reminderFormProblem,
   reminderRequest,
-  sameRule,
   testBody,
   type ReminderForm,
 } from "@/lib/admin/reminders";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
@@ -35,7 +34,7 @@ class FormProblem extends Error {}
 
 // A write without an answer is not a failure: the toast says it is not answered yet.
 const fail = (prefix: string, err: unknown) => {
-  AppLogger.error(prefix, err);
+  logWriteError(prefix, err);
   toastWriteError(err);
 };
 
@@ -124,6 +123,10 @@ export function useReminders() {
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
   }, [load]);
 
+  // A rule's write settled after its answer did not come (a toggle, a delete, a create): the
+  // list shows the rules as they now are.
+  useWriteSettled(["create_reminder_config", "update_reminder_config", "delete_reminder_config"], () => void load());
+
   // The users to pick from are fetched once, when a rule first targets users; until they are in,
   // the box says so rather than that there are none.
   useEffect(() => {
@@ -174,7 +177,6 @@ export function useReminders() {
     }
     if (editingId !== null) return saveChanges(editingId);
     const request = reminderRequest(form);
-    const listedBefore = new Set(configs.map((c) => String(c.id)));
     setSaving(true);
     try {
       await ServerApi.createReminderConfig(request);
@@ -183,7 +185,7 @@ export function useReminders() {
       void load();
     } catch (err) {
       fail("Failed to save reminder:", err);
-      if (isWriteUnknown(err)) void settleCreate(err, request, listedBefore);
+      if (isWriteUnknown(err)) void settleCreate(err);
     } finally {
       setSaving(false);
     }
@@ -214,21 +216,13 @@ export function useReminders() {
     }
   };
 
-  // The list read once the server can no longer be storing it tells whether the rule is there (a
-  // rule listed before the send is not this create's).
-  const settleCreate = async (err: WriteUnknownError, request: ReturnType<typeof reminderRequest>, listedBefore: ReadonlySet<string>) => {
+  // The write path settles the create (its late answer, or the list read once the server can no
+  // longer be storing it); its toast says how it ended, and a stored rule closes the editor.
+  const settleCreate = async (err: WriteUnknownError) => {
     setUnanswered(err);
-    const ended = await settleByRead(err, async () => {
-      const list = await ServerApi.getReminderConfigs();
-      return list.some((c) => !listedBefore.has(String(c.id)) && sameRule(c, request));
-    });
+    const ended = await err.settled;
     setUnanswered(null);
-    if (ended.kind === "done") {
-      toast.success("Reminder created");
-      setEditorOpen(false);
-      void load();
-    } else if (ended.kind === "refused") fail("Failed to save reminder:", ended.error);
-    else if (ended.kind === "absent") toastNotSeenYet("reminder");
+    if (ended.kind === "done") setEditorOpen(false);
   };
 
   const remove = async (c: ReminderConfig) => {

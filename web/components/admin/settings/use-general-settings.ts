@@ -11,11 +11,12 @@ import {
   SALES_CASH_KEY,
   SALES_CASH_RANGE_MESSAGE,
 } from "@/lib/admin/general-settings";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
@@ -78,6 +79,13 @@ export function useGeneralSettings() {
       else readSetting(key).then(take, (err) => AppLogger.error("Failed to load settings:", err));
   });
 
+  // A setting saved without an answer, settled later: the form takes what the server now holds.
+  useWriteSettled(["save_app_setting"], ({ params, settlement }) => {
+    const key = (params as { key?: string }).key;
+    if (settlement.kind !== "done" || (key !== SALES_CASH_KEY && key !== DATE_FORMAT_KEY)) return;
+    readSetting(key).then(take, (err) => AppLogger.warn("Reading the settings again failed:", err));
+  });
+
   const save = async () => {
     if (!ready) return;
     const values = form.values;
@@ -99,7 +107,7 @@ export function useGeneralSettings() {
       });
       if (done.kind === "sent") toast.success("Settings saved successfully");
     } catch (err) {
-      AppLogger.error("Failed to save settings:", err);
+      logWriteError("Failed to save settings:", err);
       toastWriteError(err);
     } finally {
       setSaving(false);

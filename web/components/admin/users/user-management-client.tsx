@@ -23,10 +23,12 @@ import {
   type PermissionFields,
 } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
+import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
@@ -75,6 +77,12 @@ export function UserManagementClient() {
   useEffect(() => {
     void load();
   }, [load]);
+
+  // A user write whose answer did not come, settled later: the list shows the users as they now are.
+  useWriteSettled(["create_user", "update_user", "delete_user", "save_user_permissions"], ({ settlement }) => {
+    if (settlement.kind !== "done") return;
+    ServerApi.getUsers().then(setUsers, (err) => AppLogger.warn("Reading the users again failed:", err));
+  });
 
   const create = async () => {
     const problem = newUserProblem(draft.name, draft.pin);

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";
@@ -82,7 +82,7 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
       callbacks.current.onAdded?.();
       callbacks.current.onOpenChange(false);
     } catch (err) {
-      AppLogger.error("[AutoAdd] Confirm failed:", err);
+      logWriteError("[AutoAdd] Confirm failed:", err);
       toastWriteError(err, "Could not add entries");
       if (isWriteUnknown(err)) void settleConfirm(err, preview, request.adds.map((a) => String(a.statementId)));
     } finally {

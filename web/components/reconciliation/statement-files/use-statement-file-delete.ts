@@ -7,7 +7,7 @@
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { deletedMessage, deleteQuestion, fileName, type StatementFileEntry } from "@/lib/reconciliation/statement-files";
 import * as ServerApi from "@/lib/server-api";
@@ -41,7 +41,7 @@ export function useStatementFileDelete(onDeleted: (batchId: string) => void) {
         setPreview(null);
         onDeleted(entry.id);
       } catch (err) {
-        AppLogger.error("[Reco] Delete import failed:", err);
+        logWriteError("[Reco] Delete import failed:", err);
         toastWriteError(err);
       } finally {
         setDeleting(null);

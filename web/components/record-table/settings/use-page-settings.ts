@@ -9,7 +9,7 @@ import { toast } from "sonner";
 
 import { NOTHING_CHANGED, warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { FIELD_LABELS } from "@/lib/records/kinds";
@@ -174,7 +174,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
       toast.success("Settings saved successfully");
       return true;
     } catch (err) {
-      AppLogger.error("Failed to save settings", err);
+      logWriteError("Failed to save settings", err);
       toastWriteError(err);
       return false;
     } finally {

@@ -1,0 +1,236 @@
+// For every command that writes: the thing it writes (two writes of one thing go one at a time,
+// whatever their values), and how a write of it whose answer did not come is settled when its
+// late answer cannot tell: a read of what it changes. A write without a read is settled by its
+// late answer, or by the page that knows more (a row's own create checks, an undo's history).
+import type { CommandName, Commands } from './commands';
+import { sendServerCommand } from './transport';
+
+type P<K extends CommandName> = Commands[K]['params'];
+type Rec = Record<string, unknown>;
+
+export interface WriteRule<K extends CommandName> {
+  /** The things written: a write waits for every earlier unknown write of any of them. */
+  things(params: P<K>): string[];
+  /** Whether what the write stores shows on the server now. */
+  shows?(params: P<K>): Promise<boolean>;
+  /** What the user is told when they may send it again. */
+  again?: string;
+}
+
+export type WriteRules = { readonly [K in CommandName]?: WriteRule<K> };
+
+const read = <T = unknown>(command: CommandName, params: Rec = {}): Promise<T> => sendServerCommand<T>(command, params);
+
+// A value sent and a value stored are the same: equal as JSON, or as instants when both are dates.
+function same(sent: unknown, stored: unknown): boolean {
+  if (JSON.stringify(canonical(sent)) === JSON.stringify(canonical(stored))) return true;
+  if (typeof sent === 'string' && typeof stored === 'string') {
+    const a = Date.parse(sent);
+    return !Number.isNaN(a) && a === Date.parse(stored) && /^\d{4}-\d\d-\d\d/.test(sent);
+  }
+  if (typeof sent === 'number' && typeof stored === 'string') return String(sent) === stored;
+  return false;
+}
+function canonical(v: unknown): unknown {
+  if (v === undefined) return null;
+  if (Array.isArray(v)) return v.map(canonical);
+  if (v === null || typeof v !== 'object') return v;
+  return Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical((v as Rec)[k])]));
+}
+/** Every field sent is stored with the value sent. */
+export const holds = (stored: unknown, sent: Rec, skip: readonly string[] = []): boolean =>
+  stored !== null && typeof stored === 'object' && Object.keys(sent).every((k) => skip.includes(k) || same(sent[k], (stored as Rec)[k]));
+
+const sameId = (a: unknown, b: unknown) => String(a) === String(b);
+const ids = (list: readonly unknown[]) => [...list].map(String).sort();
+
+// A record's kind as its commands name it.
+const KIND = { bank_payment: 'BANK_PAYMENT', bank_receipt: 'BANK_RECEIPT', bank_daily_deposit: 'BANK_DEPOSIT' } as const;
+const recordThing = (kind: string, id: unknown) => `record:${kind}:${String(id)}`;
+// "BANK_DAILY_DEPOSIT" and "BANK_DEPOSIT" name one kind.
+const kindName = (entityType: string) => (entityType === 'BANK_DAILY_DEPOSIT' ? 'BANK_DEPOSIT' : entityType);
+
+const NOT_FOUND = /not found/i;
+/** The record as stored, or null when the server has none of that id. */
+async function recordNow(kind: string, id: unknown): Promise<Rec | null> {
+  try {
+    return await read<Rec>('get_reco_entry', { entityType: kind, entityId: id });
+  } catch (err) {
+    if (err instanceof Error && NOT_FOUND.test(err.message)) return null;
+    throw err;
+  }
+}
+
+function recordRules<K extends keyof typeof KIND>(k: K) {
+  const kind = KIND[k];
+  return {
+    [`update_${k}`]: {
+      things: (p: { id: unknown }) => [recordThing(kind, p.id)],
+      shows: async (p: { id: unknown; request: Rec }) => holds(await recordNow(kind, p.id), p.request),
+    },
+    [`delete_${k}`]: {
+      things: (p: { id: unknown }) => [recordThing(kind, p.id)],
+      shows: async (p: { id: unknown }) => (await recordNow(kind, p.id)) === null,
+    },
+  };
+}
+function batchRule(kind: string) {
+  return {
+    things: (p: { ids: unknown[] }) => ids(p.ids).map((id) => recordThing(kind, id)),
+    shows: async (p: { ids: unknown[] }) => (await Promise.all(p.ids.map((id) => recordNow(kind, id)))).every((r) => r === null),
+  };
+}
+
+// A statement's lines as sent (they may go as JSON text made off the page's thread).
+const linesOf = (rows: unknown): Rec[] => {
+  if (Array.isArray(rows)) return rows as Rec[];
+  const text = (rows as { text?: unknown } | null)?.text;
+  return typeof text === 'string' ? (JSON.parse(text) as Rec[]) : [];
+};
+const LINE_FIELDS = ['valueDate', 'description', 'debit', 'credit', 'chequeNo'];
+const lineFields = (r: Rec) => Object.fromEntries(LINE_FIELDS.filter((f) => f in r).map((f) => [f, r[f]]));
+
+type Listed = { id: unknown }[];
+const listed = async (command: CommandName, id: unknown, params: Rec = {}) => (await read<Listed>(command, params)).some((x) => sameId(x.id, id));
+
+// The statement files' imports keep their lines' duplicates out: a second send lists the file again, but stores no line twice.
+export const IMPORT_AGAIN = 'Lines the server already holds are skipped if it is sent again, but the file may be listed twice.';
+
+export const WRITE_RULES = {
+  // The first administrator: the set-up page asks whether one exists whenever it opens.
+  setup_admin: { things: () => ['admin-setup'] },
+  create_user: {
+    things: (p) => [`user-name:${String(p.request.name).trim().toLowerCase()}`],
+    shows: async (p) => (await read<Rec[]>('get_users')).some((u) => holds(u, p.request as unknown as Rec, ['pin'])),
+  },
+  update_user: {
+    things: (p) => [`user:${String(p.id)}`],
+    shows: async (p) => holds((await read<Rec[]>('get_users')).find((u) => sameId(u.id, p.id)) ?? null, p.request as Rec, ['pin']),
+  },
+  delete_user: { things: (p) => [`user:${String(p.id)}`], shows: async (p) => !(await listed('get_users', p.id)) },
+  save_user_permissions: {
+    things: (p) => [`user:${String(p.request.userId)}:permissions`],
+    shows: async (p) => holds((await read<Rec[]>('get_users')).find((u) => sameId(u.id, p.request.userId)) ?? null, { permissions: p.request.permissions }),
+  },
+  save_user_shortcuts: { things: () => ['my-shortcuts'], shows: async (p) => same(p.request.shortcuts, await read('get_user_shortcuts')) },
+  mark_notifications_read: {
+    things: (p) => p.ids.map((id) => `notification:${String(id)}`),
+    shows: async (p) => !(await read<Listed>('get_pending_notifications', { limit: null })).some((n) => p.ids.some((id) => sameId(id, n.id))),
+  },
+  clear_action_items: {
+    things: (p) => p.ids.map((id) => `action-item:${String(id)}`),
+    shows: async (p) => !(await read<Listed>('get_action_items', { limit: null })).some((n) => p.ids.some((id) => sameId(id, n.id))),
+  },
+
+  // A record's create keys on what it creates (the row passes its own key); the row's create
+  // checks settle it, as they alone know who stored a matching record.
+  create_bank_payment: { things: (p) => [`create:BANK_PAYMENT:${JSON.stringify(canonical(p.request))}`] },
+  create_bank_receipt: { things: (p) => [`create:BANK_RECEIPT:${JSON.stringify(canonical(p.request))}`] },
+  create_bank_daily_deposit: { things: (p) => [recordThing('BANK_DEPOSIT', (p.request as Rec).id)], shows: async (p) => (await recordNow('BANK_DEPOSIT', (p.request as Rec).id)) !== null },
+  ...(recordRules('bank_payment') as Pick<WriteRules, 'update_bank_payment' | 'delete_bank_payment'>),
+  ...(recordRules('bank_receipt') as Pick<WriteRules, 'update_bank_receipt' | 'delete_bank_receipt'>),
+  ...(recordRules('bank_daily_deposit') as Pick<WriteRules, 'update_bank_daily_deposit' | 'delete_bank_daily_deposit'>),
+  delete_bank_payments_batch: batchRule('BANK_PAYMENT'),
+  delete_bank_receipts_batch: batchRule('BANK_RECEIPT'),
+  delete_bank_daily_deposits_batch: batchRule('BANK_DEPOSIT'),
+
+  // A record's documents: the pages that attach them read the record's documents themselves.
+  attach_document_to_record: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`] },
+  delete_attachment: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`] },
+  replace_document: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.oldFilePath}`, `${recordThing(kindName(p.entityType), p.id)}:document:${p.newFilePath}`] },
+  save_document_config: {
+    things: (p) => [`document-config:${p.mainType}:${p.documentType}`],
+    shows: async (p) => holds((await read<Rec[]>('get_document_configs', { mainType: p.mainType })).find((c) => c.documentType === p.documentType) ?? null, p.request as unknown as Rec),
+  },
+  upload_file: { things: (p) => [`upload:${p.uploadKey ?? `${p.fileName}:${Array.isArray(p.fileData) ? p.fileData.length : 0}`}`] },
+  create_mobile_upload_session: { things: (p) => [`mobile-session:new:${p.mainType}:${p.subType ?? ''}:${String(p.recordId ?? '')}`] },
+  delete_mobile_upload_file: { things: (p) => [`mobile-session:${p.sessionId}:file:${String(p.fileId)}`] },
+  cancel_mobile_upload_session: { things: (p) => [`mobile-session:${p.sessionId}`] },
+  complete_mobile_upload: { things: (p) => [`mobile-session:${p.sessionId}`] },
+
+  import_bank_statement: {
+    things: (p) => [`statement-file:${p.sourceFile.split(/[\\/]/).pop()}`],
+    // Every line sent is held (those the server already had were skipped, as it skips them again).
+    shows: async (p) => {
+      const held = (await read<{ statement: Rec }[]>('get_bank_statements', { year: null })).map((r) => r.statement);
+      return linesOf(p.rows).every((line) => held.some((s) => holds(s, lineFields(line))));
+    },
+    again: IMPORT_AGAIN,
+  },
+  delete_statement_import: { things: (p) => [`statement-file:${p.importBatchId}`], shows: async (p) => !(await listed('get_statement_imports', p.importBatchId)) },
+  confirm_reconciliation: {
+    things: (p) => p.matches.map((m) => `statement-line:${String(m.statementId)}`),
+    shows: async (p) => {
+      const rows = await read<{ statement: Rec; link: Rec | null }[]>('get_bank_statements', { year: null });
+      return p.matches.every((m) => rows.some((r) => sameId(r.statement.id, m.statementId) && r.link !== null && sameId(r.link.entityId, m.entityId)));
+    },
+  },
+  confirm_auto_add: {
+    things: (p) => [...(p.adds ?? []).map((a) => (a as Rec).statementId), ...(p.ignoredStatementIds ?? []), ...(p.unignoredStatementIds ?? [])].map((id) => `statement-line:${String(id)}`),
+  },
+
+  save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec) },
+  start_tally_ledger_sync: { things: () => ['tally-ledger-sync'] },
+  tally_post: {
+    things: (p) => [`tally:${kindName(p.request.entityType)}:${String(p.request.entityId)}:${p.request.flagKind}`],
+    shows: async (p) => {
+      const posts = await read<Rec[]>('get_tally_post', { request: { entityType: p.request.entityType, entityId: p.request.entityId } });
+      return posts.some((x) => x.flagKind === p.request.flagKind && ['SUCCESS', 'EXISTS', 'MATCHED'].includes(String(x.status)));
+    },
+  },
+  tally_revert_reconciliation: {
+    things: (p) => [`tally:${kindName(String(p.request.entityType))}:${String(p.request.entityId)}:${String(p.request.flagKind)}`],
+    shows: async (p) => {
+      const posts = await read<Rec[]>('get_tally_post', { request: { entityType: p.request.entityType, entityId: p.request.entityId } });
+      return posts.some((x) => x.flagKind === p.request.flagKind && ['REVERTED', 'MATCHED_REVERTED'].includes(String(x.status)));
+    },
+  },
+  confirm_tally_match: { things: (p) => [`tally-match:${String(p.request.year)}`] },
+
+  // Undo and redo in all their forms act on one history; the activity feed settles them from it.
+  undo_last_action: { things: () => ['undo-redo'] },
+  redo_last_action: { things: () => ['undo-redo'] },
+  undo_action: { things: () => ['undo-redo'] },
+  redo_action: { things: () => ['undo-redo'] },
+  undo_batch: { things: () => ['undo-redo'] },
+  redo_batch: { things: () => ['undo-redo'] },
+
+  save_page_config: { things: (p) => [`page-config:${p.tableId}`], shows: async (p) => holds(await read('get_page_config', { tableId: p.tableId }), p.request as unknown as Rec) },
+  save_table_preferences: { things: (p) => [`table-preferences:${p.tableId}`] },
+  record_field_memory: { things: (p) => [`field-memory:new:${JSON.stringify(canonical(p.request))}`] },
+  update_field_memory: { things: (p) => [`field-memory:${String(p.id)}`] },
+  delete_field_memory: { things: (p) => [`field-memory:${String(p.id)}`] },
+  save_app_setting: {
+    things: (p) => [`setting:${p.key}`],
+    shows: async (p) => (await read<{ value?: unknown } | null>('get_app_setting', { key: p.key }))?.value === p.request.value,
+  },
+
+  save_backup_settings: { things: () => ['backup-settings'] },
+  clear_backup_logs: { things: () => ['backup-logs'] },
+  run_backup_now: { things: () => ['backup-run'] },
+  test_backup_connection: { things: () => ['backup-settings', 'backup-run'] },
+  create_master_data: {
+    things: (p) => [`master-data:new:${JSON.stringify(canonical(p.request))}`],
+    shows: async (p) => (await read<Rec[]>('get_master_data')).some((e) => holds(e, p.request)),
+  },
+  update_master_data: {
+    things: (p) => [`master-data:${String(p.id)}`],
+    shows: async (p) => holds((await read<Rec[]>('get_master_data')).find((e) => sameId(e.id, p.id)) ?? null, p.request),
+  },
+  delete_master_data: { things: (p) => [`master-data:${String(p.id)}`], shows: async (p) => !(await listed('get_master_data', p.id)) },
+  create_reminder_config: {
+    things: (p) => [`reminder-name:${String((p.request as Rec).name ?? '').trim().toLowerCase()}`],
+    shows: async (p) => {
+      const { name, tableId, message } = p.request as Rec;
+      return (await read<Rec[]>('get_reminder_configs')).some((c) => holds(c, { name, tableId, message }));
+    },
+  },
+  update_reminder_config: {
+    things: (p) => [`reminder:${String(p.id)}`],
+    shows: async (p) => holds((await read<Rec[]>('get_reminder_configs')).find((c) => sameId(c.id, p.id)) ?? null, p.request as Rec),
+  },
+  delete_reminder_config: { things: (p) => [`reminder:${String(p.id)}`], shows: async (p) => !(await listed('get_reminder_configs', p.id)) },
+  test_reminder_config: { things: (p) => [`reminder:${String(p.id)}:test`] },
+} satisfies WriteRules;
+
+export const ruleOf = (command: string): WriteRule<CommandName> | undefined => (WRITE_RULES as WriteRules)[command as CommandName] as WriteRule<CommandName> | undefined;

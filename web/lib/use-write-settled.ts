@@ -1,0 +1,19 @@
+"use client";
+// A page's state takes the end of an unknown write here, whichever page sent it: the write path
+// settles it (late answer, push or a read of what it changed) and calls every page that shows it.
+import { useEffect, useRef } from "react";
+
+import { onWriteSettled, type CommandName, type SettledWrite } from "./server-api";
+
+/** Calls `take` with every unknown write of these commands (or of any, "every") once it is settled. */
+export function useWriteSettled(commands: readonly CommandName[] | "every", take: (w: SettledWrite) => void): void {
+  const latest = useRef(take);
+  latest.current = take;
+  const list = commands === "every" ? "every" : commands.join(",");
+  useEffect(() => {
+    const wanted = new Set(list.split(","));
+    return onWriteSettled((w) => {
+      if (list === "every" || wanted.has(w.command)) latest.current(w);
+    });
+  }, [list]);
+}
