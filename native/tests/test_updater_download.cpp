@@ -17,6 +17,7 @@
 #include "tests/support/fixtures.hpp"
 #include "updater/download_update.hpp"
 #include "updater/installer_files.hpp"
+#include "updater/launch_installer.hpp"
 #include "updater/sha256.hpp"
 
 namespace velk {
