@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import type { TestServer } from '../../../tests/server/server.mjs';
 import * as api from '../../lib/server-api';
+import * as writePath from '../../lib/api/write';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { installBridge, startServer } from './helpers';
 
@@ -238,7 +239,8 @@ const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'get
   'isWriteBusy', 'isWriteUnknown', 'settleWrite', 'whenReadSettles'];
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 // The write path's own helpers, by which the pages follow a write: they send nothing themselves.
-const WRITE_PATH = ['isWriteBusy', 'isWriteRefused', 'isWriteUnknown', 'settleByRead', 'settleWrite', 'watchWrites', 'whenReadSettles', 'writeState', 'WriteBusyError', 'WriteRefusedError', 'WriteUnknownError'];
+// What the façade passes on from the write path sends no command of its own.
+const WRITE_PATH = Object.keys(writePath);
 
 let server: TestServer;
 
