@@ -155,7 +155,7 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   delete_field_memory: async () => ({ id: (await memory()).id }),
   save_app_setting: async () => ({ key: `write-path-${next()}`, request: { value: 'x' } }),
 
-  save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionDays: 10 + (next() % 20) } }),
+  save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionLocalDays: 10 + (next() % 20) } }),
   clear_backup_logs: async () => ({}),
   run_backup_now: async () => ({}),
   test_backup_connection: async () => ({}),
