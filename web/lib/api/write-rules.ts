@@ -4,6 +4,7 @@
 // late answer, or by the page that knows more (a row's own create checks, an undo's history).
 import type { CommandName, Commands } from './commands';
 import { sendServerCommand } from './transport';
+import { isFlagSet } from '../tally/flags';
 
 type P<K extends CommandName> = Commands[K]['params'];
 type Rec = Record<string, unknown>;
@@ -205,8 +206,7 @@ export const WRITE_RULES = {
   },
 
   save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec) },
-  // A sync's status tells no sync from another but by its time; a match's rows change flags that
-  // other writes set as well: their late answers settle them.
+  // A sync's status tells one sync from another only by its time: its late answer settles it.
   start_tally_ledger_sync: { things: () => ['tally-ledger-sync'] },
   tally_post: {
     things: (p) => [`tally:${kindName(p.request.entityType)}:${String(p.request.entityId)}:${p.request.flagKind}`],
@@ -222,7 +222,17 @@ export const WRITE_RULES = {
       return posts.some((x) => x.flagKind === p.request.flagKind && ['REVERTED', 'MATCHED_REVERTED'].includes(String(x.status)));
     },
   },
-  confirm_tally_match: { things: (p) => [`tally-match:${String(p.request.year)}`] },
+  // A receipt already checked is skipped, so one receipt now checked with the fields proposed for it
+  // shows that the match ran (the rest may have been skipped).
+  confirm_tally_match: {
+    things: (p) => [`tally-match:${String(p.request.year)}`],
+    shows: async (p) => {
+      const rows = p.request.rows as Rec[];
+      if (rows.length === 0) return true;
+      const now = await Promise.all(rows.map((r) => recordNow('BANK_RECEIPT', r.entityId)));
+      return rows.some((r, i) => isFlagSet(now[i]?.bankEntry) && holds(now[i], (r.proposedFields ?? {}) as Rec));
+    },
+  },
 
   // Undo and redo in all their forms act on one history, on whichever entry is latest when the
   // server runs them: a read after cannot tell which they took. The activity feed settles them.
