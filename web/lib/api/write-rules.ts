@@ -110,11 +110,11 @@ const memoryNow = async (id: unknown) => (await read<Rec[]>('get_all_field_memor
 type Listed = { id: unknown }[];
 const listed = async (command: CommandName, id: unknown, params: Rec = {}) => (await read<Listed>(command, params)).some((x) => sameId(x.id, id));
 
-// The statement files' imports keep their lines' duplicates out: a second send lists the file again, but stores no line twice.
 // What a backup save stores as its settings (its secrets are never read back).
 const BACKUP_FIELDS = ['enabled', 'schedule', 'retentionLocalDays', 'retentionSftpDays', 'sftpHost', 'sftpPort', 'sftpUser', 'sftpDir', 'authKind', 'allowLegacySshRsa'];
 const pick = (r: Rec, fields: readonly string[]) => Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]]));
 
+// The statement files' imports keep their lines' duplicates out: a second send lists the file again, but stores no line twice.
 export const IMPORT_AGAIN = 'Lines the server already holds are skipped if it is sent again, but the file may be listed twice.';
 
 export const WRITE_RULES = {
@@ -264,7 +264,6 @@ export const WRITE_RULES = {
     shows: async (p) => (await read<{ value?: unknown } | null>('get_app_setting', { key: p.key }))?.value === p.request.value,
   },
 
-  // The secrets are never read back: the settings sent tell.
   save_backup_settings: {
     things: () => ['backup-settings'],
     shows: async (p) => holds(await read('get_backup_settings'), pick(p.request as unknown as Rec, BACKUP_FIELDS)),
