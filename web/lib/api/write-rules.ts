@@ -4,6 +4,7 @@
 // late answer, or by the page that knows more (a row's own create checks, an undo's history).
 import type { CommandName, Commands } from './commands';
 import { sendServerCommand } from './transport';
+import { isFlagSet } from '../tally/flags';
 
 type P<K extends CommandName> = Commands[K]['params'];
 type Rec = Record<string, unknown>;
@@ -90,14 +91,35 @@ const linesOf = (rows: unknown): Rec[] => {
 const LINE_FIELDS = ['valueDate', 'description', 'debit', 'credit', 'chequeNo'];
 const lineFields = (r: Rec) => Object.fromEntries(LINE_FIELDS.filter((f) => f in r).map((f) => [f, r[f]]));
 
+// A record's documents as stored paths (an entry may be a bare path); null when the record is gone.
+const documentsOf = async (entityType: string, id: unknown): Promise<string[] | null> => {
+  const rec = await recordNow(kindName(entityType), id);
+  if (rec === null) return null;
+  return (Array.isArray(rec.documents) ? rec.documents : []).map((d) => (typeof d === 'string' ? d : String((d as Rec | null)?.path ?? '')));
+};
+/** The record holds every path of `held` and none of `gone`. */
+const documentsShow = async (p: { entityType: string; id: unknown }, held: string[], gone: string[] = []) => {
+  const paths = await documentsOf(p.entityType, p.id);
+  return paths !== null && held.every((x) => paths.includes(x)) && gone.every((x) => !paths.includes(x));
+};
+
+// A learned value as the server keeps it: trimmed, and one entry whatever its case.
+const learned = (v: unknown) => String(v ?? '').trim().toLowerCase();
+const memoryNow = async (id: unknown) => (await read<Rec[]>('get_all_field_memories')).find((m) => sameId(m.id, id)) ?? null;
+
 type Listed = { id: unknown }[];
 const listed = async (command: CommandName, id: unknown, params: Rec = {}) => (await read<Listed>(command, params)).some((x) => sameId(x.id, id));
+
+// What a backup save stores as its settings (its secrets are never read back).
+const BACKUP_FIELDS = ['enabled', 'schedule', 'retentionLocalDays', 'retentionSftpDays', 'sftpHost', 'sftpPort', 'sftpUser', 'sftpDir', 'authKind', 'allowLegacySshRsa'];
+const pick = (r: Rec, fields: readonly string[]) => Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]]));
 
 // The statement files' imports keep their lines' duplicates out: a second send lists the file again, but stores no line twice.
 export const IMPORT_AGAIN = 'Lines the server already holds are skipped if it is sent again, but the file may be listed twice.';
 
 export const WRITE_RULES = {
-  // The first administrator: the set-up page asks whether one exists whenever it opens.
+  // The first administrator: a read tells that one exists, not that it is this one; the set-up
+  // page asks again whenever it opens.
   setup_admin: { things: () => ['admin-setup'] },
   create_user: {
     things: (p) => [`user-name:${String(p.request.name).trim().toLowerCase()}`],
@@ -134,14 +156,26 @@ export const WRITE_RULES = {
   delete_bank_receipts_batch: batchRule('BANK_RECEIPT'),
   delete_bank_daily_deposits_batch: batchRule('BANK_DEPOSIT'),
 
-  // A record's documents: the pages that attach them read the record's documents themselves.
-  attach_document_to_record: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`] },
-  delete_attachment: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`] },
-  replace_document: { things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.oldFilePath}`, `${recordThing(kindName(p.entityType), p.id)}:document:${p.newFilePath}`] },
+  // A record's documents: the record as stored lists them.
+  attach_document_to_record: {
+    things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`],
+    shows: (p) => documentsShow(p, [p.filePath]),
+  },
+  delete_attachment: {
+    things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.filePath}`],
+    shows: (p) => documentsShow(p, [], [p.filePath]),
+  },
+  replace_document: {
+    things: (p) => [`${recordThing(kindName(p.entityType), p.id)}:document:${p.oldFilePath}`, `${recordThing(kindName(p.entityType), p.id)}:document:${p.newFilePath}`],
+    shows: (p) => documentsShow(p, [p.newFilePath], [p.oldFilePath]),
+  },
   save_document_config: {
     things: (p) => [`document-config:${p.mainType}:${p.documentType}`],
     shows: async (p) => holds((await read<Rec[]>('get_document_configs', { mainType: p.mainType })).find((c) => c.documentType === p.documentType) ?? null, p.request as unknown as Rec),
   },
+  // A stored file and a new phone session are named only in their answer, which settles them; a
+  // phone session's close shows in no state a reply is known to carry, and a page's removal
+  // shows as a page not listed, as it does when it never was.
   upload_file: { things: (p) => [`upload:${p.uploadKey ?? `${p.fileName}:${Array.isArray(p.fileData) ? p.fileData.length : 0}`}`] },
   create_mobile_upload_session: { things: (p) => [`mobile-session:new:${p.mainType}:${p.subType ?? ''}:${String(p.recordId ?? '')}`] },
   delete_mobile_upload_file: { things: (p) => [`mobile-session:${p.sessionId}:file:${String(p.fileId)}`] },
@@ -165,11 +199,14 @@ export const WRITE_RULES = {
       return p.matches.every((m) => rows.some((r) => sameId(r.statement.id, m.statementId) && r.link !== null && sameId(r.link.entityId, m.entityId)));
     },
   },
+  // Its records are new ones like any other of their values, and ignoring a line shows nowhere:
+  // its late answer settles it, and the auto-add preview reads the lines again.
   confirm_auto_add: {
     things: (p) => [...(p.adds ?? []).map((a) => (a as Rec).statementId), ...(p.ignoredStatementIds ?? []), ...(p.unignoredStatementIds ?? [])].map((id) => `statement-line:${String(id)}`),
   },
 
   save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec) },
+  // A sync's status tells one sync from another only by its time: its late answer settles it.
   start_tally_ledger_sync: { things: () => ['tally-ledger-sync'] },
   tally_post: {
     things: (p) => [`tally:${kindName(p.request.entityType)}:${String(p.request.entityId)}:${p.request.flagKind}`],
@@ -185,9 +222,20 @@ export const WRITE_RULES = {
       return posts.some((x) => x.flagKind === p.request.flagKind && ['REVERTED', 'MATCHED_REVERTED'].includes(String(x.status)));
     },
   },
-  confirm_tally_match: { things: (p) => [`tally-match:${String(p.request.year)}`] },
+  // A receipt already checked is skipped, so one receipt now checked with the fields proposed for it
+  // shows that the match ran (the rest may have been skipped).
+  confirm_tally_match: {
+    things: (p) => [`tally-match:${String(p.request.year)}`],
+    shows: async (p) => {
+      const rows = p.request.rows as Rec[];
+      if (rows.length === 0) return true;
+      const now = await Promise.all(rows.map((r) => recordNow('BANK_RECEIPT', r.entityId)));
+      return rows.some((r, i) => isFlagSet(now[i]?.bankEntry) && holds(now[i], (r.proposedFields ?? {}) as Rec));
+    },
+  },
 
-  // Undo and redo in all their forms act on one history; the activity feed settles them from it.
+  // Undo and redo in all their forms act on one history, on whichever entry is latest when the
+  // server runs them: a read after cannot tell which they took. The activity feed settles them.
   undo_last_action: { things: () => ['undo-redo'] },
   redo_last_action: { things: () => ['undo-redo'] },
   undo_action: { things: () => ['undo-redo'] },
@@ -196,17 +244,33 @@ export const WRITE_RULES = {
   redo_batch: { things: () => ['undo-redo'] },
 
   save_page_config: { things: (p) => [`page-config:${p.tableId}`], shows: async (p) => holds(await read('get_page_config', { tableId: p.tableId }), p.request as unknown as Rec) },
-  save_table_preferences: { things: (p) => [`table-preferences:${p.tableId}`] },
-  record_field_memory: { things: (p) => [`field-memory:new:${JSON.stringify(canonical(p.request))}`] },
-  update_field_memory: { things: (p) => [`field-memory:${String(p.id)}`] },
-  delete_field_memory: { things: (p) => [`field-memory:${String(p.id)}`] },
+  save_table_preferences: {
+    things: (p) => [`table-preferences:${p.tableId}`],
+    shows: async (p) => holds(await read('get_table_preferences', { tableId: p.tableId }), p.request as unknown as Rec),
+  },
+  // The value is listed once learned; a value learned before is only counted up, which no read tells.
+  record_field_memory: {
+    things: (p) => [`field-memory:new:${JSON.stringify(canonical(p.request))}`],
+    shows: async (p) => {
+      const { tableId, columnId, linkedColumnId, linkedValue, value } = p.request;
+      const list = await read<Rec[]>('get_field_memory', { tableId, columnId, ...(linkedColumnId && linkedValue ? { linkedColumnId, linkedValue } : {}) });
+      return list.some((m) => learned(m.value) === learned(value));
+    },
+  },
+  update_field_memory: { things: (p) => [`field-memory:${String(p.id)}`], shows: async (p) => String((await memoryNow(p.id))?.value ?? '') === String(p.request.value).trim() },
+  delete_field_memory: { things: (p) => [`field-memory:${String(p.id)}`], shows: async (p) => (await memoryNow(p.id)) === null },
   save_app_setting: {
     things: (p) => [`setting:${p.key}`],
     shows: async (p) => (await read<{ value?: unknown } | null>('get_app_setting', { key: p.key }))?.value === p.request.value,
   },
 
-  save_backup_settings: { things: () => ['backup-settings'] },
-  clear_backup_logs: { things: () => ['backup-logs'] },
+  save_backup_settings: {
+    things: () => ['backup-settings'],
+    shows: async (p) => holds(await read('get_backup_settings'), pick(p.request as unknown as Rec, BACKUP_FIELDS)),
+  },
+  // An empty log shows the clear; a log written since (a backup's run) proves nothing either way.
+  clear_backup_logs: { things: () => ['backup-logs'], shows: async () => (await read<unknown[]>('get_backup_logs', { limit: 1 })).length === 0 },
+  // A run and a connection test each only add log lines like any other run's: their late answer settles them.
   run_backup_now: { things: () => ['backup-run'] },
   test_backup_connection: { things: () => ['backup-settings', 'backup-run'] },
   create_master_data: {
@@ -230,6 +294,7 @@ export const WRITE_RULES = {
     shows: async (p) => holds((await read<Rec[]>('get_reminder_configs')).find((c) => sameId(c.id, p.id)) ?? null, p.request as Rec),
   },
   delete_reminder_config: { things: (p) => [`reminder:${String(p.id)}`], shows: async (p) => !(await listed('get_reminder_configs', p.id)) },
+  // A test only sends the rule's message now, as every test does: its late answer settles it.
   test_reminder_config: { things: (p) => [`reminder:${String(p.id)}:test`] },
 } satisfies WriteRules;
 

@@ -127,7 +127,11 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   start_tally_ledger_sync: async () => ({}),
   tally_post: async () => ({ request: { entityType: 'BANK_PAYMENT', entityId: (await payment()).id, flagKind: 'BANK_ENTRY' } }),
   tally_revert_reconciliation: async () => ({ request: { entityType: 'BANK_PAYMENT', entityId: (await payment()).id, flagKind: 'BANK_RECO', confirm: true } }),
-  confirm_tally_match: async () => ({ request: { year: YEAR, rows: [] } }),
+  confirm_tally_match: async () => {
+    const r = (await receipt()) as { id: number; updatedAt?: string };
+    const row = { entityId: r.id, voucherType: 'Receipt', voucherNumber: `V${next()}`, voucherDate: `${YEAR}-01-16`, tallyMasterId: `M${n}`, voucherAmount: 20, previewChequeNo: null, previewUpdatedAt: r.updatedAt, proposedFields: { ref: `R${n}` } };
+    return { request: { year: YEAR, rows: [row] } };
+  },
 
   undo_last_action: async () => (await payment(), { userId: null }),
   redo_last_action: async () => {
@@ -155,7 +159,7 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   delete_field_memory: async () => ({ id: (await memory()).id }),
   save_app_setting: async () => ({ key: `write-path-${next()}`, request: { value: 'x' } }),
 
-  save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionDays: 10 + (next() % 20) } }),
+  save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionLocalDays: 10 + (next() % 20) } }),
   clear_backup_logs: async () => ({}),
   run_backup_now: async () => ({}),
   test_backup_connection: async () => ({}),
@@ -199,6 +203,15 @@ const change = (a: Stored, b: Stored): Counts => ({
   ),
 });
 const receivedOf = (server: Server, command: string) => server.received({ command }).length;
+
+// The writes no read can tell, kept here apart from the rules: each is settled by its late answer
+// or by the page that knows more. Every other write's drop must be settled by the path's own read.
+const NO_READ: ReadonlySet<string> = new Set([
+  'setup_admin', 'create_bank_payment', 'create_bank_receipt', 'upload_file', 'create_mobile_upload_session',
+  'delete_mobile_upload_file', 'cancel_mobile_upload_session', 'complete_mobile_upload', 'confirm_auto_add',
+  'start_tally_ledger_sync', 'undo_last_action', 'redo_last_action', 'undo_action', 'redo_action', 'undo_batch',
+  'redo_batch', 'run_backup_now', 'test_backup_connection', 'test_reminder_config',
+]);
 
 // ---- the timings -------------------------------------------------------------------------------
 
@@ -297,6 +310,7 @@ const TIMINGS: Timing[] = [
     drive: async ({ server, command, params, alone }) => {
       const held = holdReply(server, command, (ctx) => ctx.conn.ws.terminate());
       const reads = ruleOf(command)?.shows !== undefined;
+      expect(reads, `the read that settles ${command}`).toBe(!NO_READ.has(command));
       // The desk's clock is the test's: the client's wait before it connects again, and the
       // path's wait before a read may settle it, pass at once.
       vi.useFakeTimers(FAKE_CLOCK);

@@ -102,9 +102,9 @@ describe('refusals', () => {
 });
 
 // A write whose send failed unanswered; `late` is its late reply on a socket still open, or none
-// after a drop. Table preferences have no read of their own in the path: only the reads made here
-// settle them.
-async function unknownWrite(late: Promise<ReplyFrame | null> | null, command: CommandName = 'save_table_preferences', params: unknown = { tableId: `t-${Math.random()}`, request: { settings: {} } }): Promise<WriteUnknownError> {
+// after a drop. A reminder's test has no read of its own in the path: only the reads made here
+// settle it.
+async function unknownWrite(late: Promise<ReplyFrame | null> | null, command: CommandName = 'test_reminder_config', params: unknown = { id: `r-${Math.random()}` }): Promise<WriteUnknownError> {
   const r = settle(
     runWrite(command, params as never, async () => {
       const err = new UnansweredError('Connection closed');
