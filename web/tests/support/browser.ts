@@ -281,6 +281,35 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
   };
 }
 
+/**
+ * One browser, the site and one test server, made by `start`, for every test of the file: for
+ * tables whose rows each work on records of their own, so that no row pays for a server (and its
+ * books) of its own.
+ */
+export function sharedServerSuite(start: () => Promise<TestServer>): BrowserSuite {
+  const base = browserSuite();
+  let server: TestServer | undefined;
+  beforeAll(async () => {
+    server = await start();
+  });
+  afterAll(async () => {
+    await server?.close();
+  });
+  return {
+    get browser() {
+      return base.browser;
+    },
+    get site() {
+      return base.site;
+    },
+    get server() {
+      if (!server) throw new Error("the test server is not started");
+      return server;
+    },
+    open: (double, options) => base.open(double, options),
+  };
+}
+
 // ---- the client bundled into a bare page, served by the test server ------------------------
 
 /** Opens "/page/index.html" of the server: the bare page with the bundle, once `window.velk` is there. */

@@ -3,42 +3,25 @@
 // of it yet), a press sends nothing, the view reads again and says so; otherwise the press undoes
 // or redoes. The table is made from the list of those places, so a place added there is tested.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, it } from "vitest";
+import { afterAll, describe, it } from "vitest";
 
 import { staleText, UNDO_PLACES, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { browserSuite, expect, saveShot, shotsDir, startServer, type BrowserSuite, type TestServer } from "../../support/browser";
+import { expect, saveShot, sharedServerSuite, shotsDir, startServer } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
 const YEAR = new Date().getFullYear();
 
 // One browser and one server for every row; each row works on records of its own.
-const base = browserSuite();
-let shared: TestServer | undefined;
-beforeAll(async () => {
+const suite = sharedServerSuite(async () => {
   // No books: each row makes the few records it needs, and the pages open quickly.
-  shared = await startServer();
-  shared.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+  const server = await startServer();
+  server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+  return server;
 });
-afterAll(async () => {
-  others.closeAll();
-  await shared?.close();
-});
-const suite: BrowserSuite = {
-  get browser() {
-    return base.browser;
-  },
-  get site() {
-    return base.site;
-  },
-  get server() {
-    if (!shared) throw new Error("the test server is not started");
-    return shared;
-  },
-  open: (double, options) => base.open(double, options),
-};
+afterAll(() => others.closeAll());
 const others = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
 
 type Conn = Awaited<ReturnType<typeof others.connect>>;

@@ -8,28 +8,16 @@
 // by side, each with its own administrators and, where the form has them, its own records (rows of
 // a form with one stored copy take turns).
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, it } from "vitest";
+import { beforeAll, describe, it } from "vitest";
 
 import { WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
 
-import { browserSuite, expect, startServer, type BrowserSuite, type TestServer } from "../../support/browser";
+import { expect, sharedServerSuite, startServer, type TestServer } from "../../support/browser";
 import { openSignedIn, PINS } from "../../nav/e2e/session";
 import { toast } from "./window";
 
-const shared = browserSuite();
+const suite = sharedServerSuite(() => startServer({ seed: true }));
 let server: TestServer;
-const suite: BrowserSuite = {
-  get browser() {
-    return shared.browser;
-  },
-  get site() {
-    return shared.site;
-  },
-  get server() {
-    return server;
-  },
-  open: (double, options) => shared.open(double, options),
-};
 
 interface Conn {
   id: number;
@@ -346,7 +334,7 @@ async function inTurn(form: WritingForm, single: boolean, run: () => Promise<voi
 }
 
 beforeAll(async () => {
-  server = await startServer({ seed: true });
+  server = suite.server;
   // A push to a deaf administrator's window is lost on the way.
   const raw = server.sendRaw.bind(server);
   server.sendRaw = (text, o = {}) => {
@@ -364,9 +352,6 @@ beforeAll(async () => {
   // The seed's waiting notices would cover the top bar after each sign-in.
   server.pendingNotifications.splice(0);
   snapshot = { tally: structuredClone(server.tally.settings), backup: structuredClone(backup().settings) };
-});
-afterAll(async () => {
-  await server?.close();
 });
 
 type Other = "another field" | "the same field";

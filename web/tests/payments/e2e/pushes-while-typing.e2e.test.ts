@@ -4,40 +4,23 @@
 // told, and the next key goes on from their text. And a push is taken into the list even when the
 // listed copy is stamped ahead of every clock.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, it } from "vitest";
+import { afterAll, describe, it } from "vitest";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { browserSuite, expect, startServer, type BrowserSuite, type TestServer } from "../../support/browser";
+import { expect, sharedServerSuite, startServer } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const YEAR = new Date().getFullYear();
 const YY = String(YEAR).slice(2);
 
 // One browser and one server for every row; each row works on a payment of its own.
-const base = browserSuite();
-let shared: TestServer | undefined;
-beforeAll(async () => {
-  shared = await startServer({ seed: true });
+const suite = sharedServerSuite(async () => {
+  const server = await startServer({ seed: true });
   // The seed's waiting notices would toast over the top bar at each sign-in.
-  for (const n of shared.pendingNotifications) for (const id of shared.users.keys()) n.readBy.add(id);
+  for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
+  return server;
 });
-afterAll(async () => {
-  others.closeAll();
-  await shared?.close();
-});
-const suite: BrowserSuite = {
-  get browser() {
-    return base.browser;
-  },
-  get site() {
-    return base.site;
-  },
-  get server() {
-    if (!shared) throw new Error("the test server is not started");
-    return shared;
-  },
-  open: (double, options) => base.open(double, options),
-};
+afterAll(() => others.closeAll());
 const others = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
 
 type Rec = Record<string, unknown>;
