@@ -1,9 +1,11 @@
 "use client";
 // A page's state takes the end of an unknown write here, whichever page sent it: the write path
 // settles it (late answer, push or a read of what it changed) and calls every page that shows it.
+// Taken from the path itself, not the façade, which component tests replace.
 import { useEffect, useRef } from "react";
 
-import { onWriteSettled, type CommandName, type SettledWrite } from "./server-api";
+import type { CommandName } from "./api/commands";
+import { onWriteSettled, type SettledWrite } from "./api/write";
 
 /** Calls `take` with every unknown write of these commands (or of any, "every") once it is settled. */
 export function useWriteSettled(commands: readonly CommandName[] | "every", take: (w: SettledWrite) => void): void {
