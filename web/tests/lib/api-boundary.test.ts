@@ -8,8 +8,8 @@ import { describe, expect, it } from 'vitest';
 
 const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SCANNED = ['app', 'components', 'lib'];
-// The layer itself and the pieces it is built on.
-const LAYER = [/^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
+// The layer itself, the pieces it is built on, and the pages' hook on the write path's settlements.
+const LAYER = [/^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/use-write-settled\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
 const INNER = [/^lib\/api(\/|$)/, /^lib\/server-commands$/, /^lib\/api-route$/];
 
 // Where an import specifier points, relative to the web root and without an extension.
