@@ -148,7 +148,8 @@ export const WRITE_RULES = {
   // checks settle it, as they alone know who stored a matching record.
   create_bank_payment: { things: (p) => [`create:BANK_PAYMENT:${JSON.stringify(canonical(p.request))}`] },
   create_bank_receipt: { things: (p) => [`create:BANK_RECEIPT:${JSON.stringify(canonical(p.request))}`] },
-  create_bank_daily_deposit: { things: (p) => [recordThing('BANK_DEPOSIT', (p.request as Rec).id)], shows: async (p) => (await recordNow('BANK_DEPOSIT', (p.request as Rec).id)) !== null },
+  // Settled, like the other creates, by the row's own create checks, which adopt the stored record.
+  create_bank_daily_deposit: { things: (p) => [recordThing('BANK_DEPOSIT', (p.request as Rec).id)] },
   ...(recordRules('bank_payment') as Pick<WriteRules, 'update_bank_payment' | 'delete_bank_payment'>),
   ...(recordRules('bank_receipt') as Pick<WriteRules, 'update_bank_receipt' | 'delete_bank_receipt'>),
   ...(recordRules('bank_daily_deposit') as Pick<WriteRules, 'update_bank_daily_deposit' | 'delete_bank_daily_deposit'>),

@@ -207,7 +207,7 @@ const receivedOf = (server: Server, command: string) => server.received({ comman
 // The writes no read can tell, kept here apart from the rules: each is settled by its late answer
 // or by the page that knows more. Every other write's drop must be settled by the path's own read.
 const NO_READ: ReadonlySet<string> = new Set([
-  'setup_admin', 'create_bank_payment', 'create_bank_receipt', 'upload_file', 'create_mobile_upload_session',
+  'setup_admin', 'create_bank_payment', 'create_bank_receipt', 'create_bank_daily_deposit', 'upload_file', 'create_mobile_upload_session',
   'delete_mobile_upload_file', 'cancel_mobile_upload_session', 'complete_mobile_upload', 'confirm_auto_add',
   'start_tally_ledger_sync', 'undo_last_action', 'redo_last_action', 'undo_action', 'redo_action', 'undo_batch',
   'redo_batch', 'run_backup_now', 'test_backup_connection', 'test_reminder_config',
