@@ -5,6 +5,7 @@ import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import {
   formFromConfig,
@@ -223,6 +224,7 @@ export function useReminders() {
     const ended = await err.settled;
     setUnanswered(null);
     if (ended.kind === "done") setEditorOpen(false);
+    else if (ended.kind === "absent") toastNotSeenYet("reminder");
   };
 
   const remove = async (c: ReminderConfig) => {

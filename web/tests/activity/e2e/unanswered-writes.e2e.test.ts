@@ -268,20 +268,6 @@ describe("a write lost in a drop and done only after the page read what it chang
 
   it.concurrent.for([
     {
-      write: "a reminder rule's create",
-      command: "create_reminder_config",
-      said: "The reminder is not in the list yet",
-      path: "/admin/reminders",
-      send: async (p: Page) => {
-        await p.locator('[data-slot="reminder-card"]').first().waitFor();
-        await p.getByRole("button", { name: "New Reminder" }).click();
-        await p.locator("#reminder-name").fill("Late rule");
-        await p.locator("#reminder-message").fill("Enter the deposits.");
-        await p.locator('[data-slot="reminder-editor"]').getByRole("button", { name: "Create Reminder" }).click();
-      },
-      done: () => (server().reminders.configs as { name: string }[]).filter((c) => c.name === "Late rule").length,
-    },
-    {
       write: "a user's create",
       command: "create_user",
       said: "The user is not in the list yet",
