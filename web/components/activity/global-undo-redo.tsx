@@ -6,8 +6,7 @@
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
 import { runLastAction } from "@/lib/activity/last-action";
 import { EVENTS } from "@/lib/constants";
@@ -39,9 +38,9 @@ export function GlobalUndoRedo(): null {
     const run = (kind: "undo" | "redo") => {
       const undo = kind === "undo";
       return runLastAction(kind, user.current, {
-        done: (result) => {
+        done: (result, settledKey) => {
           AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
-          toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}));
+          toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}), { id: settledKey === undefined ? undefined : writeToastId(settledKey) });
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
         },
         failed: (err) => {
@@ -49,8 +48,7 @@ export function GlobalUndoRedo(): null {
           const nothing = undo ? "nothing to undo" : "nothing to redo";
           toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
         },
-        open: (err) => void toastWriteError(err),
-        notYet: () => toastNotSeenYet(kind),
+        open: (err) => void toastWriteError(err, undefined, { absent: kind, ownDone: true }),
       });
     };
     const onKey = (e: KeyboardEvent) => {

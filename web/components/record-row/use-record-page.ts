@@ -10,8 +10,7 @@ import { toast } from "sonner";
 
 import { useReconnectRefresh, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -268,14 +267,12 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     const keys = removed.map((r) => String(r.id));
     for (const id of keys) heldOut.current.add(id);
     setRecords((list) => list.filter((r) => !keys.includes(String(r.id))));
-    toastWriteError(error);
+    toastWriteError(error, undefined, { absent: "delete", ownDone: true });
     void settleUnknownDelete(error, k.kind, keys, () => k.load(yearRef.current)).then((ended) => {
       for (const id of keys) heldOut.current.delete(id);
-      if (ended.kind === "done") return void toast.success(done);
-      if (ended.kind === "released") return;
-      putBack(removed);
-      if (ended.kind === "refused") toast.error(readableError(ended.error));
-      else toastNotSeenYet("delete");
+      if (ended.kind === "done") return void toast.success(done, { id: writeToastId(error.key) });
+      // Refused or not deleted yet: the write's own toast says which.
+      if (ended.kind !== "released") putBack(removed);
     });
     return true;
   };

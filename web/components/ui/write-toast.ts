@@ -6,24 +6,46 @@ import { toast } from "sonner";
 import { AppLogger } from "@/lib/logger";
 import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, settleWrite, type WriteSettlement } from "@/lib/server-api";
 
+import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
+
 export const DONE_AFTER_ALL = "Done after all";
 export const DONE_NOTE = "The server has it: the page shows it now.";
 export const NOT_LISTED_YET = "Not in the list yet";
 
-/** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
-export function toastSettled(key: string, command: string, settlement: WriteSettlement): void {
-  const id = `write:${key}`;
-  if (settlement.kind === "done") toast.success(DONE_AFTER_ALL, { id, description: DONE_NOTE });
-  else if (settlement.kind === "refused") toast.error(formatError(settlement.error), { id });
-  else if (settlement.kind === "absent") toast.warning(NOT_LISTED_YET, { id, description: againNote(command) });
+/** The one toast of a write whose outcome is open: each later word of it replaces the one before. */
+export const writeToastId = (key: string): string => `write:${key}`;
+
+/** How a page words the ending of its unknown writes, where the plain words would say less. */
+export interface EndingWords {
+  /** What the write was, named when it is not in the list yet. */
+  absent?: UnseenWrite;
+  /** The page says "done" itself (its own success text, under writeToastId). */
+  ownDone?: boolean;
 }
 
-/** True when the error was a failure (shown as one); false for an unanswered or unsent write. */
-export function toastWriteError(err: unknown, failure?: string): boolean {
+/** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
+function toastSettled(key: string, command: string, settlement: WriteSettlement, failure: string | undefined, words: EndingWords): void {
+  const id = writeToastId(key);
+  if (settlement.kind === "done") {
+    if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: DONE_NOTE });
+  } else if (settlement.kind === "refused") {
+    if (failure === undefined) toast.error(formatError(settlement.error), { id });
+    else toast.error(failure, { id, description: formatError(settlement.error) });
+  } else if (settlement.kind === "absent") {
+    if (words.absent) toastNotSeenYet(words.absent, { id });
+    else toast.warning(NOT_LISTED_YET, { id, description: againNote(command) });
+  }
+}
+
+/**
+ * True when the error was a failure (shown as one); false for an unanswered or unsent write, whose
+ * one toast later says how it ended, in `words` where the page gives them.
+ */
+export function toastWriteError(err: unknown, failure?: string, words: EndingWords = {}): boolean {
   if (isWriteUnknown(err)) {
     // One toast per write, however often it is pressed.
-    toast.warning(err.message, { id: `write:${err.key}`, description: NOT_ANSWERED_NOTE });
-    void err.settled.then((s) => toastSettled(err.key, err.command, s));
+    toast.warning(err.message, { id: writeToastId(err.key), description: NOT_ANSWERED_NOTE });
+    void err.settled.then((s) => toastSettled(err.key, err.command, s, failure, words));
     return false;
   }
   if (isWriteBusy(err)) {
@@ -31,7 +53,7 @@ export function toastWriteError(err: unknown, failure?: string): boolean {
     // what sending it again may do.
     const key = err.key;
     toast.info(err.message, {
-      id: `write:${key}`,
+      id: writeToastId(key),
       ...(err.unknown ? { description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } } : {}),
     });
     return false;

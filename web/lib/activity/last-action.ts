@@ -18,12 +18,14 @@ import {
 export type LastActionKind = 'undo' | 'redo';
 
 export interface LastActionTold {
-  done(result: LastActionResult): void;
+  /** Done; `settledKey` is the write's when it was done after its answer was lost (its toast says so in place). */
+  done(result: LastActionResult, settledKey?: string): void;
   failed(error: unknown): void;
-  /** No answer yet (unknown), or not sent as another undo or redo is still out. */
+  /**
+   * No answer yet (unknown), or not sent as another undo or redo is still out. An unknown one's
+   * own toast says how it ended when it is refused or not done yet, as far as can be told.
+   */
   open(error: unknown): void;
-  /** Unknown, and the read does not show it done: not done yet, as far as can be told; further presses send again. */
-  notYet(): void;
 }
 
 // The entry the next undo (redo) acts on: the head of the user's undoable (redoable) list.
@@ -61,8 +63,6 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
             const now = await getUndoableActions({});
             return !(kind === 'undo' ? now.undoable : now.redoable).some((e) => String(e.id) === String(before.id));
           });
-    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before) : {})) as LastActionResult);
-    else if (settled.kind === 'refused') told.failed(settled.error);
-    else if (settled.kind === 'absent') told.notYet();
+    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before) : {})) as LastActionResult, err.key);
   }
 }

@@ -5,8 +5,7 @@ import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError, type EndingWords } from "@/components/ui/write-toast";
 import {
   formFromConfig,
   newReminderForm,
@@ -25,7 +24,6 @@ import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
 import { useWriteSettled } from "@/lib/use-write-settled";
 import * as ServerApi from "@/lib/server-api";
-import { CLIENT_ID } from "@/lib/ws-client";
 
 const labelOf = (field: string) => REMINDER_FIELD_LABELS[field as keyof ReminderForm] ?? field;
 const sameId = (a: Id | null, b: Id) => a !== null && String(a) === String(b);
@@ -34,9 +32,9 @@ const sameId = (a: Id | null, b: Id) => a !== null && String(a) === String(b);
 class FormProblem extends Error {}
 
 // A write without an answer is not a failure: the toast says it is not answered yet.
-const fail = (prefix: string, err: unknown) => {
+const fail = (prefix: string, err: unknown, words?: EndingWords) => {
   logWriteError(prefix, err);
-  toastWriteError(err);
+  toastWriteError(err, undefined, words);
 };
 
 // The rule list with its editor, the test runs and the logs dialog. The list and the logs are
@@ -114,11 +112,12 @@ export function useReminders() {
   }, [load]);
   useReconnectRefresh("reminders", load);
 
-  // Another window's change of a rule: the list is read again.
+  // A change of a rule: the list is read again. This window's own too: a write whose answer was
+  // lost, stored after the page read the list, is told by its push alone.
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type === "ReminderConfig" && d.client_id !== CLIENT_ID) void load();
+      if (d?.type === "ReminderConfig") void load();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
@@ -185,7 +184,7 @@ export function useReminders() {
       setEditorOpen(false);
       void load();
     } catch (err) {
-      fail("Failed to save reminder:", err);
+      fail("Failed to save reminder:", err, { absent: "reminder" });
       if (isWriteUnknown(err)) void settleCreate(err);
     } finally {
       setSaving(false);
@@ -224,7 +223,6 @@ export function useReminders() {
     const ended = await err.settled;
     setUnanswered(null);
     if (ended.kind === "done") setEditorOpen(false);
-    else if (ended.kind === "absent") toastNotSeenYet("reminder");
   };
 
   const remove = async (c: ReminderConfig) => {

@@ -9,8 +9,7 @@ import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,
@@ -98,7 +97,7 @@ export function UserManagementClient() {
       await showCreated(created.id);
     } catch (err) {
       if (isWriteUnknown(err)) {
-        toastWriteError(err);
+        toastWriteError(err, undefined, { absent: "user", ownDone: true });
         void settleCreate(err, sent, before);
       } else if (!(await ownLostCreate(sent, err))) toastWriteError(err);
     } finally {
@@ -106,13 +105,14 @@ export function UserManagementClient() {
     }
   };
 
-  const showCreated = async (id: Id | null) => {
+  // `toastId`: the toast of the create whose answer was lost, which this one replaces.
+  const showCreated = async (id: Id | null, toastId?: string) => {
     lostCreate.current = null;
     await load();
     if (id !== null) setSelectedId(id);
     setFormOpen(false);
     setDraft(EMPTY_DRAFT);
-    toast.success("User created successfully");
+    toast.success("User created successfully", { id: toastId });
   };
 
   // A user not listed before the send, with the name sent, is this create's.
@@ -126,12 +126,8 @@ export function UserManagementClient() {
     setUnanswered(null);
     if (ended.kind === "done") {
       const answered = (ended.result as { id?: Id } | undefined)?.id;
-      await showCreated(answered ?? (found as User | null)?.id ?? null);
-    } else if (ended.kind === "refused") toastWriteError(ended.error);
-    else if (ended.kind === "absent") {
-      lostCreate.current = { draft: sent, before };
-      toastNotSeenYet("user");
-    }
+      await showCreated(answered ?? (found as User | null)?.id ?? null, writeToastId(err.key));
+    } else if (ended.kind === "absent") lostCreate.current = { draft: sent, before };
   };
 
   // Sent again after it was not found, the same draft refused for its PIN is that first create,

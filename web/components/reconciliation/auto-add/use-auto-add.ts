@@ -5,8 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";
@@ -83,7 +82,7 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
       callbacks.current.onOpenChange(false);
     } catch (err) {
       logWriteError("[AutoAdd] Confirm failed:", err);
-      toastWriteError(err, "Could not add entries");
+      toastWriteError(err, "Could not add entries", { absent: "entries", ownDone: true });
       if (isWriteUnknown(err)) void settleConfirm(err, preview, request.adds.map((a) => String(a.statementId)));
     } finally {
       if (t === tag.current) setSaving(false);
@@ -98,13 +97,9 @@ export function useAutoAdd({ open, entityType, year, onOpenChange, onAdded }: Us
     setUnanswered(null);
     if (ended.kind === "done") {
       const result = ended.result as { added?: unknown[]; matched?: unknown } | undefined;
-      toast.success(Array.isArray(result?.added) ? addedMessage(result.added.length, typeof result.matched === "number" ? result.matched : 0) : "The entries were added");
+      toast.success(Array.isArray(result?.added) ? addedMessage(result.added.length, typeof result.matched === "number" ? result.matched : 0) : "The entries were added", { id: writeToastId(err.key) });
       callbacks.current.onAdded?.();
       callbacks.current.onOpenChange(false);
-    } else if (ended.kind === "refused") {
-      toast.error("Could not add entries", { description: ServerApi.formatError(ended.error) });
-    } else if (ended.kind === "absent") {
-      toastNotSeenYet("entries");
     }
   };
 

@@ -283,6 +283,21 @@ describe("a write lost in a drop and done only after the page read what it chang
       shown: (p: Page) => p.getByText("Late Clerk").first().waitFor(),
     },
     {
+      write: "a reminder rule's create",
+      command: "create_reminder_config",
+      said: "The reminder is not in the list yet",
+      path: "/admin/reminders",
+      send: async (p: Page) => {
+        await p.locator('[data-slot="reminder-card"]').first().waitFor();
+        await p.getByRole("button", { name: "New Reminder" }).click();
+        await p.locator("#reminder-name").fill("Late rule");
+        await p.locator("#reminder-message").fill("Enter the deposits.");
+        await p.locator('[data-slot="reminder-editor"]').getByRole("button", { name: "Create Reminder" }).click();
+      },
+      done: () => (server().reminders.configs as { name: string }[]).filter((c) => c.name === "Late rule").length,
+      shown: (p: Page) => p.locator('[data-slot="reminder-card"]', { hasText: "Late rule" }).waitFor(),
+    },
+    {
       write: "an undo of the user's last action",
       command: "undo_last_action",
       said: "Not undone yet",
@@ -305,7 +320,10 @@ describe("a write lost in a drop and done only after the page read what it chang
     await connectedAgain(p, suite.server, auths);
     await p.clock.runFor(PAST_THE_WAIT_MS);
     await toast(p, said).filter({ hasText: MAY_DOUBLE }).waitFor();
-    expect((await p.locator("[data-sonner-toast]").allTextContents()).filter((t) => NEVER_SAID.test(t))).toEqual([]);
+    const toasts = await p.locator("[data-sonner-toast]").allTextContents();
+    expect(toasts.filter((t) => NEVER_SAID.test(t))).toEqual([]);
+    // Said once, in the write's own words: its first toast turned into this one.
+    expect(toasts.filter((t) => t.includes(MAY_DOUBLE) || t.includes(NOT_ANSWERED))).toEqual([expect.stringContaining(said)]);
     expect(done(id)).toBe(0);
     // The server gets to it only now; its push reaches the page's new connection.
     release();
