@@ -10,9 +10,11 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
 BUILD_TYPE=Release scripts/build.sh || exit 1
 
-# Workers inside the suites, scaled to the machine: on two cores every runner gets one.
+# Workers inside the suites, scaled to the machine: one each below sixteen cores. The page
+# tests are bound by the processor: more pages at once than the machine runs only stretch each
+# test's waits towards their limits, and the whole run takes no less time.
 cores=$(nproc)
-share=$(( cores / 3 > 1 ? cores / 3 : 1 ))
+share=$(( cores / 8 > 1 ? cores / 8 : 1 ))
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velk-tests.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
@@ -56,6 +58,10 @@ wave
 # Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
 # machine, so at most half as many run as there are cores (at least two).
 limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
+# Tables whose rows run side by side open at most this many pages at once in each worker: about
+# one and a half pages a core over the suites that run at once (at most three, at least one).
+pages=$(( cores * 3 / (2 * limit * share) ))
+export VELK_PAGES_AT_ONCE=$(( pages > 3 ? 3 : pages < 1 ? 1 : pages ))
 # Longest first, so that no long suite is left running alone at the end: by each suite's time in
 # the last run on this machine (tests/suite-times.local, ignored by git, written at the end of
 # every whole run so that a run leaves the checkout as it was), or before the first one by the

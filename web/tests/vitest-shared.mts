@@ -55,9 +55,9 @@ export function browserProject(name: string, include: string[]): ProjectTest {
     testTimeout: 60_000,
     hookTimeout: 60_000,
     expect: { poll: { timeout: 10_000 } },
-    // Tables whose rows run side by side (describe.concurrent) open at most three pages at once:
-    // more only queue for the same two cores of a small machine.
-    maxConcurrency: 3,
+    // Tables whose rows run side by side (describe.concurrent) open at most three pages at once,
+    // fewer where the whole run says the machine has no room for more (VELK_PAGES_AT_ONCE).
+    maxConcurrency: Number(process.env.VELK_PAGES_AT_ONCE ?? 3),
     retry: process.env.VELK_TEST_RETRY ? Number(process.env.VELK_TEST_RETRY) : 0,
   };
 }

@@ -98,22 +98,27 @@ describe("dashboard loads", () => {
 
 describe("activity feed and undo", () => {
   it("undoes and redoes a batch from its group; a malformed entry is left out", async () => {
+    // The seed's batch has a clerk's later correction, so it is no longer the latest change of its
+    // records: this batch is the Admin's own, of payments nobody changed since.
+    const admin = [...server().users.values()].find((u: { name: string }) => u.name === "Admin");
+    const ids = server().recordStore.list("BANK_PAYMENT", YEAR).slice(0, 3).map((r: { id: unknown }) => r.id);
+    await server().commands.get("delete_bank_payments_batch").handler({ server: suite.server, conn: { id: 0, user: admin }, id: "b-1", command: "delete_bank_payments_batch", params: { ids, client_id: "other-window" } });
     server().auditLog.push({ id: 999_999, year: YEAR, entityType: null, action: 7, createdAt: "soon" });
     const p = await signedIn();
     await openActivity(p);
     const group = p.locator('[data-slot="batch-group"]').first();
-    expect(await group.locator('[data-slot="batch-text"]').textContent()).toBe("Admincreated3 Receipts");
+    expect(await group.locator('[data-slot="batch-text"]').textContent()).toBe("Admindeleted3 Payments");
     expect(await p.locator('[data-slot="activity-row"][data-id="999999"]').count()).toBe(0);
     await saveShot(p, SHOTS, "activity-sheet.png");
-    const before = server().recordStore.list("BANK_RECEIPT", YEAR).length;
+    const stored = () => server().recordStore.list("BANK_PAYMENT", YEAR).filter((r: { id: unknown }) => ids.includes(r.id)).length;
 
     await group.getByRole("button", { name: "Undo All" }).click();
     await toast(p, "Batch undone (3 reverted)").waitFor();
-    expect(server().recordStore.list("BANK_RECEIPT", YEAR).length).toBe(before - 3);
+    expect(stored()).toBe(3);
     // The feed reloads: the group's entries are undone now, so it offers Redo All.
     await p.locator('[data-slot="batch-group"]').getByRole("button", { name: "Redo All" }).first().click();
     await toast(p, "Batch redone (3 restored)").waitFor();
-    expect(server().recordStore.list("BANK_RECEIPT", YEAR).length).toBe(before);
+    expect(stored()).toBe(0);
   });
 
   // A change logged as the given user's, newest of the log.
