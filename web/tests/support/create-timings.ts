@@ -212,6 +212,19 @@ function heldStore(run: Run, { drop }: { drop: boolean }) {
   return { store: () => end(true), giveUp: () => end(false) };
 }
 
+// The row's create is lost in a drop while the server holds it, and the page connects again;
+// answers what makes the server store it.
+async function lostWhileStoring(run: Run): Promise<() => void> {
+  const { p, path } = run;
+  run.holdReconnect();
+  const { store } = heldStore(run, { drop: true });
+  await path.fill(p, run.tag);
+  await p.keyboard.press("Enter");
+  await toast(p, "Connection closed").waitFor();
+  await run.reconnect();
+  return store;
+}
+
 // The create is lost with the record stored: the list read again holds it, and the row takes it.
 async function takenWhenStored(run: Run) {
   await enterTwiceWhileLost(run, true);
@@ -282,13 +295,8 @@ export const TIMINGS: Timing[] = [
     timing: "lost, and stored only after the list was read: the row said it is not in the list yet, and the server's push settles it",
     clock: true,
     drive: async (run) => {
-      const { p, path, suite } = run;
-      run.holdReconnect();
-      const { store } = heldStore(run, { drop: true });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      await toast(p, "Connection closed").waitFor();
-      await run.reconnect();
+      const { p } = run;
+      const store = await lostWhileStoring(run);
       await run.pastStoring();
       await toast(p, NOT_LISTED_YET).filter({ hasText: MAY_DOUBLE }).waitFor();
       await neverSaidNotStored(p);
@@ -315,13 +323,8 @@ export const TIMINGS: Timing[] = [
     clock: true,
     byAuthor: true,
     drive: async (run) => {
-      const { p, path, suite } = run;
-      run.holdReconnect();
-      const { store } = heldStore(run, { drop: true });
-      await path.fill(p, run.tag);
-      await p.keyboard.press("Enter");
-      await toast(p, "Connection closed").waitFor();
-      await run.reconnect();
+      const { p, suite } = run;
+      const store = await lostWhileStoring(run);
       // Whatever the page set off on reconnecting has reached the server before the store ends.
       await receivedSoFar(suite.server);
       store();

@@ -24,6 +24,22 @@ async function openPayments(who: "Admin" | "Clerk"): Promise<Page> {
   return p;
 }
 
+// The newest payment made a TT with nothing posted, for 7,777; window 2 (the Admin's) has its
+// Tally preview open, window 1 (the Clerk's) shows the same list.
+async function previewOpenBesideAnother() {
+  const top = stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
+  await suite.server.control("records", {
+    kind: "BANK_PAYMENT",
+    records: [{ ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" }],
+  });
+  const w2 = await openPayments("Admin");
+  const w1 = await openPayments("Clerk");
+  await flagBox(w2, top.id).click();
+  await preview(w2).getByText("Post bank entry to Tally").waitFor();
+  await preview(w2).getByText("7,777.00").first().waitFor();
+  return { top, w1, w2 };
+}
+
 // Window 1 changes the payment as a user does on its page.
 const CHANGES = {
   async amount(w1: Page, id: unknown) {
@@ -46,18 +62,7 @@ describe("a Tally preview whose payment another user changes", () => {
     { change: "amount" as const, outcome: "refreshed" },
     { change: "delete" as const, outcome: "closed" },
   ])("window 1's $change: window 2's preview is $outcome and says so", { retry: 0 }, async ({ change }) => {
-    // The newest payment, a TT with nothing posted, for 7,777.
-    const top = stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
-    await suite.server.control("records", {
-      kind: "BANK_PAYMENT",
-      records: [{ ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" }],
-    });
-    const w2 = await openPayments("Admin");
-    const w1 = await openPayments("Clerk");
-
-    await flagBox(w2, top.id).click();
-    await preview(w2).getByText("Post bank entry to Tally").waitFor();
-    await preview(w2).getByText("7,777.00").first().waitFor();
+    const { top, w1, w2 } = await previewOpenBesideAnother();
 
     await CHANGES[change](w1, top.id);
 
@@ -89,15 +94,7 @@ describe("a Tally preview whose payment another user changes", () => {
 
 describe("a Tally preview the user has edited, whose payment another user changes", () => {
   it("keeps the user's narration over the voucher read again, says so, and posts it", { retry: 0 }, async () => {
-    const top = stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
-    await suite.server.control("records", {
-      kind: "BANK_PAYMENT",
-      records: [{ ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" }],
-    });
-    const w2 = await openPayments("Admin");
-    const w1 = await openPayments("Clerk");
-    await flagBox(w2, top.id).click();
-    await preview(w2).getByText("7,777.00").first().waitFor();
+    const { top, w1, w2 } = await previewOpenBesideAnother();
     const narration = preview(w2).locator('[data-voucher-field="Narration"]');
     await narration.getByRole("button", { name: "Edit Narration" }).click();
     await narration.getByRole("textbox", { name: "Narration" }).fill("Power bill, March");
