@@ -12,7 +12,6 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
-import { CLIENT_ID } from "@/lib/ws-client";
 
 type ValueForm = { value: string };
 const labelOf = () => "Value";
@@ -72,7 +71,7 @@ export function useMasterData() {
     [taken],
   );
 
-  // A quiet read, after another window's change or when an editor opens.
+  // A quiet read, after a pushed change or when an editor opens.
   const refresh = useCallback(() => {
     readList().catch((err) => AppLogger.error("Failed to load field memories:", err));
   }, [readList]);
@@ -80,7 +79,9 @@ export function useMasterData() {
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type === "FieldMemory" && d.client_id !== CLIENT_ID) refresh();
+      // This window's own too: a write whose answer was lost, stored after the page read the
+      // list, is told by its push alone.
+      if (d?.type === "FieldMemory") refresh();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

@@ -171,7 +171,8 @@ export function UserManagementClient() {
       if (d?.type !== "user" || busy.current) return;
       const lost = lostCreate.current;
       if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
-      if (d.client_id === CLIENT_ID) return;
+      // This window's own too: a write whose answer was lost, stored after the page read the
+      // list, is told by its push alone.
       readUsers();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
