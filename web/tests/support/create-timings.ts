@@ -48,8 +48,30 @@ export async function reconnectPage(p: Page, server: TestServer, { clock }: { cl
   await connectedAgain(p, server, before, { clock });
 }
 
-/** Runs the page's clock past the server's wait for a create, when a read of the list can tell. */
-export const pastStoring = (p: Page) => p.clock.runFor(30_500);
+/**
+ * Runs the page's clock on a second at a time, up to `ms`, until `reached` holds. Its time also
+ * flows on its own, so on a busy machine what the test waits for may fall early in one long jump,
+ * whose rest would then run out the toast that tells of it.
+ */
+export async function runClockUntil(p: Page, ms: number, reached: () => boolean | Promise<boolean>) {
+  for (let ran = 0; ran < ms && !(await reached()); ran += 1000) await p.clock.runFor(Math.min(1000, ms - ran));
+}
+
+const LIST_READS: Record<CreatePath["kind"], string> = {
+  BANK_PAYMENT: "get_bank_payments",
+  BANK_RECEIPT: "get_bank_receipts",
+  BANK_DEPOSIT: "get_bank_daily_deposits",
+};
+
+/** Runs the page's clock past the server's wait for a create, until the page reads its list again to tell. */
+export async function pastStoring(p: Page, server: TestServer, kind: CreatePath["kind"]) {
+  const reads = () => server.received({ command: LIST_READS[kind] }).length;
+  const before = reads();
+  await runClockUntil(p, 30_500, () => reads() > before);
+}
+
+/** Runs the page's clock past its wait for an answer, until it says it has none yet. */
+const pastTheWait = (p: Page) => runClockUntil(p, 30_500, () => toast(p, NO_ANSWER_YET).isVisible());
 
 /** How the server's audit entries name a record's author: by user id and name (this test server's own), or by name only. */
 type AuditShape = "full" | "spec";
@@ -164,7 +186,7 @@ async function unansweredPastListening(run: Run) {
   await path.fill(p, run.tag);
   await p.keyboard.press("Enter");
   await suite.server.waitForCommand(path.command);
-  await p.clock.runFor(30_500);
+  await pastTheWait(p);
   await toast(p, NO_ANSWER_YET).waitFor();
   await p.clock.runFor(5 * 60_000);
   // Saving again is the user's choice, told that it may double.
@@ -254,7 +276,7 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, tag);
       await p.keyboard.press("Enter");
       await suite.server.waitForCommand(path.command);
-      await p.clock.runFor(30_500);
+      await pastTheWait(p);
       await toast(p, NO_ANSWER_YET).waitFor();
       expect(await inlineRow(p).count()).toBe(1);
       await p.keyboard.press("Enter");
@@ -422,7 +444,7 @@ export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
       realCreate: (ctx) => real(ctx),
       holdReconnect: () => void holdReconnect(suite.server),
       reconnect: () => reconnectPage(p, suite.server, { clock: clock === true }),
-      pastStoring: () => pastStoring(p),
+      pastStoring: () => pastStoring(p, suite.server, path.kind),
     };
     // The signed-in user, before any other of the same name is added.
     const me = [...suite.server.users.values()].find((u) => u.name === "Admin")!;

@@ -175,7 +175,7 @@ describe("the bank payments page", () => {
     await p.keyboard.press("Enter");
     // The list is read once the server can no longer be storing the create.
     await reconnectPage(p, suite.server, { clock: true });
-    await pastStoring(p);
+    await pastStoring(p, suite.server, "BANK_PAYMENT");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.pvNo === "8803");

@@ -129,7 +129,7 @@ describe("the bank daily deposits page", () => {
     await p.keyboard.press("Enter");
     // The list is read once the server can no longer be storing the create.
     await reconnectPage(p, suite.server, { clock: true });
-    await pastStoring(p);
+    await pastStoring(p, suite.server, "BANK_DEPOSIT");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     expect(stored()).toHaveLength(before + 1);

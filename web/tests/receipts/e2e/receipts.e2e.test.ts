@@ -86,7 +86,7 @@ describe("the bank receipts page", () => {
     await p.keyboard.press("Enter");
     // The list is read once the server can no longer be storing the create.
     await reconnectPage(p, suite.server, { clock: true });
-    await pastStoring(p);
+    await pastStoring(p, suite.server, "BANK_RECEIPT");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.party === "Lost Answer Trading");
