@@ -1,4 +1,4 @@
-// Every place that offers Undo or Redo of a change it shows, in Chromium against one test server:
+// Every place that offers Undo or Redo of a change it shows, in Chromium against the test server:
 // when another user has changed the record after the change shown (and the window has not heard
 // of it yet), a press sends nothing, the view reads again and says so; otherwise the press undoes
 // or redoes. The table is made from the list of those places, so a place added there is tested.
@@ -8,19 +8,17 @@ import { afterAll, describe, it } from "vitest";
 import { staleText, UNDO_PLACES, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { expect, saveShot, sharedServerSuite, shotsDir, startServer } from "../../support/browser";
+import { browserSuite, expect, saveShot, shotsDir } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
 const YEAR = new Date().getFullYear();
 
-// One browser and one server for every row; each row works on records of its own.
-const suite = sharedServerSuite(async () => {
-  // No books: each row makes the few records it needs, and the pages open quickly.
-  const server = await startServer();
-  server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
-  return server;
-});
+// One browser for every row, and a server of its own for each: the feed lists the newest entries of
+// the whole log and reads again on any change it hears of, so on one server a row's feed would
+// take in the other rows' changes, even one heard just before the row's window goes deaf. No books:
+// each row makes the few records it needs, and the pages open quickly.
+const suite = browserSuite({ server: {} });
 afterAll(() => others.closeAll());
 const others = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
 
@@ -201,6 +199,7 @@ const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
 describe.concurrent("Undo and Redo act only on the change the view shows", () => {
   it.each(ROWS)("$name", { retry: 0, timeout: 120_000 }, async ({ place, which, stale }) => {
     const drive = DRIVERS[place];
+    suite.server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
     const admin = await others.connect("1234");
     const made = await drive.make(admin, which);
     const p = await drive.open(made, which);

@@ -4,37 +4,56 @@
 // field survives this one's save; where both changed the same field, this one is told once, with
 // nothing sent (and told again by the push of a later save of theirs), and their next save
 // replaces the other's value. Each row ends with what the server
-// stores and what both windows show. One browser and one test server serve every row; rows run side
-// by side, each with its own administrators and, where the form has them, its own records (rows of
-// a form with one stored copy take turns).
+// stores and what both windows show. One browser serves every row; each row has a test server of
+// its own, as most forms have one stored copy and every saved form is pushed to every window, so
+// rows run side by side without meeting.
 import type { Page } from "playwright-core";
-import { beforeAll, describe, it } from "vitest";
+import { describe, it } from "vitest";
 
 import { WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
 
-import { expect, sharedServerSuite, startServer, type TestServer } from "../../support/browser";
+import { browserSuite, expect, type TestServer } from "../../support/browser";
 import { openSignedIn, PINS } from "../../nav/e2e/session";
 import { toast } from "./window";
 
-const suite = sharedServerSuite(() => startServer({ seed: true }));
-let server: TestServer;
+const suite = browserSuite({ server: { seed: true } });
 
 interface Conn {
   id: number;
   user?: { name: string };
 }
-const conns = () => [...(server as unknown as { conns: Map<number, Conn> }).conns.values()];
-// Pushes to these administrators' windows are lost.
-const deaf = new Set<string>();
+const conns = (server: TestServer) => [...(server as unknown as { conns: Map<number, Conn> }).conns.values()];
+
+/** Makes the row's server ready; answers the set of administrators whose pushes are lost. */
+async function prepare(server: TestServer, n: number): Promise<Set<string>> {
+  const deaf = new Set<string>();
+  // A push to a deaf administrator's window is lost on the way.
+  const raw = server.sendRaw.bind(server);
+  server.sendRaw = (text, o = {}) => {
+    if (deaf.size === 0) return raw(text, o);
+    let sent = 0;
+    for (const c of conns(server)) {
+      if (deaf.has(c.user?.name ?? "") || (o.to !== undefined && c.id !== o.to) || c.id === o.except) continue;
+      sent += raw(text, { ...o, to: c.id, except: undefined });
+    }
+    return sent;
+  };
+  // The row's ledger, offered for payments, for the master data form.
+  await server.control("tally-settings", { settings: { paymentGroups: ["Sundry Creditors"], receiptGroups: ["Sundry Debtors"] } });
+  await server.control("tally-ledgers", { ledgers: [{ name: ledgerOf(n), parentGroup: "Sundry Creditors", closingBalance: 100 * n }] });
+  // The seed's waiting notices would cover the top bar after each sign-in of the row's administrators.
+  server.pendingNotifications.splice(0);
+  return deaf;
+}
 
 let pins = 6000;
-const addAdmin = (name: string, role: "ADMIN" | "USER" = "ADMIN") => server.addUser({ name, pin: String(pins++), role });
+const addAdmin = (server: TestServer, name: string, role: "ADMIN" | "USER" = "ADMIN") => server.addUser({ name, pin: String(pins++), role });
 const open = (who: string, path: string) => openSignedIn(suite, who as keyof typeof PINS, path, { width: 1600 });
 const note = (p: Page) => p.locator('[data-slot="changed-by-another"]');
 
 /** Writes of `command` sent from `who`'s windows. */
-const sentBy = (who: string, command: string) => {
-  const mine = new Set(conns().filter((c) => c.user?.name === who).map((c) => c.id));
+const sentBy = (server: TestServer, who: string, command: string) => {
+  const mine = new Set(conns(server).filter((c) => c.user?.name === who).map((c) => c.id));
   return server.received({ command }).filter((r) => mine.has(r.conn)).length;
 };
 
@@ -62,13 +81,11 @@ interface Form {
 }
 
 interface Driver {
-  /** Rows share one stored copy of the form, so they take turns. */
-  single: boolean;
   /** The other's save reaches an open window by itself. */
   pushed: boolean;
   /** A change saved before this one opens the form is in the form when it opens. */
   seesBefore: boolean;
-  make(n: number): Form;
+  make(n: number, server: TestServer): Form;
 }
 
 const box = (selector: string) => ({
@@ -78,7 +95,7 @@ const box = (selector: string) => ({
 
 // ---- reminders: the rule's trigger time (the other also switches it off) and its message ----
 
-const reminders = () => (server as unknown as { reminders: { configs: Record<string, unknown>[]; nextId: number } }).reminders;
+const reminders = (server: TestServer) => (server as unknown as { reminders: { configs: Record<string, unknown>[]; nextId: number } }).reminders;
 const editor = (p: Page) => p.locator('[data-slot="reminder-editor"]');
 async function reminderEditor(p: Page, name: string) {
   if (!(await editor(p).isVisible())) {
@@ -87,9 +104,9 @@ async function reminderEditor(p: Page, name: string) {
   await editor(p).waitFor();
   return editor(p);
 }
-function reminderForm(n: number): Form {
+function reminderForm(n: number, server: TestServer): Form {
   const name = `Rule-${n}-check`;
-  const r = reminders();
+  const r = reminders(server);
   const id = r.nextId++;
   r.configs.push({
     id, name, tableId: "BankDailyDeposit", repeatPattern: "daily", triggerTime: "17:30", checkWindowMinutes: 60, conditionType: "NO_ENTRY_TODAY",
@@ -139,7 +156,7 @@ function reminderForm(n: number): Form {
 // ---- master data: two learned values of the row's own ledger ----
 
 const ledgerOf = (n: number) => `Row ${n} Supplies LLC`;
-function masterDataForm(n: number): Form {
+function masterDataForm(n: number, server: TestServer): Form {
   const ledger = ledgerOf(n);
   const learn = (value: string) =>
     server.rememberField({ tableId: "bank-payments", columnId: "description", value, linkedColumnId: "favoredTo", linkedValue: ledger }).id;
@@ -169,9 +186,9 @@ function masterDataForm(n: number): Form {
 // ---- users and permissions: the row's own user; a click saves ----
 
 const tab = (p: Page, name: string) => p.getByRole("tab", { name }).click();
-function permissionsForm(n: number): Form {
+function permissionsForm(n: number, server: TestServer): Form {
   const name = `Target-${n}-user`;
-  const target = addAdmin(name, "USER");
+  const target = addAdmin(server, name, "USER");
   const user = () => server.users.get(Number(target.id))!;
   const entry = (tableId: string) => user().permissions.find((e) => e.tableId === tableId);
   const amount = (p: Page) => p.locator('[role="tabpanel"] [data-slot="column-tile"][data-column="amount"]');
@@ -204,11 +221,10 @@ function permissionsForm(n: number): Form {
 
 // ---- the settings page's three forms, each one stored copy ----
 
-let snapshot: { tally: Record<string, unknown>; backup: Record<string, unknown> };
-const backup = () => (server as unknown as { backup: { settings: Record<string, unknown> } }).backup;
+const backup = (server: TestServer) => (server as unknown as { backup: { settings: Record<string, unknown> } }).backup;
 
-const tallyForm = (): Form => {
-  server.tally.settings = { ...structuredClone(snapshot.tally), baseUrl: "http://127.0.0.1:9000", companyName: "Velk Trading LLC" };
+const tallyForm = (_n: number, server: TestServer): Form => {
+  server.tally.settings = { ...server.tally.settings, baseUrl: "http://127.0.0.1:9000", companyName: "Velk Trading LLC" };
   return {
     path: "/admin/settings",
     ready: (p) => expect.poll(() => p.locator("#tally-companyName").inputValue()).toBe("Velk Trading LLC"),
@@ -224,7 +240,7 @@ const chooseFormat = async (p: Page, pattern: string) => {
   await p.locator("#dateFormat").click();
   await p.getByRole("option", { name: pattern, exact: true }).click();
 };
-const generalForm = (): Form => {
+const generalForm = (_n: number, server: TestServer): Form => {
   server.settings.set("maxSalesCashDateDays", "7");
   server.settings.set("dateFormat", "dd/MM/yyyy");
   return {
@@ -238,18 +254,15 @@ const generalForm = (): Form => {
   };
 };
 
-const backupForm = (): Form => {
-  Object.assign(backup().settings, structuredClone(snapshot.backup));
-  return {
+const backupForm = (_n: number, server: TestServer): Form => ({
     path: "/admin/settings",
     ready: (p) => expect.poll(() => p.locator("#backup-host").inputValue()).toBe("backup.example.net"),
     save: (p) => p.getByRole("button", { name: "Save Backup Settings" }).click(),
     saved: /Backup settings saved successfully/,
     write: "save_backup_settings",
-    x: { ...box("#backup-host"), stored: () => String(backup().settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
-    y: { ...box("#backup-schedule"), stored: () => String(backup().settings.schedule), mine: "0 4 * * *" },
-  };
-};
+    x: { ...box("#backup-host"), stored: () => String(backup(server).settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
+    y: { ...box("#backup-schedule"), stored: () => String(backup(server).settings.schedule), mine: "0 4 * * *" },
+});
 
 // ---- the payments table's page settings dialog: a naming format (the other also turns the
 // serial numbers' yearly restart off) and the saving without documents ----
@@ -270,7 +283,7 @@ async function invoiceFormat(p: Page) {
   return format;
 }
 const dialogBox = async (p: Page, label: string) => (await settingsDialog(p)).getByRole("checkbox", { name: label, exact: true });
-const pageSettingsForm = (): Form => {
+const pageSettingsForm = (_n: number, server: TestServer): Form => {
   server.pageConfigs.set("bank-payments", { allowSavingWithoutDocs: false, slNoConfig: { restartEveryYear: true } });
   const invoice = () => server.documentConfigs.get("BANK_PAYMENT")!.get("INVOICE")!;
   invoice().namingFormat = "INV-{pvNo}-{date}";
@@ -307,52 +320,16 @@ const pageSettingsForm = (): Form => {
 
 // Every form that writes has its driver here: a form added to the list and not here fails the table.
 const DRIVERS: Record<WritingForm, Driver> = {
-  reminders: { single: false, pushed: true, seesBefore: true, make: reminderForm },
-  generalSettings: { single: true, pushed: true, seesBefore: true, make: generalForm },
-  tallySettings: { single: true, pushed: true, seesBefore: true, make: tallyForm },
+  reminders: { pushed: true, seesBefore: true, make: reminderForm },
+  generalSettings: { pushed: true, seesBefore: true, make: generalForm },
+  tallySettings: { pushed: true, seesBefore: true, make: tallyForm },
   // No push tells of a backup save: an open card holds what it read.
-  backupSettings: { single: true, pushed: false, seesBefore: false, make: backupForm },
-  masterData: { single: false, pushed: true, seesBefore: true, make: masterDataForm },
-  userPermissions: { single: false, pushed: true, seesBefore: true, make: permissionsForm },
+  backupSettings: { pushed: false, seesBefore: false, make: backupForm },
+  masterData: { pushed: true, seesBefore: true, make: masterDataForm },
+  userPermissions: { pushed: true, seesBefore: true, make: permissionsForm },
   // The dialog reads the settings each time it opens; no push reaches it while open.
-  pageSettings: { single: true, pushed: false, seesBefore: true, make: pageSettingsForm },
+  pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
 };
-
-// Rows of a form with one stored copy take turns.
-const turns = new Map<WritingForm, Promise<void>>();
-async function inTurn(form: WritingForm, single: boolean, run: () => Promise<void>) {
-  if (!single) return run();
-  const before = turns.get(form) ?? Promise.resolve();
-  let done!: () => void;
-  turns.set(form, before.then(() => new Promise<void>((r) => (done = r))));
-  await before;
-  try {
-    await run();
-  } finally {
-    done();
-  }
-}
-
-beforeAll(async () => {
-  server = suite.server;
-  // A push to a deaf administrator's window is lost on the way.
-  const raw = server.sendRaw.bind(server);
-  server.sendRaw = (text, o = {}) => {
-    if (deaf.size === 0) return raw(text, o);
-    let n = 0;
-    for (const c of conns()) {
-      if (deaf.has(c.user?.name ?? "") || (o.to !== undefined && c.id !== o.to) || c.id === o.except) continue;
-      n += raw(text, { ...o, to: c.id, except: undefined });
-    }
-    return n;
-  };
-  // The master data rows' ledgers, one per row, offered for payments.
-  await server.control("tally-settings", { settings: { paymentGroups: ["Sundry Creditors"], receiptGroups: ["Sundry Debtors"] } });
-  await server.control("tally-ledgers", { ledgers: Array.from({ length: ROWS.length }, (_, i) => ({ name: ledgerOf(i + 1), parentGroup: "Sundry Creditors", closingBalance: 100 * i })) });
-  // The seed's waiting notices would cover the top bar after each sign-in.
-  server.pendingNotifications.splice(0);
-  snapshot = { tally: structuredClone(server.tally.settings), backup: structuredClone(backup().settings) };
-});
 
 type Other = "another field" | "the same field";
 type When = "before this one opened the form" | "while this one had it open";
@@ -371,84 +348,84 @@ describe.concurrent("two administrators on every form that writes", () => {
   it.each(ROWS)("$title: the other changed $other $when", async ({ id, other, when }) => {
     const driver = DRIVERS[id];
     expect(driver, `no driver for the form ${id}`).toBeDefined();
-    await inTurn(id, driver.single, async () => {
-      const n = ++rowCount;
-      const [me, them] = [`Ann-${n}-admin`, `Ben-${n}-admin`];
-      addAdmin(me);
-      addAdmin(them);
-      const form = driver.make(n);
-      const same = other === "the same field";
-      const field = same ? form.x : form.y;
-      const mine = same ? form.x.mine : form.y.mine;
-      const theirsShown = form.x.shownTheirs ?? form.x.theirs;
-      const mineShown = same ? (form.x.shownMine ?? form.x.mine) : form.y.mine;
+    const server = suite.server;
+    const n = ++rowCount;
+    const deaf = await prepare(server, n);
+    const [me, them] = [`Ann-${n}-admin`, `Ben-${n}-admin`];
+    addAdmin(server, me);
+    addAdmin(server, them);
+    const form = driver.make(n, server);
+    const same = other === "the same field";
+    const field = same ? form.x : form.y;
+    const mine = same ? form.x.mine : form.y.mine;
+    const theirsShown = form.x.shownTheirs ?? form.x.theirs;
+    const mineShown = same ? (form.x.shownMine ?? form.x.mine) : form.y.mine;
 
-      const a = await open(me, form.path);
-      await form.ready(a);
-      const b = await open(them, form.path);
-      await form.ready(b);
-      const otherSaves = async () => {
-        await form.x.set(b, form.x.theirs);
+    const a = await open(me, form.path);
+    await form.ready(a);
+    const b = await open(them, form.path);
+    await form.ready(b);
+    const otherSaves = async () => {
+      await form.x.set(b, form.x.theirs);
+      await form.save(b, "x");
+      await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    };
+
+    if (when === "while this one had it open") {
+      deaf.add(me);
+      await field.set(a, mine);
+      await otherSaves();
+    } else {
+      await otherSaves();
+      if (driver.pushed) await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+      await field.set(a, mine);
+    }
+    const sentBefore = sentBy(server, me, form.write);
+    await form.save(a, same ? "x" : "y");
+
+    const told = same && (when === "while this one had it open" || !driver.seesBefore);
+    if (told && form.alreadyDone) {
+      // The change is already stored: said, and nothing sent.
+      await toast(a, form.alreadyDone).waitFor();
+      expect(sentBy(server, me, form.write)).toBe(sentBefore);
+      expect(form.x.stored()).toBe(theirsShown);
+      await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+      return;
+    }
+    if (told) {
+      // Held once: this one is told the other's value, and nothing goes out.
+      await note(a).filter({ hasText: form.x.theirs }).waitFor();
+      await toast(a, "Not saved: another administrator changed").waitFor();
+      expect(sentBy(server, me, form.write)).toBe(sentBefore);
+      expect(form.x.stored()).toBe(theirsShown);
+      expect(await form.x.shown(a)).toBe(mineShown);
+      const again = form.x.again;
+      if (again && driver.pushed) {
+        // The other saves again, and this window hears of it while it still holds its own value:
+        // the note follows their value, and the field keeps this one's.
+        deaf.delete(me);
+        await form.x.set(b, again.theirs);
         await form.save(b, "x");
-        await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
-      };
-
-      if (when === "while this one had it open") {
-        deaf.add(me);
-        await field.set(a, mine);
-        await otherSaves();
-      } else {
-        await otherSaves();
-        if (driver.pushed) await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-        await field.set(a, mine);
-      }
-      const sentBefore = sentBy(me, form.write);
-      await form.save(a, same ? "x" : "y");
-
-      const told = same && (when === "while this one had it open" || !driver.seesBefore);
-      if (told && form.alreadyDone) {
-        // The change is already stored: said, and nothing sent.
-        await toast(a, form.alreadyDone).waitFor();
-        expect(sentBy(me, form.write)).toBe(sentBefore);
-        expect(form.x.stored()).toBe(theirsShown);
-        await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-        return;
-      }
-      if (told) {
-        // Held once: this one is told the other's value, and nothing goes out.
-        await note(a).filter({ hasText: form.x.theirs }).waitFor();
-        await toast(a, "Not saved: another administrator changed").waitFor();
-        expect(sentBy(me, form.write)).toBe(sentBefore);
-        expect(form.x.stored()).toBe(theirsShown);
+        await expect.poll(() => form.x.stored()).toBe(again.shown);
+        await note(a).filter({ hasText: again.theirs }).waitFor();
         expect(await form.x.shown(a)).toBe(mineShown);
-        const again = form.x.again;
-        if (again && driver.pushed) {
-          // The other saves again, and this window hears of it while it still holds its own value:
-          // the note follows their value, and the field keeps this one's.
-          deaf.delete(me);
-          await form.x.set(b, again.theirs);
-          await form.save(b, "x");
-          await expect.poll(() => form.x.stored()).toBe(again.shown);
-          await note(a).filter({ hasText: again.theirs }).waitFor();
-          expect(await form.x.shown(a)).toBe(mineShown);
-        }
-        await form.save(a, "x");
       }
-      await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
-      await note(a).waitFor({ state: "detached" });
+      await form.save(a, "x");
+    }
+    await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    await note(a).waitFor({ state: "detached" });
 
-      if (same) {
-        expect(form.x.stored()).toBe(mineShown);
-        await expect.poll(() => form.x.shown(a)).toBe(mineShown);
-        if (driver.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineShown);
-      } else {
-        expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
-        await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-        await expect.poll(() => form.y.shown(a)).toBe(form.y.mine);
-        expect(await form.x.shown(b)).toBe(theirsShown);
-        if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
-      }
-    });
-    // A row may wait for the turn of its form's one stored copy.
+    if (same) {
+      expect(form.x.stored()).toBe(mineShown);
+      await expect.poll(() => form.x.shown(a)).toBe(mineShown);
+      if (driver.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineShown);
+    } else {
+      expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+      await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+      await expect.poll(() => form.y.shown(a)).toBe(form.y.mine);
+      expect(await form.x.shown(b)).toBe(theirsShown);
+      if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
+    }
+    // Two windows and up to four saves: a row beside two others on a busy machine takes minutes.
   }, 180_000);
 });
