@@ -3,7 +3,7 @@
 // and the signed-in user, whose rights decide which changes it offers to undo.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 
 import { readEntries, mergeLive, type ActivityEntry } from "@/lib/activity/entries";
 import { createLiveUpdater } from "@/lib/activity/live-update";
@@ -12,7 +12,6 @@ import { activitySeen } from "@/lib/activity/seen";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { CLIENT_ID, getCurrentUser, getRecentActivities, type ActivityQuery } from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
 
 export const ACTIVITY_PAGE_SIZE = 30;
 
@@ -161,13 +160,7 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
   }, [filter, loadFirst]);
 
   // Entries logged while the connection was down come in as a live update would bring them.
-  useReconnectRefresh("activity-feed", () => liveLoad.current());
-
-  // Any write whose answer did not come, settled as done later: the server told only the other
-  // windows, so the feed reads its first page again.
-  useWriteSettled("every", ({ settlement }) => {
-    if (settlement.kind === "done") window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
-  });
+  useReadAgain("activity-feed", () => liveLoad.current());
 
   return {
     entries,

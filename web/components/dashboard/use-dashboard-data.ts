@@ -5,7 +5,7 @@
 import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { applyDashboardChange, type DashboardLists } from "@/lib/dashboard/figures";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -79,7 +79,7 @@ export function useDashboardData(year: number): DashboardData {
   }, []);
 
   // The year's lists read again after a reconnection, the shown ones kept until the answer.
-  useReconnectRefresh("dashboard", retry);
+  useReadAgain("dashboard", retry);
 
   const lists = loaded?.year === year && loadError === null ? loaded.lists : null;
   return { lists, user, loadError, retry };

@@ -16,7 +16,6 @@ import { documentTypesOf, documentTypeLabel } from "@/lib/records/kinds";
 import {
   attachDocumentToRecord,
   deleteAttachment,
-  formatError,
   getDocumentConfigs,
   getRecordDocuments,
   isWriteUnknown,

@@ -7,7 +7,6 @@ import { toast } from "sonner";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { fileKindOf, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
-import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
 import { deleteAttachment, type DocumentConfig, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";

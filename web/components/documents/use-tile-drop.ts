@@ -7,7 +7,6 @@ import { toast } from "sonner";
 import { clientRectScale } from "@/components/frame/view-density";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
-import { AppLogger } from "@/lib/logger";
 import { readFileBytes } from "@/lib/server-api";
 
 import { useWindowFileDrop, type DropPosition } from "./use-window-file-drop";

@@ -4,6 +4,7 @@ import { BellRing, CheckCircle2, Inbox, Loader2 } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState } from "react";
 
+import { useReadAgain } from "@/components/frame/read-again";
 import { SideSheetHeader } from "@/components/frame/side-sheet-header";
 import { Button } from "@/components/ui/button";
 import { Sheet, SheetContent, SheetFooter } from "@/components/ui/sheet";
@@ -28,6 +29,7 @@ export function ActionInbox() {
   const [open, setOpen] = useState(false);
   const wasOpen = useRef(false);
 
+  useReadAgain("action-inbox", refresh);
   useEffect(() => actionInbox.startMidnightRefresh(), []);
   useEffect(() => {
     if (open && !wasOpen.current) void refresh();

@@ -10,7 +10,6 @@ import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/co
 import { Input } from "@/components/ui/input";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
-import { AppLogger } from "@/lib/logger";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
   buildCandidates,

@@ -5,13 +5,12 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, type RecoState } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
 
 import { takeEarlyData } from "./early-answers";
 
@@ -142,31 +141,13 @@ export function useReconciliationData(year: number) {
     [setBoth, refreshImports],
   );
 
-  // A statement write whose answer did not come, settled later (its late answer, or a read of the
-  // lines once the server could no longer be at it): the page reads the year's lines, the files
-  // and the preview again, so what the server now holds is shown.
-  const reloadQuietly = useCallback(async () => {
-    const tag = loadTag.current;
-    try {
-      const [lines, files] = await Promise.all([ServerApi.getBankStatements(year), ServerApi.getStatementImports()]);
-      if (tag !== loadTag.current) return;
-      setBoth({ rows: lines, imports: files });
-      setImportsError(null);
-    } catch (err) {
-      AppLogger.error("[Reco] Reading the statement again failed:", err);
-    }
-    void refreshPreview().catch(() => {});
-  }, [year, setBoth, refreshPreview]);
-  useWriteSettled(["import_bank_statement", "delete_statement_import", "confirm_reconciliation", "confirm_auto_add"], ({ settlement }) => {
-    if (settlement.kind === "done") void reloadQuietly();
-  });
 
   // The refusal stands while the rows shown are not the year's own.
   const loadError = loadedYear === year ? null : linesError;
 
   // After a reconnection the lines, the files and the preview are read again in place (the page
   // stays shown); a year whose lines were never read is loaded as on Retry.
-  useReconnectRefresh("reconciliation", () => {
+  useReadAgain("reconciliation", () => {
     if (loadedYear !== year) return retry();
     const tag = ++loadTag.current;
     void ServerApi.getBankStatements(year).then(

@@ -8,7 +8,7 @@ import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useSt
 import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
-import { useReconnectRefresh, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
+import { useReadAgain, type ViewShowingServerState } from "@/components/frame/read-again";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
 import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
@@ -23,23 +23,6 @@ import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } fro
 import { readableError } from "./errors";
 import { holdEcho, isSaveEnding } from "./save-echoes";
 import { useListState } from "./use-list-state";
-import { useWriteSettled } from "@/lib/use-write-settled";
-import type { CommandName } from "@/lib/server-api";
-
-const UNDO_REDO = "undo-redo";
-// The writes that change a listed record, each page taking those of its own kind.
-const SETTLED_LIST_WRITES: readonly CommandName[] = [
-  ...(["bank_payment", "bank_receipt", "bank_daily_deposit"] as const).flatMap((k) => [`update_${k}`, `delete_${k}`] as const),
-  "delete_bank_payments_batch",
-  "delete_bank_receipts_batch",
-  "delete_bank_daily_deposits_batch",
-  "undo_last_action",
-  "redo_last_action",
-  "undo_action",
-  "redo_action",
-  "undo_batch",
-  "redo_batch",
-];
 
 type Rec = { id: string | number } & Record<string, unknown>;
 
@@ -351,22 +334,14 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     return list;
   }, []);
 
-  // A record write, an undo or a redo whose answer did not come, settled later: the server tells
-  // only the other windows, so the list is read again to show what it now holds.
-  useWriteSettled(SETTLED_LIST_WRITES, ({ key, settlement }) => {
-    if (settlement.kind !== "done") return;
-    const mine = `record:${kindRef.current.kind}:`;
-    if (key !== UNDO_REDO && !key.split(" + ").some((thing) => thing.startsWith(mine))) return;
-    void reloadList().catch((err) => AppLogger.warn(`${kindRef.current.tag} Reading the list again failed:`, err));
-  });
-
   const listedIds = useCallback(() => new Set(currentRecords().map((r) => String(r.id))), []);
 
-  // Changes pushed while the connection was down: the shown list is read again in place, as a
-  // push would change it; a list that could not be read is asked for again.
+  // Changes pushed while the connection was down, and writes whose answer did not come once they
+  // are settled (the server tells only the other windows): the shown list is read again in place,
+  // as a push would change it; a list that could not be read is asked for again.
   const listRead = useRef(false);
   listRead.current = loadError === null && loadedYear === year;
-  useReconnectRefresh(kind.view, () => (listRead.current ? reloadList() : retry()));
+  useReadAgain(kind.view, () => (listRead.current ? reloadList() : retry()));
 
   return {
     loading,

@@ -1,7 +1,5 @@
 "use client";
 
-import type React from "react";
-
 import type { Column } from "@tanstack/react-table";
 
 import {

@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -265,7 +265,7 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
   }, [previewRequest]);
   // A change missed while the connection was down is followed as a pushed one would be.
-  useReconnectRefresh("tally-preview", previewRequest && (() => follow.current(previewRequest, "changed")));
+  useReadAgain("tally-preview", previewRequest && (() => follow.current(previewRequest, "changed")));
 
   const openPreview = async (target: Target) => {
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));

@@ -1,7 +1,8 @@
 // The user's shortcut overrides, one set per window, saved whole on the server at every change.
 import { useSyncExternalStore } from "react";
-import { toast } from "sonner";
 
+import { readAgainWhile } from "@/components/frame/read-again";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";
 
@@ -66,7 +67,19 @@ function keepsOverride(actionId: unknown, binding: unknown): boolean {
   return action !== undefined && binding !== action.defaultBinding;
 }
 
+// Read again after a reconnection and when a save whose answer did not come is settled; heard
+// from the first load on, as the store lives as long as the window.
+let hearing = false;
+function readAgain(): Promise<void> {
+  started = null;
+  return loadShortcuts();
+}
+
 export function loadShortcuts(): Promise<void> {
+  if (!hearing && typeof window !== "undefined") {
+    hearing = true;
+    readAgainWhile("shortcuts", () => (started ? readAgain : null));
+  }
   if (started) return started;
   const mine = generation;
   const load = (async () => {
@@ -95,8 +108,9 @@ async function save(): Promise<boolean> {
     await saveUserShortcuts(shortcuts);
     return true;
   } catch (err) {
-    AppLogger.error("[Shortcuts] Failed to save shortcuts:", err);
-    toast.error("Failed to save shortcut — it will revert on reload");
+    logWriteError("[Shortcuts] Failed to save shortcuts:", err);
+    // One whose answer did not come is read again once settled: the keys follow what the server holds.
+    toastWriteError(err, "Failed to save shortcut — it will revert on reload");
     return false;
   }
 }

@@ -5,7 +5,7 @@ import { EVENTS } from '../constants';
 import { AppLogger } from '../logger';
 
 import type { ConnectionState } from './types';
-import { nonEmptyText, replyError, type PendingRequests } from './requests';
+import { replyError, type PendingRequests } from './requests';
 
 export const CONNECT_TIMEOUT_MS = 8000;
 const AUTH_TIMEOUT_MS = 10000;

@@ -8,7 +8,8 @@ const api = vi.hoisted(() => ({
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
 const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }));
-vi.mock("@/lib/server-api", () => api);
+// The write path's own helpers stay real: only the server commands are replaced.
+vi.mock("@/lib/server-api", async (real) => ({ ...(await real<object>()), ...api }));
 vi.mock("@/lib/logger", () => ({ AppLogger: log }));
 vi.mock("sonner", () => ({ toast }));
 
@@ -116,7 +117,7 @@ describe("changes", () => {
     expect(await setBinding("nav.home", "Alt+KeyJ")).toBe(false);
     expect(getBindings()["nav.home"]).toBe("Alt+KeyJ");
     expect(log.error).toHaveBeenCalledWith("[Shortcuts] Failed to save shortcuts:", expect.any(Error));
-    expect(toast.error).toHaveBeenCalledWith("Failed to save shortcut — it will revert on reload");
+    expect(toast.error).toHaveBeenCalledWith("Failed to save shortcut — it will revert on reload", { description: "refused" });
   });
 
   it("clearShortcuts forgets the overrides without saving", async () => {

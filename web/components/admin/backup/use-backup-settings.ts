@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import {
   BACKUP_FIELD_LABELS,
@@ -112,7 +112,7 @@ export function useBackupSettings(results: BackupResults) {
   }, [count, lastStatus]);
 
   // Saved while the connection was down: read again into the fields left untouched.
-  useReconnectRefresh("backup-settings", () => {
+  useReadAgain("backup-settings", () => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
     ServerApi.getBackupSettings()

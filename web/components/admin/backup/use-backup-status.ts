@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import type { BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
@@ -70,7 +70,7 @@ export function useBackupStatus() {
   }, [load]);
 
   // A run's progress and log pushed while the connection was down.
-  useReconnectRefresh("backup-status", load);
+  useReadAgain("backup-status", load);
 
   const clear = useCallback(async () => {
     try {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
 import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
@@ -104,17 +104,24 @@ export function useMasterData() {
     }
   }, [readList]);
 
-  useEffect(() => {
-    live.current = true;
-    void loadMemories();
+  const readSync = useCallback(() => {
     ServerApi.getTallySyncStatus()
       .then((s) => live.current && setSync(s))
       .catch((err) => AppLogger.error("Failed to load Tally sync status:", err));
+  }, []);
+
+  useEffect(() => {
+    live.current = true;
+    void loadMemories();
+    readSync();
     return () => {
       live.current = false;
     };
-  }, [loadMemories]);
-  useReconnectRefresh("master-data", loadMemories);
+  }, [loadMemories, readSync]);
+  useReadAgain("master-data", () => {
+    readSync();
+    return loadMemories();
+  });
 
   const flag = (id: Id, on: boolean) => setSaving((s) => ({ ...s, [String(id)]: on }));
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { logWriteError, toastWriteError, type EndingWords } from "@/components/ui/write-toast";
 import {
   formFromConfig,
@@ -22,7 +22,6 @@ import { isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
-import { useWriteSettled } from "@/lib/use-write-settled";
 import * as ServerApi from "@/lib/server-api";
 
 const labelOf = (field: string) => REMINDER_FIELD_LABELS[field as keyof ReminderForm] ?? field;
@@ -110,7 +109,7 @@ export function useReminders() {
   useEffect(() => {
     void load();
   }, [load]);
-  useReconnectRefresh("reminders", load);
+  useReadAgain("reminders", load);
 
   // A change of a rule: the list is read again. This window's own too: a write whose answer was
   // lost, stored after the page read the list, is told by its push alone.
@@ -125,7 +124,6 @@ export function useReminders() {
 
   // A rule's write settled after its answer did not come (a toggle, a delete, a create): the
   // list shows the rules as they now are.
-  useWriteSettled(["create_reminder_config", "update_reminder_config", "delete_reminder_config"], () => void load());
 
   // The users to pick from are fetched once, when a rule first targets users; until they are in,
   // the box says so rather than that there are none.

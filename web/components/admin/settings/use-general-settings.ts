@@ -16,10 +16,9 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
 import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 
 import { useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
@@ -72,18 +71,12 @@ export function useGeneralSettings() {
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, [ready, take]);
-  // Saved while the connection was down: each value read again as on a push, or its read retried.
-  useReconnectRefresh("general-settings", () => {
+  // After a reconnection or a save whose answer did not come: each value read again as on a push,
+  // or its read retried.
+  useReadAgain("general-settings", () => {
     for (const [key, read] of [[SALES_CASH_KEY, daysRead], [DATE_FORMAT_KEY, formatRead]] as const)
       if (!read.ready) read.retry();
       else readSetting(key).then(take, (err) => AppLogger.error("Failed to load settings:", err));
-  });
-
-  // A setting saved without an answer, settled later: the form takes what the server now holds.
-  useWriteSettled(["save_app_setting"], ({ params, settlement }) => {
-    const key = (params as { key?: string }).key;
-    if (settlement.kind !== "done" || (key !== SALES_CASH_KEY && key !== DATE_FORMAT_KEY)) return;
-    readSetting(key).then(take, (err) => AppLogger.warn("Reading the settings again failed:", err));
   });
 
   const save = async () => {

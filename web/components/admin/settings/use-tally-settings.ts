@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { toastWriteError } from "@/components/ui/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
@@ -75,7 +75,7 @@ export function useTallySettings() {
   }, [ready, take]);
 
   // Saved while the connection was down: read again as on a push, or the first read retried.
-  useReconnectRefresh("tally-settings", () => (ready ? readAgain() : read.retry()));
+  useReadAgain("tally-settings", () => (ready ? readAgain() : read.retry()));
 
   const save = async () => {
     if (!ready || saving) return;

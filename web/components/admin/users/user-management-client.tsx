@@ -7,7 +7,7 @@ import { NewUserForm, type NewUserDraft } from "@/components/admin/users/new-use
 import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { useEditedForm } from "@/components/admin/use-edited-form";
@@ -22,12 +22,10 @@ import {
   type PermissionFields,
 } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
-import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
@@ -76,12 +74,6 @@ export function UserManagementClient() {
   useEffect(() => {
     void load();
   }, [load]);
-
-  // A user write whose answer did not come, settled later: the list shows the users as they now are.
-  useWriteSettled(["create_user", "update_user", "delete_user", "save_user_permissions"], ({ settlement }) => {
-    if (settlement.kind !== "done") return;
-    ServerApi.getUsers().then(setUsers, (err) => AppLogger.warn("Reading the users again failed:", err));
-  });
 
   const create = async () => {
     const problem = newUserProblem(draft.name, draft.pin);
@@ -164,7 +156,7 @@ export function UserManagementClient() {
       .then((list) => !busy.current && setUsers(list))
       .catch(() => {});
   };
-  useReconnectRefresh("users", readUsers);
+  useReadAgain("users", readUsers);
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;

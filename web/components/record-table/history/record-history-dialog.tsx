@@ -6,7 +6,7 @@ import { History, Loader2, Redo2, Undo2, User } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { EVENTS } from "@/lib/constants";
@@ -80,7 +80,7 @@ export function RecordHistoryDialog({
   }, [isOpen, load, entityType, entityId]);
 
   // Changes made while the connection was down, as a push of the record would bring them.
-  useReconnectRefresh("record-history", isOpen ? load : null);
+  useReadAgain("record-history", isOpen ? load : null);
 
   const shown = useMemo(() => entries.filter((e) => isEntryVisible(e, visible)), [entries, visible]);
   // Undo and Redo act on the last change the timeline shows, never on one it does not list.

@@ -8,7 +8,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { NOTHING_CHANGED, warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
-import { useReconnectRefresh } from "@/components/frame/reconnect-refresh";
+import { useReadAgain } from "@/components/frame/read-again";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
@@ -31,7 +31,6 @@ import {
 } from "@/lib/records/page-settings";
 import type { RecordKind, RequiredFields } from "@/lib/server-api";
 import {
-  formatError,
   getAppSetting,
   getDocumentConfigs,
   getPageConfig,
@@ -153,7 +152,7 @@ export function usePageSettings(kind: RecordKind, tableId: string | undefined, o
   // Saved while the connection was down: taken in as on a save's own read, or the read retried.
   const shownState = useRef(state);
   shownState.current = state;
-  useReconnectRefresh("page-settings", !open ? null : phase === "loaded" ? () => takeFresh(shownState.current) : retry);
+  useReadAgain("page-settings", !open ? null : phase === "loaded" ? () => takeFresh(shownState.current) : retry);
 
   // Answers true when every write succeeded; writes that succeeded stay saved either way.
   const save = useCallback(async (): Promise<boolean> => {

@@ -7,6 +7,7 @@ import { describe, expect, it } from "vitest";
 
 import { authsSoFar, connectedAgain, openSignedIn, toast } from "../../nav/e2e/session";
 import { browserSuite, type TestServer } from "../../support/browser";
+import { runClockUntil } from "../../support/create-timings";
 
 const suite = browserSuite({ server: { seed: true } });
 
@@ -65,6 +66,7 @@ interface Timing {
 }
 
 const NO_ANSWER_YET = "The server has not answered yet";
+const DONE_AFTER_ALL = "Done after all";
 
 const TIMINGS: Timing[] = [
   {
@@ -91,8 +93,9 @@ const TIMINGS: Timing[] = [
       await server.waitForCommand(c.command);
       await toast(p, NO_ANSWER_YET).waitFor();
       await connectedAgain(p, server, auths);
-      // Past the server's own wait for it: a read of what it changed can now tell.
-      await p.clock.runFor(30_500);
+      // Past the server's own wait for it, a second at a time until a read of what it changed
+      // tells (one long jump could run out the toast that says so).
+      await runClockUntil(p, 30_500, () => toast(p, DONE_AFTER_ALL).isVisible());
     },
   },
 ];
@@ -107,7 +110,7 @@ describe.concurrent("a page write whose answer did not come shows what the serve
     await t.drive(p, server, c);
     await c.showsStored(p);
     expect(c.stored(server)).toBe(true);
-    await toast(p, "Done after all").waitFor();
+    await toast(p, DONE_AFTER_ALL).waitFor();
     expect(server.received({ command: c.command })).toHaveLength(1);
   });
 });

@@ -6,7 +6,7 @@ import { randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 
-import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/components/frame/reconnect-refresh";
+import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/components/frame/read-again";
 import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
@@ -97,6 +97,7 @@ function recordPage(kind: string, path: string, command: string, nth: number): R
   };
 }
 
+const shortcutBinding = (p: Page, actionId: string) => p.locator(`[data-slot="shortcut-row"][data-action="${actionId}"] [data-slot="shortcut-binding"]`);
 const settingsDialog = (p: Page) => p.getByTestId("page-settings");
 const invoiceConfig = () => inner().documentConfigs.get("BANK_PAYMENT").get("INVOICE");
 const preview = (p: Page) => p.getByTestId("tally-preview-dialog");
@@ -288,6 +289,25 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     ready: (p) => p.locator('[data-slot="memory-chip"]', { hasText: memory.value }).first().waitFor(),
     change: async () => void (await call("update_field_memory", { id: memory.id, request: { value: "Reconnect memo" } })),
     shows: (p) => p.locator('[data-slot="memory-chip"]', { hasText: "Reconnect memo" }).first().waitFor(),
+  },
+  // The user's own other window rebinds a key.
+  shortcuts: {
+    path: "/dashboard",
+    ready: async (p) => {
+      await p.locator('[data-slot="shortcuts-button"]').click();
+      await expect.poll(() => shortcutBinding(p, "nav.home").textContent()).not.toBe("Alt + J");
+    },
+    change: async () => void (await server.control("shortcuts", { name: "Admin", shortcuts: [{ actionId: "nav.home", binding: "Alt+KeyJ" }] })),
+    shows: async (p) => void (await expect.poll(() => shortcutBinding(p, "nav.home").textContent()).toBe("Alt + J")),
+  },
+  "action-inbox": {
+    path: "/dashboard",
+    ready: async (p) => {
+      await p.locator('[data-slot="inbox-button"]').click();
+      await p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]').first().waitFor();
+    },
+    change: async () => void (await server.control("action-item", { title: "Reconnect inbox item", body: "Raised while the window was away." })),
+    shows: (p) => p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]', { hasText: "Reconnect inbox item" }).waitFor(),
   },
 };
 
