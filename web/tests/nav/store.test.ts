@@ -7,12 +7,13 @@ const api = vi.hoisted(() => ({
   getCurrentUser: vi.fn(),
 }));
 const log = vi.hoisted(() => ({ error: vi.fn(), info: vi.fn(), warn: vi.fn(), debug: vi.fn() }));
-const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn() }));
+const toast = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn(), warning: vi.fn(), info: vi.fn() }));
 // The write path's own helpers stay real: only the server commands are replaced.
 vi.mock("@/lib/server-api", async (real) => ({ ...(await real<object>()), ...api }));
 vi.mock("@/lib/logger", () => ({ AppLogger: log }));
 vi.mock("sonner", () => ({ toast }));
 
+import { NOT_ANSWERED_YET, WriteUnknownError } from "@/lib/api/write";
 import { refusalFor, REFUSALS } from "@/components/nav/keyboard-shortcuts-dialog";
 import {
   clearShortcuts,
@@ -118,6 +119,14 @@ describe("changes", () => {
     expect(getBindings()["nav.home"]).toBe("Alt+KeyJ");
     expect(log.error).toHaveBeenCalledWith("[Shortcuts] Failed to save shortcuts:", expect.any(Error));
     expect(toast.error).toHaveBeenCalledWith("Failed to save shortcut — it will revert on reload", { description: "refused" });
+  });
+
+  it("a save whose answer did not come is told as not answered yet, never as failed", async () => {
+    api.saveUserShortcuts.mockRejectedValue(new WriteUnknownError("save_user_shortcuts", "my-shortcuts", new Error("dropped"), 0, new Promise(() => {})));
+    expect(await setBinding("nav.home", "Alt+KeyJ")).toBe(false);
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(toast.warning).toHaveBeenCalledWith(NOT_ANSWERED_YET, expect.anything());
+    expect(log.error).not.toHaveBeenCalled();
   });
 
   it("clearShortcuts forgets the overrides without saving", async () => {
