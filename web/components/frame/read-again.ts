@@ -7,11 +7,10 @@
 // `readAgainWhile`) alone.
 import { useEffect, useRef } from "react";
 
-import { COMMAND_ACCESS } from "@/lib/api/command-access";
-import type { CommandName } from "@/lib/api/commands";
-import { onWriteSettled } from "@/lib/api/write";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import type { CommandName } from "@/lib/server-api";
+import { WRITE_COMMANDS, whenWritesSettle } from "@/lib/use-write-settled";
 
 /** Every view that shows the server's state, by the name it reads again under. */
 export const VIEWS_SHOWING_SERVER_STATE = [
@@ -48,9 +47,6 @@ const DEPOSITS = recordWrites("bank_daily_deposit", "delete_bank_daily_deposits_
 // What every record page shows besides its own records: their documents, Tally flags, the page's
 // rules, records an auto add made, and whatever an undo or redo put back.
 const ON_EVERY_RECORD_PAGE = [...DOCUMENTS, ...TALLY_FLAGS, ...UNDO_REDO, "save_page_config", "confirm_auto_add"] as const;
-
-/** Every writing command, as COMMAND_ACCESS marks them. */
-export const WRITE_COMMANDS = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter((c) => COMMAND_ACCESS[c] === "write");
 
 /** The writes no view reads again for, and why. */
 export const SHOWN_IN_NO_VIEW: { readonly [K in CommandName]?: string } = {
@@ -113,12 +109,11 @@ export function readAgainWhile(view: ViewShowingServerState, readAgain: () => ((
       AppLogger.error(`[ReadAgain] ${view} could not read again:`, err);
     }
   };
-  const shown = new Set<string>(WRITES_SHOWN[view]);
   const onReconnected = () => run("connected again");
   window.addEventListener(EVENTS.WS_RECONNECTED, onReconnected);
   // Sent again at the user's word ("released"), it is a new write that settles on its own.
-  const offSettled = onWriteSettled(({ command, settlement }) => {
-    if (shown.has(command) && settlement.kind !== "released") run(`${command} settled (${settlement.kind})`);
+  const offSettled = whenWritesSettle(WRITES_SHOWN[view], ({ command, settlement }) => {
+    if (settlement.kind !== "released") run(`${command} settled (${settlement.kind})`);
   });
   return () => {
     window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);
