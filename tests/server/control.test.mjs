@@ -7,6 +7,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startTestServer } from "./server.mjs";
+import { clientPool, pushOf } from "./ws-client.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 let server;
@@ -96,4 +97,34 @@ test("the demonstration starts without a control port", async () => {
   const printed = JSON.parse(line);
   assert.ok(printed.port > 0);
   assert.equal(printed.controlPort, null);
+});
+
+test("lose-pushes: a push to the named user or connection is lost, others get it, and once lifted it arrives", async (t) => {
+  const pool = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+  t.after(() => pool.closeAll());
+  server.addUser({ name: "Ann", pin: "4801" });
+  server.addUser({ name: "Ben", pin: "4802" });
+  // Each client with its connection's id on the server: the one that sent the latest "auth".
+  const signIn = async (pin) => {
+    const client = await pool.connect(pin);
+    return Object.assign(client, { id: server.received({ command: "auth" }).at(-1).conn });
+  };
+  const [ann1, ann2, ben] = [await signIn("4801"), await signIn("4801"), await signIn("4802")];
+  const rows = [
+    { name: "a user's every connection", target: { user: "Ann" }, lost: [ann1, ann2], heard: [ben] },
+    { name: "one connection", target: { conn: ann1.id }, lost: [ann1], heard: [ann2, ben] },
+  ];
+  for (const [n, { name, target, lost, heard }] of rows.entries()) {
+    const since = [ann1, ann2, ben].map((c) => c.pushes.length);
+    await server.control("lose-pushes", target);
+    assert.equal(server.push("LOST", { n }), heard.length, name);
+    await server.control("lose-pushes", { ...target, lose: false });
+    assert.equal(server.push("HEARD", { n }), 3, name);
+    // A connection's frames keep their order: once the second push is in, the first would be too.
+    for (const [i, c] of [ann1, ann2, ben].entries()) {
+      await pushOf(c, "HEARD", since[i], (d) => d.n === n);
+      const got = c.pushes.slice(since[i]).map((p) => p.event);
+      assert.deepEqual(got, lost.includes(c) ? ["HEARD"] : ["LOST", "HEARD"], `${name}: ${c.id}`);
+    }
+  }
 });

@@ -79,6 +79,8 @@ export declare class TestServer {
   waitForCommand(command: string, opts?: { count?: number; timeoutMs?: number }): Promise<Received[]>;
   push(event: string, data?: unknown, opts?: { to?: number; except?: number }): number;
   sendRaw(text: string, opts?: { to?: number; except?: number; binary?: boolean }): number;
+  /** Pushes to a user's connections (by name) or to one connection are lost while `lose` holds (default true). */
+  losePushes(opts: { user?: string; conn?: number; lose?: boolean }): void;
   drop(opts?: { conn?: number; code?: number; reason?: string; terminate?: boolean }): number;
   setAccepting(on: boolean): Promise<void>;
   connections(): { id: number; authed: boolean; user: string | null; appVersion: unknown; platform: unknown }[];

@@ -88,6 +88,7 @@ export class TestServer {
     this.httpLog = []; // {method, path}
     this.uploadMode = null; // null: normal; {status, body, hang}
     this.delays = new Map(); // command -> ms before every reply, until cleared
+    this.deaf = { users: new Set(), conns: new Set() }; // whose pushes are lost (losePushes)
   }
 
   // Scripts the next `times` replies (default: every reply until cleared) of a command.
@@ -154,11 +155,25 @@ export class TestServer {
     for (const c of this.conns.values()) {
       if (to !== undefined && c.id !== to) continue;
       if (except !== undefined && c.id === except) continue;
-      if (c.ws.readyState !== 1) continue;
+      if (c.ws.readyState !== 1 || this.isDeaf(c)) continue;
       c.ws.send(binary ? Buffer.from(text) : text);
       n += 1;
     }
     return n;
+  }
+
+  // Pushes to a user's connections (by name, those signed in later too) or to one connection are
+  // lost on the way while `lose` holds: a window that stops hearing the server, replies still
+  // coming. `lose: false` lets them through again.
+  losePushes({ user, conn, lose = true } = {}) {
+    if (user === undefined && conn === undefined) throw new Error('losePushes needs a user or a conn');
+    const [set, key] = user !== undefined ? [this.deaf.users, String(user)] : [this.deaf.conns, Number(conn)];
+    if (lose) set.add(key);
+    else set.delete(key);
+  }
+
+  isDeaf(c) {
+    return this.deaf.conns.has(c.id) || (c.user != null && this.deaf.users.has(c.user.name));
   }
 
   // Ends connections: a close frame with `code`, or at once without one (`terminate`).
@@ -503,6 +518,7 @@ export class TestServer {
     c('wait-command', (b) => this.waitForCommand(b.command, { count: Number(b.count ?? 1), timeoutMs: Number(b.timeoutMs ?? 5000) }));
     c('push', (b) => this.push(b.event, b.data, { to: b.to, except: b.except }));
     c('raw', (b) => this.sendRaw(b.text, { to: b.to, except: b.except, binary: !!b.binary }));
+    c('lose-pushes', (b) => (this.losePushes({ user: b.user, conn: b.conn, lose: b.lose !== false && b.lose !== 'false' }), null));
     c('drop', (b) => this.drop({ conn: b.conn, code: b.code, reason: b.reason, terminate: !!b.terminate }));
     c('accepting', async (b) => (await this.setAccepting(b.on !== false && b.on !== 'false'), null));
     c('upgrade', (b) => ((this.upgradeMode = b.mode ?? 'accept'), null));

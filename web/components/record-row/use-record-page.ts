@@ -15,7 +15,7 @@ import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
-import { settleUnknownDelete } from "@/lib/records/unknown-delete";
+import { useUnknownDeletes } from "@/lib/records/unknown-delete";
 import { answerReplaces } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import type { DocumentConfig, PageConfig, RecordKind, RequiredFields, User } from "@/lib/server-api";
@@ -111,8 +111,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   const yearRef = useRef(year);
   yearRef.current = year;
   // Records whose delete went unanswered: kept out of every list read until it is settled.
-  const heldOut = useRef(new Set<string>());
-  const shown = (list: T[]) => (heldOut.current.size === 0 ? list : list.filter((r) => !heldOut.current.has(String(r.id))));
+  const { shown, hold: holdUnknownDelete, putBack } = useUnknownDeletes(setRecords);
 
   // The year's list is asked for first, as the page commits (ahead of the parts inside it, whose
   // effects run before the page's), with the page's settings and the user right behind: the list
@@ -237,9 +236,6 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     }
   }, []);
 
-  // Records taken out of the list for a delete that did not go through come back.
-  const putBack = (removed: T[]) => setRecords((list) => [...list, ...removed.filter((r) => !list.some((l) => sameId(l.id, r.id)))]);
-
   // A delete that failed with its outcome open: true when it is the write path's to tell (the same
   // delete still out, or this one unanswered). A delete without an answer keeps its records out
   // until it is settled; put back only when the server refused it or still has them.
@@ -247,16 +243,8 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     if (isWriteBusy(error)) return (toastWriteError(error), true);
     if (!isWriteUnknown(error)) return false;
     const k = kindRef.current;
-    const keys = removed.map((r) => String(r.id));
-    for (const id of keys) heldOut.current.add(id);
-    setRecords((list) => list.filter((r) => !keys.includes(String(r.id))));
     toastWriteError(error, undefined, { absent: "delete", ownDone: true });
-    void settleUnknownDelete(error, k.kind, keys, () => k.load(yearRef.current)).then((ended) => {
-      for (const id of keys) heldOut.current.delete(id);
-      if (ended.kind === "done") return void toast.success(done, { id: writeToastId(error.key) });
-      // Refused or not deleted yet: the write's own toast says which.
-      if (ended.kind !== "released") putBack(removed);
-    });
+    holdUnknownDelete(error, k.kind, removed, () => k.load(yearRef.current), () => toast.success(done, { id: writeToastId(error.key) }));
     return true;
   };
 

@@ -1,6 +1,9 @@
+"use client";
 // A delete whose answer did not come: the server may have deleted the records, so they stay out
 // of the list until its late answer, the server's push of the delete, or the list read once the
 // server can no longer be deleting tells.
+import { useMemo, useRef } from "react";
+
 import { settleByRead, settleWrite, type WriteSettlement, type WriteUnknownError } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import type { Id, RecordKind } from "@/lib/server-api";
@@ -23,4 +26,31 @@ export function settleUnknownDelete(err: WriteUnknownError, kind: RecordKind, id
   });
   void ended.then(() => window.removeEventListener(EVENTS.DATA_CHANGED, onChange));
   return ended;
+}
+
+type Listed = { id: Id };
+
+/**
+ * A record page's deletes left without an answer: `hold` takes their records out of the list, and
+ * `shown` out of every list read meanwhile, until each is settled; then `done` is called when the
+ * server deleted them, and they are put back when it refused or still has them (the write's own
+ * toast says which). `putBack` also brings back the records of a delete refused at once.
+ */
+export function useUnknownDeletes<T extends Listed>(setList: (change: (list: readonly T[]) => readonly T[]) => void) {
+  const held = useRef(new Set<string>());
+  return useMemo(() => {
+    const putBack = (removed: readonly T[]) => setList((list) => [...list, ...removed.filter((r) => !list.some((l) => String(l.id) === String(r.id)))]);
+    const shown = (list: T[]) => (held.current.size === 0 ? list : list.filter((r) => !held.current.has(String(r.id))));
+    const hold = (err: WriteUnknownError, kind: RecordKind, removed: readonly T[], load: () => Promise<readonly unknown[]>, done: () => void) => {
+      const keys = removed.map((r) => String(r.id));
+      for (const id of keys) held.current.add(id);
+      setList((list) => list.filter((r) => !keys.includes(String(r.id))));
+      void settleUnknownDelete(err, kind, keys, load).then((ended) => {
+        for (const id of keys) held.current.delete(id);
+        if (ended.kind === "done") return done();
+        if (ended.kind !== "released") putBack(removed);
+      });
+    };
+    return { shown, hold, putBack };
+  }, [setList]);
 }

@@ -62,6 +62,15 @@ export function pathAndQuery(page: Page): string {
   return u.pathname + u.search;
 }
 
+/**
+ * Runs the page's clock on a second at a time, up to `ms`, until `reached` holds. Its time also
+ * flows on its own, so on a busy machine what the test waits for may fall early in one long jump,
+ * whose rest would then run out the toast that tells of it.
+ */
+export async function runClockUntil(p: Page, ms: number, reached: () => boolean | Promise<boolean>) {
+  for (let ran = 0; ran < ms && !(await reached()); ran += 1000) await p.clock.runFor(Math.min(1000, ms - ran));
+}
+
 // ---- the native bridge's double: commands answered from a configuration held in the test ----
 
 export type { AppConfig };

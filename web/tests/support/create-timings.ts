@@ -10,7 +10,7 @@ import type { Page } from "playwright-core";
 import { it } from "vitest";
 
 import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../nav/e2e/session";
-import { expect, type BrowserSuite, type TestServer } from "./browser";
+import { expect, runClockUntil, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -46,15 +46,6 @@ export async function reconnectPage(p: Page, server: TestServer, { clock }: { cl
   const before = authsSoFar(server);
   await server.control("upgrade", { mode: "accept" });
   await connectedAgain(p, server, before, { clock });
-}
-
-/**
- * Runs the page's clock on a second at a time, up to `ms`, until `reached` holds. Its time also
- * flows on its own, so on a busy machine what the test waits for may fall early in one long jump,
- * whose rest would then run out the toast that tells of it.
- */
-export async function runClockUntil(p: Page, ms: number, reached: () => boolean | Promise<boolean>) {
-  for (let ran = 0; ran < ms && !(await reached()); ran += 1000) await p.clock.runFor(Math.min(1000, ms - ran));
 }
 
 const LIST_READS: Record<CreatePath["kind"], string> = {

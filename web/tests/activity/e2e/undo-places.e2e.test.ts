@@ -41,14 +41,6 @@ async function payment(admin: Conn, label: string): Promise<unknown> {
   return ok(await admin.call("create_bank_payment", { request: { year: YEAR, favoredTo: "City Power", description: label, amount: 640, paymentType: "TT" } })).id;
 }
 
-// The window hears no pushes while deaf: another user's change is not yet known to it.
-async function deafen(p: Page) {
-  await p.evaluate(() => {
-    const dispatch = window.dispatchEvent.bind(window);
-    window.dispatchEvent = (e: Event) => e.type === "DATA_CHANGED" || dispatch(e);
-  });
-}
-
 interface Driver {
   /** Makes what the place shows; for a redo, the change shown is undone already. */
   make(admin: Conn, which: UndoKind): Promise<Made>;
@@ -206,7 +198,8 @@ describe.concurrent("Undo and Redo act only on the change the view shows", () =>
     const [command, ofRow] = drive.command(which, made);
 
     if (stale) {
-      await deafen(p);
+      // The window hears no pushes now: another user's change is not yet known to it.
+      suite.server.losePushes({ user: "Admin" });
       await drive.overtake(admin, made, which);
       const before = sent(command, ofRow);
       const stored = JSON.stringify(logOf(made.ids[0]));

@@ -24,26 +24,13 @@ interface Conn {
 }
 const conns = (server: TestServer) => [...(server as unknown as { conns: Map<number, Conn> }).conns.values()];
 
-/** Makes the row's server ready; answers the set of administrators whose pushes are lost. */
-async function prepare(server: TestServer, n: number): Promise<Set<string>> {
-  const deaf = new Set<string>();
-  // A push to a deaf administrator's window is lost on the way.
-  const raw = server.sendRaw.bind(server);
-  server.sendRaw = (text, o = {}) => {
-    if (deaf.size === 0) return raw(text, o);
-    let sent = 0;
-    for (const c of conns(server)) {
-      if (deaf.has(c.user?.name ?? "") || (o.to !== undefined && c.id !== o.to) || c.id === o.except) continue;
-      sent += raw(text, { ...o, to: c.id, except: undefined });
-    }
-    return sent;
-  };
+/** Makes the row's server ready. */
+async function prepare(server: TestServer, n: number): Promise<void> {
   // The row's ledger, offered for payments, for the master data form.
   await server.control("tally-settings", { settings: { paymentGroups: ["Sundry Creditors"], receiptGroups: ["Sundry Debtors"] } });
   await server.control("tally-ledgers", { ledgers: [{ name: ledgerOf(n), parentGroup: "Sundry Creditors", closingBalance: 100 * n }] });
   // The seed's waiting notices would cover the top bar after each sign-in of the row's administrators.
   server.pendingNotifications.splice(0);
-  return deaf;
 }
 
 let pins = 6000;
@@ -350,7 +337,7 @@ describe.concurrent("two administrators on every form that writes", () => {
     expect(driver, `no driver for the form ${id}`).toBeDefined();
     const server = suite.server;
     const n = ++rowCount;
-    const deaf = await prepare(server, n);
+    await prepare(server, n);
     const [me, them] = [`Ann-${n}-admin`, `Ben-${n}-admin`];
     addAdmin(server, me);
     addAdmin(server, them);
@@ -372,7 +359,8 @@ describe.concurrent("two administrators on every form that writes", () => {
     };
 
     if (when === "while this one had it open") {
-      deaf.add(me);
+      // Pushes to this one's window are lost on the way.
+      server.losePushes({ user: me });
       await field.set(a, mine);
       await otherSaves();
     } else {
@@ -403,7 +391,7 @@ describe.concurrent("two administrators on every form that writes", () => {
       if (again && driver.pushed) {
         // The other saves again, and this window hears of it while it still holds its own value:
         // the note follows their value, and the field keeps this one's.
-        deaf.delete(me);
+        server.losePushes({ user: me, lose: false });
         await form.x.set(b, again.theirs);
         await form.save(b, "x");
         await expect.poll(() => form.x.stored()).toBe(again.shown);
