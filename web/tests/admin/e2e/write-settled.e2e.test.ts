@@ -6,8 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { authsSoFar, connectedAgain, openSignedIn, toast } from "../../nav/e2e/session";
-import { browserSuite, type TestServer } from "../../support/browser";
-import { runClockUntil } from "../../support/create-timings";
+import { browserSuite, runClockUntil, type TestServer } from "../../support/browser";
 
 const suite = browserSuite({ server: { seed: true } });
 
