@@ -288,6 +288,19 @@ describe("a write lost in a drop and done only after the page read what it chang
   const undoneByOtherWindow = (command: string, id: string) =>
     handler(command)({ server: suite.server, conn: { id: 0, user: admin() }, id: `w-${command}`, command, params: command === "delete_bank_payment" ? { id: Number(id), client_id: "other-window" } : { userId: null } });
 
+  // Every toast the page shows from now on, in every wording it takes, noted by the page itself:
+  // a toast that goes after a few seconds may be gone before a busy test looks for it.
+  const noteToasts = (p: Page) =>
+    p.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __toasts: string[] }).__toasts = seen;
+      const note = () => {
+        for (const t of document.querySelectorAll("[data-sonner-toast]")) if (t.textContent && !seen.includes(t.textContent)) seen.push(t.textContent);
+      };
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+  const toastsSoFar = (p: Page) => p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+
   interface Row {
     write: string;
     command: string;
@@ -432,13 +445,13 @@ describe("a write lost in a drop and done only after the page read what it chang
     const p = await signedIn(path, true);
     const release = held(command, { drop: true, store: "late" });
     const auths = authsSoFar(suite.server);
+    await noteToasts(p);
     await send(p, mark);
-    await toast(p, first).waitFor();
+    await expect.poll(async () => (await toastsSoFar(p)).some((t) => t.includes(first))).toBe(true);
     await connectedAgain(p, suite.server, auths);
     await p.clock.runFor(PAST_THE_WAIT_MS);
     await toast(p, said).filter({ hasText: note }).waitFor();
     const toasts = await p.locator("[data-sonner-toast]").allTextContents();
-    expect(toasts.filter((t) => NEVER_SAID.test(t))).toEqual([]);
     // Said once, in the write's own words: its first toast turned into this one, or is gone.
     expect(toasts.filter((t) => [first, MAY_DOUBLE, DELETE_NOTE, NOT_ANSWERED].some((s) => t.includes(s)))).toEqual([expect.stringContaining(said)]);
     expect(done(mark)).toBe(0);
@@ -447,5 +460,6 @@ describe("a write lost in a drop and done only after the page read what it chang
     await expect.poll(() => done(mark)).toBe(1);
     await shown(p, mark);
     expect(received(command)).toHaveLength(1);
+    expect((await toastsSoFar(p)).filter((t) => NEVER_SAID.test(t))).toEqual([]);
   });
 });
