@@ -1,12 +1,17 @@
 // Writes whose answer comes late, or never, in Chromium against the seeded test server, as a
 // user meets them: a held Ctrl+Z, an undo answered after the wait or lost in a drop, a reminder
-// rule, an auto add and a delete. Each ends with what the server stored counted: one press is one
+// rule, an auto add and a delete, and every kind of write lost in a drop and done only after the
+// page read what it changes. Each ends with what the server stored counted: one press is one
 // write, and nothing the server did is shown as failed or undone twice.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { UNSEEN_WRITES, type UnseenWrite } from "@/components/ui/not-seen-yet";
+
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
 import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+import { inlineRow } from "../../support/create-timings";
+import { paymentCreate } from "../../support/payment-create";
 
 const suite = browserSuite({ server: { seed: true } });
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -263,31 +268,82 @@ describe("users", () => {
 
 describe("a write lost in a drop and done only after the page read what it changes", () => {
   const MAY_DOUBLE = "The first one may still be stored: sending it again may do it twice.";
+  // A delete done twice deletes nothing more: its note says only that it may still happen.
+  const DELETE_NOTE = "The server still lists it, but it may still delete it: the list follows when it does.";
   // Nothing bounds how long the server works: the read proves nothing, and the page never says otherwise.
-  const NEVER_SAID = /not stored|was not stored|not undone(?! yet)|not redone(?! yet)|did not do it/i;
+  const NEVER_SAID = /not stored|was not stored|not undone(?! yet)|not redone(?! yet)|not deleted(?! yet)|could not (add|delete)|did not do it/i;
+  const payment = paymentCreate(suite, YEAR);
+  const TAG = 90;
+  const rowOf = (p: Page, id: unknown) => p.locator(`tbody tr[data-row-id="${String(id)}"]`);
+  const tagged = () => (suite.server.recordStore.list("BANK_PAYMENT", YEAR) as Record<string, unknown>[]).filter((r) => payment.isTagged(r, TAG));
+  // The records made by each batch of creates the server holds, but for the batches named in `before`.
+  const batchesOfCreates = (before = "") => {
+    const batches = new Map<string, unknown[]>();
+    for (const e of suite.server.auditLog) {
+      const batch = String(e.batchId ?? "");
+      if (e.action === "CREATE" && batch && !before.split(" ").includes(batch)) batches.set(batch, [...(batches.get(batch) ?? []), e.entityId]);
+    }
+    return batches;
+  };
+  const undoneByOtherWindow = (command: string, id: string) =>
+    handler(command)({ server: suite.server, conn: { id: 0, user: admin() }, id: `w-${command}`, command, params: command === "delete_bank_payment" ? { id: Number(id), client_id: "other-window" } : { userId: null } });
 
-  it.concurrent.for([
-    {
-      write: "a user's create",
-      command: "create_user",
-      said: "The user is not in the list yet",
-      path: "/admin/users",
-      send: async (p: Page) => {
-        await p.getByRole("button", { name: "Add user" }).click();
-        const form = p.locator('[data-slot="new-user-form"]');
-        await form.getByPlaceholder("User Name").fill("Late Clerk");
-        await form.getByPlaceholder("4-Digit PIN").fill("8643");
-        await form.getByRole("button", { name: "Save" }).click();
+  // Every toast the page shows from now on, in every wording it takes, noted by the page itself:
+  // a toast that goes after a few seconds may be gone before a busy test looks for it.
+  const noteToasts = (p: Page) =>
+    p.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __toasts: string[] }).__toasts = seen;
+      const note = () => {
+        for (const t of document.querySelectorAll("[data-sonner-toast]")) if (t.textContent && !seen.includes(t.textContent)) seen.push(t.textContent);
+      };
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+  const toastsSoFar = (p: Page) => p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+
+  interface Row {
+    write: string;
+    command: string;
+    said: string;
+    /** The note under it: the may-double note unless given. */
+    note?: string;
+    /** What the page says at once of the lost write: that the server has not answered yet, unless given. */
+    first?: string;
+    path: string;
+    /** Makes what the write acts on; answers the mark the steps below are given (a record's id). */
+    before?: () => Promise<string>;
+    send(p: Page, mark: string): Promise<void>;
+    /** How many times the server has done the write. */
+    done(mark: string): number;
+    /** The page shows what the server did. */
+    shown(p: Page, mark: string): Promise<void>;
+  }
+
+  // A row for every kind of write the pages tell of as not there yet.
+  const ROWS: Record<UnseenWrite, Row> = {
+    record: {
+      write: "a record's create",
+      command: payment.command,
+      said: "Not in the list yet",
+      // A create lost in a drop is told as the drop, and that the list is checked later.
+      first: "Connection closed",
+      path: payment.route,
+      send: async (p) => {
+        await payment.fill(p, TAG);
+        await p.keyboard.press("Enter");
       },
-      done: () => [...suite.server.users.values()].filter((u) => u.name === "Late Clerk").length,
-      shown: (p: Page) => p.getByText("Late Clerk").first().waitFor(),
+      done: () => tagged().length,
+      shown: async (p) => {
+        await rowOf(p, tagged()[0].id).waitFor();
+        await inlineRow(p).waitFor({ state: "detached" });
+      },
     },
-    {
+    reminder: {
       write: "a reminder rule's create",
       command: "create_reminder_config",
       said: "The reminder is not in the list yet",
       path: "/admin/reminders",
-      send: async (p: Page) => {
+      send: async (p) => {
         await p.locator('[data-slot="reminder-card"]').first().waitFor();
         await p.getByRole("button", { name: "New Reminder" }).click();
         await p.locator("#reminder-name").fill("Late rule");
@@ -295,40 +351,115 @@ describe("a write lost in a drop and done only after the page read what it chang
         await p.locator('[data-slot="reminder-editor"]').getByRole("button", { name: "Create Reminder" }).click();
       },
       done: () => (server().reminders.configs as { name: string }[]).filter((c) => c.name === "Late rule").length,
-      shown: (p: Page) => p.locator('[data-slot="reminder-card"]', { hasText: "Late rule" }).waitFor(),
+      shown: (p) => p.locator('[data-slot="reminder-card"]', { hasText: "Late rule" }).waitFor(),
     },
-    {
+    user: {
+      write: "a user's create",
+      command: "create_user",
+      said: "The user is not in the list yet",
+      path: "/admin/users",
+      send: async (p) => {
+        await p.getByRole("button", { name: "Add user" }).click();
+        const form = p.locator('[data-slot="new-user-form"]');
+        await form.getByPlaceholder("User Name").fill("Late Clerk");
+        await form.getByPlaceholder("4-Digit PIN").fill("8643");
+        await form.getByRole("button", { name: "Save" }).click();
+      },
+      done: () => [...suite.server.users.values()].filter((u) => u.name === "Late Clerk").length,
+      shown: (p) => p.getByText("Late Clerk").first().waitFor(),
+    },
+    entries: {
+      write: "an auto add's entries",
+      command: "confirm_auto_add",
+      said: "The entries are not in the list yet",
+      path: "/bank-payments",
+      // An auto add's records are made as one batch: the batches there before are left out.
+      before: async () => [...batchesOfCreates().keys()].join(" "),
+      send: async (p) => {
+        await p.locator("tbody tr[data-row-id]").first().waitFor();
+        await p.getByRole("button", { name: "Auto add" }).click();
+        const dialog = p.locator('[data-slot="auto-add-dialog"]');
+        await dialog.locator('[data-slot="auto-add-add"] tbody tr').first().waitFor();
+        await dialog.getByRole("button", { name: /^Add selected/ }).click();
+      },
+      done: (before) => batchesOfCreates(before).size,
+      shown: async (p, before) => {
+        for (const id of [...batchesOfCreates(before).values()][0]) await rowOf(p, id).waitFor();
+      },
+    },
+    undo: {
       write: "an undo of the user's last action",
       command: "undo_last_action",
       said: "Not undone yet",
-      path: "/dashboard",
+      path: "/bank-payments",
+      // Another window of the user's deleted their payment: the undo brings it back.
       before: async () => {
         const [id] = await paymentsByAdmin(1);
-        await handler("delete_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-del", command: "delete_bank_payment", params: { id: Number(id), client_id: "other-window" } });
+        await undoneByOtherWindow("delete_bank_payment", id);
         return id;
       },
-      send: (p: Page) => p.keyboard.press("Control+z"),
-      done: (id?: string) => countStored([id!]),
+      send: async (p) => {
+        await p.locator("tbody tr[data-row-id]").first().waitFor();
+        await p.keyboard.press("Control+z");
+      },
+      done: (id) => countStored([id]),
+      shown: (p, id) => rowOf(p, id).waitFor(),
     },
-  ])("$write: the page says it is not there yet, with the may-double note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, path, before, send, done, shown }, { expect }) => {
-    const id = await before?.();
+    redo: {
+      write: "a redo of the user's last undone action",
+      command: "redo_last_action",
+      said: "Not redone yet",
+      path: "/bank-payments",
+      // Another window of the user's undid their payment's create: the redo brings it back.
+      before: async () => {
+        const [id] = await paymentsByAdmin(1);
+        await undoneByOtherWindow("undo_last_action", id);
+        return id;
+      },
+      send: async (p) => {
+        await p.locator("tbody tr[data-row-id]").first().waitFor();
+        await p.keyboard.press("Control+y");
+      },
+      done: (id) => countStored([id]),
+      shown: (p, id) => rowOf(p, id).waitFor(),
+    },
+    delete: {
+      write: "a record's delete",
+      command: "delete_bank_payment",
+      said: "Not deleted yet",
+      note: DELETE_NOTE,
+      path: "/bank-payments",
+      before: async () => (await paymentsByAdmin(1))[0],
+      send: async (p, id) => {
+        await rowOf(p, id).locator('[data-slot="row-actions"]').click();
+        await p.getByRole("menuitem", { name: "Delete" }).click();
+        await p.getByRole("menuitem", { name: "Confirm Delete?" }).click();
+      },
+      done: (id) => 1 - countStored([id]),
+      shown: (p, id) => rowOf(p, id).waitFor({ state: "detached" }),
+    },
+  };
+
+  it.concurrent.for(UNSEEN_WRITES.map((kind) => ROWS[kind]))("$write: the page says it is not there yet, with its note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, note = MAY_DOUBLE, first = NOT_ANSWERED, path, before, send, done, shown }, { expect }) => {
+    const mark = (await before?.()) ?? "";
     const p = await signedIn(path, true);
     const release = held(command, { drop: true, store: "late" });
     const auths = authsSoFar(suite.server);
-    await send(p);
-    await toast(p, NOT_ANSWERED).waitFor();
+    await noteToasts(p);
+    await send(p, mark);
+    await expect.poll(async () => (await toastsSoFar(p)).some((t) => t.includes(first))).toBe(true);
     await connectedAgain(p, suite.server, auths);
     await p.clock.runFor(PAST_THE_WAIT_MS);
-    await toast(p, said).filter({ hasText: MAY_DOUBLE }).waitFor();
+    await toast(p, said).filter({ hasText: note }).waitFor();
     const toasts = await p.locator("[data-sonner-toast]").allTextContents();
-    expect(toasts.filter((t) => NEVER_SAID.test(t))).toEqual([]);
-    // Said once, in the write's own words: its first toast turned into this one.
-    expect(toasts.filter((t) => t.includes(MAY_DOUBLE) || t.includes(NOT_ANSWERED))).toEqual([expect.stringContaining(said)]);
-    expect(done(id)).toBe(0);
+    // Said once, in the write's own words: its first toast turned into this one, or is gone.
+    expect(toasts.filter((t) => [first, MAY_DOUBLE, DELETE_NOTE, NOT_ANSWERED].some((s) => t.includes(s)))).toEqual([expect.stringContaining(said)]);
+    expect(done(mark)).toBe(0);
     // The server gets to it only now; its push reaches the page's new connection.
     release();
-    await expect.poll(() => done(id)).toBe(1);
-    await shown?.(p);
+    await expect.poll(() => done(mark)).toBe(1);
+    await shown(p, mark);
     expect(received(command)).toHaveLength(1);
+    expect((await toastsSoFar(p)).filter((t) => NEVER_SAID.test(t))).toEqual([]);
   });
 });
