@@ -4,12 +4,12 @@
 // Taken from the path itself, not the façade, which component tests replace.
 import { useEffect, useRef } from "react";
 
-import { COMMAND_ACCESS } from "./api/command-access";
+import { COMMAND_ACCESS, isWriteCommand } from "./api/command-access";
 import type { CommandName } from "./api/commands";
 import { onWriteSettled, type SettledWrite } from "./api/write";
 
 /** Every writing command, as the write path marks them. */
-export const WRITE_COMMANDS = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter((c) => COMMAND_ACCESS[c] === "write");
+export const WRITE_COMMANDS = (Object.keys(COMMAND_ACCESS) as CommandName[]).filter(isWriteCommand);
 
 /** Calls `take` with every unknown write of these commands (or of any, "every") once it is settled, until the answer is called. */
 export function whenWritesSettle(commands: readonly CommandName[] | "every", take: (w: SettledWrite) => void): () => void {

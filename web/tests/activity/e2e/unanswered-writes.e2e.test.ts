@@ -287,6 +287,24 @@ describe("a write lost in a drop and done only after the page read what it chang
   };
   const undoneByOtherWindow = (command: string, id: string) =>
     handler(command)({ server: suite.server, conn: { id: 0, user: admin() }, id: `w-${command}`, command, params: command === "delete_bank_payment" ? { id: Number(id), client_id: "other-window" } : { userId: null } });
+  // An undo or redo key on the payments page, once another window did `first` to the user's payment.
+  const historyKeyRow = (write: string, command: string, said: string, first: string, key: string): Row => ({
+    write,
+    command,
+    said,
+    path: "/bank-payments",
+    before: async () => {
+      const [id] = await paymentsByAdmin(1);
+      await undoneByOtherWindow(first, id);
+      return id;
+    },
+    send: async (p) => {
+      await p.locator("tbody tr[data-row-id]").first().waitFor();
+      await p.keyboard.press(key);
+    },
+    done: (id) => countStored([id]),
+    shown: (p, id) => rowOf(p, id).waitFor(),
+  });
 
   // Every toast the page shows from now on, in every wording it takes, noted by the page itself:
   // a toast that goes after a few seconds may be gone before a busy test looks for it.
@@ -387,42 +405,10 @@ describe("a write lost in a drop and done only after the page read what it chang
         for (const id of [...batchesOfCreates(before).values()][0]) await rowOf(p, id).waitFor();
       },
     },
-    undo: {
-      write: "an undo of the user's last action",
-      command: "undo_last_action",
-      said: "Not undone yet",
-      path: "/bank-payments",
-      // Another window of the user's deleted their payment: the undo brings it back.
-      before: async () => {
-        const [id] = await paymentsByAdmin(1);
-        await undoneByOtherWindow("delete_bank_payment", id);
-        return id;
-      },
-      send: async (p) => {
-        await p.locator("tbody tr[data-row-id]").first().waitFor();
-        await p.keyboard.press("Control+z");
-      },
-      done: (id) => countStored([id]),
-      shown: (p, id) => rowOf(p, id).waitFor(),
-    },
-    redo: {
-      write: "a redo of the user's last undone action",
-      command: "redo_last_action",
-      said: "Not redone yet",
-      path: "/bank-payments",
-      // Another window of the user's undid their payment's create: the redo brings it back.
-      before: async () => {
-        const [id] = await paymentsByAdmin(1);
-        await undoneByOtherWindow("undo_last_action", id);
-        return id;
-      },
-      send: async (p) => {
-        await p.locator("tbody tr[data-row-id]").first().waitFor();
-        await p.keyboard.press("Control+y");
-      },
-      done: (id) => countStored([id]),
-      shown: (p, id) => rowOf(p, id).waitFor(),
-    },
+    // Another window of the user's deleted their payment: the undo brings it back.
+    undo: historyKeyRow("an undo of the user's last action", "undo_last_action", "Not undone yet", "delete_bank_payment", "Control+z"),
+    // Another window of the user's undid their payment's create: the redo brings it back.
+    redo: historyKeyRow("a redo of the user's last undone action", "redo_last_action", "Not redone yet", "undo_last_action", "Control+y"),
     delete: {
       write: "a record's delete",
       command: "delete_bank_payment",
