@@ -24,20 +24,21 @@ export function undoRedoOf(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "shift
 }
 
 export function GlobalUndoRedo(): null {
-  const user = useRef<Id | null>(null);
+  const user = useRef<Promise<Id | null> | null>(null);
 
-  // Asked once; without it null is sent, and the server takes the session's user.
+  // Asked once, and a press made before the answer waits for it: every press names the same
+  // user. Without it null is sent, and the server takes the session's user.
   useEffect(() => {
-    getCurrentUser().then(
-      (u) => (user.current = u?.id ?? null),
-      (err) => AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err),
+    user.current = getCurrentUser().then(
+      (u) => u?.id ?? null,
+      (err) => (AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err), null),
     );
   }, []);
 
   useEffect(() => {
-    const run = (kind: "undo" | "redo") => {
+    const run = async (kind: "undo" | "redo") => {
       const undo = kind === "undo";
-      return runLastAction(kind, user.current, {
+      return runLastAction(kind, (await user.current) ?? null, {
         done: (result, settledKey) => {
           AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
           toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}), { id: settledKey === undefined ? undefined : writeToastId(settledKey) });

@@ -6,7 +6,8 @@ import { startTransition, useCallback, useEffect, useRef, useState } from "react
 import { toast } from "sonner";
 
 import { useReadAgain } from "@/components/frame/read-again";
-import { applyDashboardChange, type DashboardLists } from "@/lib/dashboard/figures";
+import { applyDashboardChange, applyListChange, type DashboardLists, type DashRecord, type ListName } from "@/lib/dashboard/figures";
+import { holdAnswer, takeSettled } from "@/lib/held-answer";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { formatError, getBankDailyDeposits, getBankPayments, getBankReceipts, getCurrentUser, type User } from "@/lib/server-api";
@@ -41,19 +42,24 @@ export function useDashboardData(year: number): DashboardData {
       },
     );
     const signedIn = userLoad.current;
-    Promise.all([getBankPayments(year), getBankReceipts(year), getBankDailyDeposits(year)]).then(
-      async ([payments, receipts, deposits]) => {
-        const u = await signedIn;
+    // Each list is drawn only with the others and the user: a change pushed after its answer came
+    // is laid over it meanwhile.
+    const held = (name: ListName, read: Promise<unknown>) => holdAnswer(read as Promise<DashRecord[]>, (list, d) => applyListChange(name, list, d, year));
+    Promise.allSettled([held("payments", getBankPayments(year)), held("receipts", getBankReceipts(year)), held("deposits", getBankDailyDeposits(year)), signedIn]).then(
+      ([p, r, d, u]) => {
+        const [payments, receipts, deposits] = [p, r, d].map(takeSettled);
         if (mine !== loads.current) return;
-        setUser(u);
-        setLoaded({ year, lists: { payments, receipts, deposits } as unknown as DashboardLists });
+        const refused = [payments, receipts, deposits].find((a) => a.status === "rejected");
+        if (refused) {
+          AppLogger.error("Failed to load dashboard data:", refused.reason);
+          toast.error(formatError(refused.reason));
+          setLoadError(formatError(refused.reason));
+          return;
+        }
+        const value = (a: PromiseSettledResult<DashRecord[]>) => (a as PromiseFulfilledResult<DashRecord[]>).value;
+        setUser(u.status === "fulfilled" ? u.value : null);
+        setLoaded({ year, lists: { payments: value(payments), receipts: value(receipts), deposits: value(deposits) } });
         setLoadError(null);
-      },
-      (err) => {
-        if (mine !== loads.current) return;
-        AppLogger.error("Failed to load dashboard data:", err);
-        toast.error(formatError(err));
-        setLoadError(formatError(err));
       },
     );
   }, [year, attempt]);

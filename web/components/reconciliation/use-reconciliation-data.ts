@@ -8,6 +8,7 @@ import { toast } from "sonner";
 import { useReadAgain } from "@/components/frame/read-again";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import { holdAnswer } from "@/lib/held-answer";
 import { applyDataChanged, type RecoState } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
@@ -79,20 +80,34 @@ export function useReconciliationData(year: number) {
       }
       return r;
     });
-    // A refused file list is no list: the files dialog says so instead of listing none.
-    const imps = (early?.imports ?? ServerApi.getStatementImports()).then(
-      (i) => ({ list: i, error: null }),
-      (err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), { list: null, error: ServerApi.formatError(err) }),
+    // A refused file list is no list: the files dialog says so instead of listing none. The list
+    // waits for the others: a push after it came is laid over it, and one that has the files read
+    // again leaves it to that read.
+    type Files = { list: StatementImport[] | null; error: string | null; readAgain?: true };
+    const imps = holdAnswer<Files>(
+      (early?.imports ?? ServerApi.getStatementImports()).then(
+        (i) => ({ list: i, error: null }),
+        (err) => (AppLogger.error("[Reco] Statement imports fetch failed:", err), { list: null, error: ServerApi.formatError(err) }),
+      ),
+      (files, detail) => {
+        const change = files.list && !files.readAgain ? applyDataChanged({ rows: [], imports: files.list }, detail) : null;
+        if (!change) return files;
+        return change.refetchImports ? { ...files, readAgain: true } : { ...files, list: change.state.imports };
+      },
     );
     const prev = (early?.preview ?? ServerApi.previewReconciliation()).catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
     Promise.all([lines, imps, prev])
-      .then(([, i, p]) => {
+      .then(([, held, p]) => {
+        const i = held.take();
         if (tag !== loadTag.current) return;
-        if (i.list) takeImports(i.list);
-        setImportsError(i.error);
+        if (!i.readAgain) {
+          if (i.list) takeImports(i.list);
+          setImportsError(i.error);
+        }
         if (ptag === previewTag.current) setPreview(p);
       })
       .catch((err) => {
+        void imps.then((held) => held.take());
         if (tag !== loadTag.current) return;
         const message = ServerApi.formatError(err);
         setLinesError(message);

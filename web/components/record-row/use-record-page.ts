@@ -14,6 +14,7 @@ import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import { holdAnswer, takeSettled, type HeldAnswer } from "@/lib/held-answer";
 import { applyDataChanged, isChangeOfKind } from "@/lib/records/data-changed";
 import { useUnknownDeletes } from "@/lib/records/unknown-delete";
 import { answerReplaces } from "@/lib/records/row";
@@ -91,6 +92,21 @@ export interface RecordPageState<T extends Rec> {
 
 const sameId = (a: unknown, b: unknown) => String(a) === String(b);
 
+// The list after one DATA_CHANGED push. `late`: the echo of a row's own update, held while its
+// save was out; a push of another user taken meanwhile is newer than it.
+function layPush<T extends Rec>(k: RecordPageKind<T>, list: readonly T[], detail: unknown, late: boolean): readonly T[] {
+  if (!isChangeOfKind(k.kind, detail)) return list;
+  const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
+  return applyDataChanged(list, k.kind, { ...detail, data }, {
+    // Every push is taken as it comes; only this page's own answer, or its own echo held until
+    // that answer, coming after a later push of the record, leaves the list as it is.
+    merge: (listed, next) =>
+      (detail.answerOver || late) && !answerReplaces(next, listed, detail.answerOver)
+        ? listed
+        : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
+  });
+}
+
 const askSettings = (k: { kind: RecordKind; tableId: string }) =>
   Promise.allSettled([ServerApi.getRequiredFields(k.kind), ServerApi.getPageConfig(k.tableId), ServerApi.getDocumentConfigs(k.kind), ServerApi.getTablePreferences(k.tableId)] as const);
 
@@ -117,12 +133,15 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
   // effects run before the page's), with the page's settings and the user right behind: the list
   // is the long answer, the table waits for all of them, and the short ones are answered while
   // the list is on its way. The table is drawn once, with the page's settings, when all are in.
-  const loads = useRef<{ list: Promise<[PromiseSettledResult<unknown[]>]>; settings: ReturnType<typeof askSettings> } | null>(null);
+  const loads = useRef<{ list: Promise<[PromiseSettledResult<HeldAnswer<readonly T[] | null>>]>; settings: ReturnType<typeof askSettings> } | null>(null);
   // The user once per page: the table waits for it too, as its columns are the ones the user may see.
   const userLoad = useRef<Promise<User | null> | null>(null);
   useLayoutEffect(() => {
     const k = kindRef.current;
-    loads.current = { list: Promise.allSettled([k.load(year)]), settings: askSettings(k) };
+    // The list waits for the settings and the user before it is drawn: a change pushed after it
+    // came is laid over it meanwhile.
+    const list = k.load(year).then((rows): readonly T[] | null => (Array.isArray(rows) ? rows.map((r) => k.normalise(r as Record<string, unknown>, true)) : null));
+    loads.current = { list: Promise.allSettled([holdAnswer(list, (held, detail) => held && layPush(k, held, detail, false))]), settings: askSettings(k) };
   }, [year, attempt]);
   // Asked again on a retry only when it could not be read before.
   const userKnown = useRef(false);
@@ -145,10 +164,11 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     const k = kindRef.current;
     setLoading(true);
     const answers = Promise.all([loads.current!.list, loads.current!.settings, userLoad.current!]);
-    const take = ([[list], [required, config, docs, prefs], signedIn]: Awaited<typeof answers>) => {
+    const take = ([[heldList], [required, config, docs, prefs], signedIn]: Awaited<typeof answers>) => {
+      const list = takeSettled(heldList);
       setUser(signedIn);
-      if (list.status === "fulfilled" && Array.isArray(list.value)) {
-        const loaded = shown(list.value.map((r) => k.normalise(r as Record<string, unknown>, true)));
+      if (list.status === "fulfilled" && list.value) {
+        const loaded = shown(list.value);
         setRecords(() => loaded);
         setLoadedYear(year);
         setLoadError(null);
@@ -175,7 +195,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     };
     answers.then((got) => {
       // An answer for a year the user has left is dropped.
-      if (!current) return;
+      if (!current) return void takeSettled(got[0][0]);
       // Drawn as the answer is taken, not in a task of its own: after a year's list has been
       // read, such a task was seen to start only some 20 to 45 ms later, the page idle meanwhile.
       flushSync(() => take(got));
@@ -201,18 +221,7 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
       // The echo of a row's own update waits for the row's answer, to be drawn with the row closing.
       if (holdEcho(k.kind, detail, () => onChange(e, true))) return;
       AppLogger.debug(`${k.tag} Processing event:`, detail.action, detail.id ?? detail.data?.id);
-      const data = detail.data && typeof detail.data === "object" ? k.normalise(detail.data) : undefined;
-      const apply = () =>
-        setRecords((list) =>
-          applyDataChanged(list, k.kind, { ...detail, data }, {
-            // Every push is taken as it comes; only this page's own answer, or its own echo held
-            // until that answer, coming after a later push of the record, leaves the list as it is.
-            merge: (listed, next) =>
-              (detail.answerOver || late) && !answerReplaces(next, listed, detail.answerOver)
-                ? listed
-                : { ...(next as T), documents: "documents" in (detail.data ?? {}) ? next.documents : (listed.documents ?? null) },
-          }),
-        );
+      const apply = () => setRecords((list) => layPush(k, list, detail, late));
       // Others' changes draw at low priority; a row's save ending draws with the row closing.
       if (isSaveEnding()) apply();
       else startTransition(apply);

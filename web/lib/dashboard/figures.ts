@@ -119,9 +119,14 @@ export function applyChange(list: DashRecord[], detail: Record<string, unknown>,
 
 export function applyDashboardChange(lists: DashboardLists, detail: unknown, year: number): DashboardLists {
   const d = obj(detail);
-  if (!d) return lists;
-  const name = listOfChangeType(d.type);
+  const name = d ? listOfChangeType(d.type) : null;
   if (name === null) return lists;
-  const next = applyChange(lists[name], d, year, name);
+  const next = applyListChange(name, lists[name], detail, year);
   return next === lists[name] ? lists : { ...lists, [name]: next };
+}
+
+/** One of the lists after a change; the same list when the change is not of it. */
+export function applyListChange(name: ListName, list: DashRecord[], detail: unknown, year: number): DashRecord[] {
+  const d = obj(detail);
+  return d && listOfChangeType(d.type) === name ? applyChange(list, d, year, name) : list;
 }

@@ -40,7 +40,7 @@ export function useUnknownDeletes<T extends Listed>(setList: (change: (list: rea
   const held = useRef(new Set<string>());
   return useMemo(() => {
     const putBack = (removed: readonly T[]) => setList((list) => [...list, ...removed.filter((r) => !list.some((l) => String(l.id) === String(r.id)))]);
-    const shown = (list: T[]) => (held.current.size === 0 ? list : list.filter((r) => !held.current.has(String(r.id))));
+    const shown = (list: readonly T[]) => (held.current.size === 0 ? list : list.filter((r) => !held.current.has(String(r.id))));
     const hold = (err: WriteUnknownError, kind: RecordKind, removed: readonly T[], load: () => Promise<readonly unknown[]>, done: () => void) => {
       const keys = removed.map((r) => String(r.id));
       for (const id of keys) held.current.add(id);

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 // The feed's state and the global keys against a server double: a live answer for a year no
 // longer shown is dropped, the user's rights decide what the feed offers to undo, and Ctrl+Z
-// without a known user asks the server with no user.
-import { act, render, renderHook, waitFor } from "@testing-library/react";
+// names the user once known, or asks the server with no user.
+import { act, cleanup, render, renderHook, waitFor } from "@testing-library/react";
 import { createElement } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const api = vi.hoisted(() => ({
   getRecentActivities: vi.fn(),
@@ -31,6 +31,7 @@ function later<T>() {
   return { promise, resolve };
 }
 
+afterEach(cleanup);
 beforeEach(() => {
   vi.clearAllMocks();
   api.getCurrentUser.mockResolvedValue({ id: 1, name: "Admin", role: "ADMIN" });
@@ -90,5 +91,18 @@ describe("the global undo keys", () => {
     act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true })));
     await waitFor(() => expect(api.undoLastAction).toHaveBeenCalledWith(null));
     expect(api.getCurrentUser).toHaveBeenCalledTimes(1);
+  });
+
+  it("a press made while the user is still being read waits for the answer and names the user", async () => {
+    const user = later<unknown>();
+    api.getCurrentUser.mockReturnValue(user.promise);
+    api.undoLastAction.mockResolvedValue({ entityType: "BANK_PAYMENT", action: "UPDATE", batched: false, undone: 1 });
+    render(createElement(GlobalUndoRedo));
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true })));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(api.undoLastAction).not.toHaveBeenCalled();
+    await act(async () => user.resolve({ id: 1, name: "Admin", role: "ADMIN" }));
+    await waitFor(() => expect(api.undoLastAction).toHaveBeenCalledWith(1));
+    expect(api.undoLastAction).toHaveBeenCalledTimes(1);
   });
 });

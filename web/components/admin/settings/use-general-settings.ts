@@ -55,8 +55,9 @@ export function useGeneralSettings() {
   const formatRead = useRead(readOne(DATE_FORMAT_KEY), "Failed to load settings:");
   const ready = daysRead.ready && formatRead.ready;
 
+  // Followed from the start: a value pushed after its own read was answered, while the other is
+  // still out, is newer than that read.
   useEffect(() => {
-    if (!ready) return;
     let alive = true;
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
@@ -70,7 +71,7 @@ export function useGeneralSettings() {
       alive = false;
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
-  }, [ready, take]);
+  }, [take]);
   // After a reconnection or a save whose answer did not come: each value read again as on a push,
   // or its read retried.
   useReadAgain("general-settings", () => {

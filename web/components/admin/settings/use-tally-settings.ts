@@ -63,8 +63,9 @@ export function useTallySettings() {
       .then((s) => alive.current && ticket === pushRead.current && take(s))
       .catch(() => {});
   };
+  // Followed from the start: a change pushed while the first read is still out (its settings
+  // answered, the sync status not yet) is newer than that read.
   useEffect(() => {
-    if (!ready) return;
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.key !== "tally" || d.client_id === CLIENT_ID) return;
@@ -72,7 +73,7 @@ export function useTallySettings() {
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
-  }, [ready, take]);
+  }, [take]);
 
   // Saved while the connection was down: read again as on a push, or the first read retried.
   useReadAgain("tally-settings", () => (ready ? readAgain() : read.retry()));

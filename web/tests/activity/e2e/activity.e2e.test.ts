@@ -1,6 +1,5 @@
 // The dashboard, the activity feed, the global undo keys and the inbox in Chromium against the
 // seeded test server, as a signed-in user meets them.
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

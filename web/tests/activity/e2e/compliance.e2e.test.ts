@@ -3,7 +3,6 @@
 // remove button detaches its document (or brings it back when the server refuses); the data
 // columns filter and highlight the search as the record table's do, and show only what the user
 // may see.
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

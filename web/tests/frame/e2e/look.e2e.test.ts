@@ -1,6 +1,5 @@
 // Theme and density before the first paint, with screenshots of the login page to look at
 // (written to $VELK_SHOTS_DIR, default the system's temporary folder).
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";

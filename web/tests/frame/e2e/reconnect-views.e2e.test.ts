@@ -2,6 +2,8 @@
 // connection drops, another administrator changes what the view shows while it is down (the push
 // never reaches the page), and once the page is connected again the view shows what the server
 // holds. One row per view of the list the views read again under; one browser and one server.
+// Then the views that draw a read only with others: a change pushed between its answer and the
+// last one is shown.
 import { randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
@@ -34,6 +36,7 @@ const newest = (kind: string) => seeded.get(kind)!;
 const storedOf = (kind: string, id: unknown) => records(kind).find((r) => String(r.id) === String(id));
 const cell = (p: Page, id: unknown, column: string) => p.locator(`tr[data-row-id="${id}"] td[data-column-id="${column}"]`);
 const digits = (text: string | null) => (text ?? "").replace(/\D/g, "");
+const filesHeld = () => inner().statements.imports.size as number;
 
 /** A window signed in as Admin on `path`, its clock held (a reconnection waits for the test); its session token. */
 async function openWindow(path: string, storage: Record<string, string> = {}): Promise<{ p: Page; token: string }> {
@@ -155,7 +158,7 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     },
     shows: async (p) => {
       await p.locator("tbody tr").filter({ hasText: "RECONNECT LINE" }).waitFor();
-      await p.getByRole("button", { name: "Files (3)" }).waitFor();
+      await p.getByRole("button", { name: `Files (${filesHeld()})` }).waitFor();
     },
   },
   "tally-preview": {
@@ -353,6 +356,63 @@ describe.concurrent("a view after its window was disconnected", () => {
       await expect.poll(signedInAgain).toBe(true);
       if (!row.clockHeld) await p.clock.resume();
       await row.shows(p);
+    },
+  );
+});
+
+// The views whose read waits for other answers before it is drawn, or whose pushes were followed
+// only once every read was in: `answered` is read first, `held` answered only after another
+// administrator's change was pushed (the row's own, or `change` and `shows` here).
+type Waiting = { answered: string; held: string } & Partial<Pick<Row, "change" | "shows">>;
+const WAITING: Partial<Record<ViewShowingServerState, Waiting>> = {
+  payments: { answered: "get_bank_payments", held: "get_table_preferences" },
+  receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },
+  deposits: { answered: "get_bank_daily_deposits", held: "get_table_preferences" },
+  dashboard: { answered: "get_bank_payments", held: "get_bank_daily_deposits" },
+  reconciliation: { answered: "get_statement_imports", held: "preview_reconciliation" },
+  // The sales-cash limit is read first, the date format second.
+  "general-settings": {
+    answered: "get_app_setting",
+    held: "get_app_setting",
+    change: async () => void (await call("save_app_setting", { key: "maxSalesCashDateDays", request: { value: "12" } })),
+    shows: async (p) => void (await expect.poll(() => p.locator("#maxSalesCashDateDays").inputValue()).toBe("12")),
+  },
+  "tally-settings": {
+    answered: "get_tally_settings",
+    held: "get_tally_sync_status",
+    change: async () => void (await call("save_tally_settings", { request: { ...structuredClone(inner().tally.settings), baseUrl: "http://10.0.0.6:9000" } })),
+    shows: async (p) => void (await expect.poll(() => p.locator("#tally-baseUrl").inputValue()).toBe("http://10.0.0.6:9000")),
+  },
+};
+
+// One at a time: the server's scripts hold the next such read of any page.
+describe("a view whose read waits for another answer", () => {
+  it.each(Object.entries(WAITING).map(([view, w]) => ({ view: view as ViewShowingServerState, ...w! })))(
+    "$view shows a change pushed after $answered was answered",
+    { timeout: 120_000 },
+    async ({ view, answered, held, ...own }) => {
+      const row = { ...ROWS[view], ...own };
+      await row.arrange?.();
+      const handler = (command: string) => inner().commands.get(command).handler;
+      let release!: () => void;
+      const gate = new Promise<void>((resolve) => (release = resolve));
+      let wasAnswered!: () => void;
+      const firstAnswered = new Promise<void>((resolve) => (wasAnswered = resolve));
+      // Told once the answer has gone out (it is sent as the function returns). The first read
+      // of a command is scripted first, as both may be of one command.
+      server.script(answered, { fn: async (ctx: unknown) => [await handler(answered)(ctx), setImmediate(wasAnswered)][0] }, { times: 1 });
+      server.script(held, { fn: async (ctx: unknown) => (await gate, handler(held)(ctx)) }, { times: 1 });
+      try {
+        const { p } = await openWindow(row.path, row.storage);
+        await firstAnswered;
+        await row.change();
+        release();
+        await row.shows(p);
+      } finally {
+        release();
+        server.clearScripts(held);
+        server.clearScripts(answered);
+      }
     },
   );
 });

@@ -1,6 +1,5 @@
 // A signed-in window on the working pages: the shared browser suite plus sign-in helpers.
 import { randomBytes } from "node:crypto";
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { STORAGE_KEYS } from "@/lib/constants";
 

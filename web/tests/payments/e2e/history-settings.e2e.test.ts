@@ -1,7 +1,6 @@
 // A record's history and the page settings on the record pages, against the seeded test server:
 // a change made in the table shows in the cell's popover and in "View History", undo goes back
 // through the server, and a page setting saved in the dialog is still there after a reload.
-import { join } from "node:path";
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";

@@ -1,6 +1,5 @@
 // The record pages in Chromium when the server refuses the year's first list: the page says why
 // in place of the table, with Retry, and a retry that is answered lists the rows.
-import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 

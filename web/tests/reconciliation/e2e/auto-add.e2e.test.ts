@@ -1,6 +1,5 @@
 // Auto add from the record pages against the demonstration: February's paid transfers become
 // payments with the party and reference the user typed, and a refused confirm changes nothing.
-import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

@@ -2,7 +2,6 @@
 // amount differs needs the acknowledgement, automatic matches are confirmed and undone as one
 // batch, a refused confirmation changes nothing, and a preview the page cannot read leaves every
 // open line "Pending".
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

@@ -1,6 +1,5 @@
 // The reconciliation page in Chromium against the demonstration: two months of lines, most of
 // January matched, the week no statement covers shown as a gap row, and the month select.
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";

@@ -1,6 +1,5 @@
 // Statement files and missing dates on the reconciliation page against the demonstration: January's
 // file carries every confirmed match, February's none; the week between them no statement covers.
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

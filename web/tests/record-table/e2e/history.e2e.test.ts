@@ -1,6 +1,5 @@
 // The history views against the test server: one log request per record for a table of cells,
 // the popover's undo through the server, and the reloads a DATA_CHANGED causes.
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

@@ -1,6 +1,5 @@
 // The inline inputs in a real browser: the masked date box's states with the error tooltip, and
 // the field-memory box's suggestions and learning.
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";

@@ -1,6 +1,5 @@
 // The page settings dialog against the test server: stored document types locked, reads that
 // answer late leaving the user's changes alone, and the writes of a save.
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

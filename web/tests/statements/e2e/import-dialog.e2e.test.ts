@@ -2,7 +2,6 @@
 // workbook parsed in the worker, the duplicate check, the import, drops, and files that are
 // not statements.
 import { randomBytes } from "node:crypto";
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 

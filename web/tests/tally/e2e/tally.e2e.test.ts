@@ -1,7 +1,6 @@
 // @vitest-environment node
 // The ledger picker and Tally posting in Chromium, mounted with plain props against the test
 // server, as the payments and receipts rows will mount them.
-import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
