@@ -8,13 +8,13 @@ import { useState } from "react";
 import { toast } from "sonner";
 
 import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { EVENTS } from "@/lib/constants";
 import { fileBaseName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
-import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
-import type { RecordKind } from "@/lib/server-api";
+import { isWriteBusy, isWriteUnknown, type RecordKind } from "@/lib/server-api";
 
 import { readableError } from "./errors";
 import type { RecordRowState } from "./use-record-row";
@@ -44,9 +44,12 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
       toast.success("Attachment removed");
       window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: entityName } }));
     } catch (error) {
-      AppLogger.error("Failed to remove attachment", error);
-      toast.error(readableError(error));
-      row.setField("documents", before);
+      logWriteError("Failed to remove attachment", error);
+      // Unanswered, it stays out until the write is settled and the list read again; not sent,
+      // or refused, it is put back.
+      if (isWriteUnknown(error) || isWriteBusy(error)) toastWriteError(error);
+      else toast.error(readableError(error));
+      if (!isWriteUnknown(error)) row.setField("documents", before);
     }
   };
 

@@ -10,7 +10,7 @@ import { toast } from "sonner";
 
 import { useReadAgain, type ViewShowingServerState } from "@/components/frame/read-again";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
-import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -238,9 +238,12 @@ export function useRecordPage<T extends Rec>(kind: RecordPageKind<T>, year: numb
     try {
       await k.update(before.id, changes);
     } catch (error) {
-      setRecords((list) => list.map((r) => (sameId(r.id, id) ? before : r)));
-      AppLogger.error(k.updateFailedText ?? "Failed to update:", error);
-      toast.error(readableError(error));
+      // Unanswered, the change stays shown until the write is settled and the list read again;
+      // not sent, or refused, it is put back.
+      if (!isWriteUnknown(error)) setRecords((list) => list.map((r) => (sameId(r.id, id) ? before : r)));
+      logWriteError(k.updateFailedText ?? "Failed to update:", error);
+      if (isWriteUnknown(error) || isWriteBusy(error)) toastWriteError(error);
+      else toast.error(readableError(error));
       throw error;
     }
   }, []);
