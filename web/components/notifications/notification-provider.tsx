@@ -18,9 +18,9 @@ const outputs: NotifyOutputs = {
   refreshInbox: () => void actionInbox.refresh(),
 };
 
-async function catchUp(notifier: Notifier, current: () => boolean): Promise<void> {
+async function catchUp(notifier: Notifier, current: () => boolean, readInbox: boolean): Promise<void> {
   try {
-    void actionInbox.refresh();
+    if (readInbox) void actionInbox.refresh();
     const pending = await getPendingNotifications(50);
     if (!current() || pending.length === 0) return;
     const kept = pending.filter((n) => notifier.remember(typeof n.dedupKey === "string" ? n.dedupKey : ""));
@@ -57,6 +57,9 @@ export function NotificationProvider(): null {
   const wasConnected = useRef(false);
   const gone = useRef(false);
   const caughtUp = useRef<string | null>(null);
+  // The user whose inbox a catch-up read: a reconnection of the same user leaves the read to the
+  // inbox's own read after a reconnection, so the list is not read twice.
+  const inboxOf = useRef<unknown>(undefined);
   useEffect(() => {
     gone.current = false;
     return () => void (gone.current = true);
@@ -79,7 +82,9 @@ export function NotificationProvider(): null {
         const key = `${gen}:${u.id}`;
         if (caughtUp.current === key) return;
         caughtUp.current = key;
-        void catchUp(notifier, current);
+        const readInbox = inboxOf.current !== u.id;
+        inboxOf.current = u.id;
+        void catchUp(notifier, current, readInbox);
       },
       () => {},
     );

@@ -15,14 +15,20 @@ export interface SavedLayout {
   columnTypes?: ColumnTypeConfig;
 }
 
+// The selection column comes and goes with the user's delete right (and goes while the page
+// connection is down), and is always drawn first: it is not part of the saved order, so its
+// coming and going saves nothing.
+const savedOrder = (order: readonly string[]) => order.filter((id) => id !== "select");
+
 const layoutText = (tableId: string | undefined, l: SavedLayout) =>
-  JSON.stringify([tableId ?? null, l.columnOrder ?? null, l.columnSizing ?? null, l.columnTypes ?? null]);
+  JSON.stringify([tableId ?? null, l.columnOrder ? savedOrder(l.columnOrder) : null, l.columnSizing ?? null, l.columnTypes ?? null]);
 
 /**
  * Saves the column layout 1 s after the last change (and once after the table first shows).
  * Without column types only the order and widths are sent. A layout the server already holds
  * (`stored`, or the last one sent) is not sent again: columns that come and go as the table
- * learns its permissions set the layout back to what it was read as. Not awaited: a failure is
+ * learns its permissions set the layout back to what it was read as, and the selection column is
+ * not saved at all. Not awaited: a failure is
  * logged by the API layer (and handed to `onFailed` when given) and the next change tries again.
  */
 export function usePreferenceSave(
@@ -43,7 +49,7 @@ export function usePreferenceSave(
       const text = layoutText(tableId, { columnOrder: order, columnSizing: sizing, columnTypes: types });
       if (text === held.current) return;
       held.current = text;
-      ServerApi.saveTablePreferences(tableId, { columnOrder: [...order], columnSizing: { ...sizing } }, types && { ...types }).catch((err) => {
+      ServerApi.saveTablePreferences(tableId, { columnOrder: savedOrder(order), columnSizing: { ...sizing } }, types && { ...types }).catch((err) => {
         if (held.current === text) held.current = null;
         failed?.(err);
       });

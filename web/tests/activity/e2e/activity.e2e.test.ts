@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+import { authsSoFar, openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
 const suite = browserSuite({ server: { seed: true } });
@@ -204,6 +204,21 @@ describe("activity feed and undo", () => {
 });
 
 describe("action inbox and notifications", () => {
+  it("after a reconnection the inbox is read once", async () => {
+    const p = await signedIn();
+    await p.locator('[data-slot="inbox-badge"]').waitFor();
+    const reads = () => received("get_action_items").length;
+    await expect.poll(reads).toBeGreaterThan(0);
+    const auths = authsSoFar(suite.server);
+    const before = reads();
+    suite.server.drop({ terminate: true });
+    await expect.poll(() => authsSoFar(suite.server)).toBeGreaterThan(auths);
+    await expect.poll(reads).toBeGreaterThan(before);
+    // The catch-up of missed notices and the inbox's own read after a reconnection come together.
+    await p.waitForTimeout(2_000);
+    expect(reads() - before).toBe(1);
+  });
+
   it("Open goes to the record's page and hands it the record to focus; unknown tables open nothing", async () => {
     control("action-item", { kind: "NOTIFICATION", title: "Odd table", body: "from elsewhere", table: "//evil.example" });
     const p = await signedIn();

@@ -2,12 +2,29 @@
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
-import { openWindow, signIn } from "../../nav/e2e/session";
+import { authsSoFar, connectedAgain, openWindow, receivedSoFar, signIn } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-record-table-shots");
 const suite = browserSuite({ server: { seed: true } });
 
 describe("the payments page", () => {
+  it("saves its column layout once, not again when the connection drops and comes back", async () => {
+    const saves = () => suite.server.received({ command: "save_table_preferences" }).length;
+    const before = saves();
+    const p = await openWindow(suite);
+    await signIn(p, suite.site.url, "Admin", "/bank-payments");
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    // The seed holds no layout: the table's first one is saved once.
+    await expect.poll(saves).toBe(before + 1);
+    const auths = authsSoFar(suite.server);
+    suite.server.drop({ terminate: true });
+    await connectedAgain(p, suite.server, auths, { clock: false });
+    // Down for a second or more: the selection column went and came back.
+    await p.waitForTimeout(2_500);
+    await receivedSoFar(suite.server);
+    expect(saves()).toBe(before + 1);
+  });
+
   it("shows the year's payments from the server with an administrator's alerts", async () => {
     const p = await openWindow(suite);
     await signIn(p, suite.site.url, "Admin", "/bank-payments");

@@ -34,7 +34,9 @@ describe("record table in Chromium against the test server", () => {
     expect(ids.at(-1)).toBe("actions");
 
     await expect.poll(() => saves().length, { timeout: 5000 }).toBe(2);
-    expect((saves()[1].params.request as { settings: { columnOrder: string[] } }).settings.columnOrder).toEqual(ids);
+    // The selection column, drawn first whenever the user may delete, is not saved.
+    const saved = ids.filter((id) => id !== "select");
+    expect((saves()[1].params.request as { settings: { columnOrder: string[] } }).settings.columnOrder).toEqual(saved);
 
     // Widen BANK by 60 px with its handle over 1.25 s of the page's clock, a step every 250 ms:
     // one save, a second after the last step.
@@ -60,7 +62,7 @@ describe("record table in Chromium against the test server", () => {
     expect(saves()).toHaveLength(3);
     await p.clock.resume();
     const request = saves()[2].params.request as { settings: { columnOrder: string[]; columnSizing: Record<string, number> }; columnTypes: Record<string, unknown> };
-    expect(request.settings.columnOrder).toEqual(ids);
+    expect(request.settings.columnOrder).toEqual(saved);
     expect(request.settings.columnSizing.bank).toBe(210);
     expect(request.columnTypes.amount).toEqual({ type: "number", format: "decimal-separator" });
     await saveShot(p, SHOTS, "table-after-move.png");
