@@ -1,6 +1,6 @@
 // A read whose answer waits for other answers before it is shown. Pushes come in order with the
 // answers on the one socket, so a change pushed after this answer came is newer than it: it is
-// laid over the held answer as it comes, as the view lays it over the list it shows. Without
+// laid over the held answer as it comes, as the view lays it over what it shows. Without
 // this, the answer taken later puts back what the push had changed.
 import { EVENTS } from "@/lib/constants";
 
@@ -10,20 +10,20 @@ export interface HeldAnswer<T> {
   take(): T;
 }
 
-/** Answers the read's answer held: `lay` answers the value after one DATA_CHANGED push. */
-export function holdAnswer<T>(read: Promise<T>, lay: (value: T, detail: unknown) => T): Promise<HeldAnswer<T>> {
+/** Answers the read's answer held: `lay` answers the value after one push of `event`. */
+export function holdAnswer<T>(read: Promise<T>, lay: (value: T, detail: unknown) => T, event: string = EVENTS.DATA_CHANGED): Promise<HeldAnswer<T>> {
   return read.then((answer) => {
     let value = answer;
     let following = true;
     const onChange = (e: Event) => {
       value = lay(value, (e as CustomEvent).detail);
     };
-    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    window.addEventListener(event, onChange);
     return {
       take() {
         if (following) {
           following = false;
-          window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+          window.removeEventListener(event, onChange);
         }
         return value;
       },

@@ -6,6 +6,7 @@ import { useReadAgain } from "@/components/frame/read-again";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import type { BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
+import { holdAnswer } from "@/lib/held-answer";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
@@ -33,7 +34,13 @@ export function useBackupStatus() {
   const load = useCallback(async () => {
     setLoadError(null);
     try {
-      const [s, entries] = await Promise.all([ServerApi.getBackupStatus(), ServerApi.getBackupLogs(300)]);
+      // The status waits for the log: progress pushed after it came is laid over it meanwhile.
+      const held = holdAnswer(ServerApi.getBackupStatus(), (s, d) => (d && typeof d === "object" ? { ...s, ...d } : s), EVENTS.BACKUP_PROGRESS);
+      const [answer, entries] = await Promise.all([held, ServerApi.getBackupLogs(300)]).catch((err) => {
+        void held.then((h) => h.take(), () => {});
+        throw err;
+      });
+      const s = answer.take();
       if (!alive.current) return;
       current.current = { ...DEFAULT_STATUS, ...s };
       setStatus(current.current);

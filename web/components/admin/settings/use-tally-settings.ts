@@ -9,6 +9,7 @@ import { toastWriteError } from "@/components/ui/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
+import { holdAnswer } from "@/lib/held-answer";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -18,6 +19,11 @@ import { useRead } from "../use-read";
 const EMPTY: TallyForm = { paymentGroups: "", receiptGroups: "", extraLedgers: "", bankNames: [] };
 const labelOf = (field: string) => TALLY_FIELD_LABELS[field] ?? field;
 const readForm = async () => tallyFormOf(await ServerApi.getTallySettings());
+// Another window's save of the Tally settings, as pushed.
+const isOthersSave = (detail: unknown) => {
+  const d = detail as DataChangedDetail | null;
+  return d?.key === "tally" && d.client_id !== CLIENT_ID;
+};
 
 // The Tally card's state: the settings as edited over their stored copy, the sync status and one
 // busy flag per action. Nothing is saved before the settings are read. Another administrator's
@@ -35,9 +41,16 @@ export function useTallySettings() {
   const { take } = form;
 
   const read = useRead(async (current) => {
-    const [s, status] = await Promise.all([readForm(), ServerApi.getTallySyncStatus()]);
+    // The settings wait for the sync status: another window's save pushed meanwhile has them read
+    // again, and that newer read, not this one, fills the form.
+    const held = holdAnswer(readForm().then((form) => ({ form, readAgain: false })), (s, d) => (isOthersSave(d) ? { ...s, readAgain: true } : s));
+    const [answer, status] = await Promise.all([held, ServerApi.getTallySyncStatus()]).catch((err) => {
+      void held.then((h) => h.take(), () => {});
+      throw err;
+    });
+    const s = answer.take();
     if (!current()) return;
-    take(s);
+    if (!s.readAgain) take(s.form);
     setSync(status);
   }, "Failed to load Tally settings:");
   const ready = read.ready;
@@ -67,9 +80,7 @@ export function useTallySettings() {
   // answered, the sync status not yet) is newer than that read.
   useEffect(() => {
     const onChange = (e: Event) => {
-      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.key !== "tally" || d.client_id === CLIENT_ID) return;
-      readAgain();
+      if (isOthersSave((e as CustomEvent).detail)) readAgain();
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

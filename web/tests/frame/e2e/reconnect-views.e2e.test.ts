@@ -140,7 +140,12 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     // The year's sum as stored now (other rows change payments too, and their pushes arrive).
     shows: async (p) => {
       const sum = () => records("BANK_PAYMENT").reduce((s, r) => s + (Number(r.amount) || 0), 0).toFixed(2);
-      await expect.poll(async () => digits(await p.locator('[data-slot="total-payments"] [data-slot="figure-value"]').textContent()) === digits(sum())).toBe(true);
+      // Compared as one text, so that a failure names both sums.
+      const compared = async () => {
+        const shown = digits(await p.locator('[data-slot="total-payments"] [data-slot="figure-value"]').textContent());
+        return shown === digits(sum()) ? "same" : `shown ${shown}, stored ${digits(sum())}`;
+      };
+      await expect.poll(compared).toBe("same");
     },
   },
   reconciliation: {
@@ -360,11 +365,29 @@ describe.concurrent("a view after its window was disconnected", () => {
   );
 });
 
-// The views whose read waits for other answers before it is drawn, or whose pushes were followed
-// only once every read was in: `answered` is read first, `held` answered only after another
-// administrator's change was pushed (the row's own, or `change` and `shows` here).
-type Waiting = { answered: string; held: string } & Partial<Pick<Row, "change" | "shows">>;
-const WAITING: Partial<Record<ViewShowingServerState, Waiting>> = {
+// Every view: where its read waits for other answers before it is drawn, or its pushes were
+// followed only once every read was in, `answered` is read first and `held` answered only after
+// another administrator's change was pushed (the row's own, or `change` and `shows` here); else
+// why no change can come between its answer and its drawing.
+type Waiting = {
+  answered: string;
+  held: string;
+  /** Where the push has the page read again, that read's command: answered before the held one. */
+  readAgain?: string;
+  /** Waits until the held answer is drawn. */
+  heldDrawn?(p: Page): Promise<void>;
+} & Partial<Pick<Row, "change" | "shows">>;
+const WAITING: Record<ViewShowingServerState, Waiting | string> = {
+  "activity-feed": "one read, drawn as it comes; a push has it read again",
+  "tally-preview": "one read, drawn as it comes; a push has it read again",
+  "record-history": "one read, drawn as it comes; a push has it read again",
+  users: "one read, drawn as it comes; a push has it read again",
+  "backup-settings": "one read, drawn as it comes; follows no pushes",
+  "page-settings": "read on opening and after a reconnection; follows no pushes",
+  reminders: "one read, drawn as it comes; a push has it read again",
+  "master-data": "one read, drawn as it comes; a push has it read again",
+  shortcuts: "one read, drawn as it comes; follows no pushes",
+  "action-inbox": "one read, drawn as it comes; a push has it read again",
   payments: { answered: "get_bank_payments", held: "get_table_preferences" },
   receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },
   deposits: { answered: "get_bank_daily_deposits", held: "get_table_preferences" },
@@ -377,20 +400,34 @@ const WAITING: Partial<Record<ViewShowingServerState, Waiting>> = {
     change: async () => void (await call("save_app_setting", { key: "maxSalesCashDateDays", request: { value: "12" } })),
     shows: async (p) => void (await expect.poll(() => p.locator("#maxSalesCashDateDays").inputValue()).toBe("12")),
   },
+  // Progress of a run that ended while the status waited for the log.
+  "backup-status": {
+    answered: "get_backup_status",
+    held: "get_backup_logs",
+    change: async () => {
+      const status = { lastStatus: "failed", lastError: "Disk full while loading" };
+      await server.control("backup", { status });
+      server.push("BACKUP_PROGRESS", status);
+    },
+    shows: (p) => p.locator('[data-slot="backup-status"]').getByText("Error: Disk full while loading").waitFor(),
+  },
   "tally-settings": {
     answered: "get_tally_settings",
     held: "get_tally_sync_status",
     change: async () => void (await call("save_tally_settings", { request: { ...structuredClone(inner().tally.settings), baseUrl: "http://10.0.0.6:9000" } })),
+    readAgain: "get_tally_settings",
+    heldDrawn: (p) => p.locator('[data-slot="tally-sync-status"]').waitFor(),
     shows: async (p) => void (await expect.poll(() => p.locator("#tally-baseUrl").inputValue()).toBe("http://10.0.0.6:9000")),
   },
 };
 
 // One at a time: the server's scripts hold the next such read of any page.
 describe("a view whose read waits for another answer", () => {
-  it.each(Object.entries(WAITING).map(([view, w]) => ({ view: view as ViewShowingServerState, ...w! })))(
+  const rows = Object.entries(WAITING).flatMap(([view, w]) => (typeof w === "string" ? [] : [{ view: view as ViewShowingServerState, ...w }]));
+  it.each(rows)(
     "$view shows a change pushed after $answered was answered",
     { timeout: 120_000 },
-    async ({ view, answered, held, ...own }) => {
+    async ({ view, answered, held, readAgain, heldDrawn, ...own }) => {
       const row = { ...ROWS[view], ...own };
       await row.arrange?.();
       const handler = (command: string) => inner().commands.get(command).handler;
@@ -400,18 +437,27 @@ describe("a view whose read waits for another answer", () => {
       const firstAnswered = new Promise<void>((resolve) => (wasAnswered = resolve));
       // Told once the answer has gone out (it is sent as the function returns). The first read
       // of a command is scripted first, as both may be of one command.
-      server.script(answered, { fn: async (ctx: unknown) => [await handler(answered)(ctx), setImmediate(wasAnswered)][0] }, { times: 1 });
+      const telling = (command: string, told: () => void) => ({ fn: async (ctx: unknown) => [await handler(command)(ctx), setImmediate(told)][0] });
+      server.script(answered, telling(answered, wasAnswered), { times: 1 });
       server.script(held, { fn: async (ctx: unknown) => (await gate, handler(held)(ctx)) }, { times: 1 });
+      let readAgainAnswered!: () => void;
+      const newerRead = new Promise<void>((resolve) => (readAgainAnswered = resolve));
+      if (readAgain) server.script(readAgain, telling(readAgain, readAgainAnswered), { times: 1 });
       try {
         const { p } = await openWindow(row.path, row.storage);
         await firstAnswered;
         await row.change();
+        if (readAgain) {
+          await newerRead;
+          // The page has taken that answer in before the held one comes (a frame later).
+          await p.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+        }
         release();
+        await heldDrawn?.(p);
         await row.shows(p);
       } finally {
         release();
-        server.clearScripts(held);
-        server.clearScripts(answered);
+        for (const command of [held, answered, readAgain]) if (command) server.clearScripts(command);
       }
     },
   );
