@@ -3,8 +3,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useReadAgain } from "@/components/frame/read-again";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
-import type { BackupStatus } from "@/lib/server-api";
+import { isWriteBusy, isWriteUnknown, type BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
@@ -76,8 +77,9 @@ export function useBackupStatus() {
     try {
       await ServerApi.clearBackupLogs();
       if (alive.current) setLog({ entries: [], lastSeq: 0 });
-    } catch {
-      // The log stays as it was.
+    } catch (err) {
+      // The log stays as it was; an unanswered clear is told as such, and its settlement reads the log again.
+      if (isWriteUnknown(err) || isWriteBusy(err)) toastWriteError(err);
     }
   }, []);
 
