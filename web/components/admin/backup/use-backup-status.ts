@@ -78,8 +78,10 @@ export function useBackupStatus() {
       await ServerApi.clearBackupLogs();
       if (alive.current) setLog({ entries: [], lastSeq: 0 });
     } catch (err) {
-      // The log stays as it was; an unanswered clear is told as such, and its settlement reads the log again.
+      // The log stays as it was; an unanswered clear is told as such and, once done after all,
+      // empties it as its answer would have (a read keeps the lines already shown).
       if (isWriteUnknown(err) || isWriteBusy(err)) toastWriteError(err);
+      if (isWriteUnknown(err)) void err.settled.then((s) => s.kind === "done" && alive.current && setLog({ entries: [], lastSeq: 0 }));
     }
   }, []);
 
