@@ -29,8 +29,10 @@ interface Control {
   control: string;
   command: string;
   path: string;
+  /** Puts the server's state as the row needs it, before the page opens; answers what the write acts on. */
+  arrange?(server: TestServer): Promise<string>;
   /** The page is ready for the press; answers what the write acts on (a record's id), if the steps need it. */
-  ready(p: Page, server: TestServer): Promise<string | void>;
+  ready(p: Page, server: TestServer, mark: string): Promise<string | void>;
   press(p: Page, mark: string): Promise<void>;
   /** Waits until the page shows the write stored. */
   showsStored(p: Page, mark: string): Promise<void>;
@@ -67,6 +69,9 @@ const recordDelete = (kind: string, path: string, command: string, done: string)
   showsStored: (p, id) => rowOf(p, id).waitFor({ state: "detached" }),
   stored: (server, id) => !(server.recordStore.list(kind, YEAR) as { id: unknown }[]).some((r) => String(r.id) === id),
 });
+
+type Rec = Record<string, unknown> & { id: unknown };
+const bankEntryBox = (p: Page, id: string) => p.locator(`tr[data-row-id="${id}"] [data-flag-cell="BANK_ENTRY"] [role="checkbox"]`);
 
 const settingsCard = (p: Page, slot: string) => p.locator(`[data-slot="${slot}"]`);
 const FEB = `statement-${YEAR}-02.xlsx`;
@@ -107,7 +112,26 @@ const CONTROLS: Record<ControlView, Control[]> = {
       stored: (server) => ![...inner(server).statements.imports.values()].some((i: { sourceFile: string }) => i.sourceFile === FEB),
     },
   ],
-  "tally-preview": [],
+  "tally-preview": [
+    {
+      control: "bank entry Confirm & post",
+      command: "tally_post",
+      path: "/bank-payments",
+      // The newest payment, as one Tally takes: its bank entry not posted yet.
+      arrange: async (server) => {
+        const [top] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
+        await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, paymentType: "TT", favoredTo: "City Power", amount: 7777, pdcEntry: "", bankEntry: "", bankReconciled: "" }] });
+        return String(top.id);
+      },
+      ready: async (p, _server, id) => {
+        await bankEntryBox(p, id).click();
+        await p.getByTestId("tally-preview-dialog").getByText("7,777.00").first().waitFor();
+      },
+      press: (p) => p.getByTestId("tally-preview-dialog").getByRole("button", { name: "Confirm & post" }).click(),
+      showsStored: async (p, id) => void (await expect.poll(() => bankEntryBox(p, id).getAttribute("data-state")).toBe("checked")),
+      stored: (server, id) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id)?.bankEntry === "Yes",
+    },
+  ],
   users: [
     {
       control: "user Delete",
@@ -322,8 +346,9 @@ const ROWS = Object.entries(CONTROLS).flatMap(([view, controls]) =>
 describe.concurrent("a page write whose answer did not come shows what the server stored", () => {
   it.each(ROWS)("$name", { timeout: 120_000 }, async ({ c, t }) => {
     const server = suite.server;
+    const arranged = (await c.arrange?.(server)) ?? "";
     const p = await openSignedIn(suite, "Admin", c.path, { clock: true, width: 1600 });
-    const mark = (await c.ready(p, server)) ?? "";
+    const mark = (await c.ready(p, server, arranged)) ?? arranged;
     await t.drive(p, server, c, mark);
     await c.showsStored(p, mark);
     expect(await c.stored(server, mark)).toBe(true);
