@@ -9,6 +9,7 @@ import type { ViewShowingServerState } from "@/components/frame/read-again";
 
 import { authsSoFar, connectedAgain, openSignedIn, toast } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { deleteFromRowMenu, recordRow } from "../../support/record-rows";
 
 // Each row has a seeded server of its own, so every row may run beside the others.
 const suite = browserSuite({ server: { seed: true } });
@@ -50,7 +51,6 @@ const storedRule = (server: TestServer, name: string) =>
 const card = (p: Page, name: string) => p.locator('[data-slot="reminder-card"]', { hasText: name });
 
 // A record page's delete from a row's menu: the first row listed.
-const rowOf = (p: Page, id: string) => p.locator(`tbody tr[data-row-id="${id}"]`);
 const recordDelete = (kind: string, path: string, command: string, done: string): Control => ({
   control: "row menu Delete",
   command,
@@ -61,12 +61,8 @@ const recordDelete = (kind: string, path: string, command: string, done: string)
     await first.waitFor();
     return (await first.getAttribute("data-row-id"))!;
   },
-  press: async (p, id) => {
-    await rowOf(p, id).locator('[data-slot="row-actions"]').click();
-    await p.getByRole("menuitem", { name: "Delete" }).click();
-    await p.getByRole("menuitem", { name: "Confirm Delete?" }).click();
-  },
-  showsStored: (p, id) => rowOf(p, id).waitFor({ state: "detached" }),
+  press: deleteFromRowMenu,
+  showsStored: (p, id) => recordRow(p, id).waitFor({ state: "detached" }),
   stored: (server, id) => !(server.recordStore.list(kind, YEAR) as { id: unknown }[]).some((r) => String(r.id) === id),
 });
 
