@@ -2,8 +2,9 @@
 // folded into one more, dismissed before the server confirms, and reloaded after local midnight.
 import { useSyncExternalStore } from "react";
 
+import { toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
-import { clearActionItems, getActionItems, type ActionItem, type Id } from "@/lib/server-api";
+import { clearActionItems, getActionItems, isWriteBusy, isWriteUnknown, type ActionItem, type Id } from "@/lib/server-api";
 
 export interface InboxState {
   items: readonly ActionItem[];
@@ -19,6 +20,15 @@ export interface InboxApi {
 export function msUntilMidnightRefresh(now: Date): number {
   const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 0, 0, 5, 0);
   return Math.max(1000, next.getTime() - now.getTime());
+}
+
+// A dismissal without an answer (or not sent while the same is out) is told as such; the items stay
+// out until it is settled, when the inbox is read again.
+function leftOpen(err: unknown): boolean {
+  if (!isWriteUnknown(err) && !isWriteBusy(err)) return false;
+  AppLogger.warn("[ActionInbox] Dismissal not answered yet:", err);
+  toastWriteError(err);
+  return true;
 }
 
 export function createInboxStore(api: InboxApi, clock: () => Date = () => new Date()) {
@@ -73,6 +83,7 @@ export function createInboxStore(api: InboxApi, clock: () => Date = () => new Da
       try {
         await api.clearActionItems([id]);
       } catch (err) {
+        if (leftOpen(err)) return;
         AppLogger.warn("[ActionInbox] Dismiss failed:", err);
         void store.refresh();
       }
@@ -84,6 +95,7 @@ export function createInboxStore(api: InboxApi, clock: () => Date = () => new Da
       try {
         await api.clearActionItems(ids);
       } catch (err) {
+        if (leftOpen(err)) return;
         AppLogger.warn("[ActionInbox] Clear-all failed:", err);
         void store.refresh();
       }

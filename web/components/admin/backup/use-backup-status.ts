@@ -3,8 +3,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useReadAgain } from "@/components/frame/read-again";
+import { toastWriteError } from "@/components/ui/write-toast";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
-import type { BackupStatus } from "@/lib/server-api";
+import { isWriteBusy, isWriteUnknown, type BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { holdAnswer } from "@/lib/held-answer";
 import { AppLogger } from "@/lib/logger";
@@ -83,8 +84,11 @@ export function useBackupStatus() {
     try {
       await ServerApi.clearBackupLogs();
       if (alive.current) setLog({ entries: [], lastSeq: 0 });
-    } catch {
-      // The log stays as it was.
+    } catch (err) {
+      // The log stays as it was; an unanswered clear is told as such and, once done after all,
+      // empties it as its answer would have (a read keeps the lines already shown).
+      if (isWriteUnknown(err) || isWriteBusy(err)) toastWriteError(err);
+      if (isWriteUnknown(err)) void err.settled.then((s) => s.kind === "done" && alive.current && setLog({ entries: [], lastSeq: 0 }));
     }
   }, []);
 

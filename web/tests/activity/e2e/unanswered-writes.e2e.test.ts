@@ -11,6 +11,7 @@ import { UNSEEN_WRITES, type UnseenWrite } from "@/components/ui/not-seen-yet";
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
 import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 import { inlineRow } from "../../support/create-timings";
+import { deleteFromRowMenu } from "../../support/record-rows";
 import { paymentCreate } from "../../support/payment-create";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -222,9 +223,7 @@ describe("deletes", () => {
       await p.getByRole("button", { name: "Delete Selected" }).click();
       await p.getByRole("button", { name: "Delete 2" }).click();
     } else {
-      await rowOf(p, ids[0]).locator('[data-slot="row-actions"]').click();
-      await p.getByRole("menuitem", { name: "Delete" }).click();
-      await p.getByRole("menuitem", { name: "Confirm Delete?" }).click();
+      await deleteFromRowMenu(p, ids[0]);
     }
     await toast(p, NOT_ANSWERED).waitFor();
     const gone = batch ? ids : [ids[0]];
@@ -416,11 +415,7 @@ describe("a write lost in a drop and done only after the page read what it chang
       note: DELETE_NOTE,
       path: "/bank-payments",
       before: async () => (await paymentsByAdmin(1))[0],
-      send: async (p, id) => {
-        await rowOf(p, id).locator('[data-slot="row-actions"]').click();
-        await p.getByRole("menuitem", { name: "Delete" }).click();
-        await p.getByRole("menuitem", { name: "Confirm Delete?" }).click();
-      },
+      send: (p, id) => deleteFromRowMenu(p, id),
       done: (id) => 1 - countStored([id]),
       shown: (p, id) => rowOf(p, id).waitFor({ state: "detached" }),
     },
