@@ -337,13 +337,18 @@ afterAll(async () => {
 });
 
 describe.concurrent("a view after its window was disconnected", () => {
+  // Every row's state is put in place before any window opens: set as a direct change of the
+  // server's store, it is pushed to no page, and a view checked against the store meanwhile (the
+  // dashboard's sum) would wait for a change it cannot know of.
+  beforeAll(async () => {
+    for (const view of VIEWS_SHOWING_SERVER_STATE) await ROWS[view].arrange?.();
+  });
   it.each(VIEWS_SHOWING_SERVER_STATE.map((view) => ({ view })))(
     "$view shows what the server holds, changed while the connection was down",
     { retry: 0, timeout: 120_000 },
     async ({ view }) => {
       const row = ROWS[view];
       if (!row) throw new Error(`no row for ${view}`);
-      await row.arrange?.();
       const { p, token } = await openWindow(row.path, row.storage);
       await row.ready(p);
 
