@@ -3,9 +3,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useReadAgain } from "@/components/frame/read-again";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
-import { isWriteBusy, isWriteUnknown, type BackupStatus } from "@/lib/server-api";
+import { isWriteUnknown, type BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { holdAnswer } from "@/lib/held-answer";
 import { AppLogger } from "@/lib/logger";
@@ -85,9 +85,10 @@ export function useBackupStatus() {
       await ServerApi.clearBackupLogs();
       if (alive.current) setLog({ entries: [], lastSeq: 0 });
     } catch (err) {
-      // The log stays as it was; an unanswered clear is told as such and, once done after all,
-      // empties it as its answer would have (a read keeps the lines already shown).
-      if (isWriteUnknown(err) || isWriteBusy(err)) toastWriteError(err);
+      // The log stays as it was, and the refusal is said; an unanswered clear is told as such and,
+      // once done after all, empties it as its answer would have (a read keeps the lines shown).
+      logWriteError("Failed to clear the backup log:", err);
+      toastWriteError(err);
       if (isWriteUnknown(err)) void err.settled.then((s) => s.kind === "done" && alive.current && setLog({ entries: [], lastSeq: 0 }));
     }
   }, []);

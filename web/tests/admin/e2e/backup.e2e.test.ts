@@ -165,6 +165,12 @@ describe("scheduled backup card", () => {
     expect(all[0]).toContain("[done] Uploaded");
     expect(new Set(all).size).toBe(all.length);
 
+    // A refused Clear says so and leaves the log as it is.
+    suite.server.script("clear_backup_logs", { error: "The log is being written" }, { times: 1 });
+    await card(p).getByRole("button", { name: "Clear" }).click();
+    await toast(p, "The log is being written").waitFor();
+    expect(await lines(p)).toEqual(all);
+
     await card(p).getByRole("button", { name: "Clear" }).click();
     await card(p).getByText("No backup activity yet.").waitFor();
     suite.server.push("BACKUP_LOG", { seq: 1, timestamp: "2026-01-01T00:00:00Z", level: "error", phase: "upload", message: "after clear" });
