@@ -55,11 +55,10 @@ suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
 suite "test server" node --test tests/server/
 suite "build scripts" node --test tests/scripts/
 wave
-# Half as many Vitest runs at once (each with browsers) as there are cores, and at least four:
-# a suite keeps less than half a core busy (its pages mostly wait: for the server, for polls,
-# for the page's own timers), so on two cores two suites at once left more than half the
-# processor idle and the run took twice as long.
-limit=$(( cores / 2 > 4 ? cores / 2 : 4 ))
+# Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
+# machine, so at most half as many run as there are cores (at least two). Four at once on two
+# cores ended sooner, but timed out worker starts, page waits and a parser's time limit.
+limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
 # Tables whose rows run side by side open at most this many pages at once in each worker: about
 # one and a half pages a core over the suites that run at once (at most three, at least one).
 pages=$(( cores * 3 / (2 * limit * share) ))
