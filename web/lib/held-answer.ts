@@ -35,3 +35,14 @@ export function holdAnswer<T>(read: Promise<T>, lay: (value: T, detail: unknown)
 export function takeSettled<T>(result: PromiseSettledResult<HeldAnswer<T>>): PromiseSettledResult<T> {
   return result.status === "fulfilled" ? { status: "fulfilled", value: result.value.take() } : result;
 }
+
+/** The held answer, taken, beside another answer it waits for; taken also when that one is refused. */
+export async function takeAlong<T, R>(held: Promise<HeldAnswer<T>>, other: Promise<R>): Promise<[T, R]> {
+  try {
+    const [answer, got] = await Promise.all([held, other]);
+    return [answer.take(), got];
+  } catch (err) {
+    void held.then((h) => h.take(), () => {});
+    throw err;
+  }
+}

@@ -8,7 +8,7 @@ import { toast } from "sonner";
 import { useReadAgain } from "@/components/frame/read-again";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import { holdAnswer } from "@/lib/held-answer";
+import { holdAnswer, takeAlong } from "@/lib/held-answer";
 import { applyDataChanged, type RecoState } from "@/lib/reconciliation/data-changed";
 import type { ReconciliationPreview, ReconciliationRow, StatementImport } from "@/lib/reconciliation/types";
 import * as ServerApi from "@/lib/server-api";
@@ -96,9 +96,8 @@ export function useReconciliationData(year: number) {
       },
     );
     const prev = (early?.preview ?? ServerApi.previewReconciliation()).catch((err) => (AppLogger.error("[Reco] Initial preview failed:", err), null));
-    Promise.all([lines, imps, prev])
-      .then(([, held, p]) => {
-        const i = held.take();
+    takeAlong(imps, Promise.all([lines, prev]))
+      .then(([i, [, p]]) => {
         if (tag !== loadTag.current) return;
         if (!i.readAgain) {
           if (i.list) takeImports(i.list);
@@ -107,7 +106,6 @@ export function useReconciliationData(year: number) {
         if (ptag === previewTag.current) setPreview(p);
       })
       .catch((err) => {
-        void imps.then((held) => held.take());
         if (tag !== loadTag.current) return;
         const message = ServerApi.formatError(err);
         setLinesError(message);

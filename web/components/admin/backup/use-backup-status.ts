@@ -7,7 +7,7 @@ import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import { isWriteUnknown, type BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
-import { holdAnswer } from "@/lib/held-answer";
+import { holdAnswer, takeAlong } from "@/lib/held-answer";
 import { AppLogger } from "@/lib/logger";
 import * as ServerApi from "@/lib/server-api";
 
@@ -37,11 +37,7 @@ export function useBackupStatus() {
     try {
       // The status waits for the log: progress pushed after it came is laid over it meanwhile.
       const held = holdAnswer(ServerApi.getBackupStatus(), (s, d) => (d && typeof d === "object" ? { ...s, ...d } : s), EVENTS.BACKUP_PROGRESS);
-      const [answer, entries] = await Promise.all([held, ServerApi.getBackupLogs(300)]).catch((err) => {
-        void held.then((h) => h.take(), () => {});
-        throw err;
-      });
-      const s = answer.take();
+      const [s, entries] = await takeAlong(held, ServerApi.getBackupLogs(300));
       if (!alive.current) return;
       current.current = { ...DEFAULT_STATUS, ...s };
       setStatus(current.current);

@@ -9,7 +9,7 @@ import { toastWriteError } from "@/components/ui/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
-import { holdAnswer } from "@/lib/held-answer";
+import { holdAnswer, takeAlong } from "@/lib/held-answer";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -44,11 +44,7 @@ export function useTallySettings() {
     // The settings wait for the sync status: another window's save pushed meanwhile has them read
     // again, and that newer read, not this one, fills the form.
     const held = holdAnswer(readForm().then((form) => ({ form, readAgain: false })), (s, d) => (isOthersSave(d) ? { ...s, readAgain: true } : s));
-    const [answer, status] = await Promise.all([held, ServerApi.getTallySyncStatus()]).catch((err) => {
-      void held.then((h) => h.take(), () => {});
-      throw err;
-    });
-    const s = answer.take();
+    const [s, status] = await takeAlong(held, ServerApi.getTallySyncStatus());
     if (!current()) return;
     if (!s.readAgain) take(s.form);
     setSync(status);
