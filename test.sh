@@ -136,7 +136,10 @@ if [ "$status" -ne 0 ]; then
     read -r rc _ <"$logs/$i.status" || rc=1
     [ "$rc" -eq 0 ] && continue
     echo "--- ${names[$i]}"
-    grep -E '^\s*(FAIL |not ok |[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Failed|[0-9]+ - .*\(Failed\))' "$logs/$i.out.plain" | head -20
+    # Each with its first lines of error and where it was thrown, since CI shows only the end.
+    awk '/^[[:space:]]*(FAIL |not ok |[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*Failed|[0-9]+ - .*\(Failed\))/ { print; on = 1; n = 0; next }
+      on && n < 4 && (/^[[:space:]]*(error|code|expected|actual|location):/ || /^[[:space:]]*[A-Za-z]*Error[:[ ]/ || /^ *❯ .*:[0-9]+:[0-9]+$/) { print "    " $0; n++ }' \
+      "$logs/$i.out.plain" | head -60
   done
 fi
 

@@ -104,11 +104,13 @@ function streamUpload(size, { stateLength = false } = {}) {
       const chunks = [];
       res.on("data", (c) => chunks.push(c));
       res.on("end", () => {
-        resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString(), sent });
-        req.destroy();
+        const answer = { status: res.statusCode, body: Buffer.concat(chunks).toString(), sent };
+        // A sender that learns late may still be writing: the connection must take that, not
+        // reset it, or a sender that wrote first loses the refusal with its write's error.
+        setTimeout(() => req.write(piece, (err) => (req.destroy(), err ? reject(err) : resolve(answer))), 100);
       });
     });
-    req.on("error", (err) => (answered ? undefined : reject(err)));
+    req.on("error", reject);
     const piece = Buffer.alloc(64 * 1024);
     const write = () => {
       if (answered) return;
@@ -131,7 +133,8 @@ test("an upload over the limit is refused while it streams, not once it is read 
     const streamed = await streamUpload(64 * 1024 * 1024);
     assert.equal(streamed.status, 413, streamed.body);
     assert.match(streamed.body, /^File too large/);
-    assert.ok(streamed.sent < 8 * 1024 * 1024, `answered after ${streamed.sent} bytes`);
+    // Loopback's socket buffers take several MiB before the server reads any of it.
+    assert.ok(streamed.sent < 16 * 1024 * 1024, `answered after ${streamed.sent} bytes`);
     // A stated length over the limit is refused before any of the body is sent.
     const stated = await streamUpload(64 * 1024 * 1024, { stateLength: true });
     assert.deepEqual([stated.status, stated.sent], [413, 0]);

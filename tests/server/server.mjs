@@ -374,13 +374,15 @@ export class TestServer {
     this.httpLog.push({ method: req.method, path: url.pathname });
     // A body is read only up to what an upload may hold: a longer one is refused while it
     // streams (at once when its stated length says so), and the rest is read and dropped.
+    // The connection stays open meanwhile: closing it with the body still coming resets it,
+    // and the sender's next write fails before it has read the refusal.
     const limit = this.uploadLimit + BODY_SLACK;
     const stated = Number(req.headers['content-length']);
     const body = Number.isFinite(stated) && stated > limit ? (drain(req), null) : await readBody(req, limit);
     if (body === null) {
       res.setHeader('Access-Control-Allow-Origin', '*');
       const text = `File too large: the request is over ${limit} bytes; the limit is ${this.uploadLimit} bytes`;
-      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text), Connection: 'close' });
+      res.writeHead(413, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text) });
       return res.end(text);
     }
     // The pages of the program come from their own origin.
