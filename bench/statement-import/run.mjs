@@ -8,7 +8,8 @@
 // through the native side included).
 // Then the import dialog of the exported pages in Chromium against the test server: a 20,000-line
 // .xlsx chosen in its file input until the preview's lines show, with the longest task of the
-// page's thread (and the longest WebSocket send within), beside the worker's parse of the same
+// page's thread (and the longest WebSocket send the page's thread made itself: none, as the
+// socket lives in a worker), beside the worker's parse of the same
 // file in a bare page (the floor), --reps times each.
 // Run: node bench/statement-import/run.mjs [xlsxLines] [xlsLines] [--window-only | --chromium-only] [--reps 3]
 // (the real window needs scripts/build.sh; the dialog needs the web export, scripts/build-web.sh)
@@ -267,8 +268,9 @@ if (dialogFile.previews.length > 0) {
     [dialogFile.label, "chosen to preview shown", runs(p.map((x) => x.ms))],
     [dialogFile.label, "worker parse (floor)", runs(dialogFile.parses)],
     [dialogFile.label, "longest page task", runs(p.map((x) => x.longest))],
-    [dialogFile.label, "longest socket send", runs(p.map((x) => x.send))],
-    [dialogFile.label, "bare socket send (floor)", runs(dialogFile.sends)],
+    [dialogFile.label, "longest send on page thread", runs(p.map((x) => x.send))],
+    // What the one send would cost the page's thread: the reason the socket is in a worker.
+    [dialogFile.label, "one send, bare page", runs(dialogFile.sends)],
   ]);
   console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(" ")} on ${os.cpus().length} cores; target: longest page task < 200 ms`);
 }

@@ -31,6 +31,24 @@ test("the page connection authenticates with the version and platform", { skip }
   assert.equal(page.platform, "linux");
 });
 
+test("the page connection lives in the socket worker, and comes back there once lost", { skip }, async () => {
+  // Sockets the page's own thread opens from now on are counted.
+  await session.execute(
+    `const Own = window.WebSocket;
+     window.__pageSockets = 0;
+     window.WebSocket = class extends Own { constructor(...a) { super(...a); window.__pageSockets++; } };`,
+  );
+  const pageConn = async () => (await server.control("connections")).find((c) => c.user === "Asha" && c.appVersion);
+  const lost = await pageConn();
+  await server.control("drop", { conn: lost.id });
+  const back = await session.waitFor(async () => {
+    const c = await pageConn();
+    return c && c.id !== lost.id ? c : null;
+  }, "the page connection back with its user", 30000);
+  assert.equal(back.platform, "linux");
+  assert.equal(await session.execute("return window.__pageSockets"), 0);
+});
+
 test("a server push reaches the page as a native event", { skip }, async () => {
   // The native connection is the one that authenticated without a version.
   await session.waitFor(async () => {

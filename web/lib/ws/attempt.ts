@@ -6,6 +6,7 @@ import { AppLogger } from '../logger';
 
 import type { ConnectionState } from './types';
 import { replyError, type PendingRequests } from './requests';
+import { openSocket, type ServerSocket } from './socket';
 
 export const CONNECT_TIMEOUT_MS = 8000;
 const AUTH_TIMEOUT_MS = 10000;
@@ -23,7 +24,7 @@ export class ClosedBeforeOpen extends Error {}
 class AuthUnanswered extends Error {}
 
 export interface AttemptHost {
-  socket: WebSocket | null;
+  socket: ServerSocket | null;
   connectTimer: ReturnType<typeof setTimeout> | null;
   unopened: Attempt | null;
   readonly requests: PendingRequests;
@@ -49,7 +50,7 @@ export function textForm(e: unknown): string {
   return typeof e === 'string' ? e : String(e);
 }
 
-export function detach(ws: WebSocket): void {
+export function detach(ws: ServerSocket): void {
   ws.onopen = null;
   ws.onmessage = null;
   ws.onerror = null;
@@ -67,7 +68,7 @@ async function updaterIdentity(): Promise<{ app_version: unknown; platform: unkn
 }
 
 // "auth" on the attempt's own socket; one stopped or replaced meanwhile sends nothing.
-async function sendAuth(host: AttemptHost, ws: WebSocket): Promise<AuthOutcome> {
+async function sendAuth(host: AttemptHost, ws: ServerSocket): Promise<AuthOutcome> {
   const params: Record<string, unknown> = { ...(await updaterIdentity()) };
   if (host.socket !== ws) throw new Error(CANCELLED);
   if (host.sessionToken) params.session_token = host.sessionToken;
@@ -104,9 +105,9 @@ export function createConnection(host: AttemptHost, url: string, timeoutMs = CON
     };
     host.unopened = attempt;
 
-    let ws: WebSocket;
+    let ws: ServerSocket;
     try {
-      ws = new WebSocket(url);
+      ws = openSocket(url);
     } catch (err) {
       AppLogger.error('[WSClient] Failed to create connection:', err);
       clearConnectTimer(host);

@@ -7,6 +7,7 @@ import { CANCELLED, CONNECT_TIMEOUT_MS, ClosedBeforeOpen, createConnection, deta
 import { NOT_CONNECTED, PendingRequests, UnansweredError, nonEmptyText, replyError } from './requests';
 import { forgetStoredSession, storeSession, storedSessionFor } from './session';
 import { hasScheme, normalizeWsUrl } from './urls';
+import type { ServerSocket } from './socket';
 
 import type { ConnectionState, StatusListener } from './types';
 
@@ -16,7 +17,7 @@ export const COMMAND_TIMEOUT_MS = 30000;
 const UNREACHABLE = 'Could not connect: server unreachable on HTTPS or HTTP.';
 
 export class WSClient {
-  private ws: WebSocket | null = null;
+  private ws: ServerSocket | null = null;
   private url: string | null = null;
   private readonly pendingRequests = new PendingRequests();
   private statusListeners = new Set<StatusListener>();

@@ -3,6 +3,7 @@
 import { AppLogger } from '../logger';
 
 import { frameText } from './frame';
+import type { ServerSocket } from './socket';
 
 export interface ReplyFrame {
   id?: unknown;
@@ -30,7 +31,7 @@ function stopTimers(p: Pending): void {
 }
 
 // The bytes a socket holds that have not left yet; a socket that cannot tell holds none.
-function held(ws: WebSocket): number {
+function held(ws: ServerSocket): number {
   const n = ws.bufferedAmount;
   return typeof n === 'number' && Number.isFinite(n) ? n : 0;
 }
@@ -93,14 +94,14 @@ export class PendingRequests {
   // Requests whose wait ran out, still listened for on their socket.
   private readonly late = new Map<string, { settle: (frame: ReplyFrame | null) => void; timer: ReturnType<typeof setTimeout> }>();
   // Bytes handed to each socket so far: less what it still holds, what has left.
-  private readonly queued = new WeakMap<WebSocket, number>();
+  private readonly queued = new WeakMap<ServerSocket, number>();
 
   // Sends one request on the socket and waits for its reply frame. The time-out counts from when
   // the request has left: a large one (a statement of many thousand lines) can take long to write
   // out on a busy machine or a slow link, and that is not the server being late. While its bytes
   // keep leaving it waits on; when they stop leaving for the whole time-out it fails the same.
   send(
-    ws: WebSocket | null,
+    ws: ServerSocket | null,
     command: string,
     params: Record<string, unknown>,
     timeoutMs: number,
@@ -140,7 +141,7 @@ export class PendingRequests {
 
   // Restarts the wait while the request's bytes are seen leaving, and once more when the last of
   // them is seen gone after an earlier look found it still there.
-  private watchLeaving(ws: WebSocket, id: string, pending: Pending, end: number, arm: () => void): void {
+  private watchLeaving(ws: ServerSocket, id: string, pending: Pending, end: number, arm: () => void): void {
     const gone = () => (this.queued.get(ws) ?? 0) - held(ws);
     let last = gone();
     let looked = false;

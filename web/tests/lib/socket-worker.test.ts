@@ -1,0 +1,106 @@
+// The socket in the socket worker, beside what every connection test checks of it: the bytes it
+// still holds are told as a page's own socket tells them, and a worker that fails takes its
+// sockets with it as a dropped connection while later ones are the page's own.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import type { TestServer } from '../../../tests/server/server.mjs';
+import { openSocket, utf8Length, type ServerSocket } from '../../lib/ws/socket';
+import { RelayWorker } from './socket-worker-setup';
+import { type FakeBridge, installBridge, startServer, until } from './helpers';
+
+let server: TestServer;
+let bridge: FakeBridge;
+const sockets: ServerSocket[] = [];
+
+function open(): ServerSocket {
+  const s = openSocket(server.wsUrl);
+  sockets.push(s);
+  return s;
+}
+
+function events(s: ServerSocket): string[] {
+  const seen: string[] = [];
+  s.onopen = () => seen.push('open');
+  s.onerror = () => seen.push('error');
+  s.onclose = (e) => seen.push(`close ${e.code}`);
+  s.onmessage = (e) => seen.push(`message ${String(e.data).slice(0, 40)}`);
+  return seen;
+}
+
+// A worker whose script never loads.
+class UnloadableWorker {
+  onmessage = null;
+  onerror: ((e: { message: string; preventDefault(): void }) => void) | null = null;
+  constructor() {
+    setTimeout(() => this.onerror?.({ message: 'script failed to load', preventDefault() {} }), 10);
+  }
+  postMessage(): void {}
+  terminate(): void {}
+}
+
+const g = globalThis as unknown as { Worker: unknown };
+
+beforeAll(async () => {
+  bridge = installBridge();
+  server = await startServer({ seed: true });
+});
+
+afterEach(() => {
+  for (const s of sockets.splice(0)) s.close();
+  g.Worker = RelayWorker;
+});
+
+afterAll(async () => {
+  await server.close();
+});
+
+describe('the socket in the worker', () => {
+  it.each([
+    ['ASCII', 'plain {"a":1}'],
+    ['two- and three-byte characters', 'é₹ naïve'],
+    ['a pair', 'cheque \u{1F4B0} cleared'],
+    ['lone surrogates, sent as U+FFFD', 'a\ud800b\udc00c\ud800'],
+    ['a high surrogate last', 'end\ud83d'],
+  ])('counts the UTF-8 bytes a socket sends of %s', (_name, text) => {
+    expect(utf8Length(text)).toBe(new TextEncoder().encode(text).byteLength);
+  });
+
+  it('holds a request as its UTF-8 bytes from the send until they have gone out, and carries the answer', async () => {
+    const s = open();
+    expect(s).not.toBeInstanceOf(WebSocket);
+    const seen = events(s);
+    await until(() => seen.includes('open'));
+    // Two-byte and three-byte characters, so that a count of characters would be short.
+    const text = JSON.stringify({ id: 'big', command: 'no_such_command', params: { pad: 'é₹'.repeat(400_000) } });
+    s.send(text);
+    expect(s.bufferedAmount).toBe(new TextEncoder().encode(text).byteLength);
+    await until(() => s.bufferedAmount === 0 && seen.some((e) => e.startsWith('message')));
+    expect(seen[1]).toMatch(/^message \{"id":"big","status":"error"/);
+  });
+
+  it('refuses a send before it is open and a close code a browser refuses, as a browser socket does', async () => {
+    const s = open();
+    expect(() => s.send('{}')).toThrow(/CONNECTING/);
+    const seen = events(s);
+    await until(() => seen.includes('open'));
+    expect(() => s.close(1001)).toThrow(/close code/);
+    s.close(4000, 'done');
+    await until(() => seen.includes('close 4000'));
+    expect(s.readyState).toBe(WebSocket.CLOSED);
+    expect(() => openSocket('ftp://host/ws')).toThrow(SyntaxError);
+  });
+
+  it('a worker that fails loses its sockets as a dropped connection; later sockets are the page\'s own', async () => {
+    g.Worker = UnloadableWorker;
+    const lost = open();
+    const seen = events(lost);
+    await until(() => seen.length === 2);
+    expect(seen).toEqual(['error', 'close 1006']);
+    expect(lost.readyState).toBe(WebSocket.CLOSED);
+    const own = open();
+    expect(own).toBeInstanceOf(WebSocket);
+    const ownSeen = events(own);
+    await until(() => ownSeen.includes('open'));
+    expect(bridge.logLines('error').join('\n')).toMatch(/socket worker failed \(script failed to load\)/);
+  });
+});
