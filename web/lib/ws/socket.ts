@@ -33,7 +33,9 @@ class RelayHost {
 
   constructor(readonly made: typeof Worker) {
     this.worker = new Worker(new URL('./socket.worker.ts', import.meta.url), { type: 'module', name: 'server-socket' });
-    this.worker.onmessage = (e: MessageEvent<FromRelay>) => this.sockets.get(e.data.id)?.receive(e.data);
+    this.worker.onmessage = (e: MessageEvent<FromRelay>) => {
+      if (!this.failed) this.sockets.get(e.data.id)?.receive(e.data);
+    };
     this.worker.onerror = (e: ErrorEvent) => {
       e.preventDefault();
       this.fail(e.message);
@@ -50,14 +52,19 @@ class RelayHost {
     this.worker.postMessage(m);
   }
 
-  // A worker that failed (it did not load, or threw) takes its sockets with it: each is lost, as
-  // a dropped connection is, and later sockets are the page's own.
+  // A worker that failed (it did not load, or threw) takes its open sockets with it: each is lost,
+  // as a dropped connection is. One still opening opens on the page instead, and later sockets are
+  // the page's own.
   private fail(why: string): void {
     if (this.failed) return;
     this.failed = true;
     AppLogger.error(`[WSClient] The socket worker failed (${why || 'no reason given'}); sockets are opened on the page from now on`);
     this.worker.terminate();
     for (const [id, socket] of [...this.sockets]) {
+      if (socket.readyState === CONNECTING) {
+        socket.moveToPage();
+        continue;
+      }
       socket.receive({ id, type: 'error' });
       socket.receive({ id, type: 'close', code: 1006, reason: '', wasClean: false });
     }
@@ -106,6 +113,9 @@ class RelayedSocket implements ServerSocket {
   onerror: ((ev: Event) => void) | null = null;
   onclose: ((ev: CloseEvent) => void) | null = null;
   private readonly id: number;
+  private readonly href: string;
+  // The page's own socket, once the worker failed before this one opened.
+  private own: WebSocket | null = null;
   // Bytes handed to the worker, those it has taken, and those of them it still holds.
   private posted = 0;
   private acked = 0;
@@ -115,18 +125,28 @@ class RelayedSocket implements ServerSocket {
     private readonly host: RelayHost,
     url: string,
   ) {
-    const href = socketUrl(url);
+    this.href = socketUrl(url);
     this.id = host.add(this);
-    host.post({ op: 'open', id: this.id, url: href });
+    host.post({ op: 'open', id: this.id, url: this.href });
   }
 
   get bufferedAmount(): number {
-    return this.posted - this.acked + this.held;
+    return this.own ? this.own.bufferedAmount : this.posted - this.acked + this.held;
+  }
+
+  moveToPage(): void {
+    const own = new WebSocket(this.href);
+    this.own = own;
+    own.onopen = () => this.receive({ id: this.id, type: 'open' });
+    own.onmessage = (ev) => this.receive({ id: this.id, type: 'message', data: ev.data });
+    own.onerror = () => this.receive({ id: this.id, type: 'error' });
+    own.onclose = (ev) => this.receive({ id: this.id, type: 'close', code: ev.code, reason: ev.reason, wasClean: ev.wasClean });
   }
 
   send(data: string): void {
     if (this.readyState === CONNECTING) throw new DOMException('Still in CONNECTING state.', 'InvalidStateError');
     if (this.readyState !== OPEN) return;
+    if (this.own) return this.own.send(data);
     const bytes = utf8Length(data);
     this.posted += bytes;
     this.host.post({ op: 'send', id: this.id, text: data, bytes });
@@ -141,7 +161,8 @@ class RelayedSocket implements ServerSocket {
     }
     if (this.readyState >= CLOSING) return;
     this.readyState = CLOSING;
-    this.host.post({ op: 'close', id: this.id, code, reason });
+    if (this.own) this.own.close(code, reason);
+    else this.host.post({ op: 'close', id: this.id, code, reason });
   }
 
   receive(m: FromRelay): void {

@@ -1,6 +1,7 @@
 // The socket in the socket worker, beside what every connection test checks of it: the bytes it
 // still holds are told as a page's own socket tells them, and a worker that fails takes its
-// sockets with it as a dropped connection while later ones are the page's own.
+// open sockets with it as a dropped connection, one still opening opens on the page instead, and
+// later sockets are the page's own.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { TestServer } from '../../../tests/server/server.mjs';
@@ -36,6 +37,18 @@ class UnloadableWorker {
   }
   postMessage(): void {}
   terminate(): void {}
+}
+
+// A worker that loads, and throws when told to.
+class CrashingWorker extends RelayWorker {
+  static last: CrashingWorker | null = null;
+  constructor() {
+    super();
+    CrashingWorker.last = this;
+  }
+  crash(): void {
+    (this.onerror as ((e: { message: string; preventDefault(): void }) => void) | null)?.({ message: 'worker threw', preventDefault() {} });
+  }
 }
 
 const g = globalThis as unknown as { Worker: unknown };
@@ -90,17 +103,38 @@ describe('the socket in the worker', () => {
     expect(() => openSocket('ftp://host/ws')).toThrow(SyntaxError);
   });
 
-  it('a worker that fails loses its sockets as a dropped connection; later sockets are the page\'s own', async () => {
-    g.Worker = UnloadableWorker;
-    const lost = open();
-    const seen = events(lost);
-    await until(() => seen.length === 2);
-    expect(seen).toEqual(['error', 'close 1006']);
-    expect(lost.readyState).toBe(WebSocket.CLOSED);
+  // A worker that fails before its socket opened, and one that fails once it is open.
+  it.each([
+    {
+      name: 'before its socket opened (its script did not load): the socket opens on the page and serves as if nothing happened',
+      Failing: UnloadableWorker,
+      crash: async () => {},
+      seen: ['open', 'message {"id":"after","status":"error"'],
+    },
+    {
+      name: 'once its socket is open: the socket is lost as a dropped connection is',
+      Failing: CrashingWorker,
+      crash: async (seen: string[]) => {
+        await until(() => seen.includes('open'));
+        CrashingWorker.last?.crash();
+      },
+      seen: ['open', 'error', 'close 1006'],
+    },
+  ])('a worker that fails $name; later sockets are the page\'s own', async ({ Failing, crash, seen: expected }) => {
+    bridge.calls.length = 0;
+    g.Worker = Failing;
+    const first = open();
+    expect(first).not.toBeInstanceOf(WebSocket);
+    const seen = events(first);
+    await crash(seen);
+    await until(() => seen.length >= 2 || seen.includes('open'));
+    if (first.readyState === WebSocket.OPEN) first.send(JSON.stringify({ id: 'after', command: 'no_such_command', params: {} }));
+    await until(() => seen.length === expected.length);
+    expect(seen.map((e, i) => (e.startsWith(expected[i]) ? expected[i] : e))).toEqual(expected);
     const own = open();
     expect(own).toBeInstanceOf(WebSocket);
     const ownSeen = events(own);
     await until(() => ownSeen.includes('open'));
-    expect(bridge.logLines('error').join('\n')).toMatch(/socket worker failed \(script failed to load\)/);
+    expect(bridge.logLines('error').join('\n')).toMatch(/socket worker failed \((script failed to load|worker threw)\)/);
   });
 });

@@ -12,7 +12,7 @@ export const WEB_OUT = join(WEB_ROOT, "out");
  * The output of a vite build in memory from the web root, "@" resolving there; `options` add to
  * those (their `build` is merged, so a caller names only its entry and what differs).
  * @param {Record<string, any>} options
- * @returns {Promise<Array<{ fileName: string; code?: string }>>}
+ * @returns {Promise<Array<{ fileName: string; code?: string; source?: string | Uint8Array }>>}
  */
 export async function buildInMemory(options) {
   const { build } = await import("vite");
@@ -24,7 +24,7 @@ export async function buildInMemory(options) {
     ...options,
     build: { write: false, minify: false, ...options.build },
   });
-  const result = /** @type {{ output: Array<{ fileName: string; code?: string }> }} */ (Array.isArray(out) ? out[0] : out);
+  const result = /** @type {{ output: Array<{ fileName: string; code?: string; source?: string | Uint8Array }> }} */ (Array.isArray(out) ? out[0] : out);
   return result.output;
 }
 

@@ -19,6 +19,8 @@ function buildHarness() {
   bundle ??= (async () => {
     const output = await buildInMemory({
       ...productionReact("3.2.8"),
+      // Workers (the page's socket) are files of their own, fetched from where the harness is.
+      base: "/harness/",
       build: {
         rollupOptions: {
           input: join(WEB_ROOT, "tests/documents/e2e/harness-entry.tsx"),
@@ -27,7 +29,10 @@ function buildHarness() {
       },
     });
     const files = new Map();
-    for (const o of output) if (o.code !== undefined) files.set(o.fileName, o.code);
+    for (const o of output) {
+      const text = o.code ?? (typeof o.source === "string" ? o.source : undefined);
+      if (text !== undefined) files.set(o.fileName, text);
+    }
     return files;
   })();
   return bundle;
