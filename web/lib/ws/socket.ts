@@ -19,11 +19,6 @@ export interface ServerSocket {
   onclose: ((ev: CloseEvent) => void) | null;
 }
 
-const CONNECTING = 0;
-const OPEN = 1;
-const CLOSING = 2;
-const CLOSED = 3;
-
 // The one worker of this page load and the stand-ins of the sockets it holds.
 class RelayHost {
   readonly sockets = new Map<number, RelayedSocket>();
@@ -61,7 +56,7 @@ class RelayHost {
     AppLogger.error(`[WSClient] The socket worker failed (${why || 'no reason given'}); sockets are opened on the page from now on`);
     this.worker.terminate();
     for (const [id, socket] of [...this.sockets]) {
-      if (socket.readyState === CONNECTING) {
+      if (socket.readyState === WebSocket.CONNECTING) {
         socket.moveToPage();
         continue;
       }
@@ -93,7 +88,7 @@ export function utf8Length(text: string): number {
 function socketUrl(url: string): string {
   let parsed: URL;
   try {
-    parsed = new URL(url, typeof document === 'undefined' ? undefined : document.baseURI);
+    parsed = new URL(url, document.baseURI);
   } catch {
     throw new SyntaxError(`The URL '${url}' is invalid.`);
   }
@@ -107,7 +102,7 @@ function socketUrl(url: string): string {
 }
 
 class RelayedSocket implements ServerSocket {
-  readyState = CONNECTING;
+  readyState: number = WebSocket.CONNECTING;
   onopen: ((ev: Event) => void) | null = null;
   onmessage: ((ev: MessageEvent) => void) | null = null;
   onerror: ((ev: Event) => void) | null = null;
@@ -144,8 +139,8 @@ class RelayedSocket implements ServerSocket {
   }
 
   send(data: string): void {
-    if (this.readyState === CONNECTING) throw new DOMException('Still in CONNECTING state.', 'InvalidStateError');
-    if (this.readyState !== OPEN) return;
+    if (this.readyState === WebSocket.CONNECTING) throw new DOMException('Still in CONNECTING state.', 'InvalidStateError');
+    if (this.readyState !== WebSocket.OPEN) return;
     if (this.own) return this.own.send(data);
     const bytes = utf8Length(data);
     this.posted += bytes;
@@ -159,18 +154,18 @@ class RelayedSocket implements ServerSocket {
     if (reason !== undefined && utf8Length(reason) > 123) {
       throw new DOMException('The close reason must not be greater than 123 UTF-8 bytes.', 'SyntaxError');
     }
-    if (this.readyState >= CLOSING) return;
-    this.readyState = CLOSING;
+    if (this.readyState >= WebSocket.CLOSING) return;
+    this.readyState = WebSocket.CLOSING;
     if (this.own) this.own.close(code, reason);
     else this.host.post({ op: 'close', id: this.id, code, reason });
   }
 
   receive(m: FromRelay): void {
-    if (this.readyState === CLOSED) return;
+    if (this.readyState === WebSocket.CLOSED) return;
     switch (m.type) {
       case 'open':
-        if (this.readyState !== CONNECTING) return;
-        this.readyState = OPEN;
+        if (this.readyState !== WebSocket.CONNECTING) return;
+        this.readyState = WebSocket.OPEN;
         this.onopen?.(new Event('open'));
         return;
       case 'message':
@@ -184,7 +179,7 @@ class RelayedSocket implements ServerSocket {
         this.held = m.buffered;
         return;
       case 'close':
-        this.readyState = CLOSED;
+        this.readyState = WebSocket.CLOSED;
         this.host.sockets.delete(m.id);
         this.onclose?.(new CloseEvent('close', { code: m.code, reason: m.reason, wasClean: m.wasClean }));
         return;

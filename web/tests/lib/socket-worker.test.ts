@@ -47,7 +47,7 @@ class CrashingWorker extends RelayWorker {
     CrashingWorker.last = this;
   }
   crash(): void {
-    (this.onerror as ((e: { message: string; preventDefault(): void }) => void) | null)?.({ message: 'worker threw', preventDefault() {} });
+    this.onerror?.({ message: 'worker threw', preventDefault() {} });
   }
 }
 
