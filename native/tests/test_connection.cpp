@@ -549,8 +549,13 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"ServerCloseWithAReasonThatIsNotUtf8", "peer-close",
                   {{"code", 4003}, {"invalidUtf8Reason", true}, {"keepTcp", true}},
                   R"(code=1002 reason="invalid UTF-8 in a close frame")", 1002},
+        CloseCase{"ServerCloseWithAReasonThatIsNotUtf8ThenAReset", "peer-close",
+                  {{"code", 4003}, {"invalidUtf8Reason", true}, {"keepTcp", true}, {"reset", true}},
+                  R"(code=1002 reason="invalid UTF-8 in a close frame, then Connection reset by peer")", 1002},
         CloseCase{"PeerStallsWithinAFrame", "peer-stall", {{"what", "mid-frame"}},
                   R"(reason="the server stopped within a frame: no byte of it for 300 ms")"},
+        CloseCase{"PeerStallsBetweenTheFragmentsOfAMessage", "peer-stall", {{"what", "mid-message"}},
+                  R"(reason="the server stopped within a message: no fragment of it for 300 ms")"},
         CloseCase{"PeerStopsReadingDuringABurst", "peer-stall", {{"what", "reading"}},
                   R"(reason="the server took none of our data for 300 ms")", std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 // The log: offsets, line layout, filter, escapes of outside text, the file output and its queue.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -370,6 +372,48 @@ TEST(DailyLog, OpenFailuresNameTheReason) {
   EXPECT_TRUE(w.error().starts_with("Failed to open log file ")) << w.error();
   EXPECT_TRUE(e->broken());
 }
+
+// Something other than a regular file where today's file goes is refused at once, whether it is
+// opened at start-up or when the day turns: a FIFO would otherwise hold the open until a reader
+// came, and start-up with it.
+struct NotAFileCase {
+  const char* name;
+  bool reader;    // a FIFO some process reads: the open itself would succeed
+  bool next_day;  // met when the day turns rather than at start-up
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LogFileInPlace : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(LogFileInPlace, IsRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string day = GetParam().next_day ? "2026-03-06" : "2026-03-05";
+  const auto fifo = dir / ("velk-" + day + ".log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int reader = GetParam().reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  std::string today = "2026-03-05";
+  auto attempt = std::async(std::launch::async, [&]() -> Result<std::size_t> {
+    auto d = daily_log::DailyLog::open(dir.path.string(), "velk", [&] { return today; });
+    if (!d) return fail(d.error());
+    today = "2026-03-06";
+    return d->write("x\n");
+  });
+  const bool ended = attempt.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!ended) ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // lets a held open go
+  if (reader >= 0) ::close(reader);
+  ASSERT_TRUE(ended) << "the open waited on the FIFO";
+  auto r = attempt.get();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Failed to open log file " + fifo.string() + ": not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifo, LogFileInPlace,
+                         ::testing::Values(NotAFileCase{"AtStartWithoutReader", false, false},
+                                           NotAFileCase{"AtStartWithReader", true, false},
+                                           NotAFileCase{"NextDayWithoutReader", false, true},
+                                           NotAFileCase{"NextDayWithReader", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- outputs -----------------------------------------------------------------------------
 

@@ -69,7 +69,7 @@ export function freshHome() {
 }
 
 /** Ids of the processes whose environment names `home` as HOME: the program and its web processes. */
-function processesOfHome(home) {
+export function processesOfHome(home) {
   const mark = `\0HOME=${home}\0`;
   const pids = [];
   for (const name of readdirSync("/proc")) {

@@ -2,10 +2,11 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { BINARY, ORIGIN, ROOT, Session, dragPointer, startDriver, startProgram, windowInfo } from "./harness.mjs";
+import { processesOfHome } from "./processes.mjs";
 
 const skip = existsSync(BINARY) ? false : `${BINARY} is not built`;
 let app, display, session, home, server;
@@ -94,6 +95,45 @@ test("a native event reaches the page intact", { skip }, async () => {
     [payload],
   );
   assert.deepEqual(got, payload);
+});
+
+// The program's own process (not its web processes), by the home it runs in.
+function programPid() {
+  const binary = realpathSync(BINARY);
+  return processesOfHome(home.home).find((pid) => {
+    try {
+      return realpathSync(`/proc/${pid}/exe`) === binary;
+    } catch {
+      return false;
+    }
+  });
+}
+const residentKb = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))[1]);
+
+test("event batches sent to a listening page leave the program's memory as it was", { skip }, async () => {
+  const pid = programPid();
+  assert.ok(pid, "the program's process");
+  const size = 4 << 20;
+  // `n` events of `size` bytes, each emitted once the page has the one before, so each goes out
+  // in a batch of its own.
+  const send = (n) =>
+    session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const [n, size] = arguments;
+       const text = "x".repeat(size);
+       let got = 0;
+       const next = () => window.__VELK__.invoke("event|emit", { event: "E2E_BULK", payload: text });
+       window.__bulk = () => (++got === n ? done(got) : next());
+       (window.__bulkListening ??= window.__VELK__.listen("E2E_BULK", (e) => window.__bulk(e))).then(next);`,
+      [n, size],
+    );
+  assert.equal(await send(4), 4);
+  const before = residentKb(pid);
+  const n = 24;
+  for (let sent = 0; sent < n; sent += 4) assert.equal(await send(4), 4);
+  const grown = residentKb(pid) - before;
+  // Kept batches would hold at least what was sent.
+  assert.ok(grown < (n * size) / 1024 / 3, `grew ${grown} kB over ${(n * size) >> 20} MB sent`);
 });
 
 test("get_server_port answers the PORT of the program's environment", { skip }, async () => {

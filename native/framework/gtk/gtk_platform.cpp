@@ -39,9 +39,13 @@ void GtkPlatform::dispatch_to_page(const std::string& batch) {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&b, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  // The call does not take the floating reference: the arguments are ours to free, else every
+  // batch sent stays in memory.
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
   webkit_web_view_call_async_javascript_function(
-      view, "return window.__VELK__ ? window.__VELK__.dispatchBatch(batch) : false;", -1,
-      g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr, nullptr);
+      view, "return window.__VELK__ ? window.__VELK__.dispatchBatch(batch) : false;", -1, args, nullptr, nullptr,
+      nullptr, nullptr, nullptr);
+  g_variant_unref(args);
 }
 
 std::string GtkPlatform::framework_version() const {

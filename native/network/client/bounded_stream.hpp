@@ -24,14 +24,16 @@
 
 namespace velk {
 
-// Where the server's bytes stand: in the upgrade's answer, between frames, or inside one (its
-// header or its payload). Only lengths are read; the WebSocket stream above checks the rest.
+// Where one direction's bytes stand: in the upgrade, between frames, or inside one (its header
+// or its payload); whether a message sent in fragments is unfinished; and the last close frame,
+// with its payload. Only lengths and the close payload are read; the WebSocket stream above
+// checks the rest.
 class FrameScan {
  public:
   void feed(const unsigned char* p, std::size_t n) {
     while (n > 0) {
       if (at_ == At::Upgrade) {
-        // The answer to the upgrade ends with an empty line; frames follow it.
+        // The upgrade ends with an empty line; frames follow it.
         static constexpr char kEnd[] = "\r\n\r\n";
         const char c = char(*p++);
         --n;
@@ -39,10 +41,14 @@ class FrameScan {
         if (matched_ == 4) at_ = At::Between;
       } else if (at_ == At::Payload) {
         const std::uint64_t take = std::min<std::uint64_t>(left_, n);
+        for (std::uint64_t i = 0; close_ && i < take; ++i) {
+          const std::size_t at = payload_.size();
+          payload_.push_back(char(p[i] ^ (masked_ ? head_[need_ - 4 + at % 4] : 0)));
+        }
         left_ -= take;
         p += take;
         n -= std::size_t(take);
-        if (left_ == 0) at_ = At::Between;
+        if (left_ == 0) frame_ends();
       } else {
         if (at_ == At::Between) {
           at_ = At::Header;
@@ -55,28 +61,51 @@ class FrameScan {
           const unsigned len7 = head_[1] & 0x7f;
           need_ = 2 + (len7 == 126 ? 2 : len7 == 127 ? 8 : 0) + ((head_[1] & 0x80) ? 4 : 0);
         }
-        if (got_ >= 2 && got_ == need_) {
-          const unsigned len7 = head_[1] & 0x7f;
-          std::uint64_t len = len7;
-          if (len7 >= 126) {
-            len = 0;
-            for (std::size_t i = 2; i < (len7 == 126 ? 4u : 10u); ++i) len = (len << 8) | head_[i];
-          }
-          left_ = len;
-          at_ = len ? At::Payload : At::Between;
-        }
+        if (got_ >= 2 && got_ == need_) frame_begins();
       }
     }
   }
   bool in_frame() const { return at_ == At::Header || at_ == At::Payload; }
+  // Inside a frame, or between the fragments of one message: the peer owes the rest of it.
+  bool owes() const { return in_frame() || in_message_; }
+  bool in_message() const { return in_message_; }
+  // The payload of the last whole close frame, unmasked: a status code, then the reason.
+  const std::optional<std::string>& close_frame() const { return close_frame_; }
 
  private:
+  void frame_begins() {
+    const unsigned len7 = head_[1] & 0x7f;
+    std::uint64_t len = len7;
+    if (len7 >= 126) {
+      len = 0;
+      for (std::size_t i = 2; i < (len7 == 126 ? 4u : 10u); ++i) len = (len << 8) | head_[i];
+    }
+    const unsigned opcode = head_[0] & 0x0f;
+    // Control frames may come between a message's fragments and leave it unfinished.
+    if (opcode < 0x8) in_message_ = (head_[0] & 0x80) == 0;
+    masked_ = (head_[1] & 0x80) != 0;
+    // A control frame's payload is at most 125 bytes; a longer "close" is kept no further.
+    close_ = opcode == 0x8 && len <= 125;
+    payload_.clear();
+    left_ = len;
+    at_ = At::Payload;
+    if (len == 0) frame_ends();
+  }
+  void frame_ends() {
+    at_ = At::Between;
+    if (close_) close_frame_ = payload_;
+    close_ = false;
+  }
+
   enum class At { Upgrade, Between, Header, Payload };
   At at_ = At::Upgrade;
   int matched_ = 0;
   unsigned char head_[14] = {};
   std::size_t got_ = 0, need_ = 2;
   std::uint64_t left_ = 0;
+  bool in_message_ = false, masked_ = false, close_ = false;
+  std::string payload_;
+  std::optional<std::string> close_frame_;
 };
 
 // The bounds of one open socket. Used on the stream's strand only; its timers' handlers keep it.
@@ -92,7 +121,7 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     write_bound_ = t.write;
     cut_socket_ = std::move(cut_socket);
     on_ = true;
-    if (scan_.in_frame()) arm_frame();
+    if (scan_.owes()) arm_frame();
   }
   void stop() {
     on_ = false;
@@ -101,24 +130,21 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     write_timer_.cancel();
   }
   const std::optional<std::string>& cause() const { return cause_; }
+  // The payloads of the last close frames the server sent and this side sent.
+  const std::optional<std::string>& close_received() const { return scan_.close_frame(); }
+  const std::optional<std::string>& close_sent() const { return sent_.close_frame(); }
 
-  // A read is asked of the socket: a frame begun is waited for from here.
+  // A read is asked of the socket: a frame or message begun is waited for from here.
   void reading() {
     reading_ = true;
     progress_ = std::chrono::steady_clock::now();
-    if (on_ && scan_.in_frame()) arm_frame();
+    if (on_ && scan_.owes()) arm_frame();
   }
   template <class Buffers>
   void arrived(const Buffers& buffers, std::size_t n) {
     reading_ = false;
     progress_ = std::chrono::steady_clock::now();
-    for (auto it = boost::asio::buffer_sequence_begin(buffers); n > 0 && it != boost::asio::buffer_sequence_end(buffers);
-         ++it) {
-      boost::asio::const_buffer b(*it);
-      const std::size_t k = std::min(n, b.size());
-      scan_.feed(static_cast<const unsigned char*>(b.data()), k);
-      n -= k;
-    }
+    feed(scan_, buffers, n);
   }
   void writing() {
     if (!on_) return;
@@ -131,12 +157,25 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     });
     write_pending_ = true;
   }
-  void written() {
+  template <class Buffers>
+  void written(const Buffers& buffers, std::size_t n) {
+    feed(sent_, buffers, n);
     write_pending_ = false;
     write_timer_.cancel();
   }
 
  private:
+  // The first `n` bytes of `buffers`.
+  template <class Buffers>
+  static void feed(FrameScan& scan, const Buffers& buffers, std::size_t n) {
+    for (auto it = boost::asio::buffer_sequence_begin(buffers); n > 0 && it != boost::asio::buffer_sequence_end(buffers);
+         ++it) {
+      boost::asio::const_buffer b(*it);
+      const std::size_t k = std::min(n, b.size());
+      scan.feed(static_cast<const unsigned char*>(b.data()), k);
+      n -= k;
+    }
+  }
   void arm_frame() {
     if (frame_waiting_) return;
     frame_waiting_ = true;
@@ -146,9 +185,11 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
   void frame_due(boost::system::error_code ec) {
     frame_waiting_ = false;
     // Only while the socket is asked for bytes: a reader busy with the last message stalls nothing.
-    if (ec || !on_ || !reading_ || !scan_.in_frame()) return;
+    if (ec || !on_ || !reading_ || !scan_.owes()) return;
     if (std::chrono::steady_clock::now() < progress_ + frame_bound_) return arm_frame();
-    cut(fmt::format("the server stopped within a frame: no byte of it for {} ms", frame_bound_.count()));
+    cut(scan_.in_frame()
+            ? fmt::format("the server stopped within a frame: no byte of it for {} ms", frame_bound_.count())
+            : fmt::format("the server stopped within a message: no fragment of it for {} ms", frame_bound_.count()));
   }
   void cut(std::string why) {
     if (!on_ || cause_) return;
@@ -156,7 +197,7 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     if (cut_socket_) cut_socket_();
   }
 
-  FrameScan scan_;
+  FrameScan scan_, sent_;
   boost::asio::steady_timer frame_timer_, write_timer_;
   std::function<void()> cut_socket_;
   std::optional<std::string> cause_;
@@ -204,7 +245,7 @@ class BoundedStream {
             inner_.async_write_some(b, std::move(self));
             return;
           }
-          watch_->written();
+          watch_->written(b, n);
           self.complete(ec, n);
         },
         t, inner_);

@@ -19,6 +19,7 @@
 
 #include "framework/runtime.hpp"
 #include "lib/app_state.hpp"
+#include "lib/env.hpp"
 #include "lib/log.hpp"
 #include "network/client/bounded_stream.hpp"
 #include "network/client/link.hpp"
@@ -122,6 +123,37 @@ struct CloseCause {
   std::string reason;
 };
 
+// Why this side failed a connection, as its log line says it.
+constexpr const char* kBadText = "invalid UTF-8 in a text frame";
+constexpr const char* kBadCloseReason = "invalid UTF-8 in a close frame";
+constexpr const char* kTooBig = "message over the 16 MiB limit";
+
+// The close code of a close frame's payload; none when it carries no code.
+std::optional<unsigned> close_code_of(const std::string& payload) {
+  if (payload.size() < 2) return std::nullopt;
+  return (unsigned(static_cast<unsigned char>(payload[0])) << 8) | static_cast<unsigned char>(payload[1]);
+}
+
+// When this side failed the connection with a close frame of its own: its code, and why, from
+// what the server sent before it.
+std::optional<CloseCause> failed_with(const StallWatch& watch) {
+  const auto& sent = watch.close_sent();
+  const auto code = sent ? close_code_of(*sent) : std::nullopt;
+  if (!code || *code == unsigned(websocket::close_code::normal)) return std::nullopt;
+  if (const auto& got = watch.close_received(); got && *code == unsigned(websocket::close_code::protocol_error))
+    return CloseCause{code, got->size() > 2 && !env::valid_utf8(std::string_view(*got).substr(2))
+                                ? kBadCloseReason
+                                : "an invalid close frame"};
+  switch (*code) {
+    case unsigned(websocket::close_code::bad_payload):
+      return CloseCause{code, kBadText};
+    case unsigned(websocket::close_code::too_big):
+      return CloseCause{code, kTooBig};
+    default:
+      return CloseCause{code, "a protocol error"};
+  }
+}
+
 template <class WS>
 CloseCause close_cause(const WS& ws, const error_code& ec) {
   // Cut at a bound: whatever the read then reported, the stall is why.
@@ -134,12 +166,16 @@ CloseCause close_cause(const WS& ws, const error_code& ec) {
     return {code, said.empty() ? "closed by the server" : "closed by the server: " + said};
   }
   // Beast fails the connection with these codes; its own texts are longer than they need be.
-  if (ec == websocket::error::bad_frame_payload) return {1007, "invalid UTF-8 in a text frame"};
+  if (ec == websocket::error::bad_frame_payload) return {1007, kBadText};
   // A close frame is no message, so its bad reason is the protocol's error, not bad message data.
-  if (ec == websocket::error::bad_close_payload) return {1002, "invalid UTF-8 in a close frame"};
+  if (ec == websocket::error::bad_close_payload) return {1002, kBadCloseReason};
   if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow)
-    return {1009, "message over the 16 MiB limit"};
+    return {1009, kTooBig};
   if (ec == websocket::condition::protocol_violation) return {1002, ec.message()};
+  // This side failed the connection and the peer then went (a reset while the close was
+  // answered): the code sent is the cause, and what ended the socket follows it.
+  if (auto failed = failed_with(ws.next_layer().watch()); failed && ec)
+    return {failed->code, fmt::format("{}, then {}", failed->reason, ec.message())};
   return {std::nullopt, ec ? ec.message() : "ended"};
 }
 

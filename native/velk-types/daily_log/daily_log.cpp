@@ -1,6 +1,7 @@
 #include "velk-types/daily_log/daily_log.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +16,20 @@ namespace velk::daily_log {
 namespace {
 
 Result<int> open_append(const std::string& path) {
-  // O_APPEND: every write lands at the end, whoever else writes the file.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return fail(fmt::format("Failed to open log file {}: {}", path,
-                            std::error_code(errno, std::system_category()).message()));
+  const auto failed = [&](const std::string& why) {
+    return fail(fmt::format("Failed to open log file {}: {}", path, why));
+  };
+  // O_APPEND: every write lands at the end, whoever else writes the file. O_NONBLOCK: a FIFO in
+  // the file's place cannot hold the open; only a regular file, checked on the descriptor, is kept.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+  if (fd < 0) return failed(errno == ENXIO ? "not a regular file" : std::error_code(errno, std::system_category()).message());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return failed("not a regular file");
   }
+  ::fcntl(fd, F_SETFL, O_APPEND);
   return fd;
 }
 

@@ -69,7 +69,8 @@ export default function nativeControl(server) {
   // `invalidUtf8Reason`: a reason that is not UTF-8), or with a text frame that is not UTF-8
   // (`invalidUtf8`), so that the client fails the connection. With `keepTcp` the server then acts
   // as a peer that never ends TCP: the socket is taken from the WebSocket library, the close code
-  // the client answers with is kept for `peer-close-answers`, and the connection leaves the list.
+  // the client answers with is kept for `peer-close-answers`, and the connection leaves the list;
+  // with `reset` too, the peer resets TCP as soon as that answer has come.
   const closeAnswers = [];
   server.registerControl('peer-close', (b) => {
     let n = 0;
@@ -88,6 +89,7 @@ export default function nativeControl(server) {
         if (code !== undefined) {
           closeAnswers.push(code);
           received = Buffer.alloc(0);
+          if (b.reset) socket.resetAndDestroy();
         }
       });
       const reason = b.invalidUtf8Reason ? Buffer.from([0xff]) : Buffer.from(b.reason ?? '', 'utf8');
@@ -98,7 +100,8 @@ export default function nativeControl(server) {
   server.registerControl('peer-close-answers', () => closeAnswers);
 
   // A peer that stays connected but stops: `mid-frame` sends the first bytes of a text frame and
-  // never the rest (reading and dropping what the client sends); `reading` stops reading, so the
+  // never the rest, `mid-message` the first fragment of a message and never the next (both reading
+  // and dropping what the client sends); `reading` stops reading, so the
   // client's writes back up. The socket is taken from the WebSocket library either way.
   server.registerControl('peer-stall', (b) => {
     let n = 0;
@@ -107,6 +110,8 @@ export default function nativeControl(server) {
       n += 1;
       const socket = takeSocket(server, c, () => {});
       if (b.what === 'reading') socket.pause();
+      // The first fragment of a text message, whole, and never the next.
+      else if (b.what === 'mid-message') socket.write(Buffer.from([0x01, 3, 0x7b, 0x22, 0x61]));
       else socket.write(Buffer.concat([Buffer.from([0x81, 126, 0x00, 200]), Buffer.alloc(10, 0x20)]));
     }
     return n;
