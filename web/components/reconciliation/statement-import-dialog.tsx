@@ -30,7 +30,7 @@ export interface StatementImportDialogProps {
 
 export function StatementImportDialog({ open, onOpenChange, onImported, droppedPath }: StatementImportDialogProps) {
   const file = useStatementFile(open, droppedPath);
-  const { read, fileName, error, refused, bytes, dragging, readingDrop } = file;
+  const { read, fileName, error, refused, bytes, dragging, readingDrop, choosing } = file;
   const check = useDuplicateCheck(read);
   const [importing, setImporting] = useState(false);
   // Each new statement starts on the lines to add.
@@ -55,7 +55,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
   };
 
   const runImport = async () => {
-    if (!read || importing) return;
+    if (!read || importing || choosing !== null || read.lines.length === 0) return;
     const s = read.summary;
     setImporting(true);
     try {
@@ -127,7 +127,17 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
         )}
         {error && refused && <SkippedRows statement={refused} />}
 
-        {read && <StatementPreview read={read} check={check} tab={tab} onTabChange={(next) => setChosenTab({ of: read, tab: next })} />}
+        {read && (
+          <StatementPreview
+            read={read}
+            check={check}
+            tab={tab}
+            onTabChange={(next) => setChosenTab({ of: read, tab: next })}
+            choosing={choosing}
+            onChoose={file.chooseSections}
+            importing={importing}
+          />
+        )}
 
         <DialogFooter>
           <Button variant="outline" onClick={() => onOpenChange(false)}>
@@ -135,7 +145,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
           </Button>
           <Button
             onClick={runImport}
-            disabled={!statement || importing || check.checking}
+            disabled={!statement || importing || check.checking || choosing !== null || read?.lines.length === 0}
             title={check.previewError ? `Duplicate check failed (${check.previewError}); import will still skip duplicates server-side.` : undefined}
           >
             {importing && <Loader2 className="size-4 animate-spin" aria-hidden />}

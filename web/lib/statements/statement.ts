@@ -56,5 +56,8 @@ export function isStatementFileName(name: string): boolean {
   return lower.endsWith(".xlsx") || lower.endsWith(".xls");
 }
 
+/** A section as the page knows it: how many lines it gives (those of a taken one are the statement's). */
+export type SectionSummary = Omit<StatementSection, "lines"> & { lineCount: number };
+
 /** A parsed statement without its lines (the page holds those as text). */
-export type StatementSummary = Omit<ParsedStatement, "rows">;
+export type StatementSummary = Omit<ParsedStatement, "rows" | "sections"> & { sections: SectionSummary[] };
