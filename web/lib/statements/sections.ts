@@ -29,11 +29,24 @@ export interface Part {
   listed?: string;
 }
 
+/** A section of the file below its head, as chosen: its rows, its title, and whether it is taken. */
+export interface ChosenSection extends Part {
+  header: boolean;
+  title: string;
+  taken: boolean;
+  // Why it is left out, as the preview says it.
+  reason?: string;
+  // The columns its rows are read in: its own header's, or the nearest header's above it.
+  columns: Columns | null;
+}
+
 export interface Chosen {
-  // The first header row of the lines.
+  // The first header row of the lines (of the sections left out, when no section is taken).
   header: { block: number; index: number };
   columns: Columns;
   parts: Part[];
+  // The sections below the head, in file order.
+  sections: ChosenSection[];
   // The rows above the lines that the account and the period are read from.
   head: (readonly Cell[])[];
   setAside: SetAsideTable[];
@@ -55,7 +68,6 @@ const ACCOUNT_LABEL = /\baccount\s*(?:number|no\b\.?|#)\s*:?\s*/i;
 const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*/;
 
 const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
-const rowsText = (n: number) => `${n} ${n === 1 ? "row" : "rows"}`;
 // Account numbers are the same account when their digits are ("101-2345678-901").
 const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
 
@@ -215,8 +227,6 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   const parts: Part[] = [];
   const kept: Section[] = [];
   const setAside: SetAsideTable[] = [];
-  // Sections with the header left out, and why.
-  const asideLines: string[] = [];
   const role = new Array<"head" | "lines" | "other">(sections.length).fill("other");
   const accounts = new Map<string, string>();
   let account: string | null = null;
@@ -235,9 +245,10 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   // Rows with figures: what a left-out section is counted by.
   const figureRows = (s: Section) =>
     rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
-  const leaveOut = (s: Section, heading: string) => {
+  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string } | undefined>(sections.length);
+  const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
-    if (s.header) asideLines.push(`"${short(heading)}" (${rowsText(rows)}) ${SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted"}`);
+    verdict[sections.indexOf(s)] = { taken: false, reason };
     if (rows > 0 || s.header) setAside.push({ heading: short(heading), rows });
     last = "aside";
   };
@@ -297,6 +308,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   };
   const keep = (s: Section, k: number) => {
     role[k] = "lines";
+    verdict[k] = { taken: true };
     kept.push(s);
     parts.push({ block: s.block, from: s.from, to: s.to });
     lastLines = s;
@@ -339,11 +351,15 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       // Another account's details; its lines here, without a header, are its own.
       account = s.account;
       if (rowsOf(s).some((r) => figures(r) !== null)) accounts.set(accountKey(account), account);
+      verdict[k] = { taken: false, reason: `is another account's (${account})` };
       last = "other";
       continue;
     }
     // The details of the account whose lines these are (a page's footer or head).
-    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) continue;
+    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) {
+      verdict[k] = { taken: false, reason: "is the account's details" };
+      continue;
+    }
     if (s.heading.some((t) => POSTED.test(t))) {
       keep(s, k);
       continue;
@@ -352,6 +368,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (last === "aside" && titled === undefined) {
       const rows = figureRows(s);
       if (setAside.length > 0) setAside[setAside.length - 1].rows += rows;
+      verdict[k] = { taken: false, reason: setAside.length > 0 ? `goes with "${setAside[setAside.length - 1].heading}"` : "goes with the section left out above it" };
       continue;
     }
     if (continues(s)) {
@@ -359,22 +376,38 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       continue;
     }
     if (titled !== undefined) {
-      leaveOut(s, titled);
+      leaveOut(s, titled, SUMMARY.test(titled) ? "is titled as a summary" : "is titled as not the statement's lines");
       continue;
     }
     if (s.table && !s.blank) {
       const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
-      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "));
+      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "), "is a table without the statement's columns");
       continue;
     }
     // Below the blank row that ends the lines: its rows are listed.
-    parts.push({ block: s.block, from: s.from, to: s.to, listed: `below the blank row ${endedAt ?? s.blankAt} that ends the table` });
+    const listed = `below the blank row ${endedAt ?? s.blankAt} that ends the table`;
+    parts.push({ block: s.block, from: s.from, to: s.to, listed });
+    verdict[k] = { taken: false, reason: `is ${listed}`, listed };
     last = "other";
   }
 
+  // Every section below the head, with the columns its rows are read in.
+  const out: ChosenSection[] = [];
+  let near: Columns | null = null;
+  sections.forEach((s, k) => {
+    if (s.header) near = columnMap(blocks[s.block].rows.at(s.from)!);
+    if (role[k] === "head") return;
+    const v = verdict[k] ?? { taken: false, reason: "is not the statement's lines" };
+    const title = s.heading.find((t) => NOT_LINES.test(t)) ?? s.heading.find((t) => POSTED.test(t)) ?? s.heading.findLast((t) => !isPageText(t)) ?? "";
+    out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : near });
+  });
+
   if (first === null) {
-    if (asideLines.length > 0) throw new Error(`Every table with the statement's header was left out: ${asideLines.join("; ")}`);
-    return null;
+    // No section is the lines as the file reads: those with the header are offered, left out.
+    const offered = sections.find((s) => s.header);
+    if (offered === undefined) return null;
+    first = offered;
+    cols = columnMap(blocks[offered.block].rows.at(offered.from)!);
   }
   if (accounts.size > 1) {
     throw new Error(`The file holds the lines of ${accounts.size} accounts (${[...accounts.values()].join(", ")}): export one account's statement at a time`);
@@ -387,5 +420,5 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (item.section < 0 || role[item.section] === "head") headRows.push(item.cells);
   }
   const f = first as Section;
-  return { header: { block: f.block, index: f.from }, columns: cols!, parts, head: headRows, setAside };
+  return { header: { block: f.block, index: f.from }, columns: cols!, parts, sections: out, head: headRows, setAside };
 }

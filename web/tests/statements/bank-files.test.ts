@@ -73,12 +73,17 @@ interface Want {
   refused?: string;
   // The balance check's marks, where the file itself breaks the chain of the imported lines.
   marks?: BalanceMismatch[];
+  // The file's sections below its head: title, "taken" or why left out, and the descriptions of their lines.
+  sections?: SectionSeen[];
 }
+type SectionSeen = [string, string, string[]];
 
-function seen(o: Outcome) {
+function seen(o: Outcome, w: Want) {
   if (!o.ok) return { refused: o.message, skipped: o.skipped ?? [] };
   const s = o.statement;
+  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : (x.reason ?? ""), x.lines.map((l) => l.description)]);
   return {
+    ...(w.sections ? { sections } : {}),
     lines: s.rows.map((r): Line => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.txnType, r.description, r.debit, r.credit, r.balance]),
     skipped: s.skipped,
     setAside: s.setAside,
@@ -86,7 +91,7 @@ function seen(o: Outcome) {
     mismatches: checkBalances(s.rows, s.listedAmounts),
   };
 }
-const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
 
 // ---- the files ----
 
@@ -599,7 +604,8 @@ const SECTION_CASES: Record<string, SectionCase> = {
   },
   "a summary heading over the only lines": {
     pieces: [head, { title: "Transaction Summary" }, lines(posted)],
-    want: lone({ refused: `Every table with the statement's header was left out: "Transaction Summary" (2 rows) is titled as a summary` }),
+    // Offered, left out, for the user to take in.
+    want: lone({ lines: [], setAside: [{ heading: "Transaction Summary", rows: 2 }], sections: [["Transaction Summary", "is titled as a summary", ["RENT", "SALARY"]]] }),
   },
   "the account and the period in text above the lines": {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
@@ -616,7 +622,7 @@ describe.each([
   });
 
   it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
-    expect(seen(await parse(bytes, fileName))).toEqual(wanted(want));
+    expect(seen(await parse(bytes, fileName), want)).toEqual(wanted(want));
   });
 
   // Every section case in every form it can take: the lines, the account and the period.
@@ -626,7 +632,7 @@ describe.each([
       const file = statementFile(c.pieces, form);
       const want = c.want(file.row, form);
       const o = await parse(file.bytes, file.name);
-      expect(seen(o)).toEqual(wanted(want));
+      expect(seen(o, want)).toEqual(wanted(want));
       if (o.ok) expect([o.statement.accountNumber, o.statement.periodFrom, o.statement.periodTo]).toEqual([ACCOUNT, "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
     },
   );
