@@ -293,6 +293,48 @@ describe("statement import dialog", () => {
     expect(lineCount(2025)).toBe(before + 2);
   });
 
+  it("lists the file's sections, and imports a pending section the user takes in along with the posted lines", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const pre = { rows: [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]] };
+    const posted = [
+      ["20/01/2025", "20/01/2025", "WAREHOUSE RENT", "4,000.00", "", "6,000.00"],
+      ["21/01/2025", "21/01/2025", "CUSTOMER RECEIPT", "", "2,500.00", "8,500.00"],
+    ];
+    const holds = [
+      ["22/01/2025", "22/01/2025", "CARD AUTHORISATION - FUEL", "120.00", "", ""],
+      ["23/01/2025", "23/01/2025", "CARD AUTHORISATION - HOTEL", "900.00", "", ""],
+    ];
+    const p = await openPage();
+    const before = lineCount(2025);
+    await p.getByRole("button", { name: "Import statement" }).click();
+    const file = statementFile([pre, { rows: [head, ...posted] }, { title: "Pending transactions" }, { rows: [head, ...holds] }], "xlsx");
+    await pick(p, "with-holds.xlsx", file.bytes);
+    await dialog(p).getByText("2 statement lines found in with-holds.xlsx").waitFor();
+    await dialog(p).getByText("2 new", { exact: true }).waitFor();
+    const pending = dialog(p).getByRole("checkbox", { name: /^Pending transactions/ });
+    expect(await pending.getAttribute("aria-checked")).toBe("false");
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-sections.png");
+
+    // Taken in from the keyboard: the count, the duplicate check and the import follow.
+    const checksBefore = suite.server.received({ command: "preview_bank_statement_import" }).length;
+    await pending.focus();
+    await p.keyboard.press("Space");
+    await dialog(p).getByText("4 statement lines found in with-holds.xlsx").waitFor();
+    await dialog(p).getByText("4 new", { exact: true }).waitFor();
+    expect(await pending.getAttribute("aria-checked")).toBe("true");
+    expect(suite.server.received({ command: "preview_bank_statement_import" }).length).toBe(checksBefore + 1);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-sections-taken-in.png");
+    await importButton(p).filter({ hasText: "Import 4 lines" }).click();
+    await toast(p, "Imported 4 new lines").waitFor();
+    expect(suite.server.statements.linesOf(2025).slice(before).map((l) => l.description)).toEqual([
+      "WAREHOUSE RENT",
+      "CUSTOMER RECEIPT",
+      "CARD AUTHORISATION - FUEL",
+      "CARD AUTHORISATION - HOTEL",
+    ]);
+    expect(lineCount(2025)).toBe(before + 4);
+  });
+
   it("marks the line where the running balance breaks, with its figures, before anything is stored", async () => {
     // The DEWA bill read twice: its copy takes 310.00 off 108,239.50 again but prints the same balance.
     const lines = [...SAMPLE_LINES.slice(0, 3), SAMPLE_LINES[2], SAMPLE_LINES[3]];
