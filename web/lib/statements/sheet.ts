@@ -112,7 +112,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
     for (const part of parts) {
       if (part.listed !== undefined) continue;
       const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
-      for (let i = from; i < part.to; i++) yield [part.block, i];
+      for (let i = from; i < part.to; i++) if (!blocks[part.block].rows.hidden?.(i)) yield [part.block, i];
     }
   };
   const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
@@ -197,6 +197,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   const listRows = (part: { block: number; from: number; to: number }, reason: string) => {
     const { rows } = blocks[part.block];
     for (let i = part.from; i < part.to; i++) {
+      if (rows.hidden?.(i)) continue;
       const r = rows.at(i);
       if (!r || isBlankRow(r)) continue;
       unreadAmount = null;
@@ -229,6 +230,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
     let { lastLine } = sink;
     const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
     for (let i = from; i < part.to; i++) {
+      if (rows.hidden?.(i)) continue;
       let row = rows.at(i);
       const cover = rows.merged?.(i);
       // A spacer row under a header.

@@ -611,6 +611,71 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
     want: lone({ lines: postedWant }),
   },
+  "a pending section titled with its count before the posted lines": {
+    pieces: [head, { title: "Pending Transactions (1)" }, lines([hold]), { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+    want: lone({
+      ...pendingAside("Pending Transactions (1)"),
+      sections: [
+        ["Pending Transactions (1)", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+        ["Posted Transactions", "taken", ["RENT", "SALARY"]],
+      ],
+    }),
+  },
+  "a pending section titled with a date after the lines": {
+    pieces: [head, lines(posted), { title: "Pending authorisations as at 31/01/2025" }, { rows: [hold] }],
+    want: lone(pendingAside("Pending authorisations as at 31/01/2025")),
+  },
+  "a note with a figure between a pending title and its lines": {
+    pieces: [head, lines(posted), { title: "Pending Transactions" }, { text: ["Card holds are released after 7 days if not claimed"] }, lines([hold])],
+    want: lone({
+      ...pendingAside("Pending Transactions"),
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Pending Transactions", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  ...Object.fromEntries(
+    ["A/C No :", "Acct No:", "Account :", "IBAN :"].map((label): [string, SectionCase] => [
+      `a second account labelled "${label}"`,
+      { pieces: [head, lines(posted), { rows: [[`${label} 2098765432101`], ["Currency : USD"]] }, lines(wireLines)], want: lone({ refused: twoAccounts }) },
+    ]),
+  ),
+  "a full-width remark without figures that mentions a held cheque": {
+    pieces: [head, lines([fourLines[0], [{ v: "Cheque held for clearing", colspan: 6 }], ...fourLines.slice(1)])],
+    want: lone(fourWant),
+  },
+  "an empty pending section before the posted lines": {
+    pieces: [head, { title: "Pending Transactions" }, { text: ["There are no pending transactions"] }, { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "a note above the lines that pending items are left out": {
+    pieces: [head, { text: ["Pending transactions are not included in this statement"] }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "an account summary title above the account and the period": {
+    pieces: [{ title: "Account Summary" }, head, { blank: true }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "a header table, then the lines in a table of their month": {
+    pieces: [head, { rows: [HEAD] }, { blank: true }, { title: "January 2025" }, { rows: posted }],
+    want: lone({ lines: postedWant }),
+  },
+  "a page whose head text runs past its twelfth line": {
+    pieces: [{ text: ["Emirates NBD Bank PJSC", "PO Box 777", "Deira", "Dubai", "United Arab Emirates", "Tel 600 540000", "Customer Care", "Your Branch", "Main Branch", "Customer", "ACME TRADING LLC", "PO Box 1234"] }, { text: PRE.map((r) => r[0]) }, lines(posted)],
+    want: lone({ lines: postedWant }),
+    forms: HTML_FORMS,
+  },
+  "rows the sheet or the page hides among the lines": {
+    pieces: [
+      head,
+      lines([posted[0]]),
+      { hidden: [["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"], ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"], ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"]] },
+      { rows: [posted[1]] },
+    ],
+    want: lone({ lines: postedWant }),
+    forms: ["xlsx", ...HTML_FORMS],
+  },
 };
 
 describe.each([
