@@ -649,6 +649,16 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [head, { title: "Pending Transactions" }, { text: ["There are no pending transactions"] }, { blank: true }, { title: "Posted Transactions" }, lines(posted)],
     want: lone({ lines: postedWant }),
   },
+  "a pending title over nothing, a blank row, then the lines": {
+    pieces: [head, { title: "Pending Transactions" }, { blank: true }, lines(posted)],
+    want: lone({ lines: postedWant }),
+    // A page with a table per section writes the title right above the table that follows.
+    forms: ["csv", "xlsx", "xls", "html"],
+  },
+  "the account's IBAN in the head and its number on the second page": {
+    pieces: [head, { text: ["IBAN : AE07 0331 0101 2345 6789 01"] }, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, lines(pageTwo)],
+    want: lone(fourWant),
+  },
   "a note above the lines that pending items are left out": {
     pieces: [head, { text: ["Pending transactions are not included in this statement"] }, lines(posted)],
     want: lone({ lines: postedWant }),
