@@ -3,12 +3,15 @@
 // lines split over several pages. Every file form is read the same way: its rows (a sheet's, a
 // delimited file's, each table of an HTML page one after another) are split into sections at
 // blank rows, title rows, account rows and header rows, and the one chooser below picks among
-// them. A section's title is the heading text between it and the section before (an HTML page's
-// text above a table, or title rows). The sections before the first header are the statement's
-// head; sections with the header are lines unless their title names what is not posted or a
-// summary; a section without the header after the lines continues them when its title names
-// posted lines, or when it has their columns and its balances carry on theirs. What is left out
-// is named; the lines of more than one account refuse the file.
+// them. A title row is a lone text without amounts (it may carry a count or a date). A section's
+// title is the nearest heading line above it (an HTML page's text above a table, or title rows)
+// that names a kind of section; notes between do not replace it, and a heading over nothing titles
+// nothing past the next blank row or kind title. The sections before the first header are the
+// statement's head; sections with the header are lines unless their title names what is not
+// posted or a summary; a section without the header after the lines continues them when its title
+// names posted lines, or when it has their columns and its balances carry on theirs. Every section
+// below the head is given with its verdict, so the user may take in what the file leaves out; the
+// lines of more than one account refuse the file.
 import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
 import { columnMap, isBlankRow, isHeaderRow, type Columns, type SheetRows } from "./columns";
 import type { SetAsideTable } from "./statement";

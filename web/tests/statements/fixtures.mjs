@@ -217,9 +217,11 @@ export const FORMS = ["csv", "xlsx", "xls", "html", "html tables"];
 /**
  * A statement described as pieces in file order: { rows } (cells as texts or null; for HTML a
  * cell may be { html }), { title } (a title row, or a heading), { text } (lines of free text),
- * { blank: true } (a blank row), { hidden } (rows an HTML page hides). Gives the file's bytes and
- * name in the form, and the row number the form gives each row of the sheet forms (1 is the
- * first), undefined for rows it has not.
+ * { blank: true } (a blank row), { hidden } (rows an xlsx sheet or an HTML page hides). In the
+ * xlsx and xls forms a dd/mm/yyyy text is written as a date cell and an amount as a number, as
+ * banks' exports do. Gives the file's bytes and name in the form, and the row number the form
+ * gives each row of the sheet forms (1 is the first, counting the rows not hidden), undefined for
+ * rows it has not.
  */
 export function statementFile(pieces, form) {
   const sheet = [];
