@@ -13,7 +13,6 @@ import { importBankStatement, type StatementImportResult } from "@/lib/server-ap
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { byteListText } from "@/lib/statements/byte-list-client";
 import { importedMessage, type PreviewTab } from "@/lib/statements/display";
-import type { ReadStatement } from "@/lib/statements/parse-client";
 import { cn } from "@/lib/utils";
 
 import { SkippedRows, StatementPreview } from "./statement-preview";
@@ -33,9 +32,9 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
   const { read, fileName, error, refused, bytes, dragging, readingDrop, choosing } = file;
   const check = useDuplicateCheck(read);
   const [importing, setImporting] = useState(false);
-  // Each new statement starts on the lines to add.
-  const [chosenTab, setChosenTab] = useState<{ of: ReadStatement | null; tab: PreviewTab }>({ of: null, tab: "new" });
-  const tab = chosenTab.of === read ? chosenTab.tab : "new";
+  // Each new file starts on the lines to add; another choice of its sections keeps the tab.
+  const [chosenTab, setChosenTab] = useState<{ of: Uint8Array | null; tab: PreviewTab }>({ of: null, tab: "new" });
+  const tab = read && chosenTab.of === bytes ? chosenTab.tab : "new";
   const inputRef = useRef<HTMLInputElement>(null);
 
   const onPick = (e: ChangeEvent<HTMLInputElement>) => {
@@ -132,7 +131,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
             read={read}
             check={check}
             tab={tab}
-            onTabChange={(next) => setChosenTab({ of: read, tab: next })}
+            onTabChange={(next) => setChosenTab({ of: bytes, tab: next })}
             choosing={choosing}
             onChoose={file.chooseSections}
             importing={importing}
