@@ -35,7 +35,7 @@ const DROP_DOUBLE = `(() => {
 // A file is its bytes, a read error, or bytes answered only once `until` settles.
 type Files = Record<string, Uint8Array | { error: string } | { bytes: Uint8Array; until: Promise<void> }>;
 
-async function openPage(files: Files = {}): Promise<Page> {
+async function openPage(files: Files = {}, who: "Admin" | "Clerk" = "Admin"): Promise<Page> {
   const p = await openWindow(suite);
   await p.context().exposeBinding("__velkTestFile", async (_s, path: string) => {
     const f = files[path];
@@ -45,7 +45,7 @@ async function openPage(files: Files = {}): Promise<Page> {
     return bytes ? { b64: Buffer.from(bytes).toString("base64") } : f;
   });
   await p.context().addInitScript(DROP_DOUBLE);
-  await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+  await signIn(p, suite.site.url, who, "/bank-reconciliation");
   await p.getByRole("heading", { name: "Bank Reconciliation" }).waitFor();
   return p;
 }
@@ -364,7 +364,8 @@ describe("statement import dialog", () => {
       stored: ["RENT", "RECEIPT"],
     },
     {
-      how: "offers a file whose only section with the header is pending, and imports it once taken in",
+      how: "offers a clerk a file whose only section with the header is pending, and imports it once taken in",
+      who: "Clerk" as const,
       name: "only-pending.xlsx",
       bytes: statementFile([{ rows: [["Account Number : 1012345678901"], SECTION_PERIOD] }, { title: "Pending transactions" }, { rows: [SECTION_HEAD, ...HOLDS] }], "xlsx").bytes,
       found: 0,
@@ -379,8 +380,8 @@ describe("statement import dialog", () => {
       refusal: "The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time",
       stored: [],
     },
-  ])("$how", async ({ name, bytes, found, left, take, refusal, stored }) => {
-    const p = await openPage();
+  ])("$how", async ({ name, bytes, found, left, take, refusal, stored, who }) => {
+    const p = await openPage({}, who);
     const before = lineCount(2025);
     await p.getByRole("button", { name: "Import statement" }).click();
     await pick(p, name, bytes);
@@ -391,6 +392,7 @@ describe("statement import dialog", () => {
       await dialog(p).getByText(`${found} statement lines found in ${name}`).waitFor();
       const pending = dialog(p).getByRole("checkbox", { name: new RegExp(`^${left!.replace(/[()]/g, "\\$&")}`) });
       expect(await pending.getAttribute("aria-checked")).toBe("false");
+      await saveShot(dialog(p), shotsDir("velk-statement-shots"), `import-${name.replace(/\.\w+$/, "")}.png`);
       if (found === 0) {
         await dialog(p).getByText("Every section is left out: take in the ones whose lines to import.").waitFor();
         expect(await importButton(p).isDisabled()).toBe(true);
