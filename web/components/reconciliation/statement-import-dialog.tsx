@@ -13,7 +13,6 @@ import { importBankStatement, type StatementImportResult } from "@/lib/server-ap
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { byteListText } from "@/lib/statements/byte-list-client";
 import { importedMessage, type PreviewTab } from "@/lib/statements/display";
-import type { ReadStatement } from "@/lib/statements/parse-client";
 import { cn } from "@/lib/utils";
 
 import { SkippedRows, StatementPreview } from "./statement-preview";
@@ -30,12 +29,12 @@ export interface StatementImportDialogProps {
 
 export function StatementImportDialog({ open, onOpenChange, onImported, droppedPath }: StatementImportDialogProps) {
   const file = useStatementFile(open, droppedPath);
-  const { read, fileName, error, refused, bytes, dragging, readingDrop } = file;
+  const { read, fileName, error, refused, bytes, dragging, readingDrop, choosing } = file;
   const check = useDuplicateCheck(read);
   const [importing, setImporting] = useState(false);
-  // Each new statement starts on the lines to add.
-  const [chosenTab, setChosenTab] = useState<{ of: ReadStatement | null; tab: PreviewTab }>({ of: null, tab: "new" });
-  const tab = chosenTab.of === read ? chosenTab.tab : "new";
+  // Each new file starts on the lines to add; another choice of its sections keeps the tab.
+  const [chosenTab, setChosenTab] = useState<{ of: Uint8Array | null; tab: PreviewTab }>({ of: null, tab: "new" });
+  const tab = read && chosenTab.of === bytes ? chosenTab.tab : "new";
   const inputRef = useRef<HTMLInputElement>(null);
 
   const onPick = (e: ChangeEvent<HTMLInputElement>) => {
@@ -55,7 +54,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
   };
 
   const runImport = async () => {
-    if (!read || importing) return;
+    if (!read || importing || choosing !== null || read.lines.length === 0) return;
     const s = read.summary;
     setImporting(true);
     try {
@@ -127,7 +126,17 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
         )}
         {error && refused && <SkippedRows statement={refused} />}
 
-        {read && <StatementPreview read={read} check={check} tab={tab} onTabChange={(next) => setChosenTab({ of: read, tab: next })} />}
+        {read && (
+          <StatementPreview
+            read={read}
+            check={check}
+            tab={tab}
+            onTabChange={(next) => setChosenTab({ of: bytes, tab: next })}
+            choosing={choosing}
+            onChoose={file.chooseSections}
+            importing={importing}
+          />
+        )}
 
         <DialogFooter>
           <Button variant="outline" onClick={() => onOpenChange(false)}>
@@ -135,7 +144,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
           </Button>
           <Button
             onClick={runImport}
-            disabled={!statement || importing || check.checking}
+            disabled={!statement || importing || check.checking || choosing !== null || read?.lines.length === 0}
             title={check.previewError ? `Duplicate check failed (${check.previewError}); import will still skip duplicates server-side.` : undefined}
           >
             {importing && <Loader2 className="size-4 animate-spin" aria-hidden />}

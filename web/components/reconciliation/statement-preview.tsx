@@ -1,9 +1,10 @@
 "use client";
 
-// What the import dialog shows of a parsed statement: its summary, the lines whose amount does not
-// carry the running balance, the rows that will not be imported and the lines outside the stated
-// period, the duplicate check, and every line of the chosen tab (All / To add / Skipped), drawn as
-// they scroll into view, each line that breaks the balance followed by its figures.
+// What the import dialog shows of a parsed statement: its summary, the file's sections to take in
+// or leave out, the lines whose amount does not carry the running balance, the rows that will not
+// be imported and the lines outside the stated period, the duplicate check, and every line of the
+// chosen tab (All / To add / Skipped), drawn as they scroll into view, each line that breaks the
+// balance followed by its figures.
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Badge } from "@/components/ui/badge";
@@ -12,8 +13,10 @@ import { markAt, markPosition, type BalanceMarks } from "@/lib/statements/balanc
 import type { StatementLines } from "@/lib/statements/lines";
 import { balanceBreakText, countOf, statementDay, tabLines, visibleRows, withBreakRows, type PreviewTab } from "@/lib/statements/display";
 import type { ReadStatement } from "@/lib/statements/parse-client";
+import type { SectionChoice } from "@/lib/statements/choose";
 import type { StatementSummary } from "@/lib/statements/statement";
 
+import { StatementSections } from "./statement-sections";
 import type { DuplicateCheck } from "./use-duplicate-check";
 
 // Rows are one line high, so the list can tell which rows are in view without measuring them.
@@ -28,9 +31,13 @@ export interface StatementPreviewProps {
   check: DuplicateCheck;
   tab: PreviewTab;
   onTabChange: (tab: PreviewTab) => void;
+  // The sections asked for and not yet read; the user's change of them; no change while importing.
+  choosing: SectionChoice | null;
+  onChoose: (choice: boolean[]) => void;
+  importing: boolean;
 }
 
-export function StatementPreview({ read, check, tab, onTabChange }: StatementPreviewProps) {
+export function StatementPreview({ read, check, tab, onTabChange, choosing, onChoose, importing }: StatementPreviewProps) {
   const { preview, previewError, checking } = check;
   const { summary: statement, lines, balance } = read;
   const outside = useMemo(() => new Set(statement.outsidePeriod ?? []), [statement]);
@@ -52,10 +59,12 @@ export function StatementPreview({ read, check, tab, onTabChange }: StatementPre
           </span>
         )}
       </div>
+      <StatementSections sections={statement.sections ?? []} choosing={choosing} disabled={importing} onChoose={onChoose} />
       <BalanceBreaks balance={balance} lines={lines} />
       <OutsidePeriod statement={statement} lines={lines} />
       <SkippedRows statement={statement} />
-      {(statement.setAside ?? []).map((t, k) => (
+      {/* A file read without sections names what it left out. */}
+      {(statement.sections ?? []).length === 0 && (statement.setAside ?? []).map((t, k) => (
         <p key={k} className="text-muted-foreground text-sm" data-testid="statement-set-aside">
           {`Left out: "${t.heading}" (${countOf(t.rows, "row", "rows")}), not statement lines`}
         </p>

@@ -1,7 +1,8 @@
 "use client";
 
 // The server's duplicate check of a parsed statement; an answer for a statement that is no
-// longer shown (another file, or the dialog closed) is dropped.
+// longer shown (another file, another choice of its sections, or the dialog closed) is dropped.
+// A statement without lines (every section left out) has nothing to check.
 import { useEffect, useState } from "react";
 
 import { AppLogger } from "@/lib/logger";
@@ -15,12 +16,13 @@ export interface DuplicateCheck {
 }
 
 const IDLE: DuplicateCheck = { preview: null, previewError: null, checking: false };
+const NOTHING: DuplicateCheck = { preview: { duplicates: [], newCount: 0, duplicateCount: 0 }, previewError: null, checking: false };
 
 export function useDuplicateCheck(read: ReadStatement | null): DuplicateCheck {
   const [check, setCheck] = useState<{ of: ReadStatement | null; state: DuplicateCheck }>({ of: null, state: IDLE });
 
   useEffect(() => {
-    if (!read) return;
+    if (!read || read.lines.length === 0) return;
     let current = true;
     setCheck({ of: read, state: { ...IDLE, checking: true } });
     previewBankStatementImport(read.lines.json).then(
@@ -40,5 +42,6 @@ export function useDuplicateCheck(read: ReadStatement | null): DuplicateCheck {
 
   // Until the effect has run for a new statement, the check of the old one is not shown.
   if (!read) return IDLE;
+  if (read.lines.length === 0) return NOTHING;
   return check.of === read ? check.state : { ...IDLE, checking: true };
 }

@@ -1,7 +1,8 @@
 "use client";
 
 // The statement file of the import dialog: picked or dropped on the window, read and parsed in a
-// worker. A new file, or closing the dialog, drops whatever an earlier file still had under way.
+// worker, which then makes each choice of the file's sections the user asks for. A new file, or
+// closing the dialog, drops whatever an earlier file still had under way.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
@@ -18,6 +19,7 @@ import {
   type ParseJob,
   type ReadStatement,
 } from "@/lib/statements/parse-client";
+import type { SectionChoice } from "@/lib/statements/choose";
 import { isStatementFileName, StatementRefusal, type SkippedRow } from "@/lib/statements/statement";
 
 export interface StatementFile {
@@ -32,7 +34,10 @@ export interface StatementFile {
   dragging: boolean;
   // The name of the dropped file being read, while it is.
   readingDrop: string | null;
+  // The sections asked for and not yet shown; `read` is the statement of the choice before.
+  choosing: SectionChoice | null;
   acceptPicked: (file: File) => Promise<void>;
+  chooseSections: (choice: SectionChoice) => void;
 }
 
 export function useStatementFile(open: boolean, droppedPath: string | null | undefined): StatementFile {
@@ -48,10 +53,13 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
   const [bytes, setBytes] = useState<Uint8Array | null>(null);
   const [dragging, setDragging] = useState(false);
   const [readingDrop, setReadingDrop] = useState<string | null>(null);
+  const [choosing, setChoosing] = useState<SectionChoice | null>(null);
 
   const openRef = useRef(open);
   const jobRef = useRef<ParseJob | null>(null);
   const readingDropRef = useRef(false);
+  // Bumped by every choice of sections: only the latest one's statement is shown.
+  const choice = useRef(0);
   // Bumped by every new file and by closing: a parse that finishes after either is dropped.
   const generation = useRef(0);
   openRef.current = open;
@@ -62,6 +70,7 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     jobRef.current = null;
     readingDropRef.current = false;
     setRead(null);
+    setChoosing(null);
     setFileName(null);
     setError(null);
     setBytes(null);
@@ -83,15 +92,15 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     jobRef.current?.cancel();
     setError(null);
     setRead(null);
+    setChoosing(null);
     setFileName(name);
     setBytes(data);
     const job = parseStatementFile(data, name);
     jobRef.current = job;
     job.promise.then(
       (parsed) => {
-        if (gen !== generation.current) return;
-        jobRef.current = null;
-        setRead(parsed);
+        // The worker stays for the choices of sections, until the next file or closing.
+        if (gen === generation.current) setRead(parsed);
       },
       (err) => {
         if (gen !== generation.current) return;
@@ -101,6 +110,30 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
       },
     );
   }, [setError]);
+
+  const chooseSections = useCallback(
+    (taken: SectionChoice) => {
+      const job = jobRef.current;
+      if (!job) return;
+      const gen = generation.current;
+      const mine = ++choice.current;
+      setChoosing(taken);
+      job.choose(taken).then(
+        (chosen) => {
+          if (gen !== generation.current || mine !== choice.current) return;
+          setRead(chosen);
+          setChoosing(null);
+        },
+        (err) => {
+          if (gen !== generation.current || mine !== choice.current) return;
+          AppLogger.error("[Reco] Statement parse failed:", err);
+          setChoosing(null);
+          setError(formatError(err), err);
+        },
+      );
+    },
+    [setError],
+  );
 
   const acceptPicked = useCallback(
     async (file: File) => {
@@ -180,5 +213,5 @@ export function useStatementFile(open: boolean, droppedPath: string | null | und
     if (open && droppedPath) void acceptDropped([droppedPath]);
   }, [open, droppedPath, acceptDropped]);
 
-  return { read, fileName, error, refused, bytes, dragging, readingDrop, acceptPicked };
+  return { read, fileName, error, refused, bytes, dragging, readingDrop, choosing, acceptPicked, chooseSections };
 }

@@ -52,4 +52,6 @@ export interface SheetRows {
   merged?(index: number): ReadonlyMap<number, Cell> | undefined;
   // Whether the cell is the first of a merge spanning columns (a title written across the table).
   spans?(index: number, col: number): boolean;
+  // Whether the sheet hides the row: a hidden row holds nothing.
+  hidden?(index: number): boolean;
 }

@@ -7,7 +7,8 @@
 // spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
 // that holds tables, those tables as tables of their own and its other text as text between
 // them. The text before each table is its heading. What the page hides (`hidden`, display:none,
-// visibility:hidden) holds nothing: a hidden row is no row, a hidden cell is empty.
+// visibility:hidden, in its style or by a class its style sheet hides) holds nothing: a hidden
+// row is no row, a hidden cell is empty.
 import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
 
 import type { Cell } from "./cells";
@@ -71,8 +72,40 @@ class TextRun {
 const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
 // An element the page hides: it holds nothing.
 const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
+// Classes the page's style sheets hide (".gone", "tr.gone"), for the page being read.
+let hiddenClasses: ReadonlySet<string> = new Set();
 const isHidden = (el: T.Element): boolean =>
-  HIDDEN.has(el.tagName) || el.attrs.some((a) => a.name === "hidden" || (a.name === "style" && HIDDEN_STYLE.test(a.value)));
+  HIDDEN.has(el.tagName) ||
+  el.attrs.some(
+    (a) =>
+      a.name === "hidden" ||
+      (a.name === "style" && HIDDEN_STYLE.test(a.value)) ||
+      (a.name === "class" && hiddenClasses.size > 0 && a.value.split(/\s+/).some((c) => hiddenClasses.has(c))),
+  );
+
+// The classes a page's <style> rules hide; a rule's selectors are read when they are a class
+// alone or on an element.
+function classesHidden(root: T.ParentNode): Set<string> {
+  const out = new Set<string>();
+  const stack: T.ParentNode[] = [root];
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    for (const child of node.childNodes) {
+      if (!isElement(child)) continue;
+      if (child.tagName === "style") {
+        const css = child.childNodes.map((n) => (isText(n) ? n.value : "")).join("").replace(/\/\*[\s\S]*?\*\//g, "");
+        for (const [, selectors, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+          if (!body.split(";").some((d) => HIDDEN_STYLE.test(d.trim()))) continue;
+          for (const sel of selectors.split(",")) {
+            const m = /^[a-z][a-z0-9]*?\.([\w-]+)$|^\.([\w-]+)$/i.exec(sel.trim());
+            if (m) out.add(m[1] ?? m[2]);
+          }
+        }
+      } else stack.push(child);
+    }
+  }
+  return out;
+}
 const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
 
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
@@ -213,7 +246,13 @@ export function readHtmlTables(html: string): HtmlTable[] {
       if (breaks) between.wordBreak();
     }
   };
-  walk(parse(html), 0);
+  const doc = parse(html);
+  hiddenClasses = classesHidden(doc);
+  try {
+    walk(doc, 0);
+  } finally {
+    hiddenClasses = new Set();
+  }
   return tables;
 }
 

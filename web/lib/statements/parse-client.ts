@@ -1,9 +1,11 @@
-// One parse worker per file, ended with the answer, so a workbook's memory goes with it; a parse
-// that runs too long or a worker that dies is an error, never a hang. The dialog starts the
-// first file's worker as it opens, so the reader's code is loaded before a file comes.
+// One parse worker per file, kept while its statement is shown (each choice of the file's sections
+// is made there, from the statement as read) and ended with it, so a workbook's memory goes with
+// it; a parse that runs too long or a worker that dies is an error, never a hang. The dialog
+// starts the first file's worker as it opens, so the reader's code is loaded before a file comes.
 import type { BalanceMarks } from "./balance-check";
 import { StatementLines } from "./lines";
-import type { ParseReply } from "./parse.worker";
+import type { SectionChoice } from "./choose";
+import type { ParseReply, ParseRequest } from "./parse.worker";
 import { StatementRefusal, type StatementSummary } from "./statement";
 
 export const PARSE_TIME_LIMIT_MS = 60_000;
@@ -20,6 +22,9 @@ export interface ReadStatement {
 
 export interface ParseJob {
   promise: Promise<ReadStatement>;
+  // The statement again with the given sections taken in; answers come in the order asked.
+  choose: (choice: SectionChoice) => Promise<ReadStatement>;
+  // Ends the worker: whatever is still asked fails with "cancelled".
   cancel: () => void;
 }
 
@@ -69,13 +74,24 @@ function takeWorker(): Worker {
 
 export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs = PARSE_TIME_LIMIT_MS): ParseJob {
   let worker: Worker | null = null;
-  let settle: ((e: Error) => void) | null = null;
-  const end = () => {
+  // What was asked of the worker and not yet answered, in order: the parse first, then choices.
+  const waiting: { resolve: (r: ReadStatement) => void; reject: (e: Error) => void }[] = [];
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  // The first answer, the parse's, has come.
+  let parsed = false;
+  const end = (err: Error) => {
+    clearTimeout(timer);
     worker?.terminate();
     worker = null;
+    for (const w of waiting.splice(0)) w.reject(err);
   };
+  const ask = (request: ParseRequest, transfer: Transferable[]) =>
+    new Promise<ReadStatement>((resolve, reject) => {
+      if (!worker) return reject(new Error("cancelled"));
+      waiting.push({ resolve, reject });
+      worker.postMessage(request, transfer);
+    });
   const promise = new Promise<ReadStatement>((resolve, reject) => {
-    settle = (e) => reject(e);
     if (bytes.length > MAX_STATEMENT_BYTES) {
       reject(new Error(tooLargeMessage(name, bytes.length)));
       return;
@@ -86,32 +102,30 @@ export function parseStatementFile(bytes: Uint8Array, name: string, timeLimitMs 
       reject(err instanceof Error ? err : new Error(String(err)));
       return;
     }
-    const timer = setTimeout(() => {
-      end();
-      reject(new Error(`Reading ${name} took longer than ${Math.round(timeLimitMs / 1000)} s; is it a statement export?`));
-    }, timeLimitMs);
+    timer = setTimeout(() => end(new Error(`Reading ${name} took longer than ${Math.round(timeLimitMs / 1000)} s; is it a statement export?`)), timeLimitMs);
     worker.onmessage = (e: MessageEvent<ParseReply>) => {
       clearTimeout(timer);
-      end();
-      if (e.data.ok) resolve({ summary: e.data.summary, lines: new StatementLines({ text: e.data.text, ends: e.data.ends }), balance: e.data.balance });
-      else if (e.data.skippedCount) reject(new StatementRefusal(e.data.message, e.data.skipped ?? [], e.data.skippedCount));
-      else reject(new Error(e.data.message));
+      const w = waiting.shift();
+      const reply = e.data;
+      if (!w) return;
+      // A file that gives no statement leaves the worker nothing to keep.
+      if (!reply.ok && !parsed) end(new Error("cancelled"));
+      parsed = true;
+      if (reply.ok) w.resolve({ summary: reply.summary, lines: new StatementLines({ text: reply.text, ends: reply.ends }), balance: reply.balance });
+      else if (reply.skippedCount) w.reject(new StatementRefusal(reply.message, reply.skipped ?? [], reply.skippedCount));
+      else w.reject(new Error(reply.message));
     };
     worker.onerror = (e: ErrorEvent) => {
       e.preventDefault();
-      clearTimeout(timer);
-      end();
-      reject(new Error(e.message ? `Could not read ${name}: ${e.message}` : `Could not read ${name}: the reader stopped (out of memory?)`));
+      end(new Error(e.message ? `Could not read ${name}: ${e.message}` : `Could not read ${name}: the reader stopped (out of memory?)`));
     };
     // The page keeps its own copy for the import.
     const copy = bytes.slice().buffer;
-    worker.postMessage({ bytes: copy, name }, [copy]);
+    ask({ bytes: copy, name }, [copy]).then(resolve, reject);
   });
   return {
     promise,
-    cancel: () => {
-      end();
-      settle?.(new Error("cancelled"));
-    },
+    choose: (choice) => ask({ choice: [...choice] }, []),
+    cancel: () => end(new Error("cancelled")),
   };
 }

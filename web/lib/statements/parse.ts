@@ -49,6 +49,8 @@ function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
   const end = Math.min(range.e.r + 1, dense.length);
   const covered = coveredFromAbove(sheet["!merges"] ?? [], (r, c) => valueOf(dense[r]?.[c]), end);
   const spans = spanStarts(sheet["!merges"] ?? []);
+  const info = sheet["!rows"];
+  const hides = info !== undefined && info.some((r) => r?.hidden === true);
   return {
     length: Math.max(0, end - range.s.r),
     firstRow: range.s.r,
@@ -62,6 +64,7 @@ function sheetRows(sheet: XLSX.WorkSheet, fromOrigin = false): SheetRows {
     },
     merged: covered.size === 0 ? undefined : (index: number) => shifted(covered.get(range.s.r + index), range.s.c),
     spans: spans && ((index: number, col: number) => spans(range.s.r + index, range.s.c + col)),
+    hidden: hides ? (index: number) => info[range.s.r + index]?.hidden === true : undefined,
   };
 }
 
@@ -95,6 +98,11 @@ function stackedRows(parts: readonly SheetRows[]): SheetRows {
       if (index < 0 || index >= length) return undefined;
       const k = partOf(index);
       return parts[k].merged?.(index - starts[k]);
+    },
+    hidden(index: number) {
+      if (index < 0 || index >= length) return false;
+      const k = partOf(index);
+      return parts[k].hidden?.(index - starts[k]) ?? false;
     },
   };
   function partOf(index: number): number {
@@ -136,7 +144,20 @@ const reader = XLSX as unknown as { parse_zip(zip: unknown, options: XLSX.Parsin
 function readUnzipped(entries: ZipEntry[], contents: Uint8Array[]): XLSX.WorkBook {
   const zip = XLSX.CFB.utils.cfb_new();
   entries.forEach((e, i) => XLSX.CFB.utils.cfb_add(zip, e.path, contents[i], { unsafe: true }));
-  return reader.parse_zip(zip, { ...READ_OPTIONS });
+  // The reader tells hidden rows only with the styles, which cost time: read them where a sheet hides rows.
+  const hides = entries.some((e, i) => /worksheets\/[^/]*\.xml$/i.test(e.path) && holds(contents[i], HIDDEN_ATTR));
+  return reader.parse_zip(zip, { ...READ_OPTIONS, cellStyles: hides });
+}
+
+const HIDDEN_ATTR = new TextEncoder().encode(' hidden="');
+// Whether the bytes hold the pattern.
+function holds(bytes: Uint8Array, pattern: Uint8Array): boolean {
+  for (let at = bytes.indexOf(pattern[0]); at >= 0; at = bytes.indexOf(pattern[0], at + 1)) {
+    let k = 1;
+    while (k < pattern.length && bytes[at + k] === pattern[k]) k++;
+    if (k === pattern.length) return true;
+  }
+  return false;
 }
 
 interface Source {

@@ -3,12 +3,15 @@
 // lines split over several pages. Every file form is read the same way: its rows (a sheet's, a
 // delimited file's, each table of an HTML page one after another) are split into sections at
 // blank rows, title rows, account rows and header rows, and the one chooser below picks among
-// them. A section's title is the heading text between it and the section before (an HTML page's
-// text above a table, or title rows). The sections before the first header are the statement's
-// head; sections with the header are lines unless their title names what is not posted or a
-// summary; a section without the header after the lines continues them when its title names
-// posted lines, or when it has their columns and its balances carry on theirs. What is left out
-// is named; the lines of more than one account refuse the file.
+// them. A title row is a lone text without amounts (it may carry a count or a date). A section's
+// title is the nearest heading line above it (an HTML page's text above a table, or title rows)
+// that names a kind of section; notes between do not replace it, and a heading over nothing titles
+// nothing past the next blank row or kind title. The sections before the first header are the
+// statement's head; sections with the header are lines unless their title names what is not
+// posted or a summary; a section without the header after the lines continues them when its title
+// names posted lines, or when it has their columns and its balances carry on theirs. Every section
+// below the head is given with its verdict, so the user may take in what the file leaves out; the
+// lines of more than one account refuse the file.
 import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
 import { columnMap, isBlankRow, isHeaderRow, type Columns, type SheetRows } from "./columns";
 import type { SetAsideTable } from "./statement";
@@ -29,11 +32,24 @@ export interface Part {
   listed?: string;
 }
 
+/** A section of the file below its head, as chosen: its rows, its title, and whether it is taken. */
+export interface ChosenSection extends Part {
+  header: boolean;
+  title: string;
+  taken: boolean;
+  // Why it is left out, as the preview says it.
+  reason?: string;
+  // The columns its rows are read in: its own header's, or the nearest header's above it.
+  columns: Columns | null;
+}
+
 export interface Chosen {
-  // The first header row of the lines.
+  // The first header row of the lines (of the sections left out, when no section is taken).
   header: { block: number; index: number };
   columns: Columns;
   parts: Part[];
+  // The sections below the head, in file order.
+  sections: ChosenSection[];
   // The rows above the lines that the account and the period are read from.
   head: (readonly Cell[])[];
   setAside: SetAsideTable[];
@@ -43,21 +59,37 @@ export const HEAD_ROWS = 12;
 const HEADING_CHARS = 80;
 
 // Titles of what is not the statement's posted lines. "Account held with …" names the bank.
-const NOT_LINES =
+const NOT_LINES_TITLE =
   /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|un-posted|not (?:yet )?(?:posted|cleared)|uncleared|authori[sz]ations?|blocked|earmark(?:ed|s)?|in process|summary)\b/i;
 const SUMMARY = /\bsummary\b/i;
 // A title that takes the posted lines up again after a pending section.
-const POSTED = /\b(?:posted|cleared|booked|completed|settled)\b/i;
+const POSTED_TITLE = /\b(?:posted|cleared|booked|completed|settled)\b/i;
+// A note that a kind of section is absent or left out names no section.
+const LEFT_OUT_NOTE = /\b(?:there (?:are|is|were) no|no (?:\p{L}+ ){0,2}(?:transactions|items|entries|authori[sz]ations)|not (?:included|shown|listed|part of)|excluded|exclusive of)\b/iu;
+// A heading line that names a kind of section: a title, not a note.
+const NOT_LINES = { test: (t: string) => NOT_LINES_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
+const POSTED = { test: (t: string) => POSTED_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
+const namesKind = (t: string) => NOT_LINES.test(t) || POSTED.test(t);
+// What a title may carry beside its words: a count ("(2)") or a date ("as at 31/01/2025", "January 2025").
+const DAY_DATES = /\b\d{1,2}[/.-](?:\d{1,2}|\p{L}{3,9})[/.-]\d{2,4}\b|\b\d{4}-\d{2}-\d{2}\b/gu;
+const TITLE_FIGURES =
+  /\(\d+\)|\b\d{1,2}[/.-](?:\d{1,2}|\p{L}{3,9})[/.-]\d{2,4}\b|\b\d{4}-\d{2}-\d{2}\b|\b(?:\d{1,2}\s+)?(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)\p{L}*\.?,?\s+(?:\d{1,2},?\s+)?\d{4}\b/giu;
 // Page text between two parts of the lines ("Page 1 of 2").
 const PAGE_TEXT = /\bpage\s*\d+\b/i;
+const PERIOD_WORD = /\bperiod\b/i;
 // An account's label; its number follows in the same text or in the next cell.
-const ACCOUNT_LABEL = /\baccount\s*(?:number|no\b\.?|#)\s*:?\s*/i;
-const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*/;
+const ACCOUNT_LABEL = /\b(?:(?:account|a\/c|acct\.?)\s*(?:number|no\b\.?|#)?|iban)\s*:?\s*/i;
+// A number, or one written in groups ("AE07 0331 2345 6789").
+const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*(?: (?=[A-Z]*\d)[A-Z\d]{1,4}(?![\w-]))*/;
 
 const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
-const rowsText = (n: number) => `${n} ${n === 1 ? "row" : "rows"}`;
 // Account numbers are the same account when their digits are ("101-2345678-901").
 const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
+// An IBAN holds the account's number: numbers are one account when the digits of one hold the other's.
+const sameAccount = (a: string, b: string) => {
+  const [x, y] = [accountKey(a), accountKey(b)];
+  return x === y || (/^\d{6,}$/.test(x) && /^\d{6,}$/.test(y) && (x.includes(y) || y.includes(x)));
+};
 
 /** The account number a text gives after its label, or null. */
 function accountInText(text: string, next?: string): string | null {
@@ -75,9 +107,9 @@ const accountInLines = (lines: readonly string[]): string | null =>
 // Page text and an account's own details above a part of its lines.
 const isPageText = (line: string) => PAGE_TEXT.test(line) || accountInText(line) !== null;
 
-// A title row: one text alone, without figures, references or a "label: value" form, standing in
-// the first column or spanning columns (a narration's second row stands in its own column).
-function titleOf(row: readonly Cell[], spans: (col: number) => boolean): string | null {
+// One text alone in a row, standing in the first column or spanning columns (a narration's second
+// row stands in its own column).
+function loneText(row: readonly Cell[], spans: (col: number) => boolean): string | null {
   let found: string | null = null;
   let col = -1;
   for (let c = 0; c < row.length; c++) {
@@ -88,8 +120,17 @@ function titleOf(row: readonly Cell[], spans: (col: number) => boolean): string 
     col = c;
   }
   if (found === null || (col !== 0 && !spans(col))) return null;
-  if (/\d/.test(found) || !/\p{L}/u.test(found) || /:\s*\S/.test(found)) return null;
   return found;
+}
+
+// A title row: a lone text without amounts or references, nor a "label: value" form; it may carry
+// a count or a date.
+function titleOf(text: string | null): string | null {
+  if (text === null) return null;
+  const words = text.replace(TITLE_FIGURES, " ");
+  // A date alone is no title ("January 2025" is).
+  if (/\d/.test(words) || !/\p{L}/u.test(text.replace(DAY_DATES, " ")) || /:\s*\S/.test(text)) return null;
+  return text;
 }
 
 const dateAt = (row: readonly Cell[], c: number, date1904: boolean) => (c < 0 ? null : readStatementDate(row[c] ?? null, date1904));
@@ -147,6 +188,11 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
     if (position < HEAD_ROWS) head.push({ cells, section });
     position++;
   };
+  // A heading that names a kind of section takes the place of one before it that titled nothing.
+  const addHeading = (text: string) => {
+    if (namesKind(text)) heading = heading.filter((t) => !namesKind(t));
+    heading.push(text);
+  };
   const open = (block: number, from: number, header: boolean): Section => {
     cur = { block, from, to: from + 1, heading, header, blank, table, blankAt, account: accountInLines(heading), details: false };
     sections.push(cur);
@@ -162,11 +208,14 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
     for (const line of (block.heading ?? "").split("\n")) {
       const text = line.trim();
       if (text === "") continue;
-      heading.push(text);
-      note([text], -1);
+      addHeading(text);
+      // A page's text lines above its tables are not counted as the head's rows.
+      if (position < HEAD_ROWS) head.push({ cells: [text], section: -1 });
     }
     const { rows } = block;
     for (let i = 0; i < rows.length; i++) {
+      // A hidden row holds nothing.
+      if (rows.hidden?.(i)) continue;
       const row = rows.at(i) ?? [];
       const covered = rows.merged?.(i);
       if (!covered && isBlankRow(row)) {
@@ -175,6 +224,8 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
         // A spacer row right under the header does not end the section.
         if (cur !== null && onlyHeader) continue;
         blankAt ??= rowNumber(b, i);
+        // A heading over nothing titles nothing past a blank row.
+        if (cur === null) heading = heading.filter((t) => !namesKind(t));
         cur = null;
         blank = true;
         continue;
@@ -186,14 +237,20 @@ function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: 
         note(row, sections.length - 1);
         continue;
       }
-      const title = covered ? null : titleOf(row, (c) => rows.spans?.(i, c) ?? false);
+      const text = covered ? null : loneText(row, (c) => rows.spans?.(i, c) ?? false);
+      const title = titleOf(text);
       if (title !== null) {
         cur = null;
-        heading.push(title);
+        addHeading(title);
         note(row, -1);
         continue;
       }
       const account = accountRow(row, cols, date1904);
+      // A note between a title and what it titles (with figures or not) leaves the title in place.
+      if (text !== null && account === null && cur === null && heading.some(namesKind)) {
+        note(row, -1);
+        continue;
+      }
       // A line under an account's details starts the lines again.
       const line = (cur as Section | null)?.details === true && cols !== null && (dateAt(row, cols.date, date1904) !== null || dateAt(row, cols.valueDate, date1904) !== null);
       const s: Section = account !== null || line || cur === null ? open(b, i, false) : cur;
@@ -215,8 +272,6 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   const parts: Part[] = [];
   const kept: Section[] = [];
   const setAside: SetAsideTable[] = [];
-  // Sections with the header left out, and why.
-  const asideLines: string[] = [];
   const role = new Array<"head" | "lines" | "other">(sections.length).fill("other");
   const accounts = new Map<string, string>();
   let account: string | null = null;
@@ -229,15 +284,17 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
 
   const rowsOf = (s: Section) => {
     const out: (readonly Cell[])[] = [];
-    for (let i = s.header ? s.from + 1 : s.from; i < s.to; i++) out.push(blocks[s.block].rows.at(i) ?? []);
+    const { rows } = blocks[s.block];
+    for (let i = s.header ? s.from + 1 : s.from; i < s.to; i++) if (!rows.hidden?.(i)) out.push(rows.at(i) ?? []);
     return out;
   };
   // Rows with figures: what a left-out section is counted by.
   const figureRows = (s: Section) =>
     rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
-  const leaveOut = (s: Section, heading: string) => {
+  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string } | undefined>(sections.length);
+  const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
-    if (s.header) asideLines.push(`"${short(heading)}" (${rowsText(rows)}) ${SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted"}`);
+    verdict[sections.indexOf(s)] = { taken: false, reason };
     if (rows > 0 || s.header) setAside.push({ heading: short(heading), rows });
     last = "aside";
   };
@@ -290,13 +347,19 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   const continues = (s: Section): boolean => {
     const sameColumns = s.block === lastLines!.block || widthOf(s.block) === widthOf(lastLines!.block);
     if (!sameColumns) return false;
+    // The header stood alone (a table of its own): the first lines under its columns are its lines.
+    if (!kept.some((k) => rowsOf(k).some((r) => figures(r) !== null))) return rowsOf(s).some((r) => figures(r) !== null);
     const follow = balancesFollow(s);
     if (follow !== null) return follow;
     // Nothing to compare: only what stands close by without a blank row, or a table after page text.
     return !s.blank && (!s.table || s.heading.every(isPageText));
   };
+  const addAccount = (a: string) => {
+    if (![...accounts.values()].some((known) => sameAccount(known, a))) accounts.set(accountKey(a), a);
+  };
   const keep = (s: Section, k: number) => {
     role[k] = "lines";
+    verdict[k] = { taken: true };
     kept.push(s);
     parts.push({ block: s.block, from: s.from, to: s.to });
     lastLines = s;
@@ -306,14 +369,16 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
 
   for (let k = 0; k < sections.length; k++) {
     const s = sections[k];
-    const notLines = s.heading.find((t) => NOT_LINES.test(t));
+    // The nearest heading line that names a kind of section titles it.
+    const kind = s.heading.findLast(namesKind);
+    const notLines = kind !== undefined && NOT_LINES.test(kind) ? kind : undefined;
     if (s.header) {
       if (notLines !== undefined) {
         leaveOut(s, notLines);
         continue;
       }
       account = s.account ?? account;
-      if (account !== null && !accounts.has(accountKey(account))) accounts.set(accountKey(account), account);
+      if (account !== null) addAccount(account);
       if (first === null) {
         first = s;
         cols = columnMap(blocks[s.block].rows.at(s.from)!);
@@ -322,7 +387,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       continue;
     }
     if (first === null) {
-      if (notLines !== undefined) {
+      // A summary that holds the account or the period is the statement's head.
+      if (notLines !== undefined && !(SUMMARY.test(notLines) && (s.account !== null || rowsOf(s).some((r) => r.some((c) => typeof c === "string" && PERIOD_WORD.test(c)))))) {
         leaveOut(s, notLines);
         continue;
       }
@@ -330,21 +396,26 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       account = s.account ?? account;
       continue;
     }
-    if (notLines !== undefined) {
+    // A remark within the lines ("Cheque held for clearing") is no title: the balances carry on under it.
+    if (notLines !== undefined && !(last === "lines" && !s.blank && balancesFollow(s) === true)) {
       leaveOut(s, notLines);
       continue;
     }
     if (endedAt === null && last === "lines") endedAt = s.blankAt;
-    if (s.account !== null && (account === null || accountKey(s.account) !== accountKey(account))) {
+    if (s.account !== null && (account === null || !sameAccount(s.account, account))) {
       // Another account's details; its lines here, without a header, are its own.
       account = s.account;
-      if (rowsOf(s).some((r) => figures(r) !== null)) accounts.set(accountKey(account), account);
+      if (rowsOf(s).some((r) => figures(r) !== null)) addAccount(account);
+      verdict[k] = { taken: false, reason: `is another account's (${account})` };
       last = "other";
       continue;
     }
     // The details of the account whose lines these are (a page's footer or head).
-    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) continue;
-    if (s.heading.some((t) => POSTED.test(t))) {
+    if (s.details && !rowsOf(s).some((r) => figures(r) !== null)) {
+      verdict[k] = { taken: false, reason: "is the account's details" };
+      continue;
+    }
+    if (kind !== undefined && notLines === undefined) {
       keep(s, k);
       continue;
     }
@@ -352,6 +423,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (last === "aside" && titled === undefined) {
       const rows = figureRows(s);
       if (setAside.length > 0) setAside[setAside.length - 1].rows += rows;
+      verdict[k] = { taken: false, reason: setAside.length > 0 ? `goes with "${setAside[setAside.length - 1].heading}"` : "goes with the section left out above it" };
       continue;
     }
     if (continues(s)) {
@@ -359,22 +431,38 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       continue;
     }
     if (titled !== undefined) {
-      leaveOut(s, titled);
+      leaveOut(s, titled, SUMMARY.test(titled) ? "is titled as a summary" : "is titled as not the statement's lines");
       continue;
     }
     if (s.table && !s.blank) {
       const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
-      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "));
+      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "), "is a table without the statement's columns");
       continue;
     }
     // Below the blank row that ends the lines: its rows are listed.
-    parts.push({ block: s.block, from: s.from, to: s.to, listed: `below the blank row ${endedAt ?? s.blankAt} that ends the table` });
+    const listed = `below the blank row ${endedAt ?? s.blankAt} that ends the table`;
+    parts.push({ block: s.block, from: s.from, to: s.to, listed });
+    verdict[k] = { taken: false, reason: `is ${listed}`, listed };
     last = "other";
   }
 
+  // Every section below the head, with the columns its rows are read in.
+  const out: ChosenSection[] = [];
+  let near: Columns | null = null;
+  sections.forEach((s, k) => {
+    if (s.header) near = columnMap(blocks[s.block].rows.at(s.from)!);
+    if (role[k] === "head") return;
+    const v = verdict[k] ?? { taken: false, reason: "is not the statement's lines" };
+    const title = s.heading.findLast(namesKind) ?? (role[k] === "lines" ? undefined : s.heading.findLast((t) => !isPageText(t))) ?? "";
+    out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : near });
+  });
+
   if (first === null) {
-    if (asideLines.length > 0) throw new Error(`Every table with the statement's header was left out: ${asideLines.join("; ")}`);
-    return null;
+    // No section is the lines as the file reads: those with the header are offered, left out.
+    const offered = sections.find((s) => s.header);
+    if (offered === undefined) return null;
+    first = offered;
+    cols = columnMap(blocks[offered.block].rows.at(offered.from)!);
   }
   if (accounts.size > 1) {
     throw new Error(`The file holds the lines of ${accounts.size} accounts (${[...accounts.values()].join(", ")}): export one account's statement at a time`);
@@ -387,5 +475,5 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (item.section < 0 || role[item.section] === "head") headRows.push(item.cells);
   }
   const f = first as Section;
-  return { header: { block: f.block, index: f.from }, columns: cols!, parts, head: headRows, setAside };
+  return { header: { block: f.block, index: f.from }, columns: cols!, parts, sections: out, head: headRows, setAside };
 }

@@ -5,7 +5,7 @@ import type { StatementLineInput } from "@/lib/server-api";
 import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
 import { isBlankRow, isHeaderRow, type SheetRows } from "./columns";
 import { chooseLines, type Block } from "./sections";
-import { StatementRefusal, type ListedAmount, type ParsedStatement, type SkippedRow } from "./statement";
+import { StatementRefusal, type ListedAmount, type ParsedStatement, type SkippedRow, type StatementSection } from "./statement";
 
 export { isHeaderRow, type SheetRows } from "./columns";
 export type { Block } from "./sections";
@@ -95,7 +95,9 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   const rowNumber = (block: number, i: number) => starts[block] + i + 1;
   const chosen = chooseLines(blocks, rowNumber, options.date1904);
   if (chosen === null) throw new Error(STATEMENT_ERRORS.noHeader);
-  const { head, parts, setAside, columns: col } = chosen;
+  const { head, parts, setAside } = chosen;
+  // The columns the rows at hand are read in: the statement's, or a section's left out.
+  let col = chosen.columns;
 
   let accountNumber: string | null = null;
   for (const row of head) {
@@ -110,7 +112,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
     for (const part of parts) {
       if (part.listed !== undefined) continue;
       const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
-      for (let i = from; i < part.to; i++) yield [part.block, i];
+      for (let i = from; i < part.to; i++) if (!blocks[part.block].rows.hidden?.(i)) yield [part.block, i];
     }
   };
   const at = (row: readonly Cell[], i: number): Cell => (i < 0 ? null : (row[i] ?? null));
@@ -135,7 +137,9 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   // The decimal mark the file's amount texts show, looked for once a text reads two ways
   // (1.000): when they show both marks or none, such a text is not read.
   let mark: DecimalMark | null | undefined;
-  const amountColumns = [col.debit, col.credit, col.balance].filter((c) => c >= 0);
+  const amountsOf = (c: typeof col) => [c.debit, c.credit, c.balance].filter((k) => k >= 0);
+  const lineAmounts = amountsOf(col);
+  let amountColumns = lineAmounts;
   const fileMark = (): DecimalMark | null => {
     if (mark !== undefined) return mark;
     const seen = new Set<DecimalMark>();
@@ -143,7 +147,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
       if (seen.size >= 2) break;
       const r = blocks[b].rows.at(i);
       if (!r) continue;
-      for (const c of amountColumns) {
+      for (const c of lineAmounts) {
         const v = r[c];
         const m = typeof v === "string" ? decimalMarkOf(v) : null;
         if (m) seen.add(m);
@@ -172,7 +176,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
     !isEmptyCell(at(r, col.date)) || !isEmptyCell(at(r, col.valueDate)) || debit !== null || credit !== null;
   // Amount and balance cells belong to one line alone; other cells merged over several rows
   // (a date over the day's lines) give each row their value.
-  const ownOnly = new Set(amountColumns);
+  let ownOnly = new Set(amountColumns);
   const hasOwnAmount = (r: readonly Cell[]) => amountColumns.some((c) => !isEmptyCell(at(r, c)));
 
   const cellAmount = (c: Cell, m: DecimalMark): number | null | undefined => (typeof c === "string" ? readAmountText(c, m) : readStatementAmount(c));
@@ -193,6 +197,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   const listRows = (part: { block: number; from: number; to: number }, reason: string) => {
     const { rows } = blocks[part.block];
     for (let i = part.from; i < part.to; i++) {
+      if (rows.hidden?.(i)) continue;
       const r = rows.at(i);
       if (!r || isBlankRow(r)) continue;
       unreadAmount = null;
@@ -207,17 +212,25 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
 
   const lines: StatementLineInput[] = [];
   const listedAmounts: ListedAmount[] = [];
-  // The line the row above gave, which a row under its merged amounts continues.
-  let lastLine: StatementLineInput | null = null;
-  for (const part of parts) {
+  // Where a section's rows go: the statement's lines, or a left-out section's own (its odd rows
+  // are not the statement's and refuse nothing).
+  interface Sink {
+    lines: StatementLineInput[];
+    listedAmounts: ListedAmount[];
+    skip: (row: number, reason: string) => void;
+    own: boolean;
+    // The line the row above gave, which a row under its merged amounts continues.
+    lastLine: StatementLineInput | null;
+  }
+  const statementSink: Sink = { lines, listedAmounts, skip, own: true, lastLine: null };
+  const readSection = (part: { block: number; from: number; to: number }, sink: Sink) => {
+    const { lines, listedAmounts, skip } = sink;
     const { rows } = blocks[part.block];
     const number = (i: number) => rowNumber(part.block, i);
-    if (part.listed !== undefined) {
-      listRows(part, part.listed);
-      continue;
-    }
+    let { lastLine } = sink;
     const from = part.block === chosen.header.block && part.from === chosen.header.index ? part.from + 1 : part.from;
     for (let i = from; i < part.to; i++) {
+      if (rows.hidden?.(i)) continue;
       let row = rows.at(i);
       const cover = rows.merged?.(i);
       // A spacer row under a header.
@@ -276,6 +289,10 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
         continue;
       }
       if (unreadAmount !== null) {
+        if (!sink.own) {
+          skip(number(i), `the amount ${quoted(unreadAmount)} cannot be read`);
+          continue;
+        }
         throw new Error(`Row ${number(i)}: the amount ${quoted(unreadAmount)} cannot be read safely (expected a form such as 1,234.50, 1.234,50, (1,234.50) or 1,234.50-)`);
       }
       if (twoWays !== null) {
@@ -310,8 +327,35 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
       };
       lines.push(lastLine);
     }
+    sink.lastLine = lastLine;
+  };
+  const discard = () => {};
+  const sections: StatementSection[] = [];
+  for (const section of chosen.sections) {
+    const { header, title, taken, reason, columns } = section;
+    // The header row is not one of its rows.
+    const rowCount = section.to - section.from - (header ? 1 : 0);
+    if (taken) {
+      const at = lines.length;
+      readSection(section, statementSink);
+      sections.push({ title, rowCount, lines: lines.slice(at), taken });
+      continue;
+    }
+    if (section.listed !== undefined) listRows(section, section.listed);
+    const own: StatementLineInput[] = [];
+    if (columns !== null) {
+      col = columns;
+      amountColumns = amountsOf(col);
+      ownOnly = new Set(amountColumns);
+      readSection(section, { lines: own, listedAmounts: [], skip: discard, own: false, lastLine: null });
+      col = chosen.columns;
+      amountColumns = lineAmounts;
+      ownOnly = new Set(amountColumns);
+    }
+    sections.push({ title, rowCount, lines: own, taken: false, ...(reason === undefined ? {} : { reason }) });
   }
-  if (lines.length === 0) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);
+  // No lines, and no section left out that the user could take in.
+  if (lines.length === 0 && !sections.some((s) => s.lines.length > 0)) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);
 
   const p = PERIOD.exec(headText(head));
   if (!p) throw new Error(STATEMENT_ERRORS.noPeriod);
@@ -327,5 +371,5 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
     if (l.date < periodFrom || l.date > periodTo) outsidePeriod.push(i);
   });
 
-  return { rows: lines, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside, listedAmounts };
+  return { rows: lines, sections, sourceFile: fileName, accountNumber, periodFrom, periodTo, skipped, skippedCount, outsidePeriod, setAside, listedAmounts };
 }

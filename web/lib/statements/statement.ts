@@ -23,8 +23,19 @@ export interface ListedAmount extends Pick<StatementLineInput, "date" | "debit" 
   before: number;
 }
 
+/** A section of the file: rows between blank rows, titles, account rows and headers. */
+export interface StatementSection {
+  title: string; // the heading that titles it ("" when none)
+  rowCount: number; // the file's rows in it
+  lines: StatementLineInput[]; // its rows read as lines (empty where it has no header columns)
+  taken: boolean; // its lines are the statement's as the file reads
+  reason?: string; // why it is left out, as the preview says it
+}
+
 export interface ParsedStatement {
   rows: StatementLineInput[];
+  // Every section of the file in file order, with the lines read from it; `rows` is the lines of the taken ones.
+  sections: StatementSection[];
   sourceFile: string;
   accountNumber: string | null;
   periodFrom: string;
@@ -56,5 +67,8 @@ export function isStatementFileName(name: string): boolean {
   return lower.endsWith(".xlsx") || lower.endsWith(".xls");
 }
 
+/** A section as the page knows it: how many lines it gives (those of a taken one are the statement's). */
+export type SectionSummary = Omit<StatementSection, "lines"> & { lineCount: number };
+
 /** A parsed statement without its lines (the page holds those as text). */
-export type StatementSummary = Omit<ParsedStatement, "rows">;
+export type StatementSummary = Omit<ParsedStatement, "rows" | "sections"> & { sections: SectionSummary[] };

@@ -73,12 +73,17 @@ interface Want {
   refused?: string;
   // The balance check's marks, where the file itself breaks the chain of the imported lines.
   marks?: BalanceMismatch[];
+  // The file's sections below its head: title, "taken" or why left out, and the descriptions of their lines.
+  sections?: SectionSeen[];
 }
+type SectionSeen = [string, string, string[]];
 
-function seen(o: Outcome) {
+function seen(o: Outcome, w: Want) {
   if (!o.ok) return { refused: o.message, skipped: o.skipped ?? [] };
   const s = o.statement;
+  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : (x.reason ?? ""), x.lines.map((l) => l.description)]);
   return {
+    ...(w.sections ? { sections } : {}),
     lines: s.rows.map((r): Line => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.txnType, r.description, r.debit, r.credit, r.balance]),
     skipped: s.skipped,
     setAside: s.setAside,
@@ -86,7 +91,7 @@ function seen(o: Outcome) {
     mismatches: checkBalances(s.rows, s.listedAmounts),
   };
 }
-const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
 
 // ---- the files ----
 
@@ -599,11 +604,87 @@ const SECTION_CASES: Record<string, SectionCase> = {
   },
   "a summary heading over the only lines": {
     pieces: [head, { title: "Transaction Summary" }, lines(posted)],
-    want: lone({ refused: `Every table with the statement's header was left out: "Transaction Summary" (2 rows) is titled as a summary` }),
+    // Offered, left out, for the user to take in.
+    want: lone({ lines: [], setAside: [{ heading: "Transaction Summary", rows: 2 }], sections: [["Transaction Summary", "is titled as a summary", ["RENT", "SALARY"]]] }),
   },
   "the account and the period in text above the lines": {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
     want: lone({ lines: postedWant }),
+  },
+  "a pending section titled with its count before the posted lines": {
+    pieces: [head, { title: "Pending Transactions (1)" }, lines([hold]), { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+    want: lone({
+      ...pendingAside("Pending Transactions (1)"),
+      sections: [
+        ["Pending Transactions (1)", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+        ["Posted Transactions", "taken", ["RENT", "SALARY"]],
+      ],
+    }),
+  },
+  "a pending section titled with a date after the lines": {
+    pieces: [head, lines(posted), { title: "Pending authorisations as at 31/01/2025" }, { rows: [hold] }],
+    want: lone(pendingAside("Pending authorisations as at 31/01/2025")),
+  },
+  "a note with a figure between a pending title and its lines": {
+    pieces: [head, lines(posted), { title: "Pending Transactions" }, { text: ["Card holds are released after 7 days if not claimed"] }, lines([hold])],
+    want: lone({
+      ...pendingAside("Pending Transactions"),
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Pending Transactions", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  ...Object.fromEntries(
+    ["A/C No :", "Acct No:", "Account :", "IBAN :"].map((label): [string, SectionCase] => [
+      `a second account labelled "${label}"`,
+      { pieces: [head, lines(posted), { rows: [[`${label} 2098765432101`], ["Currency : USD"]] }, lines(wireLines)], want: lone({ refused: twoAccounts }) },
+    ]),
+  ),
+  "a full-width remark without figures that mentions a held cheque": {
+    pieces: [head, lines([fourLines[0], [{ v: "Cheque held for clearing", colspan: 6 }], ...fourLines.slice(1)])],
+    want: lone(fourWant),
+  },
+  "an empty pending section before the posted lines": {
+    pieces: [head, { title: "Pending Transactions" }, { text: ["There are no pending transactions"] }, { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "a pending title over nothing, a blank row, then the lines": {
+    pieces: [head, { title: "Pending Transactions" }, { blank: true }, lines(posted)],
+    want: lone({ lines: postedWant }),
+    // A page with a table per section writes the title right above the table that follows.
+    forms: ["csv", "xlsx", "xls", "html"],
+  },
+  "the account's IBAN in the head and its number on the second page": {
+    pieces: [head, { text: ["IBAN : AE07 0331 0101 2345 6789 01"] }, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, lines(pageTwo)],
+    want: lone(fourWant),
+  },
+  "a note above the lines that pending items are left out": {
+    pieces: [head, { text: ["Pending transactions are not included in this statement"] }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "an account summary title above the account and the period": {
+    pieces: [{ title: "Account Summary" }, head, { blank: true }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
+  "a header table, then the lines in a table of their month": {
+    pieces: [head, { rows: [HEAD] }, { blank: true }, { title: "January 2025" }, { rows: posted }],
+    want: lone({ lines: postedWant }),
+  },
+  "a page whose head text runs past its twelfth line": {
+    pieces: [{ text: ["Emirates NBD Bank PJSC", "PO Box 777", "Deira", "Dubai", "United Arab Emirates", "Tel 600 540000", "Customer Care", "Your Branch", "Main Branch", "Customer", "ACME TRADING LLC", "PO Box 1234"] }, { text: PRE.map((r) => r[0]) }, lines(posted)],
+    want: lone({ lines: postedWant }),
+    forms: HTML_FORMS,
+  },
+  "rows the sheet or the page hides among the lines": {
+    pieces: [
+      head,
+      lines([posted[0]]),
+      { hidden: [["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"], ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"], ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"]] },
+      { rows: [posted[1]] },
+    ],
+    want: lone({ lines: postedWant }),
+    forms: ["xlsx", ...HTML_FORMS],
   },
 };
 
@@ -616,7 +697,7 @@ describe.each([
   });
 
   it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
-    expect(seen(await parse(bytes, fileName))).toEqual(wanted(want));
+    expect(seen(await parse(bytes, fileName), want)).toEqual(wanted(want));
   });
 
   // Every section case in every form it can take: the lines, the account and the period.
@@ -626,7 +707,7 @@ describe.each([
       const file = statementFile(c.pieces, form);
       const want = c.want(file.row, form);
       const o = await parse(file.bytes, file.name);
-      expect(seen(o)).toEqual(wanted(want));
+      expect(seen(o, want)).toEqual(wanted(want));
       if (o.ok) expect([o.statement.accountNumber, o.statement.periodFrom, o.statement.periodTo]).toEqual([ACCOUNT, "2025-01-01T00:00:00.000Z", "2025-01-31T00:00:00.000Z"]);
     },
   );

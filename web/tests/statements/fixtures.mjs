@@ -197,6 +197,15 @@ export function filledMerges(rows, ranges) {
 
 // ---- One statement file described once, written in every form a bank writes it ----
 
+// A sheet's cell as a bank's export writes it: a dd/mm/yyyy date as a date cell, an amount as a number.
+function sheetCell(c) {
+  if (typeof c !== "string") return c;
+  const d = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(c);
+  if (d) return dateCell(+d[3], +d[2], +d[1]);
+  if (/^-?\d{1,3}(?:,\d{3})*\.\d{2}$/.test(c)) return Number(c.replace(/,/g, ""));
+  return c;
+}
+
 /**
  * The forms a file described by its pieces is written in: "csv", "xlsx" and "xls" (the old
  * binary format) put every piece on rows of its own; "html" writes a page whose rows stand in
@@ -208,9 +217,11 @@ export const FORMS = ["csv", "xlsx", "xls", "html", "html tables"];
 /**
  * A statement described as pieces in file order: { rows } (cells as texts or null; for HTML a
  * cell may be { html }), { title } (a title row, or a heading), { text } (lines of free text),
- * { blank: true } (a blank row), { hidden } (rows an HTML page hides). Gives the file's bytes and
- * name in the form, and the row number the form gives each row of the sheet forms (1 is the
- * first), undefined for rows it has not.
+ * { blank: true } (a blank row), { hidden } (rows an xlsx sheet or an HTML page hides). In the
+ * xlsx and xls forms a dd/mm/yyyy text is written as a date cell and an amount as a number, as
+ * banks' exports do. Gives the file's bytes and name in the form, and the row number the form
+ * gives each row of the sheet forms (1 is the first, counting the rows not hidden), undefined for
+ * rows it has not.
  */
 export function statementFile(pieces, form) {
   const sheet = [];
@@ -222,10 +233,33 @@ export function statementFile(pieces, form) {
     else if (p.hidden) sheet.push(null);
   }
   const plain = (c) => (c && typeof c === "object" ? c.v : c);
-  if (sheet.includes(null) && !form.startsWith("html")) throw new Error("hidden rows are written in HTML only");
-  if (form === "csv") return { bytes: csvFile(sheet.map((r) => r.map(plain))), name: "statement.xlsx", row: (n) => n };
+  if (form === "csv") {
+    if (pieces.some((p) => p.hidden)) throw new Error("a CSV file hides nothing");
+    return { bytes: csvFile(sheet.map((r) => r.map(plain))), name: "statement.xlsx", row: (n) => n };
+  }
   if (form === "xlsx" || form === "xls") {
-    return { bytes: toBytes(sheet.map((r) => r.map(plain)), form === "xls" ? "biff8" : "xlsx"), name: `statement.${form}`, row: (n) => n };
+    // A sheet's hidden rows stand in it, marked hidden.
+    const rows = [];
+    const hidden = [];
+    for (const p of pieces) {
+      if (p.rows) rows.push(...p.rows);
+      else if (p.title !== undefined) rows.push([p.title]);
+      else if (p.text) rows.push(...p.text.map((t) => [t]));
+      else if (p.blank) rows.push([]);
+      else if (p.hidden) for (const r of p.hidden) hidden[rows.push(r) - 1] = { hidden: true };
+    }
+    const wb = workbook(rows.map((r) => r.map((c) => sheetCell(plain(c)))));
+    if (hidden.length > 0) wb.Sheets[wb.SheetNames[0]]["!rows"] = hidden;
+    const bytes = new Uint8Array(XLSX.write(wb, { type: "buffer", bookType: form === "xls" ? "biff8" : "xlsx", compression: form === "xlsx" }));
+    // Rows of the sheet, hidden ones among them.
+    const numbers = new Map();
+    let at = 0;
+    for (const p of pieces) {
+      const n = p.rows?.length ?? p.text?.length ?? 1;
+      if (p.hidden) at += p.hidden.length;
+      else for (let k = 0; k < n; k++) numbers.set(numbers.size + 1, ++at);
+    }
+    return { bytes, name: `statement.${form}`, row: (n) => numbers.get(n) };
   }
   // HTML: rows are numbered by the tables' rows, one table under another.
   const tables = form === "html tables";
@@ -246,7 +280,7 @@ export function statementFile(pieces, form) {
   };
   for (const p of pieces) {
     if (p.rows) for (const r of p.rows) row(tr(r.map(cell).join("")));
-    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), k % 2 === 0 ? ' style="display:none"' : " hidden")));
+    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), [' style="display:none"', " hidden", ' class="gone"'][k % 3])));
     else if (p.blank && tables) {
       flush();
       sheetRow++;
@@ -261,6 +295,6 @@ export function statementFile(pieces, form) {
     }
   }
   flush();
-  const html = `<html><head><meta charset="utf-8"><title>Statement</title></head><body>\n${out.join("\n")}\n</body></html>`;
+  const html = `<html><head><meta charset="utf-8"><title>Statement</title><style>\n  tr.gone { display: none; }\n</style></head><body>\n${out.join("\n")}\n</body></html>`;
   return { bytes: enc(html), name: "statement.xls", row: (n) => numbers.get(n) };
 }

@@ -145,8 +145,10 @@ const line = (over: Partial<Record<string, Cell>> = {}): Cell[] => {
 describe("parseStatementRows", () => {
   it("reads every field of a line", () => {
     const s = parseStatementRows(rowsOf([line({ cheque: "000123", balance: "98,749.50", code: " CHQ " })]), "jan.xlsx");
+    const line0 = { date: "2025-01-01T00:00:00.000Z", valueDate: "2025-01-01T00:00:00.000Z", txnType: "Debit", description: "X", chequeNo: "123", debit: 10, credit: null, balance: 98749.5, txnCode: "CHQ" };
     expect(s).toEqual({
-      rows: [{ date: "2025-01-01T00:00:00.000Z", valueDate: "2025-01-01T00:00:00.000Z", txnType: "Debit", description: "X", chequeNo: "123", debit: 10, credit: null, balance: 98749.5, txnCode: "CHQ" }],
+      rows: [line0],
+      sections: [{ title: "", rowCount: 1, lines: [line0], taken: true }],
       sourceFile: "jan.xlsx",
       accountNumber: "1012345678901",
       periodFrom: "2025-01-01T00:00:00.000Z",

@@ -35,7 +35,7 @@ const DROP_DOUBLE = `(() => {
 // A file is its bytes, a read error, or bytes answered only once `until` settles.
 type Files = Record<string, Uint8Array | { error: string } | { bytes: Uint8Array; until: Promise<void> }>;
 
-async function openPage(files: Files = {}): Promise<Page> {
+async function openPage(files: Files = {}, who: "Admin" | "Clerk" = "Admin"): Promise<Page> {
   const p = await openWindow(suite);
   await p.context().exposeBinding("__velkTestFile", async (_s, path: string) => {
     const f = files[path];
@@ -45,7 +45,7 @@ async function openPage(files: Files = {}): Promise<Page> {
     return bytes ? { b64: Buffer.from(bytes).toString("base64") } : f;
   });
   await p.context().addInitScript(DROP_DOUBLE);
-  await signIn(p, suite.site.url, "Admin", "/bank-reconciliation");
+  await signIn(p, suite.site.url, who, "/bank-reconciliation");
   await p.getByRole("heading", { name: "Bank Reconciliation" }).waitFor();
   return p;
 }
@@ -57,6 +57,8 @@ const drop = (p: Page, paths: string[]) =>
   p.evaluate((paths) => (window as any).__velkEmit("velk://drag-drop", { paths, position: { x: 10, y: 10 } }), paths);
 const importButton = (p: Page) => dialog(p).getByRole("button", { name: /^Import/ });
 const lineCount = (year: number) => suite.server.statements.linesOf(year).length;
+// The preview's list of the file's sections, each as it reads.
+const sectionList = (p: Page) => dialog(p).getByTestId("statement-section").allTextContents();
 // The preview's rows: whether each is marked as breaking the balance, and its description (a
 // row of figures, its text).
 const previewRows = (p: Page) =>
@@ -222,7 +224,10 @@ describe("statement import dialog", () => {
     const pending = [head, ["07/01/2025", "07/01/2025", "CARD HOLD - ACME", "250.00", "", ""]];
     await pick(p, "page.xls", htmlPage([{ rows: [...pre, head, ...posted] }, { heading: "Pending transactions (not yet posted)", rows: pending }]));
     await dialog(p).getByText("1 statement lines found in page.xls").waitFor();
-    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions (not yet posted)" (1 row), not statement lines');
+    expect(await sectionList(p)).toEqual([
+      "Untitled section · 1 row, 1 line · taken in",
+      "Pending transactions (not yet posted) · 1 row, 1 line · left out (is titled as items not yet posted)",
+    ]);
     expect(await dialog(p).getByTestId("statement-skipped-rows").count()).toBe(0);
     expect(await dialog(p).getByTestId("statement-import-error").count()).toBe(0);
   });
@@ -252,7 +257,10 @@ describe("statement import dialog", () => {
     const before = suite.server.statements.linesOf(2025).length;
     await pick(p, "pending-first.xls", htmlPage([{ rows: pre }, { heading: "Pending transactions", rows: [head, hold] }, { heading: "Posted transactions", rows: [head, ...posted] }]));
     await dialog(p).getByText("2 statement lines found in pending-first.xls").waitFor();
-    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions" (1 row), not statement lines');
+    expect(await sectionList(p)).toEqual([
+      "Pending transactions · 1 row, 1 line · left out (is titled as items not yet posted)",
+      "Posted transactions · 2 rows, 2 lines · taken in",
+    ]);
     await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-pending-left-out.png");
     await importButton(p).filter({ hasText: "Import 2 lines" }).click();
     await toast(p, "Imported 2 new lines").waitFor();
@@ -282,7 +290,7 @@ describe("statement import dialog", () => {
     const pending = statementFile([pre, { rows: [head, ...posted] }, { title: "Pending transactions" }, { rows: [hold] }], "xlsx");
     await pick(p, "pending.xlsx", pending.bytes);
     await dialog(p).getByText("2 statement lines found in pending.xlsx").waitFor();
-    expect(await dialog(p).getByTestId("statement-set-aside").textContent()).toBe('Left out: "Pending transactions" (1 row), not statement lines');
+    expect(await sectionList(p)).toEqual(["Untitled section · 2 rows, 2 lines · taken in", "Pending transactions · 1 row, 1 line · left out (is titled as items not yet posted)"]);
     await importButton(p).filter({ hasText: "Import 2 lines" }).click();
     await toast(p, "Imported 2 new lines").waitFor();
     // The server holds the posted lines alone: the refused file stored nothing, the hold is not a line.
@@ -291,6 +299,113 @@ describe("statement import dialog", () => {
       ["CUSTOMER RECEIPT", null, 2500],
     ]);
     expect(lineCount(2025)).toBe(before + 2);
+  });
+
+  it("lists the file's sections, and imports a pending section the user takes in along with the posted lines", async () => {
+    const head = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+    const pre = { rows: [["Account Number : 1012345678901"], ["Period From 01-Jan-2025 to 31-Jan-2025"]] };
+    const posted = [
+      ["20/01/2025", "20/01/2025", "WAREHOUSE RENT", "4,000.00", "", "6,000.00"],
+      ["21/01/2025", "21/01/2025", "CUSTOMER RECEIPT", "", "2,500.00", "8,500.00"],
+    ];
+    const holds = [
+      ["22/01/2025", "22/01/2025", "CARD AUTHORISATION - FUEL", "120.00", "", ""],
+      ["23/01/2025", "23/01/2025", "CARD AUTHORISATION - HOTEL", "900.00", "", ""],
+    ];
+    const p = await openPage();
+    const before = lineCount(2025);
+    await p.getByRole("button", { name: "Import statement" }).click();
+    const file = statementFile([pre, { rows: [head, ...posted] }, { title: "Pending transactions" }, { rows: [head, ...holds] }], "xlsx");
+    await pick(p, "with-holds.xlsx", file.bytes);
+    await dialog(p).getByText("2 statement lines found in with-holds.xlsx").waitFor();
+    await dialog(p).getByText("2 new", { exact: true }).waitFor();
+    const pending = dialog(p).getByRole("checkbox", { name: /^Pending transactions/ });
+    expect(await pending.getAttribute("aria-checked")).toBe("false");
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-sections.png");
+
+    // Taken in from the keyboard: the count, the duplicate check and the import follow.
+    const checksBefore = suite.server.received({ command: "preview_bank_statement_import" }).length;
+    await pending.focus();
+    await p.keyboard.press("Space");
+    await dialog(p).getByText("4 statement lines found in with-holds.xlsx").waitFor();
+    await dialog(p).getByText("4 new", { exact: true }).waitFor();
+    expect(await pending.getAttribute("aria-checked")).toBe("true");
+    expect(suite.server.received({ command: "preview_bank_statement_import" }).length).toBe(checksBefore + 1);
+    await saveShot(dialog(p), shotsDir("velk-statement-shots"), "import-sections-taken-in.png");
+    await importButton(p).filter({ hasText: "Import 4 lines" }).click();
+    await toast(p, "Imported 4 new lines").waitFor();
+    expect(suite.server.statements.linesOf(2025).slice(before).map((l) => l.description)).toEqual([
+      "WAREHOUSE RENT",
+      "CUSTOMER RECEIPT",
+      "CARD AUTHORISATION - FUEL",
+      "CARD AUTHORISATION - HOTEL",
+    ]);
+    expect(lineCount(2025)).toBe(before + 4);
+  });
+
+  // Sections as banks title and label them, each file picked, previewed and imported (or refused),
+  // counting what the server stored.
+  const SECTION_HEAD = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
+  const SECTION_PERIOD = ["Period From 01-Jan-2025 to 31-Jan-2025"];
+  const RENT = ["20/01/2025", "20/01/2025", "RENT", "4,000.00", "", "6,000.00"];
+  const RECEIPT = ["21/01/2025", "21/01/2025", "RECEIPT", "", "2,500.00", "8,500.00"];
+  const HOLDS = [
+    ["22/01/2025", "22/01/2025", "CARD HOLD FUEL", "120.00", "", ""],
+    ["23/01/2025", "23/01/2025", "CARD HOLD HOTEL", "900.00", "", ""],
+  ];
+  it.each([
+    {
+      how: "leaves out a pending section whose title carries a count, in an xlsx",
+      name: "count-title.xlsx",
+      bytes: statementFile([{ rows: [["Account Number : 1012345678901"], SECTION_PERIOD] }, { rows: [SECTION_HEAD, RENT, RECEIPT] }, { blank: true }, { title: "Pending Transactions (2)" }, { rows: [SECTION_HEAD, ...HOLDS] }], "xlsx").bytes,
+      found: 2,
+      left: "Pending Transactions (2)",
+      take: false,
+      stored: ["RENT", "RECEIPT"],
+    },
+    {
+      how: "offers a clerk a file whose only section with the header is pending, and imports it once taken in",
+      who: "Clerk" as const,
+      name: "only-pending.xlsx",
+      bytes: statementFile([{ rows: [["Account Number : 1012345678901"], SECTION_PERIOD] }, { title: "Pending transactions" }, { rows: [SECTION_HEAD, ...HOLDS] }], "xlsx").bytes,
+      found: 0,
+      left: "Pending transactions",
+      take: true,
+      stored: ["CARD HOLD FUEL", "CARD HOLD HOTEL"],
+    },
+    {
+      how: "refuses a CSV whose second account is labelled A/C No",
+      name: "ac-no.xlsx",
+      bytes: csvFile([["A/C No : 1012345678901"], SECTION_PERIOD, SECTION_HEAD, RENT, [], ["A/C No : 2098765432101"], SECTION_HEAD, ["21/01/2025", "21/01/2025", "WIRE", "", "1,200.00", "3,200.00"]]),
+      refusal: "The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time",
+      stored: [],
+    },
+  ])("$how", async ({ name, bytes, found, left, take, refusal, stored, who }) => {
+    const p = await openPage({}, who);
+    const before = lineCount(2025);
+    await p.getByRole("button", { name: "Import statement" }).click();
+    await pick(p, name, bytes);
+    if (refusal) {
+      await dialog(p).getByTestId("statement-import-error").getByText(refusal).waitFor();
+      expect(await importButton(p).isDisabled()).toBe(true);
+    } else {
+      await dialog(p).getByText(`${found} statement lines found in ${name}`).waitFor();
+      const pending = dialog(p).getByRole("checkbox", { name: new RegExp(`^${left!.replace(/[()]/g, "\\$&")}`) });
+      expect(await pending.getAttribute("aria-checked")).toBe("false");
+      await saveShot(dialog(p), shotsDir("velk-statement-shots"), `import-${name.replace(/\.\w+$/, "")}.png`);
+      if (found === 0) {
+        await dialog(p).getByText("Every section is left out: take in the ones whose lines to import.").waitFor();
+        expect(await importButton(p).isDisabled()).toBe(true);
+      }
+      if (take) {
+        await pending.click();
+        await dialog(p).getByText(`${stored.length} new`, { exact: true }).waitFor();
+      }
+      await importButton(p).filter({ hasText: `Import ${stored.length} lines` }).click();
+      await toast(p, `Imported ${stored.length} new lines`).waitFor();
+    }
+    expect(suite.server.statements.linesOf(2025).slice(before).map((l) => l.description)).toEqual(stored);
+    expect(lineCount(2025)).toBe(before + stored.length);
   });
 
   it("marks the line where the running balance breaks, with its figures, before anything is stored", async () => {
