@@ -68,7 +68,6 @@ class FrameScan {
   bool in_frame() const { return at_ == At::Header || at_ == At::Payload; }
   // Inside a frame, or between the fragments of one message: the peer owes the rest of it.
   bool owes() const { return in_frame() || in_message_; }
-  bool in_message() const { return in_message_; }
   // The payload of the last whole close frame, unmasked: a status code, then the reason.
   const std::optional<std::string>& close_frame() const { return close_frame_; }
 
