@@ -197,6 +197,23 @@ test("undo and redo step through a record's changes and are pushed", async () =>
   assert.ok(page.logs.every((e) => e.entityType === "BANK_PAYMENT" && typeof e.createdAt === "string"));
 });
 
+test("a user's last action under another user's later change: refused, unless the refusal is off (until reset)", async () => {
+  const year = freshYear();
+  const amount = async (id) => ok(await admin.call("get_bank_payments", { year })).find((r) => r.id === id)?.amount;
+  for (const on of [true, false]) {
+    assert.deepEqual(await server.control("later-change-refusal", { on }), { on });
+    const rec = ok(await payment(clerk, { year, amount: 100 }));
+    ok(await clerk.call("update_bank_payment", { id: rec.id, request: { amount: 200 } }));
+    ok(await admin.call("update_bank_payment", { id: rec.id, request: { amount: 900 } }));
+    const answer = await clerk.call("undo_last_action", { userId: null });
+    if (on) assert.equal(refused(answer).code, 409);
+    else assert.deepEqual(ok(answer), { entityType: "BANK_PAYMENT", action: "UPDATE", batched: false, undone: 1 });
+    assert.equal(await amount(rec.id), on ? 900 : 100, on ? "the later change stands" : "the user's change is taken back from under it");
+  }
+  await server.control("reset");
+  assert.equal(server.laterChangeRefusal, true);
+});
+
 test("receipts never take their Tally flags from a request; deposits keep the client's id once", async () => {
   const year = freshYear();
   const r = ok(await admin.call("create_bank_receipt", { request: { year, amount: 10 } }));

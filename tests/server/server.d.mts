@@ -52,6 +52,7 @@ export declare class TestServer {
   auditLog: Record<string, unknown>[];
   /** "spec": audit entries are answered without this server's own `userId` and `year`. */
   auditShape: 'full' | 'spec';
+  laterChangeRefusal: boolean;
   // Page configurations by table id, and document configurations by kind and document type.
   pageConfigs: Map<string, { allowSavingWithoutDocs: boolean; slNoConfig: { restartEveryYear: boolean } }>;
   documentConfigs: Map<string, Map<string, { documentType: string; isRequired: boolean; namingFormat: string }>>;

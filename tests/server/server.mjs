@@ -537,6 +537,7 @@ export class TestServer {
       this.upgradeMode = 'accept';
       this.enforceAccess = true;
       this.auditShape = 'full';
+      this.laterChangeRefusal = true;
       return null;
     });
   }

@@ -133,7 +133,7 @@ export function installAudit(server, store, { announce }) {
     }
     const k = KINDS[entry.entityType];
     const latest = undo ? lastUndoable(k, entry.entityId) : lastRedoable(k, entry.entityId);
-    if (latest !== entry) throw new CommandError(`A later change of this ${k.entity} stands on it; undo that first`, 409);
+    if (server.laterChangeRefusal && latest !== entry) throw new CommandError(`A later change of this ${k.entity} stands on it; undo that first`, 409);
     apply(ctx, entry, undo);
     return { entityType: entry.entityType, action: entry.action, batched: false, undone: 1 };
   };
@@ -142,6 +142,9 @@ export function installAudit(server, store, { announce }) {
   // bookkeeping server's own shape (`audit-shape` {shape: "spec"}) they name the author only, and
   // carry none of this server's own fields.
   server.auditShape = 'full';
+  // Refusing a user's last action under a later change of its record is this server's own care;
+  // with it off, only the page's check keeps such an undo back.
+  server.laterChangeRefusal = true;
   const view = (e) => {
     const { undoneSeq, redoable, userId, year, ...rest } = e;
     return structuredClone(server.auditShape === 'spec' ? rest : { ...rest, userId, year });
@@ -180,6 +183,10 @@ export function installAudit(server, store, { announce }) {
       .filter((e) => (entityType === undefined || e.entityType === kindOf(entityType).kind) && (entityId === undefined || String(e.entityId) === String(entityId)))
       .map(({ undoneSeq, redoable, ...rest }) => structuredClone(rest)),
   );
+  server.registerControl('later-change-refusal', ({ on } = {}) => {
+    server.laterChangeRefusal = on !== false && on !== 'false';
+    return { on: server.laterChangeRefusal };
+  });
   server.registerControl('audit-shape', ({ shape } = {}) => {
     if (shape !== 'spec' && shape !== 'full') throw new CommandError('shape must be "spec" or "full"', 400);
     server.auditShape = shape;

@@ -1,6 +1,8 @@
 "use client";
 // Ctrl/Meta+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes the signed-in user's latest action
-// anywhere in the working pages; text fields' own undo does not happen. One press is one undo:
+// anywhere in the working pages; text fields' own undo does not happen. Like every Undo, it goes
+// out only while that action is still the latest change of every record it touches (another
+// user's correction since keeps it back, and the user is told who). One press is one undo:
 // a held key's repeats send nothing, and while an undo or redo is out or unanswered a press
 // sends nothing either (the page says it is still waiting).
 import { useEffect, useRef } from "react";
@@ -9,6 +11,8 @@ import { toast } from "sonner";
 import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
 import { runLastAction } from "@/lib/activity/last-action";
+import { staleText } from "@/lib/activity/undo-check";
+import { pageHistoryCache } from "@/components/record-table/history/page-history-cache";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { formatError, getCurrentUser, type Id } from "@/lib/server-api";
@@ -50,6 +54,12 @@ export function GlobalUndoRedo(): null {
           toast.error(text.toLowerCase().includes(nothing) ? (undo ? "Nothing to undo" : "Nothing to redo") : text);
         },
         open: (err) => void toastWriteError(err, undefined, { absent: kind, ownDone: true }),
+        stale: (since) => {
+          toast.warning(staleText(kind, undo ? "Ctrl+Z" : "Ctrl+Y", since));
+          pageHistoryCache.invalidate(since.entityType, since.entityId);
+          window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+        },
+        nothing: () => void toast.error(undo ? "Nothing to undo" : "Nothing to redo"),
       });
     };
     const onKey = (e: KeyboardEvent) => {

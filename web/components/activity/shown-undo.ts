@@ -1,11 +1,12 @@
-// The one way a view's Undo or Redo goes out: only while the change it shows is still the one the
-// server would act on (else nothing is sent, the view reads again and says so), with the outcome
-// told as every undo's is.
+// The way a view's Undo or Redo goes out: through the one check (sent only while the change it
+// names is still the latest of every record it touches; else nothing is sent, the view reads
+// again and says who changed what since), with the outcome told as every undo's is, and one whose
+// answer was lost settled by a read of the records it named.
 import { toast } from "sonner";
 
 import { toastUndoFailure } from "@/components/ui/write-toast";
-import { staleText, stillLatest, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
-import { formatError, type UndoOutcome } from "@/lib/server-api";
+import { sendIfLatest, settleUndoByRead, staleText, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
+import { formatError, isWriteUnknown, type UndoOutcome } from "@/lib/server-api";
 
 export interface ShownUndo {
   place: UndoPlace;
@@ -21,19 +22,21 @@ export interface ShownUndo {
 }
 
 export async function runShownUndo(press: ShownUndo): Promise<void> {
-  let current: boolean;
+  let end;
   try {
-    current = await stillLatest(press.which, press.shown);
+    end = await sendIfLatest(press.which, press.shown, press.send);
   } catch (err) {
     toast.error(formatError(err));
     return;
   }
-  if (!current) {
-    toast.warning(staleText(press.which, press.place));
+  if (end.kind === "nothing") return void toast.error(press.which === "undo" ? "Nothing to undo" : "Nothing to redo");
+  if (end.kind === "stale") {
+    toast.warning(staleText(press.which, press.place, end.since));
     press.reread();
     return;
   }
-  const outcome = await press.send();
+  const outcome = end.result;
   if (outcome.success) return press.done(outcome);
   toastUndoFailure(outcome, press.failText);
+  if (isWriteUnknown(outcome.open)) void settleUndoByRead(outcome.open, press.which, end.targets);
 }

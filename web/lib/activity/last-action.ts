@@ -1,7 +1,9 @@
-// Undo or redo of the signed-in user's last action, one at a time, with an outcome that is never
-// guessed: an undo whose answer did not come holds every further undo and redo until its late
-// answer, or a read of the user's undoable actions made once the server can no longer be doing
-// it, tells whether it was done. A read that does not show it done proves nothing: it may still be.
+// Undo or redo of the signed-in user's last action (Ctrl+Z, Ctrl+Y), one at a time, through the
+// one check every Undo takes: the head of the user's undoable (redoable) list, with every record
+// of its batch, is named first, and the command goes out only while that is still the latest
+// change of each of those records. Its outcome is never guessed: an undo whose answer did not
+// come holds every further undo and redo until its late answer, or a read of the user's list made
+// once the server can no longer be doing it, tells whether it was done.
 import {
   getUndoableActions,
   isWriteBusy,
@@ -14,6 +16,7 @@ import {
   type LastActionResult,
   type WriteSettlement,
 } from '../server-api';
+import { lastActionTargets, sendIfLatest, type ChangedSince } from './undo-check';
 
 export type LastActionKind = 'undo' | 'redo';
 
@@ -26,27 +29,34 @@ export interface LastActionTold {
    * own toast says how it ended when it is refused or not done yet, as far as can be told.
    */
   open(error: unknown): void;
+  /** Not sent: what it would act on is no longer the latest change of its records. */
+  stale(since: ChangedSince): void;
+  /** Not sent: the user's list holds nothing to act on. */
+  nothing(): void;
 }
 
-// The entry the next undo (redo) acts on: the head of the user's undoable (redoable) list.
-const headOf = (kind: LastActionKind, list: { undoable: AuditLogEntry[]; redoable: AuditLogEntry[] }) =>
-  (kind === 'undo' ? list.undoable : list.redoable)[0] ?? null;
-
-const asResult = (entry: AuditLogEntry): LastActionResult => ({
+const asResult = (entry: AuditLogEntry, count: number): LastActionResult => ({
   entityType: entry.entityType,
   action: entry.action,
   batched: Boolean(entry.batchId),
-  undone: 1,
+  undone: count,
 });
 
 export async function runLastAction(kind: LastActionKind, userId: Id | null, told: LastActionTold): Promise<void> {
-  // What the press is about to act on, so that an unanswered one can be settled by a read.
-  const before = await getUndoableActions({}).then(
-    (list) => headOf(kind, list),
-    () => null,
-  );
+  let head: AuditLogEntry | null = null;
+  let count = 0;
+  let end;
   try {
-    told.done(await (kind === 'undo' ? undoLastAction(userId) : redoLastAction(userId)));
+    end = await sendIfLatest(
+      kind,
+      async () => {
+        const named = await lastActionTargets(kind);
+        head = named.head;
+        count = named.targets.length;
+        return named.targets;
+      },
+      () => (kind === 'undo' ? undoLastAction(userId) : redoLastAction(userId)),
+    );
   } catch (err) {
     if (!isWriteUnknown(err)) {
       if (isWriteBusy(err)) told.open(err);
@@ -54,6 +64,7 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
       return;
     }
     told.open(err);
+    const before = head as AuditLogEntry | null;
     // Once the server can no longer be doing it, the list tells: the entry it would act on moved
     // to the other list (done) or is still where it was.
     const settled: WriteSettlement =
@@ -63,6 +74,10 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
             const now = await getUndoableActions({});
             return !(kind === 'undo' ? now.undoable : now.redoable).some((e) => String(e.id) === String(before.id));
           });
-    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before) : {})) as LastActionResult, err.key);
+    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before, count) : {})) as LastActionResult, err.key);
+    return;
   }
+  if (end.kind === 'nothing') told.nothing();
+  else if (end.kind === 'stale') told.stale(end.since);
+  else told.done(end.result);
 }

@@ -1,30 +1,27 @@
-// Undo and redo act on a change the view shows: the server undoes (redoes) a record's latest
-// change, or a whole batch, whichever that is by the time the command arrives. Every place that
-// offers them checks first, from the records' logs read again, that what it would act on is still
-// the change it shows; otherwise nothing is sent, the view reads again and the user is told.
-import { lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
-import { getAuditLogs, type AuditLogEntry, type Id } from "@/lib/server-api";
+// Undo and redo act on a change the user was shown: the server undoes (redoes) a record's latest
+// change, a whole batch, or the user's latest action, whichever that is by the time the command
+// arrives. Every place that offers them names first the change it would act on, and checks, from
+// the records' logs read again, that it is still the latest change of every record it touches;
+// otherwise nothing is sent, the view reads again and the user is told what changed since and who
+// changed it.
+import { fieldKeyLabel, lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
+import { getAuditLogs, getUndoableActions, settleByRead, type AuditLogEntry, type Id, type WriteSettlement, type WriteUnknownError } from "@/lib/server-api";
 
 export type UndoKind = "undo" | "redo";
 
-/**
- * Every place that offers Undo or Redo of a change it shows, with what it offers and how the user
- * names what it shows. Ctrl+Z and Ctrl+Y are not among them: they act on the user's own latest
- * action, which no view shows.
- */
+/** Every place that offers Undo or Redo, with what it offers and what it acts on. */
 export const UNDO_PLACES = {
-  "feed row": { offers: ["undo"], view: "list" },
-  "batch row": { offers: ["undo", "redo"], view: "list" },
-  "record history": { offers: ["undo", "redo"], view: "history" },
-  "cell history": { offers: ["undo", "redo"], view: "history" },
-} as const satisfies Record<string, { offers: readonly UndoKind[]; view: "list" | "history" }>;
+  "feed row": { offers: ["undo"], acts: "record" },
+  "batch row": { offers: ["undo", "redo"], acts: "batch" },
+  "record history": { offers: ["undo", "redo"], acts: "record" },
+  "cell history": { offers: ["undo", "redo"], acts: "field" },
+  "Ctrl+Z": { offers: ["undo"], acts: "last action" },
+  "Ctrl+Y": { offers: ["redo"], acts: "last action" },
+} as const satisfies Record<string, { offers: readonly UndoKind[]; acts: "record" | "batch" | "field" | "last action" }>;
 
 export type UndoPlace = keyof typeof UNDO_PLACES;
 
-/**
- * What a press acts on as the view shows it, per record: the change of the record it would undo
- * (redo), or null when the view shows none.
- */
+/** A change a press acts on, per record: null when the place names none. */
 export interface ShownTarget {
   entityType: string;
   entityId: Id;
@@ -38,28 +35,117 @@ export function targetIn(which: UndoKind, entries: readonly AuditLogEntry[]): Au
 
 const idText = (id: unknown) => (id === undefined || id === null ? null : String(id));
 
+// A batch's entries as long as the server lists them.
+const LIST_LIMIT = 1000;
+
+/**
+ * What undo_last_action (redo_last_action) would act on now: the head of the user's undoable
+ * (redoable) list, and with it every entry of its batch. Empty when the list is.
+ */
+export async function lastActionTargets(which: UndoKind): Promise<{ head: AuditLogEntry | null; targets: ShownTarget[] }> {
+  const lists = await getUndoableActions({ limit: LIST_LIMIT });
+  const list = which === "undo" ? lists.undoable : lists.redoable;
+  const head = list[0] ?? null;
+  if (head === null) return { head, targets: [] };
+  const entries = head.batchId ? list.filter((e) => e.batchId === head.batchId) : [head];
+  return { head, targets: entries.map((e) => ({ entityType: String(e.entityType), entityId: e.entityId as Id, changeId: e.id })) };
+}
+
+/** A change made since the one a press acts on, and who made it. */
+export interface ChangedSince {
+  entityType: string;
+  entityId: Id;
+  entry: AuditLogEntry | null;
+}
+
+const timeOf = (e: AuditLogEntry) => (typeof e.createdAt === "string" ? Date.parse(e.createdAt) : NaN);
+// The log is newest first; the time decides where it is known.
+const newest = (log: readonly AuditLogEntry[]) =>
+  log.reduce<AuditLogEntry | null>((best, e) => (best === null || (Number.isFinite(timeOf(e)) && timeOf(e) > timeOf(best)) ? e : best), null);
+
 // A batch names many records; their logs are read a few at a time.
 const READS_AT_ONCE = 8;
 
-/** Whether every shown target is still what an undo (redo) would act on now. Fails when a log cannot be read. */
-export async function stillLatest(which: UndoKind, shown: readonly ShownTarget[]): Promise<boolean> {
+/**
+ * Null while every target is still what an undo (redo) would act on now; else the first record
+ * found changed since, with its newest change. Fails when a log cannot be read.
+ */
+export async function changedSince(which: UndoKind, shown: readonly ShownTarget[]): Promise<ChangedSince | null> {
   const queue = [...shown];
-  let current = true;
+  let found: ChangedSince | null = null;
   const worker = async () => {
-    for (let next = queue.shift(); next !== undefined && current; next = queue.shift()) {
+    for (let next = queue.shift(); next !== undefined && found === null; next = queue.shift()) {
       const log = await getAuditLogs(next.entityType, next.entityId);
-      if (idText(targetIn(which, log)?.id) !== idText(next.changeId)) current = false;
+      if (idText(targetIn(which, log)?.id) === idText(next.changeId)) continue;
+      found ??= { entityType: next.entityType, entityId: next.entityId, entry: newest(log.filter((e) => idText(e.id) !== idText(next.changeId))) };
     }
   };
   await Promise.all(Array.from({ length: Math.min(READS_AT_ONCE, queue.length) }, worker));
-  return current;
+  return found;
 }
 
-/** What the user is told when a press was not sent as the view was stale. */
-export function staleText(which: UndoKind, place: UndoPlace): string {
+/** Whether every shown target is still what an undo (redo) would act on now. */
+export async function stillLatest(which: UndoKind, shown: readonly ShownTarget[]): Promise<boolean> {
+  return (await changedSince(which, shown)) === null;
+}
+
+/** Whether the targets' logs show the undo (redo) done: each named change is undone (standing again). */
+export async function doneInLogs(which: UndoKind, shown: readonly ShownTarget[]): Promise<boolean> {
+  const logs = await Promise.all(shown.map((t) => getAuditLogs(t.entityType, t.entityId)));
+  return shown.every((t, i) => logs[i].some((e) => idText(e.id) === idText(t.changeId) && (e.isUndone === true) === (which === "undo")));
+}
+
+const VERBS: Record<string, string> = { CREATE: "created it", DELETE: "deleted it", UNDO: "undid a change of it", REDO: "redid a change of it" };
+
+/** Who changed what since, in a few words. */
+export function sinceText(since: ChangedSince | null): string {
+  const e = since?.entry;
+  if (!e) return "";
+  const who = typeof e.changedBy === "string" && e.changedBy !== "" ? e.changedBy : "Another user";
+  const diff = e.diff && typeof e.diff === "object" && !Array.isArray(e.diff) ? Object.keys(e.diff) : [];
+  const what = VERBS[String(e.action)] ?? (diff.length > 0 ? `changed ${diff.map((f) => fieldKeyLabel(f).replace(/:$/, "")).join(", ")}` : "changed it");
+  return ` Since then ${who} ${what}.`;
+}
+
+/**
+ * What the user is told when a press was not sent as the change it named is no longer the latest;
+ * who changed what comes last, so the words before it are the same for every such press.
+ */
+export function staleText(which: UndoKind, place: UndoPlace, since: ChangedSince | null = null): string {
   const done = which === "undo" ? "undone" : "redone";
-  const view = UNDO_PLACES[place].view === "list" ? "The list" : "The history";
-  return place === "batch row"
-    ? `Nothing was ${done}: this batch is no longer the latest change of its records. ${view} now shows it as it stands.`
-    : `Nothing was ${done}: this change is no longer the latest of its record. ${view} now shows it as it stands.`;
+  const acts = UNDO_PLACES[place].acts;
+  const view = acts === "last action" ? "The page" : place === "feed row" || place === "batch row" ? "The list" : "The history";
+  const head =
+    acts === "batch" || acts === "last action"
+      ? `Nothing was ${done}: ${acts === "batch" ? "this batch" : "your last action"} is no longer the latest change of its records.`
+      : `Nothing was ${done}: this change is no longer the latest of its record.`;
+  return `${head} ${view} now shows it as it stands.${sinceText(since)}`;
+}
+
+/** How a press ended before its answer: sent, or not sent as what it named changed since, or as it named nothing. */
+export type PressEnd<R> = { kind: "sent"; result: R; targets: readonly ShownTarget[] } | { kind: "stale"; since: ChangedSince } | { kind: "nothing" };
+
+/**
+ * The one check before every Undo and Redo, whichever place sends it: names the change the press
+ * acts on (as the view showed it, or for the keys by reading the user's list), reads the log of
+ * every record it touches, and sends only while that change is still the latest of each.
+ */
+export async function sendIfLatest<R>(
+  which: UndoKind,
+  name: readonly ShownTarget[] | (() => Promise<readonly ShownTarget[]>),
+  send: () => Promise<R>,
+): Promise<PressEnd<R>> {
+  const targets = typeof name === "function" ? await name() : name;
+  if (targets.length === 0) return { kind: "nothing" };
+  const since = await changedSince(which, targets);
+  if (since !== null) return { kind: "stale", since };
+  return { kind: "sent", result: await send(), targets };
+}
+
+/**
+ * Settles an Undo or Redo whose answer was lost by reading the logs of the records it named, once
+ * the server can no longer be doing it: every named change undone (standing again) is done.
+ */
+export function settleUndoByRead(err: WriteUnknownError, which: UndoKind, targets: readonly ShownTarget[]): Promise<WriteSettlement> {
+  return settleByRead(err, () => doneInLogs(which, targets));
 }

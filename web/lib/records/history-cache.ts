@@ -18,6 +18,8 @@ export interface HistoryCache {
   load: (kind: string, id: Id) => Promise<AuditLogEntry[]>;
   // Forgets the record and tells its views to load again.
   invalidate: (kind: string, id: Id) => void;
+  // Forgets every record and tells every view to load again (after an outage, whose pushes are lost).
+  invalidateAll: () => void;
   // A view of one record; told when the record's log must be loaded again.
   subscribe: (kind: string, id: Id, onStale: () => void) => () => void;
 }
@@ -98,5 +100,10 @@ export function createHistoryCache(deps: HistoryCacheDeps): HistoryCache {
     };
   }
 
-  return { load, invalidate, subscribe };
+  function invalidateAll() {
+    requests.clear();
+    for (const key of [...views.keys()]) tell(key);
+  }
+
+  return { load, invalidate, invalidateAll, subscribe };
 }

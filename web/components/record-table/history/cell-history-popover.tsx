@@ -1,7 +1,8 @@
 "use client";
 // A table cell's history: after the cell has shown for a moment its record's log comes from the
 // page's history cache; the changes of this one field open in a popover while the pointer is
-// over the cell, with undo and redo of the record's last change.
+// over the cell, with undo and redo of the record's last change while that change is this
+// field's (another field's is not taken back from here, and the popover says so).
 //
 // The cell keeps one element around its content whatever it shows (no history yet, history,
 // disabled while a row is edited) and when its row moves on to another record, so that none of
@@ -23,7 +24,8 @@ import {
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
 import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
-import { entriesOfField, diffOf, entryTime, historyFieldOf } from "@/lib/records/history-entries";
+import { targetIn, type UndoKind } from "@/lib/activity/undo-check";
+import { entriesOfField, diffOf, entryTime, fieldKeyLabel, historyFieldOf } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
 import { useHistoriesOff, useTableHistories } from "../histories-off";
@@ -192,8 +194,11 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
   const [all, setAll] = useState<AuditLogEntry[] | null>(null);
   const allRef = useRef(all);
   allRef.current = all;
-  const shownLog = useCallback(() => allRef.current, []);
-  const { busy, undo, redo } = useUndoRedo("cell history", entityType, entityId, shownLog, afterChange, afterChange);
+  const shownTarget = useCallback((which: UndoKind) => {
+    const target = targetIn(which, allRef.current ?? []);
+    return target && changesField(target, key) ? target : null;
+  }, [key]);
+  const { busy, undo, redo } = useUndoRedo("cell history", entityType, entityId, shownTarget, afterChange, afterChange);
   useEffect(() => {
     let live = true;
     pageHistoryCache.load(entityType, entityId).then(
@@ -206,6 +211,8 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
   }, [entityType, entityId, log]);
   const mayUndo = useMayUndoLast(all);
   const mayRedo = useMayRedoLast(all);
+  const undoOff = all && offReason(all, "undo", key);
+  const redoOff = all && offReason(all, "redo", key);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -228,17 +235,22 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
           <span className="text-xs font-semibold">History: {field}</span>
           <span className="flex gap-1">
             {mayUndo && (
-              <Button type="button" variant="ghost" size="icon-sm" title="Undo last change" aria-label="Undo last change" disabled={busy} onClick={undo}>
+              <Button type="button" variant="ghost" size="icon-sm" title={undoOff ?? "Undo last change"} aria-label="Undo last change" disabled={busy || Boolean(undoOff)} onClick={undo}>
                 {busy ? <Loader2 className="animate-spin" /> : <Undo2 />}
               </Button>
             )}
             {mayRedo && (
-              <Button type="button" variant="ghost" size="icon-sm" title="Redo last change" aria-label="Redo last change" disabled={busy} onClick={redo}>
+              <Button type="button" variant="ghost" size="icon-sm" title={redoOff ?? "Redo last change"} aria-label="Redo last change" disabled={busy || Boolean(redoOff)} onClick={redo}>
                 {busy ? <Loader2 className="animate-spin" /> : <Redo2 />}
               </Button>
             )}
           </span>
         </div>
+        {((mayUndo && undoOff) || (mayRedo && redoOff)) && (
+          <p className="text-muted-foreground mb-1 text-[11px]" data-testid="undo-off">
+            {(mayUndo && undoOff) || redoOff}
+          </p>
+        )}
         <div className="max-h-[250px] space-y-1 overflow-y-auto">
           {log.reloading ? (
             <p className="text-muted-foreground p-2 text-xs">Loading history...</p>
@@ -254,4 +266,15 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
       </PopoverContent>
     </Popover>
   );
+}
+
+const changesField = (entry: AuditLogEntry, field: string) => Boolean(diffOf(entry)?.[field]);
+
+/** Why Undo (Redo) is off in a field's history: the record's change it would act on is another field's. */
+function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string): string | null {
+  const target = targetIn(which, all);
+  if (!target || changesField(target, field)) return null;
+  const fields = Object.keys(diffOf(target) ?? {}).map((f) => fieldKeyLabel(f).replace(/:$/, ""));
+  const what = fields.length > 0 ? fields.join(", ") : "another field";
+  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is to ${what}, not this field. Use the record's history.`;
 }

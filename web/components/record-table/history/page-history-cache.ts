@@ -1,6 +1,7 @@
 // The page's one history cache: every history view of every table shares it.
 import { toast } from "sonner";
 
+import { readAgainWhile } from "@/components/frame/read-again";
 import { AppLogger } from "@/lib/logger";
 import { createHistoryCache } from "@/lib/records/history-cache";
 import { formatError, getAuditLogs } from "@/lib/server-api";
@@ -13,3 +14,6 @@ export const pageHistoryCache = createHistoryCache({
   },
   target: () => (typeof window === "undefined" ? undefined : window),
 });
+
+// Changes made while the connection was down came with no push: every cell's history reads again.
+if (typeof window !== "undefined") readAgainWhile("record-history", () => pageHistoryCache.invalidateAll);

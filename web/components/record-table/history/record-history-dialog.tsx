@@ -9,6 +9,7 @@ import { toast } from "sonner";
 import { useReadAgain } from "@/components/frame/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { targetIn, type UndoKind } from "@/lib/activity/undo-check";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { historyKeyOfChange } from "@/lib/records/history-cache";
@@ -83,13 +84,21 @@ export function RecordHistoryDialog({
   useReadAgain("record-history", isOpen ? load : null);
 
   const shown = useMemo(() => entries.filter((e) => isEntryVisible(e, visible)), [entries, visible]);
-  // Undo and Redo act on the last change the timeline shows, never on one it does not list.
-  const shownRef = useRef(shown);
-  shownRef.current = shown;
-  const shownLog = useCallback(() => shownRef.current, []);
-  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownLog, load, load);
+  // Undo and Redo act on the record's latest change in the whole log, and only when the timeline
+  // lists it: one in columns this user cannot see is never taken back from here.
+  const entriesRef = useRef(entries);
+  entriesRef.current = entries;
+  const visibleRef = useRef(visible);
+  visibleRef.current = visible;
+  const shownTarget = useCallback((which: UndoKind) => {
+    const target = targetIn(which, entriesRef.current);
+    return target && isEntryVisible(target, visibleRef.current) ? target : null;
+  }, []);
+  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load);
   const mayUndo = useMayUndoLast(entries);
   const mayRedo = useMayRedoLast(entries);
+  const undoOff = offReason(entries, "undo", visible);
+  const redoOff = offReason(entries, "redo", visible);
 
   return (
     <Dialog open={isOpen} onOpenChange={onOpenChange}>
@@ -103,18 +112,23 @@ export function RecordHistoryDialog({
             </DialogTitle>
             <span className="flex gap-2">
               {mayUndo && (
-                <Button type="button" variant="outline" size="sm" title="Undo last change" disabled={busy || loading} onClick={undo}>
+                <Button type="button" variant="outline" size="sm" title={undoOff ?? "Undo last change"} disabled={busy || loading || undoOff !== null} onClick={undo}>
                   {busy ? <Loader2 className="animate-spin" /> : <Undo2 />} Undo
                 </Button>
               )}
               {mayRedo && (
-                <Button type="button" variant="outline" size="sm" title="Redo last change" disabled={busy || loading} onClick={redo}>
+                <Button type="button" variant="outline" size="sm" title={redoOff ?? "Redo last change"} disabled={busy || loading || redoOff !== null} onClick={redo}>
                   {busy ? <Loader2 className="animate-spin" /> : <Redo2 />} Redo
                 </Button>
               )}
             </span>
           </div>
           <DialogDescription className="sr-only">Changes made to this record</DialogDescription>
+          {!loading && ((mayUndo && undoOff) || (mayRedo && redoOff)) && (
+            <p className="text-muted-foreground text-xs" data-testid="undo-off">
+              {(mayUndo && undoOff) || redoOff}
+            </p>
+          )}
         </DialogHeader>
         <div className="min-h-0 flex-1 overflow-y-auto pr-1">
           {loading ? (
@@ -158,4 +172,11 @@ export function RecordHistoryDialog({
       </DialogContent>
     </Dialog>
   );
+}
+
+/** Why Undo (Redo) is off here: the change it would act on lies in columns this user cannot see. */
+function offReason(entries: readonly AuditLogEntry[], which: UndoKind, visible: ReadonlySet<string> | null): string | null {
+  const target = targetIn(which, entries);
+  if (!target || isEntryVisible(target, visible)) return null;
+  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is in a column you cannot see.`;
 }

@@ -1,12 +1,12 @@
 "use client";
 // Undo and redo of a record's last change through the server, with their toasts: sent only while
-// the change the view shows as the last is still the one the server would act on. `onDone` runs
-// only when the server did it, and the activity feed is told to reload; a stale view reads again.
+// the change the view names is still the one the server would act on. `onDone` runs only when the
+// server did it, and the activity feed is told to reload; a stale view reads again.
 import { useCallback, useState } from "react";
 import { toast } from "sonner";
 
 import { runShownUndo } from "@/components/activity/shown-undo";
-import { targetIn, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
+import type { UndoKind, UndoPlace } from "@/lib/activity/undo-check";
 import { EVENTS } from "@/lib/constants";
 import { redoAction, undoAction, type AuditLogEntry, type Id } from "@/lib/server-api";
 
@@ -14,8 +14,8 @@ export function useUndoRedo(
   place: Extract<UndoPlace, "record history" | "cell history">,
   entityType: string,
   entityId: Id,
-  /** The record's log as the view shows it; null while not read. */
-  shownLog: () => readonly AuditLogEntry[] | null,
+  /** The change a press acts on as the view shows it; null when it offers none. */
+  shownTarget: (which: UndoKind) => AuditLogEntry | null | undefined,
   onDone: () => void,
   reread: () => void,
 ) {
@@ -27,7 +27,7 @@ export function useUndoRedo(
         await runShownUndo({
           place,
           which,
-          shown: [{ entityType, entityId, changeId: targetIn(which, shownLog() ?? [])?.id ?? null }],
+          shown: [{ entityType, entityId, changeId: shownTarget(which)?.id ?? null }],
           send: () => (which === "undo" ? undoAction : redoAction)(entityType, entityId),
           reread,
           done: () => {
@@ -41,7 +41,7 @@ export function useUndoRedo(
         setBusy(false);
       }
     },
-    [place, entityType, entityId, shownLog, onDone, reread],
+    [place, entityType, entityId, shownTarget, onDone, reread],
   );
   return { busy, undo: () => run("undo"), redo: () => run("redo") };
 }
