@@ -11,6 +11,8 @@ const api = vi.hoisted(() => ({
   getCurrentUser: vi.fn(),
   undoLastAction: vi.fn(),
   redoLastAction: vi.fn(),
+  getUndoableActions: vi.fn(),
+  getAuditLogs: vi.fn(),
 }));
 const logged = vi.hoisted(() => vi.fn());
 
@@ -35,6 +37,10 @@ afterEach(cleanup);
 beforeEach(() => {
   vi.clearAllMocks();
   api.getCurrentUser.mockResolvedValue({ id: 1, name: "Admin", role: "ADMIN" });
+  // The user's last action, still the latest change of its record: Ctrl+Z checks it before sending.
+  const last = { id: 5, entityType: "BANK_PAYMENT", entityId: 9, action: "UPDATE", batchId: null, isUndone: false, createdAt: "2025-03-01T10:00:00.000Z" };
+  api.getUndoableActions.mockResolvedValue({ undoable: [last], redoable: [] });
+  api.getAuditLogs.mockResolvedValue([last]);
 });
 
 describe("the activity feed", () => {

@@ -1,7 +1,10 @@
-// Every place that offers Undo or Redo of a change it shows, in Chromium against the test server:
-// when another user has changed the record after the change shown (and the window has not heard
-// of it yet), a press sends nothing, the view reads again and says so; otherwise the press undoes
-// or redoes. The table is made from the list of those places, so a place added there is tested.
+// Every place that offers Undo or Redo, the two keys too, in Chromium against the test server with
+// its own refusal of a change under a later one turned off (the page alone must keep it back):
+// when another user changed the same field, another field, or one record of the batch after the
+// change a press acts on (and the window has not heard of it yet), the press sends nothing, the
+// view reads again and says who changed what; otherwise it undoes or redoes. Each row ends with
+// the server's records and logs counted. The table is made from the list of those places, so a
+// place added there is tested.
 import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
@@ -36,6 +39,10 @@ interface Made {
   batchId?: string;
 }
 
+// What another user did after the change a press acts on, if anything.
+type Since = "nothing" | "same field" | "other field" | "batch record";
+const OTHER = { name: "Bea", pin: "4321" };
+
 let serial = 0;
 async function payment(admin: Conn, label: string): Promise<unknown> {
   return ok(await admin.call("create_bank_payment", { request: { year: YEAR, favoredTo: "City Power", description: label, amount: 640, paymentType: "TT" } })).id;
@@ -43,16 +50,14 @@ async function payment(admin: Conn, label: string): Promise<unknown> {
 
 interface Driver {
   /** Makes what the place shows; for a redo, the change shown is undone already. */
-  make(admin: Conn, which: UndoKind): Promise<Made>;
+  make(admin: Conn, which: UndoKind, since: Since): Promise<Made>;
   /** Opens the view on it. */
   open(made: Made, which: UndoKind): Promise<Page>;
   press(p: Page, made: Made, which: UndoKind): Promise<void>;
-  /** Another user's change after the one shown, so that it is no longer what a press acts on. */
-  overtake(admin: Conn, made: Made, which: UndoKind): Promise<void>;
   /** The press's command as the server received it for this row. */
   command(which: UndoKind, made: Made): [string, (params: Record<string, unknown>) => boolean];
   /** The view shows what the server holds now. */
-  showsStored(p: Page, made: Made, which: UndoKind): Promise<boolean>;
+  showsStored(p: Page, made: Made, which: UndoKind, since: Since): Promise<boolean>;
   doneText(which: UndoKind): string;
 }
 
@@ -65,7 +70,36 @@ async function updated(admin: Conn, which: UndoKind): Promise<Made> {
   if (which === "redo") expect(ok(await admin.call("undo_action", { entityType: "BANK_PAYMENT", entityId: id }))).toMatchObject({ success: true });
   return { ids: [id], label, update };
 }
-const overtakeRecord = async (admin: Conn, made: Made) => void ok(await admin.call("update_bank_payment", { id: made.ids[0], request: { amount: 900 } }));
+
+// Two payments made together by Auto add from two statement lines: one batch of creates. For a
+// redo, the batch is undone already.
+async function autoAdded(admin: Conn, which: UndoKind): Promise<Made> {
+  const label = `Undo batch ${++serial}`;
+  const day = `${YEAR}-01-15T00:00:00.000Z`;
+  const rows = [1, 2].map((i) => ({ date: day, valueDate: day, txnType: "Debit", description: `TRANSFER ${label} ${i}`, chequeNo: null, debit: 600 + i, credit: null, balance: 1 }));
+  const { added } = ok(await admin.call("import_bank_statement", { rows, sourceFile: `batch-${serial}.xlsx`, fileData: [1], meta: {} }));
+  const adds = (added as { id: unknown }[]).map((l) => ({ statementId: l.id, bucket: "BP_TT", favouredTo: "City Power", ref: null, bankRef: null }));
+  const done = ok(await admin.call("confirm_auto_add", { adds, ignoredStatementIds: [], unignoredStatementIds: [] }));
+  const made = { ids: (done.added as { id: unknown }[]).map((r) => r.id), label, batchId: done.batchId as string };
+  if (which === "redo") expect(ok(await admin.call("undo_batch", { batchId: made.batchId }))).toMatchObject({ success: true });
+  return made;
+}
+
+// Two payments deleted together; for a redo, the batch is undone already (they stand again).
+async function deletedTogether(admin: Conn, which: UndoKind): Promise<Made> {
+  const label = `Undo batch ${++serial}`;
+  const ids = [await payment(admin, label), await payment(admin, label)];
+  const { batchId } = ok(await admin.call("delete_bank_payments_batch", { ids }));
+  if (which === "redo") expect(ok(await admin.call("undo_batch", { batchId }))).toMatchObject({ success: true });
+  return { ids, label, batchId };
+}
+
+/** Another user's change after the one a press acts on. */
+async function overtake(other: Conn, made: Made, since: Since) {
+  const [id, request] =
+    since === "same field" ? [made.ids[0], { amount: 900 }] : since === "other field" ? [made.ids[0], { description: `${made.label} corrected` }] : [made.ids[1], { amount: 900 }];
+  ok(await other.call("update_bank_payment", { id, request }));
+}
 const recordCommand = (which: UndoKind, made: Made): [string, (params: Record<string, unknown>) => boolean] => [
   which === "undo" ? "undo_action" : "redo_action",
   (params) => String(params.entityId) === String(made.ids[0]),
@@ -102,7 +136,6 @@ const DRIVERS: Record<UndoPlace, Driver> = {
       await row.hover();
       await row.locator('[data-slot="row-undo"]').click();
     },
-    overtake: overtakeRecord,
     command: recordCommand,
     async showsStored(p, made) {
       return (await feed(p).locator(`[data-slot="activity-row"][data-id="${logOf(made.ids[0]).at(-1)!.id}"]`).count()) === 1;
@@ -110,14 +143,8 @@ const DRIVERS: Record<UndoPlace, Driver> = {
     doneText: actionDone,
   },
   "batch row": {
-    // Two payments deleted together; for a redo, the batch is undone already.
-    async make(admin, which) {
-      const label = `Undo batch ${++serial}`;
-      const ids = [await payment(admin, label), await payment(admin, label)];
-      const { batchId } = ok(await admin.call("delete_bank_payments_batch", { ids }));
-      if (which === "redo") expect(ok(await admin.call("undo_batch", { batchId }))).toMatchObject({ success: true });
-      return { ids, label, batchId };
-    },
+    // A batch of creates can be undone while its records stand; a batch of deletes, undone, can be redone while they do.
+    make: (admin, which) => (which === "undo" ? autoAdded(admin, which) : deletedTogether(admin, which)),
     async open(made, which) {
       const p = await openFeed();
       await feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`).getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).waitFor();
@@ -126,18 +153,16 @@ const DRIVERS: Record<UndoPlace, Driver> = {
     async press(p, made, which) {
       await feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`).getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).click();
     },
-    // Another window takes the batch back (brings it back) first.
-    async overtake(admin, made, which) {
-      expect(ok(await admin.call(which === "undo" ? "undo_batch" : "redo_batch", { batchId: made.batchId }))).toMatchObject({ success: true });
-    },
     command: (which, made) => [which === "undo" ? "undo_batch" : "redo_batch", (params) => params.batchId === made.batchId],
     async showsStored(p, made) {
-      const undone = logOf(made.ids[0]).find((e) => e.batchId === made.batchId)!.isUndone;
+      const undone = logOf(made.ids[0]).find((e) => e.batchId === made.batchId && e.action !== "UNDO" && e.action !== "REDO")!.isUndone;
       const group = feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`);
       return (await group.getByRole("button", { name: undone ? "Redo All" : "Undo All" }).count()) === 1;
     },
     doneText: (which) => (which === "undo" ? "Batch undone (2 reverted)" : "Batch redone (2 restored)"),
   },
+  ...keyDriver("Ctrl+Z", "Control+z"),
+  ...keyDriver("Ctrl+Y", "Control+y"),
   "record history": {
     make: updated,
     async open(made) {
@@ -150,7 +175,6 @@ const DRIVERS: Record<UndoPlace, Driver> = {
     async press(p, _made, which) {
       await historyDialog(p).getByRole("button", { name: which === "undo" ? "Undo" : "Redo", exact: true }).click();
     },
-    overtake: overtakeRecord,
     command: recordCommand,
     async showsStored(p, made) {
       return (await historyDialog(p).getByTestId("history-entry").count()) === logOf(made.ids[0]).length;
@@ -169,54 +193,113 @@ const DRIVERS: Record<UndoPlace, Driver> = {
       await amountCell(p, made).hover();
       await popover(p).getByRole("button", { name: which === "undo" ? "Undo last change" : "Redo last change" }).click();
     },
-    overtake: overtakeRecord,
     command: recordCommand,
-    async showsStored(p, made) {
+    // Another field's change, read again, turns the field's Undo off and says why.
+    async showsStored(p, made, which, since) {
       await amountCell(p, made).hover();
-      return (await popover(p).getByTestId("cell-history-entry").count()) === amountChanges(made);
+      const listed = (await popover(p).getByTestId("cell-history-entry").count()) === amountChanges(made);
+      if (which === "redo" || since !== "other field") return listed;
+      return listed && (await popover(p).getByTestId("undo-off").filter({ hasText: "latest change is to Description" }).count()) === 1;
     },
     doneText: actionDone,
   },
 };
 const amountChanges = (made: Made) => logOf(made.ids[0]).filter((e) => e.diff && "amount" in e.diff).length;
 
-// Every place with each of what it offers, stale and not.
+// The keys act on the user's own last action: a change of one record, or a batch of creates.
+function keyDriver<P extends "Ctrl+Z" | "Ctrl+Y">(place: P, key: string): Record<P, Driver> {
+  const driver: Driver = {
+    make: (admin: Conn, which: UndoKind, since: Since) => (since === "batch record" ? autoAdded(admin, which) : updated(admin, which)),
+    async open(made: Made) {
+      const p = await openPayment(made);
+      // Whatever holds the focus, the keys are the page's.
+      await p.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      return p;
+    },
+    async press(p: Page) {
+      await p.keyboard.press(key);
+    },
+    command: (which: UndoKind): [string, (params: Record<string, unknown>) => boolean] => [which === "undo" ? "undo_last_action" : "redo_last_action", () => true],
+    // No view shows the last action; the toast tells.
+    showsStored: async () => true,
+    doneText: (which: UndoKind) => (which === "undo" ? "Undid" : "Redid"),
+  };
+  return { [place]: driver } as Record<P, Driver>;
+}
+
+// What a place acts on decides which later changes can stand on it: a batch's, one of its records;
+// a record's or a field's, the same field or another.
+const SINCE: Record<(typeof UNDO_PLACES)[UndoPlace]["acts"], Since[]> = {
+  record: ["nothing", "same field", "other field"],
+  field: ["nothing", "same field", "other field"],
+  batch: ["nothing", "batch record"],
+  "last action": ["nothing", "same field", "other field", "batch record"],
+};
+// A later change of a record ends its redo on the server, so the user's redoable list no longer
+// names it: the key finds nothing to redo and sends nothing.
+const nothingLeft = (place: UndoPlace, which: UndoKind, since: Since) => place === "Ctrl+Y" && which === "redo" && since !== "nothing";
+
 const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
-  UNDO_PLACES[place].offers.flatMap((which) => [
-    { place, which, stale: true, name: `${place} ${which}: after another user's later change, sends nothing, reads again and says so` },
-    { place, which, stale: false, name: `${place} ${which}: the change shown is still the latest, and is ${which === "undo" ? "undone" : "redone"}` },
-  ]),
+  UNDO_PLACES[place].offers.flatMap((which: UndoKind) =>
+    SINCE[UNDO_PLACES[place].acts]
+      // The Auto add batch, undone, has no records left to correct.
+      .filter((since) => !(place === "Ctrl+Y" && since === "batch record"))
+      .map((since) => ({
+        place,
+        which,
+        since,
+        name:
+          since === "nothing"
+            ? `${place} ${which}: the change is still the latest, and is ${which === "undo" ? "undone" : "redone"}`
+            : `${place} ${which}: another user changed ${since === "batch record" ? "one record of its batch" : `the ${since}`} since: nothing is sent${nothingLeft(place, which, since) ? "" : ", the view reads again and says who"}`,
+      })),
+  ),
 );
 
 describe.concurrent("Undo and Redo act only on the change the view shows", () => {
-  it.each(ROWS)("$name", { retry: 0, timeout: 120_000 }, async ({ place, which, stale }) => {
+  it.each(ROWS)("$name", { retry: 0, timeout: 120_000 }, async ({ place, which, since }) => {
     const drive = DRIVERS[place];
     suite.server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+    suite.server.addUser({ ...OTHER, role: "ADMIN" });
+    await suite.server.control("later-change-refusal", { on: false });
     const admin = await others.connect("1234");
-    const made = await drive.make(admin, which);
+    const other = await others.connect(OTHER.pin);
+    const made = await drive.make(admin, which, since);
     const p = await drive.open(made, which);
     const [command, ofRow] = drive.command(which, made);
+    const logs = () => JSON.stringify(made.ids.map(logOf));
+    const stored = () => JSON.stringify(made.ids.map((id) => suite.server.recordStore.list("BANK_PAYMENT", YEAR).find((r) => String(r.id) === String(id)) ?? null));
 
-    if (stale) {
+    if (since !== "nothing") {
       // The window hears no pushes now: another user's change is not yet known to it.
       suite.server.losePushes({ user: "Admin" });
-      await drive.overtake(admin, made, which);
-      const before = sent(command, ofRow);
-      const stored = JSON.stringify(logOf(made.ids[0]));
+      await overtake(other, made, since);
+      const [logsBefore, recordsBefore] = [logs(), stored()];
       await drive.press(p, made, which);
-      await toast(p, staleText(which, place)).waitFor();
-      // Read again, the view shows the other user's change; nothing went out, nothing changed.
-      await expect.poll(() => drive.showsStored(p, made, which)).toBe(true);
-      expect(sent(command, ofRow)).toBe(before);
-      expect(JSON.stringify(logOf(made.ids[0]))).toBe(stored);
-      if (which === "undo") await saveShot(p, SHOTS, `stale-undo-${place.replace(" ", "-")}.png`);
+      if (nothingLeft(place, which, since)) await toast(p, "Nothing to redo").waitFor();
+      else {
+        await toast(p, staleText(which, place)).waitFor();
+        await toast(p, `Since then ${OTHER.name} changed`).waitFor();
+        // Read again, the view shows the other user's change.
+        await expect.poll(() => drive.showsStored(p, made, which, since)).toBe(true);
+      }
+      // Nothing went out; the server holds every record and log line as before the press.
+      expect(suite.server.received({ command }).filter((r) => ofRow(r.params as Record<string, unknown>))).toHaveLength(0);
+      expect(stored()).toBe(recordsBefore);
+      expect(logs()).toBe(logsBefore);
+      if (which === "undo") await saveShot(p, SHOTS, `stale-undo-${place.replace(/[ +]/g, "-")}-${since.replace(" ", "-")}.png`);
     } else {
-      const shown = made.update ?? logOf(made.ids[0]).find((e) => e.batchId === made.batchId)!;
+      const shown = made.update ?? logOf(made.ids[0]).find((e) => e.batchId === made.batchId && e.action !== "UNDO" && e.action !== "REDO")!;
+      const linesBefore = made.ids.map((id) => logOf(id).length);
       await drive.press(p, made, which);
       await toast(p, drive.doneText(which)).waitFor();
       expect(sent(command, ofRow)).toBe(1);
-      const now = logOf(made.ids[0]).find((e) => e.id === shown.id)!;
-      expect(now.isUndone).toBe(which === "undo");
+      // Every record of the change took it, with one more log line each.
+      for (const [i, id] of made.ids.entries()) {
+        const entry = made.batchId ? logOf(id).find((e) => e.batchId === made.batchId && e.action === shown.action)! : logOf(id).find((e) => e.id === shown.id)!;
+        expect(entry.isUndone).toBe(which === "undo");
+        expect(logOf(id)).toHaveLength(linesBefore[i] + 1);
+      }
     }
   });
 });
