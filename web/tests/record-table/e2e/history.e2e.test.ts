@@ -89,7 +89,8 @@ describe("cell history", () => {
 
     expect([requestsFor(id), requestsFor(other)]).toEqual([1, 1]);
 
-    await page.locator(`[data-cell="${id}:amount"]`).hover();
+    // The record's last change is its description's: that cell's history offers its Undo.
+    await page.locator(`[data-cell="${id}:description"]`).hover();
     await page.getByRole("button", { name: "Undo last change" }).click();
     await page.getByText("Action undone").waitFor();
     const [undo] = suite.server.received({ command: "undo_action" });
@@ -122,7 +123,7 @@ describe("cell history", () => {
     const clerk = await openHarness(suite.browser, suite.server, "5678");
     await mountPayments(clerk, ids);
     const before = requestsFor(ids[0]);
-    await clerk.locator(`[data-cell="${ids[0]}:amount"]`).hover();
+    await clerk.locator(`[data-cell="${ids[0]}:description"]`).hover();
     await clerk.getByRole("button", { name: "Undo last change" }).click();
     await clerk.getByText("Only an administrator can undo or redo another user's change").waitFor();
     await settle(clerk);
@@ -182,7 +183,8 @@ describe("documents and the activity feed in the history views", () => {
       .map((d) => d.path)
       .slice(0, 2);
     expect(paths).toHaveLength(2);
-    const docsChange = { id: "d1", action: "DOCUMENT_ADD", diff: { documents: { old: [paths[0]], new: [{ path: paths[1], type: "PAYMENT_VOUCHER" }] } }, createdAt: "2024-01-08T11:00:00" };
+    // The documents' change is the record's latest, so that the DOCS cell offers its Undo.
+    const docsChange = { id: "d1", action: "DOCUMENT_ADD", diff: { documents: { old: [paths[0]], new: [{ path: paths[1], type: "PAYMENT_VOUCHER" }] } }, createdAt: "2024-01-10T11:00:00" };
     // A long log, so that the dialog stands at its greatest height.
     const updates = Array.from({ length: 30 }, (_, i) => ({ id: `u${i}`, action: "UPDATE", diff: { amount: { old: i, new: i + 1 } }, createdAt: "2024-01-09T08:00:00" }));
     suite.server.script("get_audit_logs", { result: [...LOG, docsChange, ...updates] });
