@@ -169,6 +169,18 @@ describe("record history dialog", () => {
     suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: { id: 1 } });
     await settle(page);
     expect(logRequests().length).toBe(before + 2);
+
+    // Undo acts on the record's latest change in the whole log: the description's, listed, is
+    // offered; a later one in a column this user cannot see is not, and the dialog says why.
+    const undo = dialog.getByRole("button", { name: "Undo", exact: true });
+    expect(await undo.isEnabled()).toBe(true);
+    suite.server.clearScripts("get_audit_logs");
+    suite.server.script("get_audit_logs", { result: [...LOG, { id: "a5", action: "UPDATE", diff: { amount: { old: 250, new: 300 } }, createdAt: "2024-01-08T10:00:00" }] });
+    suite.server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: { id: 1 } });
+    await dialog.getByTestId("undo-off").filter({ hasText: "in a column you cannot see" }).waitFor();
+    expect(await undo.isEnabled()).toBe(false);
+    expect(await dialog.innerText()).not.toContain("Amount:");
+    expect(suite.server.received({ command: "undo_action" })).toHaveLength(0);
   });
 });
 
