@@ -102,3 +102,49 @@ describe("a cell history's Undo", () => {
     expect(screen.queryByTitle("Undo last change") !== null).toBe(shown);
   });
 });
+
+describe("a cell history acts on its own field", () => {
+  let record = 200;
+  async function openCell(field: string, log: unknown[]) {
+    const id = String(++record);
+    h.log = log;
+    render(
+      <HistoryUserContext.Provider value={ADMIN}>
+        <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
+          <span>cell</span>
+        </CellHistoryPopover>
+      </HistoryUserContext.Provider>,
+    );
+    await screen.findByTestId("history-icon");
+    fireEvent.mouseEnter(document.querySelector("[data-history-cell]")!);
+    await screen.findByTestId("cell-history");
+    await act(async () => void (await pageHistoryCache.load("BANK_PAYMENT", id)));
+    return id;
+  }
+  const described = (minute: number) => change("Admin", minute, { diff: { description: { old: "a", new: "b" } } });
+
+  it.each([
+    { case: "the record's latest change is this field's", field: "amount", log: [change("Clerk", 3), described(2)], off: null },
+    { case: "the record's latest change is another field's", field: "amount", log: [described(3), change("Clerk", 2)], off: "the record's latest change is to Description, not this field" },
+  ])("$case", async ({ field, log, off }) => {
+    await openCell(field, log);
+    h.api.undoAction.mockResolvedValue({ success: true });
+    const undo = screen.getByRole("button", { name: "Undo last change" }) as HTMLButtonElement;
+    expect(undo.disabled).toBe(off !== null);
+    if (off === null) expect(screen.queryByTestId("undo-off")).toBeNull();
+    else expect(screen.getByTestId("undo-off").textContent).toContain(off);
+    fireEvent.click(undo);
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(h.api.undoAction).toHaveBeenCalledTimes(off === null ? 1 : 0);
+    h.api.undoAction.mockClear();
+  });
+
+  it("reads its record's log again after a reconnection, whose pushes were lost", async () => {
+    const id = await openCell("amount", [change("Clerk", 2)]);
+    expect(screen.getAllByTestId("cell-history-entry")).toHaveLength(1);
+    h.log = [change("Admin", 4), change("Admin", 3), change("Clerk", 2)];
+    act(() => void window.dispatchEvent(new Event("WS_RECONNECTED")));
+    await waitFor(() => expect(screen.getAllByTestId("cell-history-entry")).toHaveLength(3));
+    expect(h.api.getAuditLogs).toHaveBeenLastCalledWith("BANK_PAYMENT", id);
+  });
+});
