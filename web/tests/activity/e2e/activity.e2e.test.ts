@@ -1,8 +1,9 @@
 // The dashboard, the activity feed, the global undo keys and the inbox in Chromium against the
 // seeded test server, as a signed-in user meets them.
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 
+import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
 import { authsSoFar, openWindow, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
@@ -12,6 +13,8 @@ const suite = browserSuite({ server: { seed: true } });
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const server = () => suite.server as any;
 const received = (command: string) => server().received({ command });
+const pool = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
+afterAll(() => pool.closeAll());
 const control = (name: string, body: unknown) => server().controls.get(name)(body);
 const YEAR = new Date().getFullYear();
 // The compliance tables draw a few hundred rows of document chips; a loaded machine takes its time.
@@ -170,6 +173,12 @@ describe("activity feed and undo", () => {
   it("Ctrl+Z undoes the user's last action one at a time, also inside a text field", { retry: 0 }, async () => {
     const p = await signedIn();
     await expect.poll(() => p.locator('[data-slot="total-payments"]').count()).toBe(1);
+    // The user's own fresh batch: the seed's batch has a clerk's correction on it, which Ctrl+Z
+    // leaves alone.
+    const admin = await pool.connect("1234");
+    const ids: unknown[] = [];
+    for (let i = 0; i < 3; i++) ids.push(ok(await admin.call("create_bank_payment", { request: { year: YEAR, favoredTo: "Ctrl Z", amount: 10 + i, paymentType: "TT" } })).id);
+    ok(await admin.call("delete_bank_payments_batch", { ids }));
     server().receivedLog = [];
     // The first undo is answered only when the test lets it, so all three presses land while it
     // is in flight.
@@ -185,11 +194,14 @@ describe("activity feed and undo", () => {
     });
     await p.locator("#probe").focus();
     for (let i = 0; i < 3; i++) await p.keyboard.press("Control+z");
-    // Whatever the presses sent is at the server, and the first undo is still unanswered.
+    // Each press reads the batch's three logs before it may send; once all have, whatever they
+    // sent is at the server, and the first undo is still unanswered.
+    await expect.poll(() => received("get_audit_logs").length).toBeGreaterThanOrEqual(9);
+    await expect.poll(() => received("undo_last_action").length).toBe(1);
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
     release();
-    await toast(p, "Undid batch create of 3 entries").waitFor();
+    await toast(p, "Undid batch delete of 3 entries").waitFor();
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
     expect(received("undo_last_action")[0].params.userId).toBe(1);
@@ -197,7 +209,7 @@ describe("activity feed and undo", () => {
 
     // Redo by Ctrl+Shift+Z, then Ctrl+Y finds nothing more to redo.
     await p.keyboard.press("Control+Shift+Z");
-    await toast(p, "Redid batch create of 3 entries").waitFor();
+    await toast(p, "Redid batch delete of 3 entries").waitFor();
     await p.keyboard.press("Control+y");
     await toast(p, "Nothing to redo").waitFor();
   });
