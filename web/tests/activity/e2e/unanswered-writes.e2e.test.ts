@@ -139,6 +139,34 @@ describe("undo and redo keys", () => {
   });
 });
 
+describe("an undo from a view", () => {
+  it("a feed row's undo lost in a drop once done is settled by a read of its record's log; the next undo is not held", { retry: 0, timeout: SLOW }, async () => {
+    const [id] = await paymentsByAdmin(1);
+    await handler("update_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-upd", command: "update_bank_payment", params: { id: Number(id), request: { amount: 777 }, client_id: "other-window" } });
+    const update = suite.server.auditLog.find((e) => e.action === "UPDATE" && String(e.entityId) === id)!;
+    const p = await signedIn("/dashboard", true);
+    await p.locator('[data-slot="activity-button"]').click();
+    const row = p.locator(`[data-slot="activity-sheet"] [data-slot="activity-row"][data-id="${String(update.id)}"]`);
+    await row.waitFor();
+    // The server undoes it at once; its answer is lost with the connection.
+    const release = held("undo_action", { drop: true, store: "now" });
+    const auths = authsSoFar(suite.server);
+    await row.hover();
+    await row.locator('[data-slot="row-undo"]').click();
+    await suite.server.waitForCommand("undo_action");
+    await toast(p, NOT_ANSWERED).waitFor();
+    await connectedAgain(p, suite.server, auths);
+    await p.clock.runFor(PAST_THE_WAIT_MS);
+    // The record's log, read again, shows the change undone: the undo is settled as done.
+    await toast(p, "Done after all").waitFor();
+    // The next undo goes out: nothing is held behind the lost one.
+    await p.keyboard.press("Control+z");
+    await expect.poll(() => received("undo_last_action").length).toBe(1);
+    expect(received("undo_action")).toHaveLength(1);
+    release();
+  });
+});
+
 describe("reminder rules", () => {
   const editor = (p: Page) => p.locator('[data-slot="reminder-editor"]');
   const rules = (name: string) => (server().reminders.configs as { name: string }[]).filter((c) => c.name === name);
