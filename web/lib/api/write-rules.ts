@@ -236,7 +236,9 @@ export const WRITE_RULES = {
   },
 
   // Undo and redo in all their forms act on one history, on whichever entry is latest when the
-  // server runs them: a read after cannot tell which they took. The activity feed settles them.
+  // server runs them: a read of their command alone cannot tell which they took. The place that
+  // sent one named the changes it acts on, and settles it by reading those (the user's undoable
+  // list for the keys, the records' logs for the views).
   undo_last_action: { things: () => ['undo-redo'] },
   redo_last_action: { things: () => ['undo-redo'] },
   undo_action: { things: () => ['undo-redo'] },
