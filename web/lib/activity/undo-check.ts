@@ -114,12 +114,13 @@ export function sinceText(since: ChangedSince | null): string {
 export function staleText(which: UndoKind, place: UndoPlace, since: ChangedSince | null = null): string {
   const done = which === "undo" ? "undone" : "redone";
   const acts = UNDO_PLACES[place].acts;
-  const view = acts === "last action" ? "The page" : place === "feed row" || place === "batch row" ? "The list" : "The history";
+  // The keys act on no view of their own: the feed and the histories read again all the same.
+  const view = acts === "last action" ? "" : place === "feed row" || place === "batch row" ? " The list now shows it as it stands." : " The history now shows it as it stands.";
   const head =
     acts === "batch" || acts === "last action"
       ? `Nothing was ${done}: ${acts === "batch" ? "this batch" : "your last action"} is no longer the latest change of its records.`
       : `Nothing was ${done}: this change is no longer the latest of its record.`;
-  return `${head} ${view} now shows it as it stands.${sinceText(since)}`;
+  return `${head}${view}${sinceText(since)}`;
 }
 
 /** How a press ended before its answer: sent, or not sent as what it named changed since, or as it named nothing. */
