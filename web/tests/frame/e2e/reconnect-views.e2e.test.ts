@@ -13,7 +13,7 @@ import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { browserSuite, expect, newDouble, runClockUntil, startServer, type TestServer } from "../../support/browser";
+import { browserSuite, expect, newDouble, runClockUntilSignedIn, startServer, type TestServer } from "../../support/browser";
 import { toast } from "../../nav/e2e/session";
 
 const shared = browserSuite();
@@ -66,8 +66,8 @@ async function holdClock(p: Page) {
   }
 }
 
-// How far the page's clock may run until it is signed in again: through its first five tries of
-// reconnecting (1, 2, 4, 8 and 16 s apart) and most of the wait before a sixth.
+// How far the page's clock may run, between its tries, until it is signed in again: its first five
+// tries of reconnecting (1, 2, 4, 8 and 16 s apart) and most of the wait before a sixth.
 const RECONNECT_WITHIN_MS = 60_000;
 
 const connectionOf = (token: string): { id: number; user: unknown } | undefined =>
@@ -362,8 +362,7 @@ describe.concurrent("a view after its window was disconnected", () => {
         const now = connectionOf(token);
         return !!now && now.id !== before.id && !!now.user;
       };
-      await runClockUntil(p, RECONNECT_WITHIN_MS, signedInAgain);
-      await expect.poll(signedInAgain).toBe(true);
+      await runClockUntilSignedIn(p, RECONNECT_WITHIN_MS, signedInAgain);
       if (!row.clockHeld) await p.clock.resume();
       await row.shows(p);
     },
