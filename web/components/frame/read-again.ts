@@ -21,6 +21,7 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "dashboard",
   "reconciliation",
   "tally-preview",
+  "tally-enabled",
   "record-history",
   "users",
   "general-settings",
@@ -29,9 +30,12 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "backup-status",
   "page-settings",
   "reminders",
+  "reminder-logs",
   "master-data",
   "shortcuts",
   "action-inbox",
+  "manual-match",
+  "attach-documents",
 ] as const;
 
 export type ViewShowingServerState = (typeof VIEWS_SHOWING_SERVER_STATE)[number];
@@ -73,6 +77,8 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   dashboard: [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...DOCUMENTS, ...UNDO_REDO, "confirm_auto_add", "confirm_tally_match"],
   reconciliation: ["import_bank_statement", "delete_statement_import", "confirm_reconciliation", "confirm_auto_add", ...UNDO_REDO],
   "tally-preview": [...TALLY_FLAGS, "save_tally_settings"],
+  // Whether the flag columns post to Tally.
+  "tally-enabled": ["save_tally_settings"],
   "record-history": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...DOCUMENTS, ...TALLY_FLAGS, ...UNDO_REDO, "confirm_tally_match"],
   users: ["create_user", "update_user", "delete_user", "save_user_permissions"],
   "general-settings": ["save_app_setting"],
@@ -82,10 +88,16 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   "backup-status": ["run_backup_now", "clear_backup_logs", "test_backup_connection"],
   "page-settings": ["save_page_config", "save_document_config"],
   reminders: ["create_reminder_config", "update_reminder_config", "delete_reminder_config", "test_reminder_config"],
+  // A test run logs its check.
+  "reminder-logs": ["test_reminder_config", "delete_reminder_config"],
   // The ledger memories and the Tally ledger sync.
   "master-data": ["record_field_memory", "update_field_memory", "delete_field_memory", "start_tally_ledger_sync"],
   shortcuts: ["save_user_shortcuts"],
   "action-inbox": ["clear_action_items"],
+  // The records a statement line may be matched to, with whether each is linked or reconciled.
+  "manual-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "delete_statement_import"],
+  // The document types offered, with the ones required.
+  "attach-documents": ["save_document_config"],
 };
 
 

@@ -116,6 +116,12 @@ let historyDeposit: Rec;
 let createdLog = 0;
 let memory: { id: unknown; value: string };
 
+const matchDialog = (p: Page) => p.locator('[data-slot="manual-match"]');
+const logsOf = (p: Page) => p.getByRole("dialog", { name: "Reminder Logs" }).locator('[data-slot="reminder-log"]');
+let loggedRule: { id: unknown; name: string };
+const billTile = (p: Page) => p.locator('[data-testid="doc-tile"][data-doc-type="BILL_COPY"]');
+let attachReceipt: Rec;
+
 const ROWS: Record<ViewShowingServerState, Row> = {
   payments: recordPage("BANK_PAYMENT", "/bank-payments", "update_bank_payment", 1),
   receipts: recordPage("BANK_RECEIPT", "/bank-receipts", "update_bank_receipt", 0),
@@ -189,6 +195,16 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       expect(posts).toHaveLength(1);
       expect((posts[0].params.request as Rec).overrides).toBeUndefined();
       expect(storedOf("BANK_PAYMENT", tallyPayment.id)).toMatchObject({ amount: 8888, bankEntry: "Yes" });
+    },
+  },
+  // Another administrator switches Tally posting off: the flag columns become plain boxes.
+  "tally-enabled": {
+    path: "/bank-payments",
+    ready: (p) => p.locator('[data-flag-cell="BANK_ENTRY"]').first().waitFor({ timeout: 60_000 }),
+    change: async () => void (await call("save_tally_settings", { request: { ...structuredClone(inner().tally.settings), enabled: false } })),
+    shows: async (p) => {
+      await p.locator('[data-tally-flag="BANK_ENTRY"]').first().waitFor();
+      expect(await p.locator("[data-flag-cell]").count()).toBe(0);
     },
   },
   "record-history": {
@@ -292,6 +308,20 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       })),
     shows: (p) => p.locator('[data-slot="reminder-card"]', { hasText: "Reconnect rule" }).waitFor(),
   },
+  // The rule's logs are open; another administrator's test run logs a check.
+  "reminder-logs": {
+    path: "/admin/reminders",
+    arrange: () => {
+      const rule = inner().reminders.configs.find((c: { id: unknown }) => inner().reminders.logs.get(c.id)?.length === 2);
+      loggedRule = { id: rule.id, name: rule.name };
+    },
+    ready: async (p) => {
+      await p.locator('[data-slot="reminder-card"]', { hasText: loggedRule.name }).getByRole("button", { name: "View logs" }).click();
+      await expect.poll(() => logsOf(p).count()).toBe(2);
+    },
+    change: async () => void (await call("test_reminder_config", { id: loggedRule.id })),
+    shows: (p) => expect.poll(() => logsOf(p).count()).toBe(3),
+  },
   "master-data": {
     path: "/admin/master-data",
     arrange: () => {
@@ -321,6 +351,32 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     change: async () => void (await server.control("action-item", { title: "Reconnect inbox item", body: "Raised while the window was away." })),
     shows: (p) => p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]', { hasText: "Reconnect inbox item" }).waitFor(),
   },
+  // A conflicting line's manual match, searched for a party no record has yet; another
+  // administrator enters a payment to it.
+  "manual-match": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: /^Conflict \d+$/ }).click();
+      await p.locator("tbody tr[data-row-id]").filter({ hasText: "CHQ PAID" }).first().getByRole("button", { name: "Conflict" }).click();
+      await matchDialog(p).getByText(/— showing BP only\.$/).waitFor({ timeout: 60_000 });
+      await matchDialog(p).getByPlaceholder("Search party, cheque, ref, amount…").fill("Reconnect Match");
+      await matchDialog(p).getByText("No entries found.").waitFor();
+    },
+    change: async () => void (await call("create_bank_payment", { request: { year: YEAR, favoredTo: "Reconnect Match LLC", paymentType: "TT", amount: 4242 } })),
+    shows: (p) => matchDialog(p).locator('[data-slot="candidate"]', { hasText: "Reconnect Match LLC" }).waitFor(),
+  },
+  // A receipt's attach dialog; another administrator makes the bill copy optional.
+  "attach-documents": {
+    path: "/bank-receipts",
+    arrange: () => void (attachReceipt = newest("BANK_RECEIPT")[1]),
+    ready: async (p) => {
+      await p.locator(`tr[data-row-id="${attachReceipt.id}"]`).getByRole("button", { name: "Upload attachments", exact: true }).click({ timeout: 60_000 });
+      await expect.poll(() => billTile(p).textContent()).toContain("*");
+    },
+    change: async () =>
+      void (await call("save_document_config", { mainType: "BANK_RECEIPT", documentType: "BILL_COPY", request: { namingFormat: null, isRequired: false, requiredFor: null } })),
+    shows: (p) => expect.poll(() => billTile(p).textContent()).not.toContain("*"),
+  },
 };
 
 beforeAll(async () => {
@@ -343,31 +399,52 @@ describe.concurrent("a view after its window was disconnected", () => {
   beforeAll(async () => {
     for (const view of VIEWS_SHOWING_SERVER_STATE) await ROWS[view].arrange?.();
   });
-  it.each(VIEWS_SHOWING_SERVER_STATE.map((view) => ({ view })))(
+  it.each(VIEWS_SHOWING_SERVER_STATE.filter((v) => !(v in ALONE)).map((view) => ({ view })))(
     "$view shows what the server holds, changed while the connection was down",
     { retry: 0, timeout: 120_000 },
-    async ({ view }) => {
-      const row = ROWS[view];
-      if (!row) throw new Error(`no row for ${view}`);
-      const { p, token } = await openWindow(row.path, row.storage);
-      await row.ready(p);
+    async ({ view }) => dropAndChange(view),
+  );
+});
 
-      // The page's time stands still from the drop until the change is stored: its reconnection
-      // waits for the test, which then runs the page's clock until it is signed in again.
-      await holdClock(p);
-      const before = connectionOf(token)!;
-      server.drop({ conn: before.id, terminate: true });
-      await row.change();
-      const signedInAgain = () => {
-        const now = connectionOf(token);
-        return !!now && now.id !== before.id && !!now.user;
-      };
-      await runClockUntilSignedIn(p, RECONNECT_WITHIN_MS, signedInAgain);
-      if (!row.clockHeld) await p.clock.resume();
-      await row.shows(p);
+// Rows whose change every other view's page shows too, run once the others are done.
+const ALONE: { readonly [V in ViewShowingServerState]?: string } = {
+  "tally-enabled": "Tally posting switched off turns every page's flag columns into plain boxes",
+};
+describe("a view after its window was disconnected, while no other view is checked", () => {
+  it.each(Object.keys(ALONE).map((view) => ({ view: view as ViewShowingServerState })))(
+    "$view shows what the server holds, changed while the connection was down",
+    { timeout: 120_000 },
+    async ({ view }) => {
+      const tally = structuredClone(inner().tally.settings);
+      try {
+        await dropAndChange(view);
+      } finally {
+        Object.assign(inner().tally.settings, tally);
+      }
     },
   );
 });
+
+async function dropAndChange(view: ViewShowingServerState) {
+  const row = ROWS[view];
+  if (!row) throw new Error(`no row for ${view}`);
+  const { p, token } = await openWindow(row.path, row.storage);
+  await row.ready(p);
+
+  // The page's time stands still from the drop until the change is stored: its reconnection
+  // waits for the test, which then runs the page's clock until it is signed in again.
+  await holdClock(p);
+  const before = connectionOf(token)!;
+  server.drop({ conn: before.id, terminate: true });
+  await row.change();
+  const signedInAgain = () => {
+    const now = connectionOf(token);
+    return !!now && now.id !== before.id && !!now.user;
+  };
+  await runClockUntilSignedIn(p, RECONNECT_WITHIN_MS, signedInAgain);
+  if (!row.clockHeld) await p.clock.resume();
+  await row.shows(p);
+}
 
 // Every view: where its read waits for other answers before it is drawn, or its pushes were
 // followed only once every read was in, `answered` is read first and `held` answered only after
@@ -392,6 +469,10 @@ const WAITING: Record<ViewShowingServerState, Waiting | string> = {
   "master-data": "one read, drawn as it comes; a push has it read again",
   shortcuts: "one read, drawn as it comes; follows no pushes",
   "action-inbox": "one read, drawn as it comes; a push has it read again",
+  "tally-enabled": "one read, drawn as it comes; a push of the Tally settings has it read again",
+  "reminder-logs": "one read, drawn as it comes; follows no pushes",
+  "manual-match": "its reads of every kind and year are drawn together, once all are in; follows no pushes",
+  "attach-documents": "one read, drawn as it comes; follows no pushes",
   payments: { answered: "get_bank_payments", held: "get_table_preferences" },
   receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },
   deposits: { answered: "get_bank_daily_deposits", held: "get_table_preferences" },

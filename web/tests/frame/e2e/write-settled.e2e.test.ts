@@ -83,6 +83,10 @@ const NO_CONTROL_HERE = {
   "activity-feed": "its Undo and Redo are undo writes, driven by the undo tables (activity/e2e/undo-places, unanswered-writes)",
   dashboard: "it only shows the records, documents and undos written from other views",
   "record-history": "it only shows the writes made to a record from its page",
+  "tally-enabled": "it only shows what the Tally settings' Save writes (the tally-settings row)",
+  "reminder-logs": "it only shows the checks a rule's Test on the reminders page logs",
+  "manual-match": "its Confirm is a reconciliation write, settled with the reconciliation page (reconciliation/e2e)",
+  "attach-documents": "its uploads and attaches are driven by the documents' table of lost answers (documents/e2e/lost-answers)",
 } as const satisfies Partial<Record<ViewShowingServerState, string>>;
 type ControlView = Exclude<ViewShowingServerState, keyof typeof NO_CONTROL_HERE>;
 
