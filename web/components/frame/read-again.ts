@@ -56,7 +56,7 @@ const ON_EVERY_RECORD_PAGE = [...DOCUMENTS, ...TALLY_FLAGS, ...UNDO_REDO, "save_
 export const SHOWN_IN_NO_VIEW: { readonly [K in CommandName]?: string } = {
   setup_admin: "the set-up page asks whether an administrator exists each time it opens",
   mark_notifications_read: "a notice is shown once, as it arrives; the next sign-in lists those still unread",
-  save_table_preferences: "a table shows the layout the user set, and its next change saves the whole layout again",
+  save_table_preferences: "a table shows the layout the user set; its next change reads the stored layout and saves its own changes over it",
   upload_file: "a stored file is named only in its answer: a file whose answer did not come is chosen again",
   create_mobile_upload_session: "a phone session is named only in its answer: the dialog offers a new one",
   delete_mobile_upload_file: "the phone dialog reads its session itself, on opening and on Refresh",
