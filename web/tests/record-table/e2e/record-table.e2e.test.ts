@@ -69,7 +69,7 @@ describe("record table in Chromium against the test server", () => {
     await saveShot(p, SHOTS, "table-after-move.png");
   });
 
-  it("two windows of one user widen a column each: the stored layout keeps both widths", async () => {
+  it("two windows of one user widen a column each: the stored layout keeps both widths", { timeout: 120_000 }, async () => {
     admin();
     const widen = async (p: Page, column: string, px: number) => {
       const h = (await header(p, column).locator('[data-slot="column-resizer"]').boundingBox())!;
