@@ -35,6 +35,7 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "shortcuts",
   "action-inbox",
   "manual-match",
+  "auto-match",
   "attach-documents",
 ] as const;
 
@@ -96,6 +97,8 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   "action-inbox": ["clear_action_items"],
   // The records a statement line may be matched to, with whether each is linked or reconciled.
   "manual-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "delete_statement_import"],
+  // The proposals for the lines still open.
+  "auto-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "import_bank_statement", "delete_statement_import"],
   // The document types offered, with the ones required.
   "attach-documents": ["save_document_config"],
 };

@@ -116,6 +116,8 @@ let historyDeposit: Rec;
 let createdLog = 0;
 let memory: { id: unknown; value: string };
 
+const autoPreview = (p: Page) => p.locator('[data-slot="auto-match-preview"]');
+let autoShown = 0;
 const matchDialog = (p: Page) => p.locator('[data-slot="manual-match"]');
 const logsOf = (p: Page) => p.getByRole("dialog", { name: "Reminder Logs" }).locator('[data-slot="reminder-log"]');
 let loggedRule: { id: unknown; name: string };
@@ -365,6 +367,21 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     change: async () => void (await call("create_bank_payment", { request: { year: YEAR, favoredTo: "Reconnect Match LLC", paymentType: "TT", amount: 4242 } })),
     shows: (p) => matchDialog(p).locator('[data-slot="candidate"]', { hasText: "Reconnect Match LLC" }).waitFor(),
   },
+  // The proposals open; another administrator confirms the first of them.
+  "auto-match": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: "Auto-match preview" }).click({ timeout: 60_000 });
+      await autoPreview(p).getByText(/^\d+ auto$/).waitFor();
+      autoShown = Number((await autoPreview(p).getByText(/^\d+ auto$/).textContent())!.split(" ")[0]);
+    },
+    change: async () => {
+      const [first] = (inner().commands.get("preview_reconciliation").handler({ params: {}, conn: {} }) as { auto: Rec[] }).auto;
+      const match = { statementId: String(first.statementId), entityType: String(first.entityType), entityId: String(first.entityId), matchType: String(first.matchType) };
+      await call("confirm_reconciliation", { matches: [match] });
+    },
+    shows: (p) => autoPreview(p).getByText(`${autoShown - 1} auto`, { exact: true }).waitFor(),
+  },
   // A receipt's attach dialog; another administrator makes the bill copy optional.
   "attach-documents": {
     path: "/bank-receipts",
@@ -472,6 +489,7 @@ const WAITING: Record<ViewShowingServerState, Waiting | string> = {
   "tally-enabled": "one read, drawn as it comes; a push of the Tally settings has it read again",
   "reminder-logs": "one read, drawn as it comes; follows no pushes",
   "manual-match": "its reads of every kind and year are drawn together, once all are in; follows no pushes",
+  "auto-match": "one read, drawn as it comes; follows no pushes",
   "attach-documents": "one read, drawn as it comes; follows no pushes",
   payments: { answered: "get_bank_payments", held: "get_table_preferences" },
   receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },
