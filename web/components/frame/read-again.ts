@@ -36,6 +36,7 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "action-inbox",
   "manual-match",
   "auto-match",
+  "statement-import",
   "attach-documents",
 ] as const;
 
@@ -99,6 +100,8 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   "manual-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "delete_statement_import"],
   // The proposals for the lines still open.
   "auto-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "import_bank_statement", "delete_statement_import"],
+  // Which of a picked statement's lines the server holds already.
+  "statement-import": ["import_bank_statement", "delete_statement_import", ...UNDO_REDO],
   // The document types offered, with the ones required.
   "attach-documents": ["save_document_config"],
 };

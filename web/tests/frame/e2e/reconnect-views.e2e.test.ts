@@ -15,6 +15,7 @@ import { STORAGE_KEYS } from "@/lib/constants";
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 import { browserSuite, expect, newDouble, runClockUntilSignedIn, startServer, type TestServer } from "../../support/browser";
 import { toast } from "../../nav/e2e/session";
+import { sampleStatement } from "../../statements/fixtures.mjs";
 
 const shared = browserSuite();
 let server: TestServer;
@@ -118,6 +119,7 @@ let memory: { id: unknown; value: string };
 
 const autoPreview = (p: Page) => p.locator('[data-slot="auto-match-preview"]');
 let autoShown = 0;
+const importDialog = (p: Page) => p.getByTestId("statement-import-dialog");
 const matchDialog = (p: Page) => p.locator('[data-slot="manual-match"]');
 const logsOf = (p: Page) => p.getByRole("dialog", { name: "Reminder Logs" }).locator('[data-slot="reminder-log"]');
 let loggedRule: { id: unknown; name: string };
@@ -382,6 +384,24 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     },
     shows: (p) => autoPreview(p).getByText(`${autoShown - 1} auto`, { exact: true }).waitFor(),
   },
+  // A statement picked, its four lines new; while the window is away the import is stored (the
+  // window's own, its answer lost in the drop, or another administrator's): none is offered again.
+  "statement-import": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: "Import statement" }).click({ timeout: 60_000 });
+      await importDialog(p).getByTestId("statement-file-input").setInputFiles({ name: "jan.xlsx", mimeType: "application/octet-stream", buffer: Buffer.from(sampleStatement("xlsx")) });
+      await importDialog(p).getByRole("button", { name: "Import 4 lines" }).waitFor();
+    },
+    change: async () => {
+      const rows = server.received({ command: "preview_bank_statement_import" }).at(-1)!.params.rows;
+      await call("import_bank_statement", { rows, sourceFile: "jan.xlsx", fileData: [1], meta: { periodFrom: "2025-01-01T00:00:00.000Z", periodTo: "2025-01-31T00:00:00.000Z", accountNumber: "1012345678901" } });
+    },
+    shows: async (p) => {
+      await importDialog(p).getByRole("button", { name: "Import 0 lines" }).waitFor();
+      await importDialog(p).getByText("4 duplicates", { exact: true }).waitFor();
+    },
+  },
   // A receipt's attach dialog; another administrator makes the bill copy optional.
   "attach-documents": {
     path: "/bank-receipts",
@@ -426,6 +446,7 @@ describe.concurrent("a view after its window was disconnected", () => {
 // Rows whose change every other view's page shows too, run once the others are done.
 const ALONE: { readonly [V in ViewShowingServerState]?: string } = {
   "tally-enabled": "Tally posting switched off turns every page's flag columns into plain boxes",
+  "statement-import": "the imported lines are last year's, which the reconciliation row shows empty",
 };
 describe("a view after its window was disconnected, while no other view is checked", () => {
   it.each(Object.keys(ALONE).map((view) => ({ view: view as ViewShowingServerState })))(
@@ -490,6 +511,7 @@ const WAITING: Record<ViewShowingServerState, Waiting | string> = {
   "reminder-logs": "one read, drawn as it comes; follows no pushes",
   "manual-match": "its reads of every kind and year are drawn together, once all are in; follows no pushes",
   "auto-match": "one read, drawn as it comes; follows no pushes",
+  "statement-import": "one read, drawn as it comes; follows no pushes",
   "attach-documents": "one read, drawn as it comes; follows no pushes",
   payments: { answered: "get_bank_payments", held: "get_table_preferences" },
   receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },

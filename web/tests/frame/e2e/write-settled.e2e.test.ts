@@ -87,6 +87,7 @@ const NO_CONTROL_HERE = {
   "tally-enabled": "it only shows what the Tally settings' Save writes (the tally-settings row)",
   "reminder-logs": "it only shows the checks a rule's Test on the reminders page logs",
   "manual-match": "its Confirm is a reconciliation write, settled with the reconciliation page (reconciliation/e2e)",
+  "statement-import": "its Import needs a statement file picked; the reconnection table checks it again after a lost answer's drop",
   "attach-documents": "its uploads and attaches are driven by the documents' table of lost answers (documents/e2e/lost-answers)",
 } as const satisfies Partial<Record<ViewShowingServerState, string>>;
 type ControlView = Exclude<ViewShowingServerState, keyof typeof NO_CONTROL_HERE>;
