@@ -3,10 +3,10 @@
 import { useEffect, useRef } from "react";
 
 import { takeStored } from "@/lib/admin/edited-form";
-import type { TablePreferences } from "@/lib/api/types/settings";
 import type { ColumnTypeConfig } from "@/lib/records/search";
 import type { ColumnSizing } from "@/lib/records/table";
 import * as ServerApi from "@/lib/server-api";
+import type { TablePreferences } from "@/lib/server-api";
 
 export const PREFERENCE_SAVE_DELAY_MS = 1000;
 
