@@ -4,6 +4,7 @@
 import { format } from "date-fns";
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { useReadAgain } from "@/components/frame/read-again";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -86,13 +87,18 @@ export function AttachDocumentsDialog({
     setUploading(false);
     setAsking(false);
     setConfigs(defaultConfigs(mainType));
+  }, [open, mainType]);
+  const [configsRead, setConfigsRead] = useState(0);
+  useEffect(() => {
+    if (!open) return;
     let live = true;
     getDocumentConfigs(mainType).then(
       (list) => live && Array.isArray(list) && list.length > 0 && setConfigs(list),
       () => undefined,
     );
     return () => void (live = false);
-  }, [open, mainType]);
+  }, [open, mainType, configsRead]);
+  useReadAgain("attach-documents", open ? () => setConfigsRead((n) => n + 1) : null);
 
   const pending = desktopPending || mobilePending;
 

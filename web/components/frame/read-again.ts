@@ -21,6 +21,7 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "dashboard",
   "reconciliation",
   "tally-preview",
+  "tally-enabled",
   "record-history",
   "users",
   "general-settings",
@@ -29,9 +30,14 @@ export const VIEWS_SHOWING_SERVER_STATE = [
   "backup-status",
   "page-settings",
   "reminders",
+  "reminder-logs",
   "master-data",
   "shortcuts",
   "action-inbox",
+  "manual-match",
+  "auto-match",
+  "statement-import",
+  "attach-documents",
 ] as const;
 
 export type ViewShowingServerState = (typeof VIEWS_SHOWING_SERVER_STATE)[number];
@@ -52,7 +58,7 @@ const ON_EVERY_RECORD_PAGE = [...DOCUMENTS, ...TALLY_FLAGS, ...UNDO_REDO, "save_
 export const SHOWN_IN_NO_VIEW: { readonly [K in CommandName]?: string } = {
   setup_admin: "the set-up page asks whether an administrator exists each time it opens",
   mark_notifications_read: "a notice is shown once, as it arrives; the next sign-in lists those still unread",
-  save_table_preferences: "a table shows the layout the user set, and its next change saves the whole layout again",
+  save_table_preferences: "a table shows the layout the user set; its next change reads the stored layout and saves its own changes over it",
   upload_file: "a stored file is named only in its answer: a file whose answer did not come is chosen again",
   create_mobile_upload_session: "a phone session is named only in its answer: the dialog offers a new one",
   delete_mobile_upload_file: "the phone dialog reads its session itself, on opening and on Refresh",
@@ -73,6 +79,8 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   dashboard: [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...DOCUMENTS, ...UNDO_REDO, "confirm_auto_add", "confirm_tally_match"],
   reconciliation: ["import_bank_statement", "delete_statement_import", "confirm_reconciliation", "confirm_auto_add", ...UNDO_REDO],
   "tally-preview": [...TALLY_FLAGS, "save_tally_settings"],
+  // Whether the flag columns post to Tally.
+  "tally-enabled": ["save_tally_settings"],
   "record-history": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...DOCUMENTS, ...TALLY_FLAGS, ...UNDO_REDO, "confirm_tally_match"],
   users: ["create_user", "update_user", "delete_user", "save_user_permissions"],
   "general-settings": ["save_app_setting"],
@@ -82,10 +90,20 @@ export const WRITES_SHOWN: { readonly [V in ViewShowingServerState]: readonly Co
   "backup-status": ["run_backup_now", "clear_backup_logs", "test_backup_connection"],
   "page-settings": ["save_page_config", "save_document_config"],
   reminders: ["create_reminder_config", "update_reminder_config", "delete_reminder_config", "test_reminder_config"],
+  // A test run logs its check.
+  "reminder-logs": ["test_reminder_config", "delete_reminder_config"],
   // The ledger memories and the Tally ledger sync.
   "master-data": ["record_field_memory", "update_field_memory", "delete_field_memory", "start_tally_ledger_sync"],
   shortcuts: ["save_user_shortcuts"],
   "action-inbox": ["clear_action_items"],
+  // The records a statement line may be matched to, with whether each is linked or reconciled.
+  "manual-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "delete_statement_import"],
+  // The proposals for the lines still open.
+  "auto-match": [...PAYMENTS, ...RECEIPTS, ...DEPOSITS, ...UNDO_REDO, "confirm_reconciliation", "confirm_auto_add", "import_bank_statement", "delete_statement_import"],
+  // Which of a picked statement's lines the server holds already.
+  "statement-import": ["import_bank_statement", "delete_statement_import", ...UNDO_REDO],
+  // The document types offered, with the ones required.
+  "attach-documents": ["save_document_config"],
 };
 
 

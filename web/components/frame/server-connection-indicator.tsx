@@ -44,6 +44,8 @@ export function ServerConnectionIndicator() {
       variant="outline"
       data-slot="server-connection-indicator"
       data-state={state ?? "unknown"}
+      // "connected" holds from the socket's opening; signed in only once the server took the session.
+      data-signed-in={status?.connected ? "true" : "false"}
       className="bg-background/80 fixed bottom-2 left-2 z-40 max-w-[calc(100%-1rem)] gap-1.5 font-normal"
     >
       <span className={cn("size-2 shrink-0 rounded-full", (state && DOT_CLASS[state]) || "bg-gray-400")} />

@@ -5,6 +5,7 @@ import { Loader2 } from "lucide-react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
+import { useReadAgain } from "@/components/frame/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { toastWriteError } from "@/components/ui/write-toast";
@@ -62,6 +63,10 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
       if (mine === tag.current) setLoading(false);
     }
   }, []);
+
+  // A confirm whose answer did not come is settled by the write path; the open dialog then reads
+  // the proposals again, as after a reconnection, and offers only what is still open.
+  useReadAgain("auto-match", open ? load : null);
 
   useEffect(() => {
     if (open) void load();

@@ -3,7 +3,9 @@
 // side allows; amounts that differ or far dates need an acknowledgement.
 import { Check, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { toast } from "sonner";
 
+import { useReadAgain } from "@/components/frame/read-again";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -48,10 +50,16 @@ function useCandidates(row: ReconciliationRow | null, open: boolean, years: read
   const tag = useRef(0);
   const kinds = useMemo(() => (row ? candidateKindsFor(row.statement.txnType) : []), [row]);
   const lineId = row?.statement.id;
+  // Bumped to read the open dialog's candidates again.
+  const [reads, setReads] = useState(0);
+  useReadAgain("manual-match", open && lineId !== undefined ? () => setReads((n) => n + 1) : null);
+  const readsDrawn = useRef(reads);
   useEffect(() => {
     const mine = ++tag.current;
     if (!open || lineId === undefined) return;
-    setLoading(true);
+    // A read again keeps the list shown until its answer replaces it.
+    if (readsDrawn.current === reads) setLoading(true);
+    readsDrawn.current = reads;
     const asks = kinds.flatMap((kind) => years.map((year) => LOADERS[kind](year).then((records) => ({ kind, year, records: records as Record<string, unknown>[] }))));
     Promise.all(asks)
       .then((got) => mine === tag.current && setLists(got))
@@ -62,7 +70,7 @@ function useCandidates(row: ReconciliationRow | null, open: boolean, years: read
       })
       .finally(() => mine === tag.current && setLoading(false));
     // The years' text stands for the list.
-  }, [open, lineId, kinds, years.join(",")]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [open, lineId, kinds, years.join(","), reads]); // eslint-disable-line react-hooks/exhaustive-deps
   const candidates = useMemo(() => buildCandidates(lists, kinds, linkedIds), [lists, kinds, linkedIds]);
   return { kinds, candidates, loading: loading && open };
 }
@@ -81,6 +89,18 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
     setAck(false);
     setSearch("");
   }, [open, lineId]);
+
+  // The chosen record as read now: one changed meanwhile is shown (and matched) as it is stored;
+  // one no longer offered is let go, and the user told.
+  useEffect(() => {
+    if (!selected) return;
+    const now = candidates.find((c) => c.entityType === selected.entityType && String(c.id) === String(selected.id));
+    if (now === selected) return;
+    if (now && JSON.stringify(now) === JSON.stringify(selected)) return setSelected(now);
+    setSelected(now ?? null);
+    setAck(false);
+    toast.info(now ? "The chosen record was changed meanwhile: it is shown as it is stored now." : "The chosen record is no longer offered: it was changed or removed meanwhile.");
+  }, [candidates]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const shown = useMemo(() => (row ? visibleCandidates(candidates, search, showReconciled) : []), [row, candidates, search, showReconciled]);
   const stmtAmount = row ? statementAmount(row) : null;

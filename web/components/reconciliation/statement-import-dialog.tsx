@@ -6,6 +6,7 @@ import { FileUp, Loader2 } from "lucide-react";
 import { useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { toast } from "sonner";
 
+import { useReadAgain } from "@/components/frame/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { toastWriteError } from "@/components/ui/write-toast";
@@ -30,7 +31,11 @@ export interface StatementImportDialogProps {
 export function StatementImportDialog({ open, onOpenChange, onImported, droppedPath }: StatementImportDialogProps) {
   const file = useStatementFile(open, droppedPath);
   const { read, fileName, error, refused, bytes, dragging, readingDrop, choosing } = file;
-  const check = useDuplicateCheck(read);
+  // Checked again after a reconnection and once an import whose answer did not come is settled:
+  // lines stored meanwhile (this import's among them) are no longer offered as new.
+  const [reads, setReads] = useState(0);
+  useReadAgain("statement-import", open && read ? () => setReads((n) => n + 1) : null);
+  const check = useDuplicateCheck(read, reads);
   const [importing, setImporting] = useState(false);
   // Each new file starts on the lines to add; another choice of its sections keeps the tab.
   const [chosenTab, setChosenTab] = useState<{ of: Uint8Array | null; tab: PreviewTab }>({ of: null, tab: "new" });

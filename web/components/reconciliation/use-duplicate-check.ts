@@ -18,7 +18,8 @@ export interface DuplicateCheck {
 const IDLE: DuplicateCheck = { preview: null, previewError: null, checking: false };
 const NOTHING: DuplicateCheck = { preview: { duplicates: [], newCount: 0, duplicateCount: 0 }, previewError: null, checking: false };
 
-export function useDuplicateCheck(read: ReadStatement | null): DuplicateCheck {
+/** `reads` bumped asks the server again for the same statement (after a reconnection, a settled import). */
+export function useDuplicateCheck(read: ReadStatement | null, reads = 0): DuplicateCheck {
   const [check, setCheck] = useState<{ of: ReadStatement | null; state: DuplicateCheck }>({ of: null, state: IDLE });
 
   useEffect(() => {
@@ -38,7 +39,7 @@ export function useDuplicateCheck(read: ReadStatement | null): DuplicateCheck {
     return () => {
       current = false;
     };
-  }, [read]);
+  }, [read, reads]);
 
   // Until the effect has run for a new statement, the check of the old one is not shown.
   if (!read) return IDLE;

@@ -97,6 +97,7 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
   const rowPatch = useRef(onRowPatch);
   rowPatch.current = onRowPatch;
 
+  const loadEnabled = useRef<(() => unknown) | null>(null);
   useEffect(() => {
     let live = true;
     const load = () =>
@@ -105,13 +106,16 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
         (e) => AppLogger.error("Failed to load Tally settings:", e),
       );
     load();
+    loadEnabled.current = load;
     const onChange = (e: Event) => isTallyChange((e as CustomEvent).detail) && load();
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => {
       live = false;
+      loadEnabled.current = null;
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, []);
+  useReadAgain("tally-enabled", () => loadEnabled.current?.());
 
   const markBusy = (key: string, on: boolean) =>
     setBusy((prev) => {

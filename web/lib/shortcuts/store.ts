@@ -1,8 +1,11 @@
-// The user's shortcut overrides, one set per window, saved whole on the server at every change.
+// The user's shortcut overrides, one set per window, saved on the server at every change. The
+// server keeps one whole list per user, so a save reads it just before and sends it with only this
+// window's changes over it: a binding saved from the user's other window meanwhile is kept.
 import { useSyncExternalStore } from "react";
 
 import { readAgainWhile } from "@/components/frame/read-again";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { afterSave, takeStored, type EditedForm } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";
 
@@ -30,6 +33,15 @@ function effective(overrides: ReadonlyMap<string, string>): Record<string, strin
 const EMPTY: ShortcutState = { overrides: new Map(), loaded: false, bindings: effective(new Map()) };
 
 let state: ShortcutState = EMPTY;
+
+// Every action's override as an edited form over the list last read: "" for the default.
+type Overrides = Record<string, string>;
+const formOf = (overrides: ReadonlyMap<string, string>): Overrides => Object.fromEntries(SHORTCUT_ACTIONS.map((a) => [a.id, overrides.get(a.id) ?? ""]));
+const overridesOf = (values: Overrides) => new Map(Object.entries(values).filter(([id, binding]) => keepsOverride(id, binding)));
+const unedited = (): EditedForm<Overrides> => ({ base: formOf(new Map()), values: formOf(new Map()) });
+let form = unedited();
+// Saves under way.
+let saving = 0;
 let started: Promise<void> | null = null;
 // Bumped by clearShortcuts, so a load still under way for the last user is dropped.
 let generation = 0;
@@ -84,13 +96,12 @@ export function loadShortcuts(): Promise<void> {
   const mine = generation;
   const load = (async () => {
     try {
-      const saved = (await getUserShortcuts()) as SavedBinding[] | null;
+      const stored = await readStored();
       if (mine !== generation) return;
-      const next = new Map<string, string>();
-      for (const pair of Array.isArray(saved) ? saved : []) {
-        if (keepsOverride(pair?.actionId, pair?.binding)) next.set(pair.actionId, pair.binding);
-      }
-      publish(next, true);
+      // Changes whose save is under way stay; with none, the keys are what the server holds
+      // (a save that failed or went unanswered is shown as it ended).
+      form = saving > 0 ? takeStored(form, stored) : { base: stored, values: stored };
+      publish(overridesOf(form.values), true);
     } catch (err) {
       if (mine !== generation) return;
       AppLogger.error("[Shortcuts] Failed to load user shortcuts:", err);
@@ -102,45 +113,65 @@ export function loadShortcuts(): Promise<void> {
   return load;
 }
 
+async function readStored(): Promise<Overrides> {
+  const saved = (await getUserShortcuts()) as SavedBinding[] | null;
+  const next = new Map<string, string>();
+  for (const pair of Array.isArray(saved) ? saved : []) {
+    if (keepsOverride(pair?.actionId, pair?.binding)) next.set(pair.actionId, pair.binding);
+  }
+  return formOf(next);
+}
+
+function edit(values: Overrides) {
+  form = { ...form, values };
+  publish(overridesOf(values), state.loaded);
+}
+
 async function save(): Promise<boolean> {
-  const shortcuts: SavedBinding[] = [...state.overrides].map(([actionId, binding]) => ({ actionId, binding }));
+  const mine = generation;
+  saving += 1;
   try {
-    await saveUserShortcuts(shortcuts);
+    // The user's latest press wins where both windows bound the same action.
+    const stored = await readStored();
+    if (mine !== generation) return false;
+    form = takeStored(form, stored);
+    publish(overridesOf(form.values), state.loaded);
+    const sent = form.values;
+    await saveUserShortcuts([...overridesOf(sent)].map(([actionId, binding]) => ({ actionId, binding })));
+    if (mine === generation) form = afterSave(form, sent, sent);
     return true;
   } catch (err) {
     logWriteError("[Shortcuts] Failed to save shortcuts:", err);
     // One whose answer did not come is read again once settled: the keys follow what the server holds.
     toastWriteError(err, "Failed to save shortcut — it will revert on reload");
     return false;
+  } finally {
+    saving -= 1;
   }
 }
 
 export function setBinding(actionId: string, combo: string): Promise<boolean> {
   const action = findAction(actionId);
   if (!action) return Promise.resolve(false);
-  const next = new Map(state.overrides);
-  if (combo !== "" && combo !== action.defaultBinding) next.set(actionId, combo);
-  else next.delete(actionId);
-  publish(next, state.loaded);
+  edit({ ...form.values, [actionId]: combo !== action.defaultBinding ? combo : "" });
   return save();
 }
 
 export function resetBinding(actionId: string): Promise<boolean> {
   if (!state.overrides.has(actionId)) return Promise.resolve(true);
-  const next = new Map(state.overrides);
-  next.delete(actionId);
-  publish(next, state.loaded);
+  edit({ ...form.values, [actionId]: "" });
   return save();
 }
 
 export function resetAllBindings(): Promise<boolean> {
-  publish(new Map(), state.loaded);
+  edit(formOf(new Map()));
   return save();
 }
 
 export function clearShortcuts(): void {
   generation++;
   started = null;
+  form = unedited();
   publish(new Map(), false);
 }
 

@@ -24,7 +24,10 @@ window.addEventListener(EVENTS.VELK_SHORTCUT, (e) => fired.push((e as CustomEven
 
 beforeEach(() => {
   vi.clearAllMocks();
-  api.saveUserShortcuts.mockResolvedValue(null);
+  // The server's list is what was saved last: each save reads it first.
+  let stored: unknown = [];
+  api.saveUserShortcuts.mockImplementation(async (list: unknown) => void (stored = list));
+  api.getUserShortcuts.mockImplementation(async () => stored);
   clearShortcuts();
   pushed = [];
   fired = [];

@@ -71,6 +71,33 @@ export async function runClockUntil(p: Page, ms: number, reached: () => boolean 
   for (let ran = 0; ran < ms && !(await reached()); ran += 1000) await p.clock.runFor(Math.min(1000, ms - ran));
 }
 
+/**
+ * Runs the page's clock until its connection is signed in again: the page says so and `signedIn`
+ * (the server's side) holds. The clock runs only while the page waits between tries. A try under
+ * way (its socket opening, its "auth" unanswered) finishes in real time: a clock run on meanwhile
+ * runs out the try's own time-outs, the page gives up a try the server has signed in, and its next
+ * try waits on a clock no one runs any more. Only a try stuck for long has its time-outs run.
+ */
+export async function runClockUntilSignedIn(p: Page, ms: number, signedIn: () => boolean | Promise<boolean>) {
+  const indicator = p.locator('[data-slot="server-connection-indicator"]');
+  const STUCK_MS = 15_000;
+  let ran = 0;
+  let underWaySince: number | null = null;
+  for (;;) {
+    const [state, pageSignedIn] = await Promise.all([indicator.getAttribute("data-state"), indicator.getAttribute("data-signed-in")]);
+    if (pageSignedIn === "true" && (await signedIn())) return;
+    const waiting = state === "reconnecting" || state === "disconnected";
+    if (!waiting) underWaySince ??= Date.now();
+    else underWaySince = null;
+    if (waiting || Date.now() - underWaySince! > STUCK_MS) {
+      if (ran >= ms) throw new Error(`not signed in again after ${ms / 1000} s of the page's time (the page's connection: ${state})`);
+      await p.clock.runFor(1000);
+      ran += 1000;
+      underWaySince = null;
+    } else await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
 // ---- the native bridge's double: commands answered from a configuration held in the test ----
 
 export type { AppConfig };

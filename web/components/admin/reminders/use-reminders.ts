@@ -260,11 +260,13 @@ export function useReminders() {
     }
   };
 
-  const showLogs = async (c: ReminderConfig) => {
+  // `quiet`: the open dialog reads again over what it shows, without emptying it first.
+  const readLogs = async (c: ReminderConfig, quiet: boolean) => {
     const ticket = ++logsLoad.current;
-    setLogsFor(c);
-    setLogs([]);
-    setLogsLoading(true);
+    if (!quiet) {
+      setLogs([]);
+      setLogsLoading(true);
+    }
     try {
       const list = await ServerApi.getReminderLogs(c.id, 50);
       if (ticket === logsLoad.current) setLogs(list);
@@ -275,6 +277,11 @@ export function useReminders() {
       if (ticket === logsLoad.current) setLogsLoading(false);
     }
   };
+  const showLogs = (c: ReminderConfig) => {
+    setLogsFor(c);
+    return readLogs(c, false);
+  };
+  useReadAgain("reminder-logs", logsFor && (() => readLogs(logsFor, true)));
   const closeLogs = () => {
     logsLoad.current += 1;
     setLogsFor(null);

@@ -13,8 +13,9 @@ import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { browserSuite, expect, newDouble, runClockUntil, startServer, type TestServer } from "../../support/browser";
+import { browserSuite, expect, newDouble, runClockUntilSignedIn, startServer, type TestServer } from "../../support/browser";
 import { toast } from "../../nav/e2e/session";
+import { sampleStatement } from "../../statements/fixtures.mjs";
 
 const shared = browserSuite();
 let server: TestServer;
@@ -66,8 +67,8 @@ async function holdClock(p: Page) {
   }
 }
 
-// How far the page's clock may run until it is signed in again: through its first five tries of
-// reconnecting (1, 2, 4, 8 and 16 s apart) and most of the wait before a sixth.
+// How far the page's clock may run, between its tries, until it is signed in again: its first five
+// tries of reconnecting (1, 2, 4, 8 and 16 s apart) and most of the wait before a sixth.
 const RECONNECT_WITHIN_MS = 60_000;
 
 const connectionOf = (token: string): { id: number; user: unknown } | undefined =>
@@ -115,6 +116,15 @@ let tallyPayment: Rec;
 let historyDeposit: Rec;
 let createdLog = 0;
 let memory: { id: unknown; value: string };
+
+const autoPreview = (p: Page) => p.locator('[data-slot="auto-match-preview"]');
+let autoShown = 0;
+const importDialog = (p: Page) => p.getByTestId("statement-import-dialog");
+const matchDialog = (p: Page) => p.locator('[data-slot="manual-match"]');
+const logsOf = (p: Page) => p.getByRole("dialog", { name: "Reminder Logs" }).locator('[data-slot="reminder-log"]');
+let loggedRule: { id: unknown; name: string };
+const billTile = (p: Page) => p.locator('[data-testid="doc-tile"][data-doc-type="BILL_COPY"]');
+let attachReceipt: Rec;
 
 const ROWS: Record<ViewShowingServerState, Row> = {
   payments: recordPage("BANK_PAYMENT", "/bank-payments", "update_bank_payment", 1),
@@ -189,6 +199,16 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       expect(posts).toHaveLength(1);
       expect((posts[0].params.request as Rec).overrides).toBeUndefined();
       expect(storedOf("BANK_PAYMENT", tallyPayment.id)).toMatchObject({ amount: 8888, bankEntry: "Yes" });
+    },
+  },
+  // Another administrator switches Tally posting off: the flag columns become plain boxes.
+  "tally-enabled": {
+    path: "/bank-payments",
+    ready: (p) => p.locator('[data-flag-cell="BANK_ENTRY"]').first().waitFor({ timeout: 60_000 }),
+    change: async () => void (await call("save_tally_settings", { request: { ...structuredClone(inner().tally.settings), enabled: false } })),
+    shows: async (p) => {
+      await p.locator('[data-tally-flag="BANK_ENTRY"]').first().waitFor();
+      expect(await p.locator("[data-flag-cell]").count()).toBe(0);
     },
   },
   "record-history": {
@@ -292,6 +312,20 @@ const ROWS: Record<ViewShowingServerState, Row> = {
       })),
     shows: (p) => p.locator('[data-slot="reminder-card"]', { hasText: "Reconnect rule" }).waitFor(),
   },
+  // The rule's logs are open; another administrator's test run logs a check.
+  "reminder-logs": {
+    path: "/admin/reminders",
+    arrange: () => {
+      const rule = inner().reminders.configs.find((c: { id: unknown }) => inner().reminders.logs.get(c.id)?.length === 2);
+      loggedRule = { id: rule.id, name: rule.name };
+    },
+    ready: async (p) => {
+      await p.locator('[data-slot="reminder-card"]', { hasText: loggedRule.name }).getByRole("button", { name: "View logs" }).click();
+      await expect.poll(() => logsOf(p).count()).toBe(2);
+    },
+    change: async () => void (await call("test_reminder_config", { id: loggedRule.id })),
+    shows: (p) => expect.poll(() => logsOf(p).count()).toBe(3),
+  },
   "master-data": {
     path: "/admin/master-data",
     arrange: () => {
@@ -321,6 +355,65 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     change: async () => void (await server.control("action-item", { title: "Reconnect inbox item", body: "Raised while the window was away." })),
     shows: (p) => p.locator('[data-slot="inbox-sheet"] [data-slot="inbox-item"]', { hasText: "Reconnect inbox item" }).waitFor(),
   },
+  // A conflicting line's manual match, searched for a party no record has yet; another
+  // administrator enters a payment to it.
+  "manual-match": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: /^Conflict \d+$/ }).click();
+      await p.locator("tbody tr[data-row-id]").filter({ hasText: "CHQ PAID" }).first().getByRole("button", { name: "Conflict" }).click();
+      await matchDialog(p).getByText(/— showing BP only\.$/).waitFor({ timeout: 60_000 });
+      await matchDialog(p).getByPlaceholder("Search party, cheque, ref, amount…").fill("Reconnect Match");
+      await matchDialog(p).getByText("No entries found.").waitFor();
+    },
+    change: async () => void (await call("create_bank_payment", { request: { year: YEAR, favoredTo: "Reconnect Match LLC", paymentType: "TT", amount: 4242 } })),
+    shows: (p) => matchDialog(p).locator('[data-slot="candidate"]', { hasText: "Reconnect Match LLC" }).waitFor(),
+  },
+  // The proposals open; another administrator confirms the first of them.
+  "auto-match": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: "Auto-match preview" }).click({ timeout: 60_000 });
+      await autoPreview(p).getByText(/^\d+ auto$/).waitFor();
+      autoShown = Number((await autoPreview(p).getByText(/^\d+ auto$/).textContent())!.split(" ")[0]);
+    },
+    change: async () => {
+      const [first] = (inner().commands.get("preview_reconciliation").handler({ params: {}, conn: {} }) as { auto: Rec[] }).auto;
+      const match = { statementId: String(first.statementId), entityType: String(first.entityType), entityId: String(first.entityId), matchType: String(first.matchType) };
+      await call("confirm_reconciliation", { matches: [match] });
+    },
+    shows: (p) => autoPreview(p).getByText(`${autoShown - 1} auto`, { exact: true }).waitFor(),
+  },
+  // A statement picked, its four lines new; while the window is away the import is stored (the
+  // window's own, its answer lost in the drop, or another administrator's): none is offered again.
+  "statement-import": {
+    path: "/bank-reconciliation",
+    ready: async (p) => {
+      await p.getByRole("button", { name: "Import statement" }).click({ timeout: 60_000 });
+      await importDialog(p).getByTestId("statement-file-input").setInputFiles({ name: "jan.xlsx", mimeType: "application/octet-stream", buffer: Buffer.from(sampleStatement("xlsx")) });
+      await importDialog(p).getByRole("button", { name: "Import 4 lines" }).waitFor();
+    },
+    change: async () => {
+      const rows = server.received({ command: "preview_bank_statement_import" }).at(-1)!.params.rows;
+      await call("import_bank_statement", { rows, sourceFile: "jan.xlsx", fileData: [1], meta: { periodFrom: "2025-01-01T00:00:00.000Z", periodTo: "2025-01-31T00:00:00.000Z", accountNumber: "1012345678901" } });
+    },
+    shows: async (p) => {
+      await importDialog(p).getByRole("button", { name: "Import 0 lines" }).waitFor();
+      await importDialog(p).getByText("4 duplicates", { exact: true }).waitFor();
+    },
+  },
+  // A receipt's attach dialog; another administrator makes the bill copy optional.
+  "attach-documents": {
+    path: "/bank-receipts",
+    arrange: () => void (attachReceipt = newest("BANK_RECEIPT")[1]),
+    ready: async (p) => {
+      await p.locator(`tr[data-row-id="${attachReceipt.id}"]`).getByRole("button", { name: "Upload attachments", exact: true }).click({ timeout: 60_000 });
+      await expect.poll(() => billTile(p).textContent()).toContain("*");
+    },
+    change: async () =>
+      void (await call("save_document_config", { mainType: "BANK_RECEIPT", documentType: "BILL_COPY", request: { namingFormat: null, isRequired: false, requiredFor: null } })),
+    shows: (p) => expect.poll(() => billTile(p).textContent()).not.toContain("*"),
+  },
 };
 
 beforeAll(async () => {
@@ -343,32 +436,53 @@ describe.concurrent("a view after its window was disconnected", () => {
   beforeAll(async () => {
     for (const view of VIEWS_SHOWING_SERVER_STATE) await ROWS[view].arrange?.();
   });
-  it.each(VIEWS_SHOWING_SERVER_STATE.map((view) => ({ view })))(
+  it.each(VIEWS_SHOWING_SERVER_STATE.filter((v) => !(v in ALONE)).map((view) => ({ view })))(
     "$view shows what the server holds, changed while the connection was down",
     { retry: 0, timeout: 120_000 },
-    async ({ view }) => {
-      const row = ROWS[view];
-      if (!row) throw new Error(`no row for ${view}`);
-      const { p, token } = await openWindow(row.path, row.storage);
-      await row.ready(p);
+    async ({ view }) => dropAndChange(view),
+  );
+});
 
-      // The page's time stands still from the drop until the change is stored: its reconnection
-      // waits for the test, which then runs the page's clock until it is signed in again.
-      await holdClock(p);
-      const before = connectionOf(token)!;
-      server.drop({ conn: before.id, terminate: true });
-      await row.change();
-      const signedInAgain = () => {
-        const now = connectionOf(token);
-        return !!now && now.id !== before.id && !!now.user;
-      };
-      await runClockUntil(p, RECONNECT_WITHIN_MS, signedInAgain);
-      await expect.poll(signedInAgain).toBe(true);
-      if (!row.clockHeld) await p.clock.resume();
-      await row.shows(p);
+// Rows whose change every other view's page shows too, run once the others are done.
+const ALONE: { readonly [V in ViewShowingServerState]?: string } = {
+  "tally-enabled": "Tally posting switched off turns every page's flag columns into plain boxes",
+  "statement-import": "the imported lines are last year's, which the reconciliation row shows empty",
+};
+describe("a view after its window was disconnected, while no other view is checked", () => {
+  it.each(Object.keys(ALONE).map((view) => ({ view: view as ViewShowingServerState })))(
+    "$view shows what the server holds, changed while the connection was down",
+    { timeout: 120_000 },
+    async ({ view }) => {
+      const tally = structuredClone(inner().tally.settings);
+      try {
+        await dropAndChange(view);
+      } finally {
+        Object.assign(inner().tally.settings, tally);
+      }
     },
   );
 });
+
+async function dropAndChange(view: ViewShowingServerState) {
+  const row = ROWS[view];
+  if (!row) throw new Error(`no row for ${view}`);
+  const { p, token } = await openWindow(row.path, row.storage);
+  await row.ready(p);
+
+  // The page's time stands still from the drop until the change is stored: its reconnection
+  // waits for the test, which then runs the page's clock until it is signed in again.
+  await holdClock(p);
+  const before = connectionOf(token)!;
+  server.drop({ conn: before.id, terminate: true });
+  await row.change();
+  const signedInAgain = () => {
+    const now = connectionOf(token);
+    return !!now && now.id !== before.id && !!now.user;
+  };
+  await runClockUntilSignedIn(p, RECONNECT_WITHIN_MS, signedInAgain);
+  if (!row.clockHeld) await p.clock.resume();
+  await row.shows(p);
+}
 
 // Every view: where its read waits for other answers before it is drawn, or its pushes were
 // followed only once every read was in, `answered` is read first and `held` answered only after
@@ -393,6 +507,12 @@ const WAITING: Record<ViewShowingServerState, Waiting | string> = {
   "master-data": "one read, drawn as it comes; a push has it read again",
   shortcuts: "one read, drawn as it comes; follows no pushes",
   "action-inbox": "one read, drawn as it comes; a push has it read again",
+  "tally-enabled": "one read, drawn as it comes; a push of the Tally settings has it read again",
+  "reminder-logs": "one read, drawn as it comes; follows no pushes",
+  "manual-match": "its reads of every kind and year are drawn together, once all are in; follows no pushes",
+  "auto-match": "one read, drawn as it comes; follows no pushes",
+  "statement-import": "one read, drawn as it comes; follows no pushes",
+  "attach-documents": "one read, drawn as it comes; follows no pushes",
   payments: { answered: "get_bank_payments", held: "get_table_preferences" },
   receipts: { answered: "get_bank_receipts", held: "get_table_preferences" },
   deposits: { answered: "get_bank_daily_deposits", held: "get_table_preferences" },

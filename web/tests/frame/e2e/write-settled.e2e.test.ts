@@ -69,6 +69,7 @@ const recordDelete = (kind: string, path: string, command: string, done: string)
 type Rec = Record<string, unknown> & { id: unknown };
 const bankEntryBox = (p: Page, id: string) => p.locator(`tr[data-row-id="${id}"] [data-flag-cell="BANK_ENTRY"] [role="checkbox"]`);
 
+const autoPreview = (p: Page) => p.locator('[data-slot="auto-match-preview"]');
 const settingsCard = (p: Page, slot: string) => p.locator(`[data-slot="${slot}"]`);
 const FEB = `statement-${YEAR}-02.xlsx`;
 const pageSettings = (p: Page) => p.getByTestId("page-settings");
@@ -83,6 +84,11 @@ const NO_CONTROL_HERE = {
   "activity-feed": "its Undo and Redo are undo writes, driven by the undo tables (activity/e2e/undo-places, unanswered-writes)",
   dashboard: "it only shows the records, documents and undos written from other views",
   "record-history": "it only shows the writes made to a record from its page",
+  "tally-enabled": "it only shows what the Tally settings' Save writes (the tally-settings row)",
+  "reminder-logs": "it only shows the checks a rule's Test on the reminders page logs",
+  "manual-match": "its Confirm is a reconciliation write, settled with the reconciliation page (reconciliation/e2e)",
+  "statement-import": "its Import needs a statement file picked; the reconnection table checks it again after a lost answer's drop",
+  "attach-documents": "its uploads and attaches are driven by the documents' table of lost answers (documents/e2e/lost-answers)",
 } as const satisfies Partial<Record<ViewShowingServerState, string>>;
 type ControlView = Exclude<ViewShowingServerState, keyof typeof NO_CONTROL_HERE>;
 
@@ -106,6 +112,26 @@ const CONTROLS: Record<ControlView, Control[]> = {
       },
       showsStored: (p) => p.getByRole("button", { name: `Delete ${FEB}` }).waitFor({ state: "detached" }),
       stored: (server) => ![...inner(server).statements.imports.values()].some((i: { sourceFile: string }) => i.sourceFile === FEB),
+    },
+  ],
+  // Every proposal confirmed: once settled, the dialog offers none of them again.
+  "auto-match": [
+    {
+      control: "auto-match preview Confirm",
+      command: "confirm_reconciliation",
+      path: "/bank-reconciliation",
+      ready: async (p) => {
+        await p.getByRole("button", { name: "Auto-match preview" }).click();
+        const count = autoPreview(p).getByText(/^\d+ auto$/);
+        await count.waitFor();
+        return (await count.textContent())!.split(" ")[0];
+      },
+      press: (p, n) => autoPreview(p).getByRole("button", { name: `Confirm (${n})` }).click(),
+      showsStored: async (p, n) => {
+        await autoPreview(p).getByRole("button", { name: `Confirm (${n})` }).waitFor({ state: "detached" });
+        await autoPreview(p).getByRole("button", { name: "Confirm", exact: true }).waitFor();
+      },
+      stored: async (server) => ((await readAs(server, "preview_reconciliation")) as { auto: unknown[] }).auto.length === 0,
     },
   ],
   "tally-preview": [

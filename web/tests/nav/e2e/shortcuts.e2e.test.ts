@@ -157,6 +157,27 @@ describe("the Keyboard Shortcuts dialog", () => {
     expect(await bindingButton(p, "year.open").textContent()).toBe("Alt + Y");
   });
 
+  it("two windows of one user bind two actions: the server keeps both, and the later window shows the earlier one's", async () => {
+    const one = await signedIn("Admin");
+    const two = await signedIn("Admin");
+    await openDialog(one);
+    await openDialog(two);
+    await bindingButton(one, "nav.payments").click();
+    await one.keyboard.press("Alt+p");
+    await expect.poll(() => saved("Admin")).toEqual([{ actionId: "nav.payments", binding: "Alt+KeyP" }]);
+    // The second window read the list before the first one's save.
+    expect(await bindingButton(two, "nav.payments").textContent()).not.toBe("Alt + P");
+    await bindingButton(two, "nav.home").click();
+    await two.keyboard.press("Alt+j");
+    const byAction = (list: Array<{ actionId: string }>) => [...list].sort((a, b) => a.actionId.localeCompare(b.actionId));
+    await expect.poll(async () => byAction((await saved("Admin")) as Array<{ actionId: string }>)).toEqual([
+      { actionId: "nav.home", binding: "Alt+KeyJ" },
+      { actionId: "nav.payments", binding: "Alt+KeyP" },
+    ]);
+    await expect.poll(() => bindingButton(two, "nav.payments").textContent()).toBe("Alt + P");
+    expect(await bindingButton(two, "nav.home").textContent()).toBe("Alt + J");
+  });
+
   it("a save the server refuses keeps the change in the window and tells the user", async () => {
     const p = await signedIn("Admin");
     await suite.server.control("script", { command: "save_user_shortcuts", reply: { error: "disk full" }, times: 1 });

@@ -1,4 +1,5 @@
 
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, saveShot, shotsDir } from "../../support/browser";
@@ -66,6 +67,31 @@ describe("record table in Chromium against the test server", () => {
     expect(request.settings.columnSizing.bank).toBe(210);
     expect(request.columnTypes.amount).toEqual({ type: "number", format: "decimal-separator" });
     await saveShot(p, SHOTS, "table-after-move.png");
+  });
+
+  it("two windows of one user widen a column each: the stored layout keeps both widths", { timeout: 120_000 }, async () => {
+    admin();
+    const widen = async (p: Page, column: string, px: number) => {
+      const h = (await header(p, column).locator('[data-slot="column-resizer"]').boundingBox())!;
+      await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+      await p.mouse.down();
+      await p.mouse.move(h.x + h.width / 2 + px, h.y + h.height / 2, { steps: 4 });
+      await p.mouse.up();
+    };
+    const sizing = () => (saves().at(-1)!.params.request as { settings: { columnSizing: Record<string, number> } }).settings.columnSizing;
+    // Both windows have shown the table, and saved its first layout, before either changes it.
+    const one = await openFixture(suite, { records: payments(5) });
+    await expect.poll(() => saves().length).toBe(1);
+    const two = await openFixture(suite, { records: payments(5) });
+    await expect.poll(() => saves().length).toBe(2);
+
+    await widen(one, "bank", 40);
+    await expect.poll(() => saves().length).toBe(3);
+    const bank = sizing().bank;
+    expect(bank).toBeGreaterThan(0);
+    await widen(two, "party", 30);
+    await expect.poll(() => saves().length).toBe(4);
+    expect(sizing()).toMatchObject({ bank, party: expect.any(Number) });
   });
 
   it("moves a column from the keyboard: space on its grip, an arrow, space again", async () => {
