@@ -275,6 +275,7 @@ export function useRecordRow(
     let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
+    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]));
     try {
       const sent = sendAndEnd(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
@@ -331,13 +332,16 @@ export function useRecordRow(
   // Each save's end is the row's answer: saved, refused, or unknown (no answer, or not sent while
   // an earlier write of the record is unknown).
   const unknownAnswer = useRef(false);
+  // The fields the save sent as this user's changes.
+  const sentFields = useRef<string[]>([]);
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
         unknownAnswer.current = false;
+        sentFields.current = [];
         const ok = await taskRef.current(request);
         const outcome = ok ? "saved" : unknownAnswer.current ? "unknown" : "refused";
-        stepRef.current({ type: "answer", outcome, changed: json(valuesRef.current) !== snapshot.current });
+        stepRef.current({ type: "answer", outcome, changed: json(valuesRef.current) !== snapshot.current, sent: sentFields.current });
         return ok;
       }),
     [],

@@ -42,7 +42,8 @@ export type RowEvent =
   | { type: "dialog-open"; dialog: "question" | "documents" }
   | { type: "dialog-close"; dialog: "question" | "documents"; choice?: "stay" | "discard" | "save" }
   | { type: "push"; moved: readonly string[] }
-  | { type: "answer"; outcome: "saved" | "refused" | "unknown"; changed: boolean }
+  /** `sent`: the fields the save sent as this user's changes; a field typed back to what is stored stays typed in. */
+  | { type: "answer"; outcome: "saved" | "refused" | "unknown"; changed: boolean; sent: readonly string[] }
   | { type: "settlement"; changed: boolean };
 
 export type RowEffect =
@@ -140,11 +141,12 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
     }
 
     case "answer": {
-      if (event.outcome === "unknown") return { state: { ...state, phase: state.phase === "held" ? "held" : "unknown" }, effects: [] };
-      const phase = event.outcome === "saved" ? settled(event.changed) : "typed";
-      const typed = event.outcome === "saved" && !event.changed ? [] : state.typed;
-      if (state.phase === "asking") return { state: { ...state, resume: phase, typed }, effects: [] };
-      return { state: { ...state, phase: state.phase === "held" ? "held" : phase, typed }, effects: [] };
+      // A save waiting behind an unknown write stays waiting; the question stays open.
+      const after = (p: Exclude<RowPhase, "asking">): Exclude<RowPhase, "asking"> =>
+        p === "held" ? "held" : event.outcome === "unknown" ? "unknown" : event.outcome === "saved" ? settled(event.changed) : "typed";
+      const typed = event.outcome === "saved" ? state.typed.filter((f) => !event.sent.includes(f)) : state.typed;
+      if (state.phase === "asking") return { state: { ...state, resume: after(state.resume), typed }, effects: [] };
+      return { state: { ...state, phase: after(state.phase), typed }, effects: [] };
     }
 
     case "settlement": {
