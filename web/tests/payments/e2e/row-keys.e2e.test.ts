@@ -10,7 +10,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { expect, sharedServerSuite, startServer } from "../../support/browser";
+import { expect, runClockUntil, sharedServerSuite, startServer } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const YEAR = new Date().getFullYear();
@@ -85,7 +85,8 @@ describe("the payment row's keys, by kind of box, ending and state", () => {
   const open = async () => {
     admin ??= await others.connect("1234");
     KINDS.forEach((k, i) => ids.set(k.field, newest(i + 1).id));
-    p = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1900 });
+    // The page's clock runs past the delayed save of a picker or suggestion box left.
+    p = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1900, clock: true });
     await p.locator("tbody tr[data-row-id]").first().waitFor();
   };
   const set = async (id: unknown, field: string, value: unknown) => ok(await admin.call("update_bank_payment", { id, request: { [field]: value } }));
@@ -133,6 +134,7 @@ describe("the payment row's keys, by kind of box, ending and state", () => {
       await question(p).waitFor({ timeout: 3000 });
       await question(p).getByRole("button", { name: "Discard" }).click();
     }
+    await runClockUntil(p, 6_000, async () => (await inlineRow(p).count()) === 0);
     await expect.poll(() => inlineRow(p).count()).toBe(0);
     const now = storedOf(id)[field];
     expect(field === "chequeDate" ? day(now) : now).toBe(want.stored);
