@@ -74,7 +74,16 @@ export function formStep<F extends FormValues>(state: FormState<F>, event: FormE
     case "key": {
       const changed = Object.keys(event.patch).filter((k) => k === state.focused && !same(event.patch[k], state.values[k]));
       const typed = [...new Set([...state.typed, ...changed])];
-      return { state: { ...state, values: { ...state.values, ...event.patch }, typed }, ...none };
+      // Typing over a value that waited outside the box: the user was told, so what they type
+      // goes over theirs without a second note.
+      let { base, held } = state;
+      for (const k of changed) {
+        if (!(k in held)) continue;
+        base = { ...base, [k]: (held as FormValues)[k] };
+        const { [k]: _, ...rest } = held as FormValues;
+        held = rest as Partial<F>;
+      }
+      return { state: { ...state, base, held, values: { ...state.values, ...event.patch }, typed }, ...none };
     }
     case "leave": {
       if (state.focused !== event.field) return { state, ...none };

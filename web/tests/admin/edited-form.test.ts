@@ -27,7 +27,7 @@ function run(events: FormEvent<Tally>[]) {
 describe("a settings box that holds the focus", () => {
   it.each([
     { case: "a push before the first key: the box keeps 10, the user is told", events: [focus, push], amount: 10, told: ["ttChargeAmount"], clashes: [], edited: [] },
-    { case: "then typed 12: 12 is the user's change, sent over their 15", events: [focus, push, key(12)], amount: 12, told: [], clashes: [], edited: ["ttChargeAmount"] },
+    { case: "then typed 12: 12 is the user's change over their 15, with no note", events: [focus, push, key(12), leave, push], amount: 12, told: [], clashes: [], edited: ["ttChargeAmount"] },
     { case: "then left untyped: the box takes 15", events: [focus, push, leave], amount: 15, told: [], clashes: [], edited: [] },
     { case: "a push mid-typing: the typed 12 stays, a clash", events: [focus, key(12), push], amount: 12, told: [], clashes: ["ttChargeAmount"], edited: ["ttChargeAmount"] },
     { case: "typed back to 10 before the push: 10 stays, sent over their 15", events: [focus, key(11), key(10), push], amount: 10, told: [], clashes: ["ttChargeAmount"], edited: ["ttChargeAmount"] },
