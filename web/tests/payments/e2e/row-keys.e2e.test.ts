@@ -145,10 +145,8 @@ describe("the payment row's keys, by kind of box, ending and state", () => {
     await open();
     const failed: string[] = [];
     for (const row of ROWS) {
-      const t0 = Date.now();
       try {
         await runRow(row);
-        process.stderr.write(`ROW ${row.kind}, ${row.state}, ${row.ending}: ${Date.now() - t0}ms\n`);
       } catch (error) {
         failed.push(`${row.kind}, ${row.state}, ${row.ending}: ${String((error as Error).message).split("\n")[0]}`);
         await p.close();
