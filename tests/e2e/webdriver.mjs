@@ -134,6 +134,23 @@ export class Session {
     ];
     return request("POST", `${this.base}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
   }
+  /** A real click on the element `css` finds with key presses right behind it, in one sequence: no pause between them. */
+  async clickThenKeys(css, press) {
+    const element = await this.find(css);
+    const pointer = [
+      { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+      ...press.flatMap(() => [{ type: "pause" }, { type: "pause" }]),
+    ];
+    const keys = [{ type: "pause" }, { type: "pause" }, { type: "pause" }, ...press.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }])];
+    return request("POST", `${this.base}/actions`, {
+      actions: [
+        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer },
+        { type: "key", id: "keyboard", actions: keys },
+      ],
+    });
+  }
   text(css) {
     return this.execute("return document.querySelector(arguments[0])?.textContent ?? null", [css]);
   }

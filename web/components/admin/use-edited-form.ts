@@ -1,9 +1,9 @@
 "use client";
 
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { afterSave, editedFields, takeStored, type EditedForm, type FormValues } from "@/lib/admin/edited-form";
+import { afterSave, editedFields, formStep, openForm, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import type { WritingForm } from "@/lib/admin/forms";
 
 /** A field another administrator saved while this one had it changed, with their value. */
@@ -17,6 +17,9 @@ export interface Clash {
 export function warnNotSaved(labels: readonly string[]) {
   toast.warning(`Not saved: another administrator changed ${labels.join(", ")} meanwhile. Check the note and save again.`);
 }
+
+const STORED_MOVED = "Another administrator changed this form";
+const HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 /** Said for a save with nothing of this administrator's to send; nothing goes out. */
 export const NOTHING_CHANGED = "Nothing was changed, so nothing was saved";
@@ -39,36 +42,75 @@ export interface Submit<F, R> {
 // field both changed is held once, with the note; the next save sends this user's value. `label`
 // names a field in the note.
 export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string) {
-  const ref = useRef<EditedForm<F>>({ base: initial, values: initial });
-  const [state, setState] = useState(ref.current);
+  const ref = useRef<FormState<F>>(openForm(initial));
+  const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
 
-  const put = useCallback((next: EditedForm<F>) => {
+  const put = useCallback((next: FormState<F>) => {
     ref.current = next;
     setState(next);
   }, []);
 
+  const step = useCallback(
+    (event: FormEvent<F>) => {
+      const next = formStep(ref.current, event);
+      if (next.state !== ref.current) put(next.state);
+      return next;
+    },
+    [put],
+  );
+
+  // The box holding the focus is the user's until it is left: its field is known by the box's
+  // `data-field`, or its id (the field's name, or the form's prefix and the field's name).
+  useEffect(() => {
+    const fieldOf = (el: EventTarget | null): string | null => {
+      if (!(el instanceof HTMLElement) || !el.matches("input, textarea")) return null;
+      const named = el.closest("[data-field]")?.getAttribute("data-field") ?? el.id;
+      const fields = Object.keys(ref.current.values);
+      return fields.find((f) => named === f || named.endsWith(`-${f}`)) ?? null;
+    };
+    const onFocus = (e: FocusEvent) => {
+      const field = fieldOf(e.target);
+      if (field !== null) step({ type: "focus", field });
+    };
+    const onBlur = (e: FocusEvent) => {
+      const field = fieldOf(e.target);
+      if (field !== null) step({ type: "leave", field });
+    };
+    document.addEventListener("focusin", onFocus);
+    document.addEventListener("focusout", onBlur);
+    return () => {
+      document.removeEventListener("focusin", onFocus);
+      document.removeEventListener("focusout", onBlur);
+    };
+  }, [step]);
+
   /** A form opened afresh on a stored copy: no changes, no notes. */
   const open = useCallback(
     (stored: F) => {
-      put({ base: stored, values: stored });
+      put({ ...openForm(stored), focused: ref.current.focused });
       setTheirs({});
     },
     [put],
   );
 
-  const edit = useCallback((patch: Partial<F>) => put({ ...ref.current, values: { ...ref.current.values, ...patch } }), [put]);
-  const update = useCallback((change: (values: F) => F) => put({ ...ref.current, values: change(ref.current.values) }), [put]);
+  const edit = useCallback((patch: Partial<F>) => void step({ type: "key", patch }), [step]);
+  const update = useCallback(
+    (change: (values: F) => F) => {
+      step({ type: "key", patch: change(ref.current.values) });
+    },
+    [step],
+  );
 
   /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
   const take = useCallback(
     (stored: Partial<F>): string[] => {
-      const next = takeStored(ref.current, stored);
-      put({ base: next.base, values: next.values });
-      if (next.clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(next.clashes.map((k) => [k, stored[k]])) }));
-      return next.clashes;
+      const { clashes, told } = step({ type: "push", stored });
+      if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
+      if (told.length > 0) toast.warning(`${STORED_MOVED}: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
+      return clashes;
     },
-    [put],
+    [step, label],
   );
 
   /**
@@ -88,7 +130,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
 
   const saved = useCallback(
     (from: F, sent: F) => {
-      put(afterSave(ref.current, from, sent));
+      put({ ...ref.current, ...afterSave(ref.current, from, sent) });
       setTheirs((t) => Object.fromEntries(Object.entries(t).filter(([k]) => !(k in sent))));
     },
     [put],

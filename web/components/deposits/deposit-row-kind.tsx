@@ -8,7 +8,6 @@ import { useEffect, useState } from "react";
 import type { RecordRowKind, RowCellApi, RowValues } from "@/components/record-row";
 import { BOX } from "@/components/record-row";
 import { MemoryCell, RowNarration, textOf as text } from "@/components/record-row/kind-cells";
-import { selectInputOnFocus } from "@/components/record-table/inputs";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
 import { buildDepositNarration } from "@/lib/narrations";
 import { checkInlineRow, salesCashDistanceIssue, typedAmount, type FieldIssue } from "@/lib/records/inline";
@@ -117,7 +116,6 @@ function AmountBox({ api }: { api: RowCellApi }) {
           api.setField("amount", 0);
         }
       }}
-      onFocus={selectInputOnFocus}
       onBlur={(e) => api.leave("amount", e.relatedTarget)}
     />
   );

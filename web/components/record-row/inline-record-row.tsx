@@ -128,12 +128,9 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
       <Same deps={[row.unsavedOpen]}>
         <UnsavedChangesDialog
           open={row.unsavedOpen}
-          onSave={() => {
-            row.setUnsavedOpen(false);
-            void row.save(true);
-          }}
-          onDiscard={row.discard}
-          onStay={() => row.setUnsavedOpen(false)}
+          onSave={() => row.answerQuestion("save")}
+          onDiscard={() => row.answerQuestion("discard")}
+          onStay={() => row.answerQuestion("stay")}
         />
       </Same>
       <Same deps={[row.match.shown]}>

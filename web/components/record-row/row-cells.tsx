@@ -5,7 +5,7 @@ import { Check, X } from "lucide-react";
 import { useEffect, useState, type FocusEvent } from "react";
 import { toast } from "sonner";
 
-import { FieldErrorTooltip, MaskedDateInput, selectInputOnFocus } from "@/components/record-table/inputs";
+import { FieldErrorTooltip, MaskedDateInput } from "@/components/record-table/inputs";
 import { Checkbox } from "@/components/ui/checkbox";
 import { LazySelect } from "@/components/record-table/cells/lazy-select";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
@@ -48,7 +48,6 @@ export function TextBox({ kind, row, field, hintEmpty, align }: BoxProps & { ali
         title={title}
         value={value === null || value === undefined ? "" : String(value)}
         onChange={(e) => row.setField(field, kind.typed ? kind.typed(field, e.target.value) : e.target.value)}
-        onFocus={selectInputOnFocus}
         onBlur={(e) => row.leave(field, e.relatedTarget)}
       />
     </FieldErrorTooltip>
@@ -83,7 +82,6 @@ export function NumberBox({ kind, row, field, hintEmpty }: BoxProps) {
           setText(cleaned);
           row.setField(field, typedAmount(cleaned));
         }}
-        onFocus={selectInputOnFocus}
         onBlur={(e) => row.leave(field, e.relatedTarget)}
       />
     </FieldErrorTooltip>
@@ -106,7 +104,6 @@ export function DateBox({ row, field, hintEmpty, format, onComplete }: BoxProps 
         onChange={(e) => row.setField(field, e.target.value)}
         onStatusChange={(status) => row.setDateStatus(field, status)}
         onComplete={onComplete}
-        onFocus={selectInputOnFocus}
         onBlur={(e: FocusEvent<HTMLInputElement>) => row.leave(field, e.relatedTarget)}
       />
     </FieldErrorTooltip>

@@ -8,14 +8,22 @@ export function leavesRow(next: EventTarget | null, row: HTMLElement | null): bo
   return !(next instanceof Node) || !row || !row.contains(next);
 }
 
-/** Calls `then` with whether focus left the row; pickers do not say, so it is read once it landed. */
-export function whereFocusWent(next: EventTarget | null, row: HTMLElement | null, then: (leaves: boolean) => void) {
-  if (next !== null) return then(leavesRow(next, row));
+/**
+ * Calls `then` with whether focus left the row and where it landed; pickers do not say, so it is
+ * read once it landed.
+ */
+export function whereFocusWent(next: EventTarget | null, row: HTMLElement | null, then: (leaves: boolean, landed: EventTarget | null) => void) {
+  if (next !== null) return then(leavesRow(next, row), next);
   setTimeout(() => {
     const active = document.activeElement;
-    then(leavesRow(active === document.body ? null : active, row));
+    const landed = active === document.body ? null : active;
+    then(leavesRow(landed, row), landed);
   }, 0);
 }
+
+/** Focus gone into an open list (the box's own) or into a dialog. */
+export const intoList = (el: EventTarget | null) => el instanceof Element && el.closest('[role="listbox"]') !== null;
+export const intoDialog = (el: EventTarget | null) => el instanceof Element && el.closest('[role="dialog"], [role="alertdialog"]') !== null;
 
 export function dispatchChange(detail: Record<string, unknown>) {
   window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail }));

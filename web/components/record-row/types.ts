@@ -125,6 +125,8 @@ export interface RecordRowState {
   discard(): void;
   unsavedOpen: boolean;
   setUnsavedOpen(open: boolean): void;
+  /** The unsaved-changes question answered. */
+  answerQuestion(choice: "stay" | "discard" | "save"): void;
   /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
   setAttachOpen(open: boolean): void;
   /** A stored record like the row's that is not its own create's: the user's choice. */

@@ -7,25 +7,26 @@ import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } fro
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
-import { isWindowInactive } from "@/components/record-table/inputs";
+import { isWindowInactive, selectOnFocus } from "@/components/record-table/inputs";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { answerReplaces, createSaveQueue, type SaveRequest } from "@/lib/records/row";
+import { answerReplaces, createSaveQueue, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
-import { dispatchChange, holdFocus, whereFocusWent, type HeldFocus } from "./row-focus";
+import { dispatchChange, holdFocus, intoDialog, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
 import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
-import { useTypingField } from "./typing-field";
+import { useFocusedBox } from "./typing-field";
 import { useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
@@ -85,7 +86,8 @@ export function useRecordRow(
   const record = useRef<TableRecord | undefined>(props.initialData);
   // The row's own save answer last taken as its record.
   const answered = useRef<TableRecord | undefined>(undefined);
-  const typing = useTypingField(rowRef);
+  // The row's state of keys, focus, saves and questions (see rowStep); `step` feeds it an event.
+  const machine = useRef<RowState>(OPENED);
   const propsRef = useRef(props);
   propsRef.current = props;
   const yearRef = useRef(year);
@@ -98,7 +100,6 @@ export function useRecordRow(
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
-  const attachOpen = useRef(false);
   const tell = useToldAfterCommit(mounted);
   const [, redraw] = useState(0);
 
@@ -119,7 +120,7 @@ export function useRecordRow(
     snapshot,
     values: valuesRef,
     dateStatus,
-    typing,
+    pushed: (moved) => stepRef.current({ type: "push", moved }, false),
     autoFilled,
     columns: () => propsRef.current.columns,
     setValues: (next) => {
@@ -156,7 +157,7 @@ export function useRecordRow(
 
   const setField = useCallback(
     (field: string, value: unknown) => {
-      typing.changed(field);
+      step({ type: "key", field });
       let next: RowValues = { ...valuesRef.current, [field]: value };
       if (kind.derive) next = kind.derive(next, field);
       if (kind.buildNarration && field !== "narration") {
@@ -274,6 +275,7 @@ export function useRecordRow(
     let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
+    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]));
     try {
       const sent = sendAndEnd(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
@@ -301,8 +303,10 @@ export function useRecordRow(
       }
       // An edit without an answer, or one not sent while the record's earlier write is still
       // out: not a refusal; the list shows the record as it is once that write is settled.
-      if (isWriteUnknown(error) || isWriteBusy(error)) toastWriteError(error);
-      else showRefusal(error);
+      if (isWriteUnknown(error) || isWriteBusy(error)) {
+        unknownAnswer.current = true;
+        toastWriteError(error);
+      } else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
@@ -325,16 +329,110 @@ export function useRecordRow(
 
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
-  const queue = useMemo(() => createSaveQueue((request) => taskRef.current(request)), []);
+  // Each save's end is the row's answer: saved, refused, or unknown (no answer, or not sent while
+  // an earlier write of the record is unknown).
+  const unknownAnswer = useRef(false);
+  // The fields the save sent as this user's changes.
+  const sentFields = useRef<string[]>([]);
+  const queue = useMemo(
+    () =>
+      createSaveQueue(async (request) => {
+        unknownAnswer.current = false;
+        sentFields.current = [];
+        const ok = await taskRef.current(request);
+        const outcome = ok ? "saved" : unknownAnswer.current ? "unknown" : "refused";
+        stepRef.current({ type: "answer", outcome, changed: json(valuesRef.current) !== snapshot.current, sent: sentFields.current });
+        return ok;
+      }),
+    [],
+  );
 
-  const save = useCallback((close: boolean) => queue.trigger({ close }), [queue]);
+  // The last save the row's state sent out, for the caller that waits on it.
+  const lastSave = useRef<Promise<boolean>>(Promise.resolve(false));
+  const focusTarget = useRef<{ el: Element; from: EventTarget | null } | null>(null);
+
+  const carry = (effect: RowEffect) => {
+    switch (effect.type) {
+      case "save":
+        lastSave.current = queue.trigger({ close: effect.close });
+        return;
+      case "save-later":
+        return scheduleDelayed(effect.close);
+      case "ask":
+        return setUnsavedOpen(true);
+      case "close":
+        setUnsavedOpen(false);
+        return finish("cancel");
+      case "take":
+        return takeWaiting(effect.fields);
+      case "select":
+        if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
+        return;
+      case "hold":
+      case "tell":
+        return;
+    }
+  };
+
+  // `carryOut` false: the caller carries the effects out itself (a push's).
+  const step = (event: RowEvent, carryOut = true): RowEffect[] => {
+    const { state, effects } = rowStep(machine.current, event);
+    machine.current = state;
+    if (carryOut) for (const effect of effects) carry(effect);
+    return effects;
+  };
+  const stepRef = useRef(step);
+  stepRef.current = step;
+
+  const save = useCallback((close: boolean): Promise<boolean> => {
+    lastSave.current = Promise.resolve(false);
+    stepRef.current({ type: "enter", close });
+    return lastSave.current;
+  }, []);
+
+  // Another user's values that waited while their box held the focus go in once it is left, into
+  // the fields the user did not type in.
+  const takeWaiting = (fields: readonly string[]) => {
+    const stored = record.current ? kind.valuesOf(record.current) : null;
+    if (!stored || closed.current) return;
+    const base = baseValues();
+    let next = valuesRef.current;
+    let nextBase = base;
+    for (const field of fields) {
+      if (json(next[field]) !== json(base[field])) continue;
+      next = { ...next, [field]: stored[field] };
+      nextBase = { ...nextBase, [field]: stored[field] };
+    }
+    if (next === valuesRef.current) return;
+    snapshot.current = json(nextBase);
+    setValues(next);
+    refreshShown();
+  };
+
+  // The box focused is reported before any key can land: it is the user's from now on.
+  useFocusedBox(rowRef, (field, el, from) => {
+    if (closed.current) return;
+    focusTarget.current = { el, from };
+    try {
+      stepRef.current({ type: "focus", field });
+    } finally {
+      focusTarget.current = null;
+    }
+  });
+
+  // A write of this row's record that got no answer is settled: a save held behind it goes out.
+  useWriteSettled("every", () => {
+    const phase = machine.current.phase;
+    const waiting = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
+    if (waiting && !closed.current) stepRef.current({ type: "settlement", changed: json(valuesRef.current) !== snapshot.current });
+  });
 
   const scheduleDelayed = (close: boolean) => {
     cancelDelayed();
     delayed.current = setTimeout(() => {
       delayed.current = null;
       // Closing the attach dialog saves; the row must not close under it.
-      if (!attachOpen.current) void save(close);
+      if (!machine.current.dialog) void save(close);
     }, DELAYED_SAVE_MS);
   };
 
@@ -364,8 +462,8 @@ export function useRecordRow(
 
   const leave = (field: string, next: EventTarget | null) => {
     // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
-    // nothing is left to check or save.
-    if (closed.current || lettingGo.current) return;
+    // nothing is left to check or save. The question taking the focus is not leaving either.
+    if (closed.current || lettingGo.current || machine.current.phase === "asking" || intoDialog(next)) return;
     const current = valuesRef.current[field];
     const cleaned = kind.left ? kind.left(field, current) : current;
     if (cleaned !== current) setField(field, cleaned);
@@ -375,19 +473,21 @@ export function useRecordRow(
     const isUnique = kind.unique.some((u) => u.field === field);
     // A new row is not created from a field that saves late.
     const createsNew = !opened && kind.createOnLeave === true && !kind.delayedFields.includes(field);
-    if (!isUnique && ((!opened && !createsNew) || inactive)) return;
-    // Focus going to the row's documents (the attach dialog opening) saves nothing: closing the
-    // dialog saves the row.
-    const toDocuments = next instanceof Element && next.closest('[data-slot="row-documents"]') !== null;
-    const held = () => toDocuments || attachOpen.current;
-    whereFocusWent(next, rowRef.current, (leavesRow) => {
-      if (isUnique) {
+    const saves = (opened || createsNew) && !inactive;
+    whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
+      // Focus gone into the box's own list has not left the box.
+      if (intoList(landed) || closed.current) return;
+      // Focus going to the row's documents (the attach dialog opening) or a dialog saves nothing:
+      // closing the dialog saves the row.
+      const toDocuments = landed instanceof Element && landed.closest('[data-slot="row-documents"]') !== null;
+      const to = toDocuments || intoDialog(landed) ? "dialog" : leavesRow ? "out" : "row";
+      const rule: LeaveRule = !saves || isUnique ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
+      stepRef.current({ type: "leave", field, to, rule });
+      if (isUnique && to !== "dialog") {
         void unique.check(field, cleaned).then((free) => {
-          if (free && (opened || createsNew) && !inactive && !held()) void save(leavesRow);
+          if (free && saves && !machine.current.dialog) void save(leavesRow);
         });
-      } else if (held()) return;
-      else if (kind.delayedFields.includes(field)) scheduleDelayed(leavesRow);
-      else void save(leavesRow);
+      }
     });
   };
 
@@ -400,9 +500,11 @@ export function useRecordRow(
     finish("cancel");
   };
 
-  const requestCancel = () => {
-    if (json(valuesRef.current) === snapshot.current) finish("cancel");
-    else setUnsavedOpen(true);
+  const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });
+
+  const answerQuestion = (choice: "stay" | "discard" | "save") => {
+    if (choice !== "discard") setUnsavedOpen(false);
+    step({ type: "dialog-close", dialog: "question", choice });
   };
 
   // A new row takes its serial number from the server; the snapshot follows it.
@@ -441,8 +543,9 @@ export function useRecordRow(
     discard,
     unsavedOpen,
     setUnsavedOpen,
+    answerQuestion,
     setAttachOpen: (open) => {
-      attachOpen.current = open;
+      if (open !== machine.current.dialog) step(open ? { type: "dialog-open", dialog: "documents" } : { type: "dialog-close", dialog: "documents" });
     },
     match: match.choice,
   };

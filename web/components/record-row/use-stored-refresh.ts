@@ -10,9 +10,8 @@ import { toast } from "sonner";
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { isOlderState, takeStoredValues } from "@/lib/records/row";
+import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
 
-import type { TypingField } from "./typing-field";
 import type { RecordRowKind, RowValues } from "./types";
 
 interface RowRefs {
@@ -24,7 +23,8 @@ interface RowRefs {
   snapshot: RefObject<string>;
   values: RefObject<RowValues>;
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
-  typing: TypingField;
+  /** Tells the row's state which fields the push moved; answers what to take, hold and tell. */
+  pushed(moved: readonly string[]): RowEffect[];
   autoFilled: RefObject<string | null>;
   columns(): InlineRowProps<TableRecord>["columns"];
   setValues(next: RowValues): void;
@@ -44,15 +44,24 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const stored = kind.valuesOf(fresh);
     const base = JSON.parse(row.snapshot.current) as RowValues;
     const now = row.values.current;
-    const typing = new Set(Object.entries(row.dateStatus.current).flatMap(([f, st]) => (st === "partial" || st === "invalid" ? [f] : [])));
-    const typedIn = row.typing.current();
-    if (typedIn !== null) typing.add(typedIn);
-    const taken = takeStoredValues(base, now, stored, typing);
+    const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
+    const effects = row.pushed(moved);
+    const taking = new Set(effects.flatMap((e) => (e.type === "take" ? e.fields : [])));
+    const held = new Set(effects.flatMap((e) => (e.type === "hold" ? e.fields : [])));
+    // A date box whose text is not yet a date keeps it too.
+    const keep = new Set(moved.filter((f) => !taking.has(f)));
+    for (const [f, st] of Object.entries(row.dateStatus.current)) if (st === "partial" || st === "invalid") keep.add(f);
+    const taken = takeStoredValues(base, now, stored, keep);
     const earlier = before ? kind.valuesOf(before) : base;
-    const moved = taken.conflicts.filter((f) => json(stored[f]) !== json(earlier[f]));
-    if (moved.length > 0) tellStoredMoved(moved, stored);
+    const told = new Set(effects.flatMap((e) => (e.type === "tell" ? e.fields : [])));
+    const tell = taken.conflicts.filter((f) => (told.has(f) || !held.has(f)) && json(stored[f]) !== json(earlier[f]) && json(now[f]) !== json(stored[f]));
+    if (tell.length > 0) tellStoredMoved(tell, stored, tell.some((f) => !held.has(f)));
     let next = taken.values;
-    const nextBase = taken.base;
+    // A field typed in keeps what was typed over the other's value: its base moves to theirs, so
+    // a save sends it even when it is what the row opened with. A box held keeps its base: it
+    // takes their value once it is left untyped.
+    let nextBase = taken.base;
+    for (const f of taken.conflicts) if (!held.has(f) && keep.has(f)) nextBase = { ...nextBase, [f]: stored[f] };
     if (nextBase === base) return;
     row.snapshot.current = json(nextBase);
     if (next === now) return;
@@ -76,14 +85,15 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
 
   // Another user stored a field this user is changing: what they type stays, and they know that
   // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues) => {
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean) => {
     const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
-    toast.warning(STORED_MOVED, { description: `${named}. ${STORED_MOVED_NOTE}`, duration: 10_000 });
+    toast.warning(`${STORED_MOVED}: ${named}`, { description: typed ? STORED_MOVED_NOTE : STORED_HELD_NOTE, duration: 10_000 });
   };
 }
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
+const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.
 function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: string): string {

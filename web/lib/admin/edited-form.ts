@@ -35,3 +35,80 @@ export function afterSave<F extends FormValues>(form: EditedForm<F>, from: F, se
   for (const k of Object.keys(sent)) if (same(form.values[k], from[k])) (values as FormValues)[k] = sent[k];
   return { base: { ...form.base, ...sent }, values };
 }
+
+/**
+ * The form's state as its events move it: the box holding the focus is the user's until it is
+ * left, typed in or not, so a stored copy taken in meanwhile waits outside it (`held`) and the
+ * user is told; left untyped, the box then takes it.
+ */
+export interface FormState<F extends FormValues> extends EditedForm<F> {
+  focused: string | null;
+  /** Fields typed in since the box took the focus. */
+  typed: readonly string[];
+  held: Partial<F>;
+}
+
+export type FormEvent<F extends FormValues> =
+  | { type: "focus"; field: string }
+  | { type: "key"; patch: Partial<F> }
+  | { type: "leave"; field: string }
+  | { type: "push"; stored: Partial<F> };
+
+export interface FormStep<F extends FormValues> {
+  state: FormState<F>;
+  /** Fields where another administrator's change met this one's (the note). */
+  clashes: Array<keyof F & string>;
+  /** Fields whose stored value waits for their box to be left (the user is told). */
+  told: Array<keyof F & string>;
+}
+
+export function openForm<F extends FormValues>(stored: F): FormState<F> {
+  return { base: stored, values: stored, focused: null, typed: [], held: {} };
+}
+
+export function formStep<F extends FormValues>(state: FormState<F>, event: FormEvent<F>): FormStep<F> {
+  const none = { clashes: [], told: [] };
+  switch (event.type) {
+    case "focus":
+      return { state: { ...state, focused: event.field, typed: [] }, ...none };
+    case "key": {
+      const changed = Object.keys(event.patch).filter((k) => k === state.focused && !same(event.patch[k], state.values[k]));
+      const typed = [...new Set([...state.typed, ...changed])];
+      // Typing over a value that waited outside the box: the user was told, so what they type
+      // goes over theirs without a second note.
+      let { base, held } = state;
+      for (const k of changed) {
+        if (!(k in held)) continue;
+        base = { ...base, [k]: (held as FormValues)[k] };
+        const { [k]: _, ...rest } = held as FormValues;
+        held = rest as Partial<F>;
+      }
+      return { state: { ...state, base, held, values: { ...state.values, ...event.patch }, typed }, ...none };
+    }
+    case "leave": {
+      if (state.focused !== event.field) return { state, ...none };
+      const { [event.field]: waiting, ...held } = state.held as FormValues;
+      let next: FormState<F> = { ...state, focused: null, typed: [], held: held as Partial<F> };
+      if (event.field in state.held && !state.typed.includes(event.field) && same(state.values[event.field], state.base[event.field])) {
+        next = { ...next, values: { ...next.values, [event.field]: waiting }, base: { ...next.base, [event.field]: waiting } };
+      }
+      return { state: next, ...none };
+    }
+    case "push": {
+      const f = state.focused;
+      const moved = f !== null && f in event.stored && !same(event.stored[f], state.base[f]);
+      const rest = moved ? (Object.fromEntries(Object.entries(event.stored).filter(([k]) => k !== f)) as Partial<F>) : event.stored;
+      const taken = takeStored(state, rest);
+      let next: FormState<F> = { ...state, base: taken.base, values: taken.values };
+      if (!moved || f === null) return { state: next, clashes: taken.clashes, told: [] };
+      const theirs = event.stored[f];
+      // Typed in: what was typed stays over theirs (a clash, as for any field this user changed).
+      if (state.typed.includes(f) || !same(state.values[f], state.base[f])) {
+        next = { ...next, base: { ...next.base, [f]: theirs } };
+        return { state: next, clashes: same(theirs, state.values[f]) ? taken.clashes : [...taken.clashes, f as keyof F & string], told: [] };
+      }
+      next = { ...next, held: { ...state.held, [f]: theirs } };
+      return { state: next, clashes: taken.clashes, told: [f as keyof F & string] };
+    }
+  }
+}

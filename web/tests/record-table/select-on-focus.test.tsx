@@ -1,10 +1,8 @@
-// An inline box selects its text a frame after it is focused, so that typing replaces it; keys
-// typed before that frame must stay.
-import { afterEach, describe, expect, it, vi } from "vitest";
+// An inline box selects its text in its focus handler, so that the first key typed replaces it;
+// the mouse-up of the click that focused it must not put the caret into the selection.
+import { afterEach, describe, expect, it } from "vitest";
 
-import { selectInputOnFocus } from "@/components/record-table/inputs";
-
-type Focus = Parameters<typeof selectInputOnFocus>[0];
+import { selectOnFocus } from "@/components/record-table/inputs";
 
 function box(value: string) {
   const input = document.createElement("input");
@@ -15,24 +13,18 @@ function box(value: string) {
 }
 
 describe("selecting a box's text on focus", () => {
-  afterEach(() => {
-    vi.unstubAllGlobals();
-    document.body.replaceChildren();
-  });
+  afterEach(() => document.body.replaceChildren());
 
   it.each([
-    { case: "nothing typed before the frame: the text is selected", typed: null, selected: [0, 4] },
-    { case: "a key typed before the frame: nothing is selected", typed: "43", selected: [2, 2] },
-  ])("$case", ({ typed, selected }) => {
-    const frames: FrameRequestCallback[] = [];
-    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    { case: "focused by a key: selected at once", click: false, mouseUpPrevented: false },
+    { case: "focused by a click: selected at once, and the click's mouse-up keeps the selection", click: true, mouseUpPrevented: true },
+  ])("$case", ({ click, mouseUpPrevented }) => {
     const input = box("4300");
-    selectInputOnFocus({ currentTarget: input, relatedTarget: null } as unknown as Focus);
-    if (typed !== null) {
-      input.value = typed;
-      input.setSelectionRange(typed.length, typed.length);
-    }
-    for (const frame of frames) frame(0);
-    expect([input.selectionStart, input.selectionEnd]).toEqual(selected);
+    if (click) window.dispatchEvent(new MouseEvent("mousedown"));
+    selectOnFocus(input, document.body);
+    expect([input.selectionStart, input.selectionEnd]).toEqual([0, 4]);
+    const up = new MouseEvent("mouseup", { cancelable: true });
+    input.dispatchEvent(up);
+    expect(up.defaultPrevented).toBe(mouseUpPrevented);
   });
 });

@@ -13,7 +13,15 @@ let installed = false;
 function install() {
   if (installed || typeof window === "undefined") return;
   installed = true;
-  window.addEventListener("mousedown", () => (times.mouseDown = performance.now()), true);
+  window.addEventListener(
+    "mousedown",
+    () => {
+      times.mouseDown = performance.now();
+      mouseDown = true;
+    },
+    true,
+  );
+  window.addEventListener("mouseup", () => (mouseDown = false), true);
   window.addEventListener(
     "keydown",
     (e) => {
@@ -39,19 +47,29 @@ export function shouldSaveOnBlur(container: Element | null | undefined, next: Ev
 }
 
 const focusedBefore = new WeakSet<Element>();
+let mouseDown = false;
 
-export function selectInputOnFocus(event: FocusEvent<HTMLInputElement | HTMLTextAreaElement>): void {
+/**
+ * Selects a box's text as it takes the focus, there and then, so that no key can land before the
+ * selection. When a click focused it, that click's mouse-up is kept from putting the caret into
+ * the selection (the engines defer the caret of a press inside a selection to the mouse-up).
+ */
+export function selectOnFocus(el: Element, from: EventTarget | null): void {
   install();
-  const el = event.currentTarget;
+  if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.closest("[data-own-keys]")) return;
   const firstFocus = !focusedBefore.has(el);
   focusedBefore.add(el);
-  if (!shouldSelectOnFocus({ firstFocus, fromElement: event.relatedTarget instanceof Element }, times, performance.now())) return;
-  // Selected a frame later, so the click that focused the box does not undo it; but keys typed
-  // in the meantime stay: selecting them would let the next key replace them.
-  const valueAtFocus = el.value;
-  requestAnimationFrame(() => {
-    if (document.activeElement === el && el.value === valueAtFocus) el.select();
-  });
+  if (!shouldSelectOnFocus({ firstFocus, fromElement: from instanceof Element }, times, performance.now())) return;
+  el.select();
+  if (!mouseDown) return;
+  const keep = (e: MouseEvent) => {
+    if (document.activeElement === el) e.preventDefault();
+  };
+  window.addEventListener("mouseup", keep, { capture: true, once: true });
+}
+
+export function selectInputOnFocus(event: FocusEvent<HTMLInputElement | HTMLTextAreaElement>): void {
+  selectOnFocus(event.currentTarget, event.relatedTarget);
 }
 
 const CANDIDATES = "input:not([disabled]), select:not([disabled]), button:not([disabled]):not([tabindex='-1'])";

@@ -3,3 +3,4 @@ export * from "./save-queue";
 export * from "./normalise";
 export * from "./stored-create";
 export * from "./days";
+export * from "./row-machine";

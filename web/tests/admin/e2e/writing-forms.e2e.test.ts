@@ -417,3 +417,33 @@ describe.concurrent("two administrators on every form that writes", () => {
     // Two windows and up to four saves: a row beside two others on a busy machine takes minutes.
   }, 180_000);
 });
+
+// A box holding the focus is this administrator's: the other's save waits outside it, they are
+// told, and their keys go on from what the box showed (the selected 10 typed over with 12).
+describe("another administrator's save while a box of the form holds the focus", () => {
+  it("the TT charge, its 10 selected: the box keeps 10 and the typed 12 is stored", async () => {
+    const server = suite.server;
+    await prepare(server, 0);
+    server.tally.settings = { ...server.tally.settings, ttChargeAmount: 10, companyName: "Velk Trading LLC" };
+    const form = tallyForm(0, server);
+    addAdmin(server, "Ann-0-admin");
+    addAdmin(server, "Ben-0-admin");
+    const a = await open("Ann-0-admin", form.path);
+    await form.ready(a);
+    const b = await open("Ben-0-admin", form.path);
+    await form.ready(b);
+
+    const amount = (p: Page) => p.locator("#tally-ttChargeAmount");
+    await amount(a).click();
+    await a.keyboard.press("ControlOrMeta+a");
+    await amount(b).fill("15");
+    await form.save(b, "x");
+    await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    await toast(a, "Another administrator changed this form").waitFor();
+    expect(await amount(a).inputValue()).toBe("10");
+    await a.keyboard.type("12");
+    await form.save(a, "x");
+    await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    expect(server.tally.settings.ttChargeAmount).toBe(12);
+  }, 120_000);
+});

@@ -1,0 +1,72 @@
+// The open row's keys in the real window, where focus, selection and blur come in the engine's
+// own order: Escape after typing asks and stores nothing, a click followed at once by typing
+// replaces the stored amount, and another user's push before the first key is not typed into.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { followLink, signIn, useProgram } from "./harness.mjs";
+
+const year = new Date().getFullYear();
+let session, server;
+const skip = useProgram((started) => ({ session, server } = started), { seed: true });
+
+const stored = async () => server.control("records", { kind: "BANK_PAYMENT", year });
+const amountOf = async (id) => (await stored()).find((r) => r.id === id)?.amount;
+const amountCell = (id) => `tr[data-row-id="${id}"] td[data-column-id="amount"]`;
+const BOX = 'tr[data-slot="inline-row"] td[data-column-id="amount"] input';
+const rowClosed = async () => (await session.text('tr[data-slot="inline-row"]')) === null;
+const boxFocused = () => session.execute("return document.activeElement === document.querySelector(arguments[0]);", [BOX]);
+const ENTER = "\uE007";
+// The listed amount without its group separators (the engine's locale decides them).
+const listed = (text) => (text ?? "").replace(/[^\d.]/g, "");
+const ESCAPE = "\uE00C";
+
+// Another user's save of the payment's amount, pushed to the window.
+async function setAmount(id, amount) {
+  const record = (await stored()).find((r) => r.id === id);
+  const saved = { ...record, amount, updatedAt: new Date().toISOString() };
+  await server.control("records", { kind: "BANK_PAYMENT", records: [saved] });
+  server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: saved, id: saved.id, client_id: "another-window" });
+}
+
+// Each test on a payment of its own, its amount set to 1462.
+async function paymentAt(n) {
+  const id = (await stored()).sort((a, b) => Number(b.slNo) - Number(a.slNo))[n].id;
+  await setAmount(id, 1462);
+  await session.waitFor(async () => listed(await session.text(amountCell(id))) === "1462.00", "the listed 1462", 20000);
+  return id;
+}
+
+test("Escape after typing asks, and Discard stores nothing", { skip, timeout: 120000 }, async () => {
+  await signIn(session);
+  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
+  const id = await paymentAt(1);
+  await session.click(amountCell(id));
+  await session.waitFor(boxFocused, "the focused amount", 20000);
+  await session.keys([], [..."9999", ESCAPE]);
+  await session.findButton("Discard", 20000);
+  assert.equal(await amountOf(id), 1462);
+  await session.clickButton("Discard");
+  await session.waitFor(rowClosed, "the row closed", 20000);
+  assert.equal(await amountOf(id), 1462);
+  assert.equal(listed(await session.text(amountCell(id))), "1462.00");
+});
+
+test("a click followed at once by typing replaces the stored amount", { skip, timeout: 120000 }, async () => {
+  const id = await paymentAt(2);
+  await session.clickThenKeys(amountCell(id), [..."1500", ENTER]);
+  await session.waitFor(async () => (await amountOf(id)) !== 1462 && (await rowClosed()), "the saved amount", 20000);
+  assert.equal(await amountOf(id), 1500);
+});
+
+test("another user's push before the first key is held, and the keys replace what the box showed", { skip, timeout: 120000 }, async () => {
+  const id = await paymentAt(3);
+  await session.click(amountCell(id));
+  await session.waitFor(boxFocused, "the focused amount", 20000);
+  await setAmount(id, 7770);
+  const told = () => session.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("AMOUNT is now 7770"));`);
+  await session.waitFor(told, "the user told of 7770", 20000);
+  assert.equal(await session.execute("return document.querySelector(arguments[0]).value;", [BOX]), "1462");
+  await session.keys([], [..."1500", ENTER]);
+  await session.waitFor(async () => (await amountOf(id)) !== 7770 && (await rowClosed()), "the saved amount", 20000);
+  assert.equal(await amountOf(id), 1500);
+});

@@ -1,0 +1,161 @@
+// The open row's behaviour as one step from its state and an event to the next state and what to
+// do. The row's hooks only report events (focus, keys, leaving a box, Enter, Escape, a dialog
+// opening or closing, a push, a save's answer, the settling of a write whose answer was lost)
+// and carry out the effects; no outcome depends on the order in which the browser reports focus,
+// blur and pushes.
+
+/**
+ * untouched: nothing of this user's to save; typed: changes not yet saved; saving: a save is
+ * out; unknown: a save got no answer; held: a save waits behind that unknown write; asking: the
+ * unsaved-changes question is open.
+ */
+export type RowPhase = "untouched" | "typed" | "saving" | "unknown" | "held" | "asking";
+
+export interface RowState {
+  phase: RowPhase;
+  /** Where the row goes back to when the question is answered with Stay. */
+  resume: Exclude<RowPhase, "asking">;
+  /** The box that holds the focus: the user's until it is left, typed in or not. */
+  focused: string | null;
+  /** Fields typed in since the row opened or last saved: a push never replaces them. */
+  typed: readonly string[];
+  /** Fields with another user's value waiting for their box to be left. */
+  held: readonly string[];
+  /** A dialog of the row's own is open (the attach dialog): leaving a box for it is not leaving. */
+  dialog: boolean;
+  /** The save waiting behind an unknown write, and whether it closes the row. */
+  waiting: { close: boolean } | null;
+}
+
+/** How leaving a box saves, by the kind's rules for that field: now, a while later, or not. */
+export type LeaveRule = "now" | "later" | "none";
+
+/** Where the focus went: another box of the row, out of the row, or into a dialog. */
+export type LeftFor = "row" | "out" | "dialog";
+
+export type RowEvent =
+  | { type: "focus"; field: string }
+  | { type: "key"; field: string }
+  | { type: "leave"; field: string; to: LeftFor; rule: LeaveRule }
+  | { type: "enter"; close?: boolean }
+  | { type: "escape"; changed: boolean }
+  | { type: "dialog-open"; dialog: "question" | "documents" }
+  | { type: "dialog-close"; dialog: "question" | "documents"; choice?: "stay" | "discard" | "save" }
+  | { type: "push"; moved: readonly string[] }
+  /** `sent`: the fields the save sent as this user's changes; a field typed back to what is stored stays typed in. */
+  | { type: "answer"; outcome: "saved" | "refused" | "unknown"; changed: boolean; sent: readonly string[] }
+  | { type: "settlement"; changed: boolean };
+
+export type RowEffect =
+  | { type: "save"; close: boolean }
+  | { type: "save-later"; close: boolean }
+  | { type: "ask" }
+  | { type: "close" }
+  /** Another user's values go into these fields' boxes. */
+  | { type: "take"; fields: readonly string[] }
+  /** Another user's values wait outside these boxes. */
+  | { type: "hold"; fields: readonly string[] }
+  /** The user is told these fields changed under them. */
+  | { type: "tell"; fields: readonly string[] }
+  | { type: "select"; field: string };
+
+export interface RowStep {
+  state: RowState;
+  effects: RowEffect[];
+}
+
+export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialog: false, waiting: null };
+
+const without = (list: readonly string[], field: string) => (list.includes(field) ? list.filter((f) => f !== field) : list);
+const adding = (list: readonly string[], field: string) => (list.includes(field) ? list : [...list, field]);
+
+// A save asked for: it goes out, unless an earlier write's outcome is still unknown; then it
+// waits for that write to settle (closing if any of the saves that waited asked to).
+function saving(state: RowState, close: boolean, later = false): RowStep {
+  if (state.phase === "unknown" || state.phase === "held") {
+    return { state: { ...state, phase: "held", waiting: { close: close || (state.waiting?.close ?? false) } }, effects: [] };
+  }
+  if (later) return { state, effects: [{ type: "save-later", close }] };
+  return { state: { ...state, phase: "saving" }, effects: [{ type: "save", close }] };
+}
+
+const settled = (changed: boolean): Exclude<RowPhase, "asking"> => (changed ? "typed" : "untouched");
+
+export function rowStep(state: RowState, event: RowEvent): RowStep {
+  switch (event.type) {
+    case "focus":
+      return { state: { ...state, focused: event.field }, effects: [{ type: "select", field: event.field }] };
+
+    case "key": {
+      const phase = state.phase === "untouched" ? "typed" : state.phase;
+      return { state: { ...state, phase, focused: event.field, typed: adding(state.typed, event.field) }, effects: [] };
+    }
+
+    case "leave": {
+      // The question or the attach dialog taking the focus is not leaving: the box stays the user's.
+      if (event.to === "dialog" || state.phase === "asking" || state.dialog) return { state, effects: [] };
+      const next: RowState = { ...state, focused: state.focused === event.field ? null : state.focused, held: without(state.held, event.field) };
+      // What another user stored while the box held the focus goes in once it is left, unless
+      // the user typed over it (they were told; saving replaces it).
+      const effects: RowEffect[] = state.held.includes(event.field) && !state.typed.includes(event.field) ? [{ type: "take", fields: [event.field] }] : [];
+      if (event.rule === "none") return { state: next, effects };
+      const step = saving(next, event.to === "out", event.rule === "later");
+      return { state: step.state, effects: [...effects, ...step.effects] };
+    }
+
+    case "enter":
+      if (state.phase === "asking") return { state, effects: [] };
+      return saving(state, event.close ?? true);
+
+    case "escape":
+      if (state.phase === "asking") return { state, effects: [] };
+      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state, effects: [{ type: "close" }] };
+      return { state: { ...state, phase: "asking", resume: state.phase }, effects: [{ type: "ask" }] };
+
+    case "dialog-open":
+      if (event.dialog === "documents") return { state: { ...state, dialog: true }, effects: [] };
+      if (state.phase === "asking") return { state, effects: [] };
+      return { state: { ...state, phase: "asking", resume: state.phase }, effects: [] };
+
+    case "dialog-close": {
+      // Closing the attach dialog saves through the row's own Save.
+      if (event.dialog === "documents") return { state: { ...state, dialog: false }, effects: [] };
+      if (state.phase !== "asking") return { state, effects: [] };
+      const back: RowState = { ...state, phase: state.resume };
+      if (event.choice === "discard") return { state: back, effects: [{ type: "close" }] };
+      if (event.choice === "save") return saving(back, true);
+      return { state: back, effects: [] };
+    }
+
+    case "push": {
+      // A box that holds the focus keeps what it shows; a field typed in keeps what was typed.
+      const focused = state.focused;
+      const typedMoved = event.moved.filter((f) => state.typed.includes(f));
+      const hold = focused !== null && event.moved.includes(focused) && !state.typed.includes(focused) ? [focused] : [];
+      const take = event.moved.filter((f) => !typedMoved.includes(f) && !hold.includes(f));
+      const effects: RowEffect[] = take.length > 0 ? [{ type: "take", fields: take }] : [];
+      if (hold.length > 0) effects.push({ type: "hold", fields: hold });
+      const told = [...hold, ...typedMoved];
+      if (told.length > 0) effects.push({ type: "tell", fields: told });
+      return { state: { ...state, held: hold.reduce(adding, state.held) }, effects };
+    }
+
+    case "answer": {
+      // A save waiting behind an unknown write stays waiting; the question stays open.
+      const after = (p: Exclude<RowPhase, "asking">): Exclude<RowPhase, "asking"> =>
+        p === "held" ? "held" : event.outcome === "unknown" ? "unknown" : event.outcome === "saved" ? settled(event.changed) : "typed";
+      const typed = event.outcome === "saved" ? state.typed.filter((f) => !event.sent.includes(f)) : state.typed;
+      if (state.phase === "asking") return { state: { ...state, resume: after(state.resume), typed }, effects: [] };
+      return { state: { ...state, phase: after(state.phase), typed }, effects: [] };
+    }
+
+    case "settlement": {
+      if (state.phase === "held") return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
+      if (state.phase === "unknown") return { state: { ...state, phase: settled(event.changed) }, effects: [] };
+      if (state.phase === "asking" && (state.resume === "unknown" || state.resume === "held")) {
+        return { state: { ...state, resume: settled(event.changed), waiting: null }, effects: [] };
+      }
+      return { state, effects: [] };
+    }
+  }
+}
