@@ -1,8 +1,8 @@
 // The user's shortcut overrides, one set per window, saved whole on the server at every change.
 import { useSyncExternalStore } from "react";
 
-import { readAgainWhile } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { readAgainWhile } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";
 
