@@ -238,7 +238,13 @@ function landed(h: Held, result: unknown): void {
   tellSettled({ command: h.command as CommandName, params: h.params, key: h.key, settlement: { kind: 'done', result } });
   const later = laterOf(h.things, h.seq);
   if (!later) return;
-  const landing: LateLanding = { command: h.command as CommandName, params: h.params, result, later: { command: later.command, params: later.params, sendAgain: later.again } };
+  // Sent again, the later one is what the server holds: the views showing it read again.
+  const sendAgain = async () => {
+    const answer = await later.again();
+    tellSettled({ command: later.command, params: later.params, key: later.key, settlement: { kind: 'done', result: answer } });
+    return answer;
+  };
+  const landing: LateLanding = { command: h.command as CommandName, params: h.params, result, later: { command: later.command, params: later.params, sendAgain } };
   for (const l of [...landingListeners]) {
     try {
       l(landing);

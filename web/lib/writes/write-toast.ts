@@ -4,9 +4,13 @@
 import { toast } from "sonner";
 
 import { AppLogger } from "@/lib/logger";
-import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, settleWrite, type WriteSettlement } from "@/lib/server-api";
+import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, onWriteSettled, settleWrite, type WriteSettlement } from "@/lib/server-api";
 
+import { tellLateLandings } from "./late-landing";
 import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
+
+// Every page that writes tells its writes through here: a write let go of that lands late is told too.
+tellLateLandings();
 
 export const DONE_AFTER_ALL = "Done after all";
 export const DONE_NOTE = "The server has it: the page shows it now.";
@@ -14,6 +18,10 @@ export const NOT_LISTED_YET = "Not in the list yet";
 
 /** The one toast of a write whose outcome is open: each later word of it replaces the one before. */
 export const writeToastId = (key: string): string => `write:${key}`;
+
+/** The toast that offers to send an unknown write again. */
+const againToastId = (key: string): string => `write-again:${key}`;
+if (typeof window !== "undefined") onWriteSettled(({ key }) => void toast.dismiss(againToastId(key)));
 
 /** How a page words the ending of its unknown writes, where the plain words would say less. */
 export interface EndingWords {
@@ -52,10 +60,9 @@ export function toastWriteError(err: unknown, failure?: string, words: EndingWor
     // Pressed again while the first is unanswered: the user may choose to send it again, told
     // what sending it again may do.
     const key = err.key;
-    toast.info(err.message, {
-      id: writeToastId(key),
-      ...(err.unknown ? { description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } } : {}),
-    });
+    if (!err.unknown) toast.info(err.message, { id: writeToastId(key) });
+    // A toast of its own, gone once the write is settled: the offer never stays beside "Done after all".
+    else toast.info(err.message, { id: againToastId(key), description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } });
     return false;
   }
   const text = formatError(err);
