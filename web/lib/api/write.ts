@@ -56,12 +56,15 @@ export class WriteBusyError extends Error {
   readonly unknown: boolean;
   /** The command of the write held. */
   readonly command: string;
-  constructor(key: string, unknown: boolean, command = '') {
+  /** How the unknown write held ends (null while it is only in flight): a save held behind it goes out then, over what it left. */
+  readonly settled: Promise<WriteSettlement> | null;
+  constructor(key: string, unknown: boolean, command = '', settled: Promise<WriteSettlement> | null = null) {
     super(unknown ? NOT_ANSWERED_YET : STILL_SENDING);
     this.name = 'WriteBusyError';
     this.key = key;
     this.unknown = unknown;
     this.command = command;
+    this.settled = settled;
   }
 }
 
@@ -92,7 +95,8 @@ export class WriteUnknownError extends Error {
   readonly cause: unknown;
   readonly late: Promise<LateOutcome> | null;
   readonly settled: Promise<WriteSettlement>;
-  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>) {
+  private readonly behind: () => boolean;
+  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>, behind: () => boolean = () => false) {
     super(NOT_ANSWERED_YET);
     this.name = 'WriteUnknownError';
     this.command = command;
@@ -102,6 +106,12 @@ export class WriteUnknownError extends Error {
     this.late = lateOutcome(cause);
     this.dropped = this.late === null;
     this.settled = settled;
+    this.behind = behind;
+  }
+
+  /** Whether a send of the same thing was held behind it while it was unknown: what the page shows may not be what it stored. */
+  get heldBehind(): boolean {
+    return this.behind();
   }
 }
 
@@ -125,6 +135,9 @@ interface Held {
   seq: number;
   /** Its late answer on the same socket; null when none can come (the connection dropped). */
   late?: Promise<LateOutcome> | null;
+  settled?: Promise<WriteSettlement>;
+  /** A send of the same thing was held behind it while it was unknown. */
+  heldBehind?: boolean;
 }
 
 /** A write as sent, to be sent again as it was. */
@@ -381,7 +394,8 @@ export async function runWrite<K extends CommandName>(
   const current = holding(things);
   if (current) {
     AppLogger.info(`[Write] ${command} not sent: a write of the same thing is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
-    throw new WriteBusyError(current.key, current.state === 'unknown', current.command);
+    if (current.state === 'unknown') current.heldBehind = true;
+    throw new WriteBusyError(current.key, current.state === 'unknown', current.command, current.settled ?? null);
   }
   const entry: Held = { command, params, key, things, state: 'sending', seq: nextSeq++ };
   held.set(key, entry);
@@ -403,8 +417,9 @@ export async function runWrite<K extends CommandName>(
       entry.settle = resolve;
     });
     entry.state = 'unknown';
+    entry.settled = settled;
     changed();
-    const unknown = new WriteUnknownError(command, key, err, sentAt, settled);
+    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true);
     entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {

@@ -14,6 +14,8 @@ tellLateLandings();
 
 export const DONE_AFTER_ALL = "Done after all";
 export const DONE_NOTE = "The server has it: the page shows it now.";
+/** Said where a change was held behind the write: what the page shows may not be what was stored. */
+export const DONE_HELD_NOTE = "The server has it. The change you made after it is not in it.";
 export const NOT_LISTED_YET = "Not in the list yet";
 
 /** The one toast of a write whose outcome is open: each later word of it replaces the one before. */
@@ -32,10 +34,10 @@ export interface EndingWords {
 }
 
 /** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
-function toastSettled(key: string, command: string, settlement: WriteSettlement, failure: string | undefined, words: EndingWords): void {
+function toastSettled(key: string, command: string, settlement: WriteSettlement, failure: string | undefined, words: EndingWords, heldBehind: boolean): void {
   const id = writeToastId(key);
   if (settlement.kind === "done") {
-    if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: DONE_NOTE });
+    if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: heldBehind ? DONE_HELD_NOTE : DONE_NOTE });
   } else if (settlement.kind === "refused") {
     if (failure === undefined) toast.error(formatError(settlement.error), { id });
     else toast.error(failure, { id, description: formatError(settlement.error) });
@@ -53,7 +55,7 @@ export function toastWriteError(err: unknown, failure?: string, words: EndingWor
   if (isWriteUnknown(err)) {
     // One toast per write, however often it is pressed.
     toast.warning(err.message, { id: writeToastId(err.key), description: NOT_ANSWERED_NOTE });
-    void err.settled.then((s) => toastSettled(err.key, err.command, s, failure, words));
+    void err.settled.then((s) => toastSettled(err.key, err.command, s, failure, words, err.heldBehind));
     return false;
   }
   if (isWriteBusy(err)) {

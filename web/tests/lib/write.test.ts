@@ -136,6 +136,28 @@ describe('one write of a thing at a time', () => {
   });
 });
 
+describe('a save held behind an unknown write', () => {
+  // The held save goes out once the unknown one ends, over what it left; the page is told that
+  // what it shows may not be what was stored.
+  it.each([
+    ['held behind it: it hears the end, and the write is marked as having a change held behind it', true],
+    ['none held: the write is not marked', false],
+  ] as const)('%s', async (_n, press) => {
+    const want = { kind: 'done', result: { id: 91 } };
+    const first = await unknownWrite(null, 'update_bank_payment', { id: 91, request: { amount: 1280 } });
+    let held: WriteBusyError | null = null;
+    if (press) {
+      const second = settle(runWrite('update_bank_payment', { id: 91, request: { amount: 1275 } }, async () => ({ id: 91 }) as never));
+      await until(second.done);
+      held = second.error() as WriteBusyError;
+    }
+    settleWrite(first.key, { kind: 'done', result: { id: 91 } });
+    expect(await first.settled).toEqual(want);
+    expect(first.heldBehind).toBe(press);
+    if (held) expect(await held.settled).toEqual(want);
+  });
+});
+
 describe('settlements', () => {
   it('every page hears an unknown write end, with what was sent', async () => {
     const heard: SettledWrite[] = [];
