@@ -15,6 +15,8 @@ import {
   tallyPost,
   tallyPreviewPost,
   tallyRevertReconciliation,
+  writeKey,
+  writeState,
   type BankRecord,
   type Id,
   type TallyPostRecord,
@@ -203,6 +205,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     const key = tallyFlagKey(request.entityId, String(request.flagKind));
     const forThis = (shown: { request: TallyPostRequest } | null) =>
       !!shown && String(shown.request.entityId) === String(request.entityId) && shown.request.flagKind === request.flagKind;
+    // A preview kept while this post was unanswered reads again now that it has ended otherwise.
+    if (settlement.kind !== "done" && command === "tally_post" && forThis(shownPreview.current)) void follow.current(request, "changed");
     if (settlement.kind === "refused") return setError(key, formatError(settlement.error));
     if (settlement.kind !== "done") return;
     const answer = settlement.result as TallyPostResult | undefined;
@@ -241,6 +245,9 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const answer = await tallyPreviewPost(request);
       if (previewTag.current !== tag || mine !== refreshTag.current) return;
       if (answer.willBeBlocked) {
+        // This user's own post of it is still unanswered: it is likely what the server now holds,
+        // never another's change; its settlement closes the preview and says how it ended.
+        if (writeState(writeKey("tally_post", { request })) !== "idle") return;
         closePreviewNow();
         toast.warning(previewBlocked(blockedText(answer)));
         return;
