@@ -144,7 +144,9 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
     const outcome = postOutcome(result);
     setError(key, outcome.flagError);
-    toast[outcome.toast.kind](outcome.toast.text, toastId === undefined ? undefined : { id: toastId, description: undefined });
+    if (toastId === undefined) toast[outcome.toast.kind](outcome.toast.text);
+    else if (outcome.success) toast.success(DONE_AFTER_ALL, { id: toastId, description: outcome.toast.text });
+    else toast[outcome.toast.kind](outcome.toast.text, { id: toastId, description: undefined });
     if (outcome.success) {
       if (result.ledgerRow) rowUpdate.current(result.ledgerRow);
       else {
