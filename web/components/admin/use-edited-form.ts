@@ -113,6 +113,15 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     [step, label],
   );
 
+  /** Takes in what this user's own write stored (settled after its answer was lost): never another's, so no note. */
+  const own = useCallback(
+    (stored: Partial<F>) => {
+      const next = takeStored(ref.current, stored);
+      put({ base: next.base, values: next.values });
+    },
+    [put],
+  );
+
   /**
    * The values to save: a fresh stored copy with this user's changes over it. When another
    * administrator changed one of those fields since this user last saw it, nothing is to be saved
@@ -171,7 +180,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       .map(([field, value]) => ({ field, label: label(field), theirs: value }));
   }, [theirs, state, label]);
 
-  return { form, values: state.values, base: state.base, open, edit, update, take, mergeFresh, submit, saved, edited, clashes };
+  return { form, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

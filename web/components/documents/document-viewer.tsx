@@ -9,6 +9,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { toastUndoFailure } from "@/components/ui/write-toast";
 import { fileBaseName, fileKindOf, isStoredPath, stripQuery } from "@/lib/documents";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { getFileUrl, replaceDocument, undoAction, uploadFile, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { ImageEditDialog } from "./image-edit-dialog";
@@ -167,8 +168,10 @@ function ViewerBody({
           },
         },
       });
-    } catch {
-      toast.error("Failed to replace document");
+    } catch (err) {
+      // Unanswered, it may be done: told as not answered yet, and settled by a read of the record.
+      logWriteError("Failed to replace document:", err);
+      toastWriteError(err, "Failed to replace document");
     } finally {
       setReplacing(false);
     }

@@ -18,7 +18,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { isChangeOfKind } from "@/lib/records/data-changed";
 import { requestRecordFocus } from "@/lib/records/focus-handoff";
-import { authorOf, authorship, findStoredCreates, nameSharedIn, type Authorship, type StoredBy } from "@/lib/records/row";
+import { authorOf, authorship, findStoredCreates, nameSharedFor, type Authorship, type StoredBy } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { settleWrite, whenReadSettles, type RecordKind, type User, type WriteSettlement } from "@/lib/server-api";
 
@@ -60,9 +60,10 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
     const whose = async (author: StoredBy): Promise<Authorship> => {
       const user = page().user() ?? (await ServerApi.getCurrentUser().catch(() => null));
       const name = typeof user?.name === "string" ? user.name : null;
-      // A name tells only when no other user has it: asked only when the name is the user's.
+      // The user's own name is theirs unless the users list shows another of it: asked only when
+      // the name is the user's, and only of a user who may read the list (a clerk's shows no one).
       const named = author.userId === null && author.by !== null && name !== null && author.by.trim() === name.trim();
-      const nameShared = named ? await ServerApi.getUsers().then((users) => nameSharedIn(users, name), () => null) : null;
+      const nameShared = named ? await nameSharedFor(user?.role, name, () => ServerApi.getUsers()) : null;
       return authorship(author, { id: user?.id ?? null, name, nameShared });
     };
     let how: "late" | "stored" = "late";

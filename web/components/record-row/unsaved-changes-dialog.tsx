@@ -45,7 +45,8 @@ export function UnsavedChangesDialog({
 export const MATCH_TITLE = "A matching record exists";
 
 // Asked when a create got no answer and the list holds a record like it that another user (or an
-// earlier entry) stored: take that one, or create this one all the same.
+// earlier entry) stored: take that one, or create this one all the same. Sending again may store
+// it twice, so keeping what is stored is the main button and has the focus (Enter keeps).
 export function MatchingRecordDialog({ text, onKeep, onCreate, onStay }: { text: string | null; onKeep: () => void; onCreate: () => void; onStay: () => void }) {
   return (
     <Dialog open={text !== null} onOpenChange={(next) => !next && onStay()}>
@@ -55,10 +56,12 @@ export function MatchingRecordDialog({ text, onKeep, onCreate, onStay }: { text:
           <DialogDescription>{text}</DialogDescription>
         </DialogHeader>
         <DialogFooter>
-          <Button variant="outline" onClick={onKeep}>
+          <Button variant="outline" onClick={onCreate}>
+            Create anyway
+          </Button>
+          <Button autoFocus onClick={onKeep}>
             Keep it
           </Button>
-          <Button onClick={onCreate}>Create anyway</Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

@@ -5,7 +5,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { toast } from "sonner";
 
 import { useReadAgain } from "@/components/frame/read-again";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { DONE_AFTER_ALL, DONE_NOTE, toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import {
@@ -15,6 +15,8 @@ import {
   tallyPost,
   tallyPreviewPost,
   tallyRevertReconciliation,
+  writeKey,
+  writeState,
   type BankRecord,
   type Id,
   type TallyPostRecord,
@@ -141,11 +143,14 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
     );
 
   // Applies an answer: the flag's error, the toast and the row. True on success.
-  const apply = (target: Target, result: TallyPostResult): { success: boolean; dialogError: string | null } => {
+  // `toastId`: the toast of the unanswered write it settles, which it replaces (one toast per write).
+  const apply = (target: Target, result: TallyPostResult, toastId?: string): { success: boolean; dialogError: string | null } => {
     const key = tallyFlagKey(target.request.entityId, String(target.request.flagKind));
     const outcome = postOutcome(result);
     setError(key, outcome.flagError);
-    toast[outcome.toast.kind](outcome.toast.text);
+    if (toastId === undefined) toast[outcome.toast.kind](outcome.toast.text);
+    else if (outcome.success) toast.success(DONE_AFTER_ALL, { id: toastId, description: outcome.toast.text });
+    else toast[outcome.toast.kind](outcome.toast.text, { id: toastId, description: undefined });
     if (outcome.success) {
       if (result.ledgerRow) rowUpdate.current(result.ledgerRow);
       else {
@@ -179,7 +184,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const text = formatError(e);
       setError(key, text);
       if (inDialog && previewTag.current === tag) setPreviewError(text);
-      toastWriteError(e);
+      // Its late answer is told where it is applied, in place of this toast.
+      toastWriteError(e, undefined, { ownDone: true });
     } finally {
       markBusy(key, false);
       if (inDialog) setPreviewBusy(false);
@@ -199,18 +205,21 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
   // A post or revert whose answer did not come, settled later (its late answer, or the record's
   // post read once the server could no longer be at it): the box, the flag and an open dialog
   // for it show how it ended.
-  useWriteSettled(["tally_post", "tally_revert_reconciliation"], ({ command, params, settlement }) => {
+  useWriteSettled(["tally_post", "tally_revert_reconciliation"], ({ command, params, key: writeKey, settlement }) => {
     const request = (params as { request: TallyPostRequest }).request;
     const target: Target = { request };
     const key = tallyFlagKey(request.entityId, String(request.flagKind));
     const forThis = (shown: { request: TallyPostRequest } | null) =>
       !!shown && String(shown.request.entityId) === String(request.entityId) && shown.request.flagKind === request.flagKind;
+    // A preview kept while this post was unanswered reads again now that it has ended otherwise.
+    if (settlement.kind !== "done" && command === "tally_post" && forThis(shownPreview.current)) void follow.current(request, "changed");
     if (settlement.kind === "refused") return setError(key, formatError(settlement.error));
     if (settlement.kind !== "done") return;
     const answer = settlement.result as TallyPostResult | undefined;
     let success = true;
-    if (answer && typeof answer === "object" && "status" in answer) success = apply(target, answer).success;
+    if (answer && typeof answer === "object" && "status" in answer) success = apply(target, answer, writeToastId(writeKey)).success;
     else {
+      toast.success(DONE_AFTER_ALL, { id: writeToastId(writeKey), description: DONE_NOTE });
       // Read from the record's posts: the flag follows what the server now holds.
       setError(key, null);
       const field = TALLY_FLAGS.find((f) => f.kind === request.flagKind)?.field;
@@ -242,6 +251,9 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const answer = await tallyPreviewPost(request);
       if (previewTag.current !== tag || mine !== refreshTag.current) return;
       if (answer.willBeBlocked) {
+        // This user's own post of it is still unanswered: it is likely what the server now holds,
+        // never another's change; its settlement closes the preview and says how it ended.
+        if (writeState(writeKey("tally_post", { request })) !== "idle") return;
         closePreviewNow();
         toast.warning(previewBlocked(blockedText(answer)));
         return;
@@ -342,7 +354,8 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       const text = formatError(e);
       setError(key, text);
       if (revertTag.current === tag) setRevertError(text);
-      toastWriteError(e);
+      // Its late answer is told where it is applied, in place of this toast.
+      toastWriteError(e, undefined, { ownDone: true });
     } finally {
       markBusy(key, false);
       setRevertBusy(false);

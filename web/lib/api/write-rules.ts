@@ -68,6 +68,7 @@ function recordRules<K extends keyof typeof KIND>(k: K) {
     [`update_${k}`]: {
       things: (p: { id: unknown }) => [recordThing(kind, p.id)],
       shows: async (p: { id: unknown; request: Rec }) => holds(await recordNow(kind, p.id), p.request),
+      again: UPDATE_AGAIN,
     },
     [`delete_${k}`]: {
       things: (p: { id: unknown }) => [recordThing(kind, p.id)],
@@ -114,6 +115,9 @@ const listed = async (command: CommandName, id: unknown, params: Rec = {}) => (a
 const BACKUP_FIELDS = ['enabled', 'schedule', 'retentionLocalDays', 'retentionSftpDays', 'sftpHost', 'sftpPort', 'sftpUser', 'sftpDir', 'authKind', 'allowLegacySshRsa'];
 const pick = (r: Rec, fields: readonly string[]) => Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]]));
 
+// An update sent again does not double: the risk is the first one reaching the server last.
+export const UPDATE_AGAIN = 'The first one may still reach the server: if it comes after this one, its older value is the one kept.';
+
 // The statement files' imports keep their lines' duplicates out: a second send lists the file again, but stores no line twice.
 export const IMPORT_AGAIN = 'Lines the server already holds are skipped if it is sent again, but the file may be listed twice.';
 
@@ -128,13 +132,15 @@ export const WRITE_RULES = {
   update_user: {
     things: (p) => [`user:${String(p.id)}`],
     shows: async (p) => holds((await read<Rec[]>('get_users')).find((u) => sameId(u.id, p.id)) ?? null, p.request as Rec, ['pin']),
+    again: UPDATE_AGAIN,
   },
   delete_user: { things: (p) => [`user:${String(p.id)}`], shows: async (p) => !(await listed('get_users', p.id)) },
   save_user_permissions: {
     things: (p) => [`user:${String(p.request.userId)}:permissions`],
     shows: async (p) => holds((await read<Rec[]>('get_users')).find((u) => sameId(u.id, p.request.userId)) ?? null, { permissions: p.request.permissions }),
+    again: UPDATE_AGAIN,
   },
-  save_user_shortcuts: { things: () => ['my-shortcuts'], shows: async (p) => same(p.request.shortcuts, await read('get_user_shortcuts')) },
+  save_user_shortcuts: { things: () => ['my-shortcuts'], shows: async (p) => same(p.request.shortcuts, await read('get_user_shortcuts')), again: UPDATE_AGAIN },
   mark_notifications_read: {
     things: (p) => p.ids.map((id) => `notification:${String(id)}`),
     shows: async (p) => !(await read<Listed>('get_pending_notifications', { limit: null })).some((n) => p.ids.some((id) => sameId(id, n.id))),
@@ -173,6 +179,7 @@ export const WRITE_RULES = {
   save_document_config: {
     things: (p) => [`document-config:${p.mainType}:${p.documentType}`],
     shows: async (p) => holds((await read<Rec[]>('get_document_configs', { mainType: p.mainType })).find((c) => c.documentType === p.documentType) ?? null, p.request as unknown as Rec),
+    again: UPDATE_AGAIN,
   },
   // A stored file and a new phone session are named only in their answer, which settles them; a
   // phone session's close shows in no state a reply is known to carry, and a page's removal
@@ -206,7 +213,7 @@ export const WRITE_RULES = {
     things: (p) => [...(p.adds ?? []).map((a) => (a as Rec).statementId), ...(p.ignoredStatementIds ?? []), ...(p.unignoredStatementIds ?? [])].map((id) => `statement-line:${String(id)}`),
   },
 
-  save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec) },
+  save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec), again: UPDATE_AGAIN },
   // A sync's status tells one sync from another only by its time: its late answer settles it.
   start_tally_ledger_sync: { things: () => ['tally-ledger-sync'] },
   tally_post: {
@@ -246,10 +253,11 @@ export const WRITE_RULES = {
   undo_batch: { things: () => ['undo-redo'] },
   redo_batch: { things: () => ['undo-redo'] },
 
-  save_page_config: { things: (p) => [`page-config:${p.tableId}`], shows: async (p) => holds(await read('get_page_config', { tableId: p.tableId }), p.request as unknown as Rec) },
+  save_page_config: { things: (p) => [`page-config:${p.tableId}`], shows: async (p) => holds(await read('get_page_config', { tableId: p.tableId }), p.request as unknown as Rec), again: UPDATE_AGAIN },
   save_table_preferences: {
     things: (p) => [`table-preferences:${p.tableId}`],
     shows: async (p) => holds(await read('get_table_preferences', { tableId: p.tableId }), p.request as unknown as Rec),
+    again: UPDATE_AGAIN,
   },
   // The value is listed once learned; a value learned before is only counted up, which no read tells.
   record_field_memory: {
@@ -260,16 +268,18 @@ export const WRITE_RULES = {
       return list.some((m) => learned(m.value) === learned(value));
     },
   },
-  update_field_memory: { things: (p) => [`field-memory:${String(p.id)}`], shows: async (p) => String((await memoryNow(p.id))?.value ?? '') === String(p.request.value).trim() },
+  update_field_memory: { things: (p) => [`field-memory:${String(p.id)}`], shows: async (p) => String((await memoryNow(p.id))?.value ?? '') === String(p.request.value).trim(), again: UPDATE_AGAIN },
   delete_field_memory: { things: (p) => [`field-memory:${String(p.id)}`], shows: async (p) => (await memoryNow(p.id)) === null },
   save_app_setting: {
     things: (p) => [`setting:${p.key}`],
     shows: async (p) => (await read<{ value?: unknown } | null>('get_app_setting', { key: p.key }))?.value === p.request.value,
+    again: UPDATE_AGAIN,
   },
 
   save_backup_settings: {
     things: () => ['backup-settings'],
     shows: async (p) => holds(await read('get_backup_settings'), pick(p.request as unknown as Rec, BACKUP_FIELDS)),
+    again: UPDATE_AGAIN,
   },
   // An empty log shows the clear; a log written since (a backup's run) proves nothing either way.
   clear_backup_logs: { things: () => ['backup-logs'], shows: async () => (await read<unknown[]>('get_backup_logs', { limit: 1 })).length === 0 },
@@ -283,6 +293,7 @@ export const WRITE_RULES = {
   update_master_data: {
     things: (p) => [`master-data:${String(p.id)}`],
     shows: async (p) => holds((await read<Rec[]>('get_master_data')).find((e) => sameId(e.id, p.id)) ?? null, p.request),
+    again: UPDATE_AGAIN,
   },
   delete_master_data: { things: (p) => [`master-data:${String(p.id)}`], shows: async (p) => !(await listed('get_master_data', p.id)) },
   create_reminder_config: {
@@ -295,6 +306,7 @@ export const WRITE_RULES = {
   update_reminder_config: {
     things: (p) => [`reminder:${String(p.id)}`],
     shows: async (p) => holds((await read<Rec[]>('get_reminder_configs')).find((c) => sameId(c.id, p.id)) ?? null, p.request as Rec),
+    again: UPDATE_AGAIN,
   },
   delete_reminder_config: { things: (p) => [`reminder:${String(p.id)}`], shows: async (p) => !(await listed('get_reminder_configs', p.id)) },
   // A test only sends the rule's message now, as every test does: its late answer settles it.

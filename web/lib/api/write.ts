@@ -5,7 +5,11 @@
 //   dropped) leaves the outcome unknown, never failed (WriteUnknownError): the late answer is
 //   still heard, and the write stays held until it, a push or a read settles it;
 // - a refusal carried in a successful frame ({success: false, message}) is a refusal
-//   (WriteRefusedError), like an error frame.
+//   (WriteRefusedError), like an error frame;
+// - a write let go of unsettled (the user chose to send it again, or a read after a drop did not
+//   show it, which proves nothing) is still heard: when it lands after a later write of the same
+//   thing, the views read again and the user is told which value the server now holds.
+import { EVENTS } from '../constants';
 import { AppLogger } from '../logger';
 import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
@@ -52,12 +56,15 @@ export class WriteBusyError extends Error {
   readonly unknown: boolean;
   /** The command of the write held. */
   readonly command: string;
-  constructor(key: string, unknown: boolean, command = '') {
+  /** How the unknown write held ends (null while it is only in flight): a save held behind it goes out then, over what it left. */
+  readonly settled: Promise<WriteSettlement> | null;
+  constructor(key: string, unknown: boolean, command = '', settled: Promise<WriteSettlement> | null = null) {
     super(unknown ? NOT_ANSWERED_YET : STILL_SENDING);
     this.name = 'WriteBusyError';
     this.key = key;
     this.unknown = unknown;
     this.command = command;
+    this.settled = settled;
   }
 }
 
@@ -88,7 +95,8 @@ export class WriteUnknownError extends Error {
   readonly cause: unknown;
   readonly late: Promise<LateOutcome> | null;
   readonly settled: Promise<WriteSettlement>;
-  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>) {
+  private readonly behind: () => boolean;
+  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>, behind: () => boolean = () => false) {
     super(NOT_ANSWERED_YET);
     this.name = 'WriteUnknownError';
     this.command = command;
@@ -98,6 +106,12 @@ export class WriteUnknownError extends Error {
     this.late = lateOutcome(cause);
     this.dropped = this.late === null;
     this.settled = settled;
+    this.behind = behind;
+  }
+
+  /** Whether a send of the same thing was held behind it while it was unknown: what the page shows may not be what it stored. */
+  get heldBehind(): boolean {
+    return this.behind();
   }
 }
 
@@ -117,7 +131,32 @@ interface Held {
   things: readonly string[];
   state: 'sending' | 'unknown';
   settle?: (s: WriteSettlement) => void;
+  /** The order in which the writes went out. */
+  seq: number;
+  /** Its late answer on the same socket; null when none can come (the connection dropped). */
+  late?: Promise<LateOutcome> | null;
+  settled?: Promise<WriteSettlement>;
+  /** A send of the same thing was held behind it while it was unknown. */
+  heldBehind?: boolean;
 }
+
+/** A write as sent, to be sent again as it was. */
+interface Sent {
+  command: CommandName;
+  params: unknown;
+  key: string;
+  things: readonly string[];
+  seq: number;
+  again: () => Promise<unknown>;
+}
+
+let nextSeq = 1;
+// The writes sent lately, newest last: a write that lands late is told apart from a later one of the same thing.
+const RECENT_KEPT = 50;
+const recent: Sent[] = [];
+// The writes let go of before their outcome was known, newest last, until their answer or a read settles them.
+export const LET_GO_KEPT = 20;
+const letGo: Held[] = [];
 
 // The writes in flight or unknown, by their key.
 const held = new Map<string, Held>();
@@ -158,6 +197,101 @@ export function onWriteSettled(listener: (w: SettledWrite) => void): () => void 
   return () => settledListeners.delete(listener);
 }
 
+/** A write let go of unsettled that landed after a later write of the same thing was sent. */
+export interface LateLanding {
+  command: CommandName;
+  params: unknown;
+  /** Its answer; undefined when a read showed it. */
+  result: unknown;
+  /** The later write of the same thing, to be sent again as it was. */
+  later: { command: CommandName; params: unknown; sendAgain: () => Promise<unknown> };
+}
+const landingListeners = new Set<(l: LateLanding) => void>();
+
+/** Calls back with every write let go of that lands after a later write of the same thing. */
+export function onLateLanding(listener: (l: LateLanding) => void): () => void {
+  landingListeners.add(listener);
+  return () => landingListeners.delete(listener);
+}
+
+function tellSettled(ended: SettledWrite): void {
+  for (const l of [...settledListeners]) {
+    try {
+      l(ended);
+    } catch (err) {
+      AppLogger.error(`[Write] ${ended.command}: a page failed to take its settlement:`, err);
+    }
+  }
+}
+
+/** The latest write of any of these things sent after `seq`. */
+const laterOf = (things: readonly string[], seq: number): Sent | undefined =>
+  [...recent].reverse().find((w) => w.seq > seq && w.things.some((t) => things.includes(t)));
+
+// A write let go of unsettled is kept (the oldest dropped past the bound), still heard.
+function keepLetGo(h: Held): void {
+  letGo.push(h);
+  while (letGo.length > LET_GO_KEPT) letGo.shift();
+  void h.late?.then((late) => {
+    if (late.kind === 'answered' && !refusalIn(late.result)) landed(h, late.result);
+    else forget(h);
+  });
+}
+const forget = (h: Held) => {
+  const i = letGo.indexOf(h);
+  if (i >= 0) letGo.splice(i, 1);
+};
+
+// A write let go of is done after all: the views showing it read again and, where a later write of
+// the same thing went out meanwhile, the user is told which value the server now holds.
+function landed(h: Held, result: unknown): void {
+  if (!letGo.includes(h)) return;
+  forget(h);
+  AppLogger.warn(`[Write] ${h.command}: done after all, after it was let go of`);
+  tellSettled({ command: h.command as CommandName, params: h.params, key: h.key, settlement: { kind: 'done', result } });
+  const later = laterOf(h.things, h.seq);
+  if (!later) return;
+  // Sent again, the later one is what the server holds: the views showing it read again.
+  const sendAgain = async () => {
+    const answer = await later.again();
+    tellSettled({ command: later.command, params: later.params, key: later.key, settlement: { kind: 'done', result: answer } });
+    return answer;
+  };
+  const landing: LateLanding = { command: h.command as CommandName, params: h.params, result, later: { command: later.command, params: later.params, sendAgain } };
+  for (const l of [...landingListeners]) {
+    try {
+      l(landing);
+    } catch (err) {
+      AppLogger.error(`[Write] ${h.command}: a page failed to take its late landing:`, err);
+    }
+  }
+}
+
+/**
+ * Checks the writes let go of after a drop (no late answer can come) against the server: one
+ * whose change now shows, after a later write of the same thing, landed late. Called on the
+ * server's pushes, which such a write's store sends too.
+ */
+export async function checkLetGo(): Promise<void> {
+  for (const h of letGo.filter((x) => x.late === null)) {
+    const rule = ruleOf(h.command);
+    const later = laterOf(h.things, h.seq);
+    if (!rule?.shows || !later || writeState(later.key) !== 'idle') continue;
+    // Sent again with the same values, its landing changes nothing.
+    if (JSON.stringify(keyPart(later.params)) === JSON.stringify(keyPart(h.params))) {
+      forget(h);
+      continue;
+    }
+    try {
+      if (await rule.shows(h.params as never)) landed(h, undefined);
+    } catch (err) {
+      AppLogger.warn(`[Write] ${h.command}: could not check whether it landed:`, err);
+    }
+  }
+}
+
+if (typeof window !== 'undefined') window.addEventListener(EVENTS.DATA_CHANGED, () => void (letGo.length > 0 && checkLetGo()));
+
 /** What the user is told when they may send a write again. */
 export const againNote = (command: string): string => ruleOf(command)?.again ?? MAY_DOUBLE;
 
@@ -170,16 +304,12 @@ export function settleWrite(key: string, settlement: WriteSettlement): void {
   const h = held.get(key);
   if (!h || h.state !== 'unknown') return;
   held.delete(key);
+  // Let go of, its outcome is still open: it is kept and heard. After a drop a read that does not
+  // show it proves nothing.
+  if (settlement.kind === 'released' || (settlement.kind === 'absent' && h.late === null)) keepLetGo(h);
   h.settle?.(settlement);
   changed();
-  const ended: SettledWrite = { command: h.command as CommandName, params: h.params, key, settlement };
-  for (const l of [...settledListeners]) {
-    try {
-      l(ended);
-    } catch (err) {
-      AppLogger.error(`[Write] ${h.command}: a page failed to take its settlement:`, err);
-    }
-  }
+  tellSettled({ command: h.command as CommandName, params: h.params, key, settlement });
 }
 
 /**
@@ -264,10 +394,13 @@ export async function runWrite<K extends CommandName>(
   const current = holding(things);
   if (current) {
     AppLogger.info(`[Write] ${command} not sent: a write of the same thing is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
-    throw new WriteBusyError(current.key, current.state === 'unknown', current.command);
+    if (current.state === 'unknown') current.heldBehind = true;
+    throw new WriteBusyError(current.key, current.state === 'unknown', current.command, current.settled ?? null);
   }
-  const entry: Held = { command, params, key, things, state: 'sending' };
+  const entry: Held = { command, params, key, things, state: 'sending', seq: nextSeq++ };
   held.set(key, entry);
+  recent.push({ command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) });
+  while (recent.length > RECENT_KEPT) recent.shift();
   changed();
   const sentAt = performance.now();
   let result: Commands[K]['result'];
@@ -284,10 +417,14 @@ export async function runWrite<K extends CommandName>(
       entry.settle = resolve;
     });
     entry.state = 'unknown';
+    entry.settled = settled;
     changed();
-    const unknown = new WriteUnknownError(command, key, err, sentAt, settled);
+    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true);
+    entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {
+      // Let go of, it is heard as such (a later write of the same key may be held now).
+      if (held.get(key) !== entry) return;
       if (late.kind === 'answered') {
         const refused = refusalIn(late.result);
         settleWrite(key, refused ? { kind: 'refused', error: refused } : { kind: 'done', result: late.result });

@@ -2,7 +2,7 @@
 // folded into one more, dismissed before the server confirms, and reloaded after local midnight.
 import { useSyncExternalStore } from "react";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { clearActionItems, getActionItems, isWriteBusy, isWriteUnknown, type ActionItem, type Id } from "@/lib/server-api";
 

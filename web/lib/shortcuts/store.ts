@@ -3,8 +3,8 @@
 // window's changes over it: a binding saved from the user's other window meanwhile is kept.
 import { useSyncExternalStore } from "react";
 
-import { readAgainWhile } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { readAgainWhile } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { afterSave, takeStored, type EditedForm } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";

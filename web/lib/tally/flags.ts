@@ -1,5 +1,8 @@
 // The three Tally flags of the record tables, and the one reader of a record flag.
-import type { Id, RecordKind, TallyFlagKind } from "@/lib/server-api";
+// Taken from the types themselves, not through the server API, which depends on this module.
+import type { Id } from "@/lib/api/types/common";
+import type { RecordKind } from "@/lib/api/types/records";
+import type { TallyFlagKind } from "@/lib/api/types/tally";
 
 export type { TallyFlagKind };
 

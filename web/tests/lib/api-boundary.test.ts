@@ -8,8 +8,9 @@ import { describe, expect, it } from 'vitest';
 
 const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SCANNED = ['app', 'components', 'lib'];
-// The layer itself, the pieces it is built on, and the pages' hook on the write path's settlements.
-const LAYER = [/^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/use-write-settled\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
+// The layer itself, the pieces it is built on (the Tally flags its rules read), and the pages'
+// hook on the write path's settlements.
+const LAYER = [/^lib\/tally\/flags\.ts$/, /^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/use-write-settled\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
 const INNER = [/^lib\/api(\/|$)/, /^lib\/server-commands$/, /^lib\/api-route$/];
 
 // Where an import specifier points, relative to the web root and without an extension.
@@ -99,7 +100,33 @@ function cycleThrough(files: string[]): string[] | null {
 }
 
 describe('the connection layer imports without cycles', () => {
-  it.each(['lib/ws'])('%s', (dir) => {
-    expect(cycleThrough(sources(dir))).toBeNull();
+  it.each([
+    ['lib/ws', sources('lib/ws')],
+    // The write rules read the Tally flags, which take their types from the layer's own types.
+    ['lib/api with the façade and the Tally flags', [...sources('lib/api'), 'lib/server-api.ts', 'lib/tally/flags.ts']],
+  ])('%s', (_name, files) => {
+    expect(cycleThrough(files)).toBeNull();
+  });
+});
+
+// The library is what the components are built on: it never reaches up into them.
+describe('the library imports nothing from the components', () => {
+  const fromComponents = (file: string, source: string) =>
+    [...source.matchAll(/(?:import|export)\s+(?:type\s+)?[\s\S]*?\s+from\s+['"]([^'"]+)['"]|import\(\s*['"]([^'"]+)['"]\s*\)/g)]
+      .map((m) => m[1] ?? m[2])
+      .filter((spec) => target(file, spec)?.startsWith('components/'));
+
+  it.each([
+    ['an alias import', 'lib/a/b.ts', 'import { toastWriteError } from "@/components/ui/write-toast";', 1],
+    ['a relative import', 'lib/a/b.ts', "import { readAgainWhile } from '../../components/frame/read-again';", 1],
+    ['a lazy import', 'lib/a.ts', "const t = await import('@/components/ui/sonner');", 1],
+    ['a library import', 'lib/a/b.ts', 'import { toastWriteError } from "@/lib/writes/write-toast";', 0],
+  ])('%s', (_name, file, source, count) => {
+    expect(fromComponents(file, source)).toHaveLength(count);
+  });
+
+  it('holds for every library module', () => {
+    const problems = sources('lib').flatMap((f) => fromComponents(f, readFileSync(join(WEB, f), 'utf8')).map((spec) => `${f} imports ${spec}`));
+    expect(problems).toEqual([]);
   });
 });

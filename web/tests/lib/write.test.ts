@@ -18,15 +18,19 @@ import {
   writeState,
   isWriteRefused,
   isWriteUnknown,
+  type LateLanding,
+  onLateLanding,
   type WriteUnknownError,
 } from '../../lib/api/write';
+import { sendServerCommand } from '../../lib/api/transport';
 import { UnansweredError } from '../../lib/ws/requests';
 import type { ReplyFrame } from '../../lib/ws/requests';
 import { settle, tick, until } from './helpers';
 import { signedInSuite } from './signed-in';
 
+
 // The reads below wait for a connected page client, as a page's would.
-signedInSuite();
+const session = signedInSuite();
 // The desk's own clock moves with the timers: a read waits from when the write went out.
 const FAKE: Parameters<typeof vi.useFakeTimers>[0] = { toFake: ['setTimeout', 'clearTimeout', 'performance'] };
 
@@ -132,6 +136,28 @@ describe('one write of a thing at a time', () => {
   });
 });
 
+describe('a save held behind an unknown write', () => {
+  // The held save goes out once the unknown one ends, over what it left; the page is told that
+  // what it shows may not be what was stored.
+  it.each([
+    ['held behind it: it hears the end, and the write is marked as having a change held behind it', true],
+    ['none held: the write is not marked', false],
+  ] as const)('%s', async (_n, press) => {
+    const want = { kind: 'done', result: { id: 91 } };
+    const first = await unknownWrite(null, 'update_bank_payment', { id: 91, request: { amount: 1280 } });
+    let held: WriteBusyError | null = null;
+    if (press) {
+      const second = settle(runWrite('update_bank_payment', { id: 91, request: { amount: 1275 } }, async () => ({ id: 91 }) as never));
+      await until(second.done);
+      held = second.error() as WriteBusyError;
+    }
+    settleWrite(first.key, { kind: 'done', result: { id: 91 } });
+    expect(await first.settled).toEqual(want);
+    expect(first.heldBehind).toBe(press);
+    if (held) expect(await held.settled).toEqual(want);
+  });
+});
+
 describe('settlements', () => {
   it('every page hears an unknown write end, with what was sent', async () => {
     const heard: SettledWrite[] = [];
@@ -215,6 +241,50 @@ describe('settleByRead', () => {
       expect(ended.value()).toEqual({ kind: 'done', result: undefined });
     } finally {
       vi.useRealTimers();
+    }
+  });
+});
+
+// A write let go of before its outcome was known (sent again at the user's word, or not shown by a
+// read after a drop) is still heard: landing after a later write of the same thing, it is told
+// with both values, and the views read again.
+describe('a write let go of that lands late', () => {
+  const KEY = 'maxSalesCashDateDays';
+  const setting = (value: string) => ({ key: KEY, request: { value } });
+  it.each([
+    ['released, its late answer comes after a later save: told, the later one to send again', 'released', 'done', true, true],
+    ['released, its late answer refuses it: nothing told', 'released', 'refused', true, false],
+    ['released, with no later save: the views read again, nothing more told', 'released', 'done', false, false],
+    ['not shown by a read after a drop, then stored after a later save: a push finds it, told', 'absent', 'stored', true, true],
+  ] as const)('%s', async (_n, letGo, end, laterSave, told) => {
+    const heard: SettledWrite[] = [];
+    const landings: LateLanding[] = [];
+    const offs = [onWriteSettled((w) => heard.push(w)), onLateLanding((l) => landings.push(l))];
+    try {
+      let answer!: (f: ReplyFrame | null) => void;
+      const first = await unknownWrite(letGo === 'released' ? new Promise((r) => (answer = r)) : null, 'save_app_setting', setting('31'));
+      settleWrite(first.key, { kind: letGo });
+      let laterSent = 0;
+      if (laterSave) await runWrite('save_app_setting', setting('45'), async () => (laterSent++, { success: true }));
+      heard.length = 0;
+      if (end === 'stored') {
+        // The lost save is stored now, and its push reaches the page.
+        await sendServerCommand('save_app_setting', setting('31'));
+        window.dispatchEvent(new CustomEvent('DATA_CHANGED', { detail: { key: KEY } }));
+      } else answer(end === 'done' ? { status: 'success', result: { success: true } } : { status: 'error', error: { message: 'No' } });
+      if (end !== 'refused') await until(() => heard.length > 0);
+      else await tick();
+      expect(heard.map((w) => [w.command, w.params, w.settlement.kind])).toEqual(end === 'refused' ? [] : [['save_app_setting', setting('31'), 'done']]);
+      expect(landings.map((l) => [l.params, l.later.params])).toEqual(told ? [[setting('31'), setting('45')]] : []);
+      if (!told) return;
+      // Sent again at the user's word, the later one goes out as it was, and the views read again.
+      await landings[0].later.sendAgain();
+      expect(laterSent).toBe(2);
+      expect(heard.at(-1)).toMatchObject({ params: setting('45'), settlement: { kind: 'done' } });
+    } finally {
+      for (const off of offs) off();
+      await sendServerCommand('save_app_setting', setting('30'));
+      void session;
     }
   });
 });

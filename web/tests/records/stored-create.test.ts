@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { matchText } from "@/components/record-row/create-texts";
 import { UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/components/ui/not-seen-yet";
 import { MAY_DOUBLE } from "@/lib/server-api";
-import { authorOf, authorship, findStoredCreate, findStoredCreates, nameSharedIn } from "@/lib/records/row";
+import { authorOf, authorship, findStoredCreate, findStoredCreates, nameSharedFor, nameSharedIn } from "@/lib/records/row";
 
 // A payment create as the row sends it, and the list read again after its answer was lost.
 const request = {
@@ -71,6 +71,20 @@ describe("whose is a stored record like the create", () => {
     ["no signed-in user at all", {}, [{ action: "CREATE", changedBy: "Admin" }], { id: null, name: null, nameShared: null }, "unknown"],
   ])("%s", (_name, record, entries, who, whose) => {
     expect(authorship(authorOf({ ...stored, ...record } as never, entries as never), who)).toBe(whose);
+  });
+
+  // Only an administrator may read the users list: a clerk's, unreadable, is no sign of another
+  // user of their name, so a record their name stored is theirs.
+  it.each([
+    ["an administrator whose list shows the name once", "ADMIN", async () => [{ name: "Admin" }, { name: "Clerk" }], false, true],
+    ["an administrator whose list shows the name twice", "ADMIN", async () => [{ name: "Admin" }, { name: "Admin" }], true, true],
+    ["an administrator whose list could not be read", "ADMIN", () => Promise.reject(new Error("Connection closed")), null, true],
+    ["a clerk, who may not read the list", "USER", () => Promise.reject(new Error("Admin access required")), false, false],
+  ])("whether another user has the name: %s", async (_name, role, users, shared, read) => {
+    let asked = false;
+    const readUsers = () => ((asked = true), users());
+    expect(await nameSharedFor(role, "Admin", readUsers)).toBe(shared);
+    expect(asked).toBe(read);
   });
 
   it("counts a name as shared only when two users hold it", () => {

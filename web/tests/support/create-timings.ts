@@ -4,8 +4,9 @@
 // the list was read, another user's identical record stored meanwhile (one of the same name too),
 // the desk's clock ahead of the server's, and the row closed meanwhile. The rows that turn on who
 // stored a record run again against audit entries in the bookkeeping server's own shape, which
-// name their author only (no user id). Each ends with exactly the records the user made, counted
-// on the server by their author's user id, and each of them listed on the page.
+// name their author only (no user id). Every row runs as an administrator and as a clerk (who may
+// not read the users list). Each ends with exactly the records the user made, counted on the
+// server by their author's user id, and each of them listed on the page.
 import type { Page } from "playwright-core";
 import { it } from "vitest";
 
@@ -67,9 +68,13 @@ const pastTheWait = (p: Page) => runClockUntil(p, 30_500, () => toast(p, NO_ANSW
 /** How the server's audit entries name a record's author: by user id and name (this test server's own), or by name only. */
 type AuditShape = "full" | "spec";
 
+/** Who is signed in: an administrator, or a clerk (role USER, who may not read the users list). */
+type Who = "Admin" | "Clerk";
+
 interface Run {
   p: Page;
   audit: AuditShape;
+  who: Who;
   path: CreatePath;
   suite: BrowserSuite;
   tag: number;
@@ -140,8 +145,9 @@ async function enterTwiceWhileLost(run: Run, stored: boolean) {
 }
 
 // Another user's window stores the very create the page sent (same serial number and values),
-// as the server does any create (logged and pushed), while the page's connection is down.
-async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "unknown") {
+// as the server does any create (logged and pushed), while the page's connection is down. Where
+// only a name tells and the user may not read who else has it, a record of their own name is theirs.
+async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "unknown" | "mine") {
   const { p, path, suite } = run;
   const sent = await sendLost(run, false);
   const { id: _rowsOwn, ...same } = sent.params.request as Rec;
@@ -149,8 +155,15 @@ async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "u
   await toast(p, "Connection closed").waitFor();
   await run.reconnect();
   await run.pastStoring();
+  if (whose === "mine") {
+    await toast(p, FOUND_STORED).waitFor();
+    await inlineRow(p).waitFor({ state: "detached" });
+    return { mine: 0, others: 1, creates: 1 };
+  }
   const dialog = p.getByRole("dialog").filter({ hasText: "A matching record exists" });
   await dialog.waitFor();
+  // Sending again may store it twice: keeping what is stored is the main button, and has the focus.
+  await expect.poll(() => p.evaluate(() => document.activeElement?.textContent)).toBe("Keep it");
   const text = (await dialog.textContent()) ?? "";
   expect(text).toContain(`stored by ${String(who.name)}`);
   // The user's own may still be stored: never said not to be, and creating again may double it.
@@ -323,13 +336,19 @@ export const TIMINGS: Timing[] = [
     timing: "another user's identical record stored meanwhile: shown, never taken as the row's own",
     clock: true,
     byAuthor: true,
-    drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name === "Clerk")!, "other"),
+    drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name !== run.who)!, "other"),
   },
   {
-    timing: "another user of the same name stored the identical record meanwhile: told by user id where given, else said that it cannot be told; never taken as the row's own",
+    timing:
+      "another user of the same name stored the identical record meanwhile: told by user id where given, else by the users list where the user may read it (said that it cannot be told), else taken as the user's",
     clock: true,
     byAuthor: true,
-    drive: (run) => identicalBy(run, run.suite.server.addUser({ name: "Admin", pin: "4321", role: "ADMIN" }) as { name: string }, run.audit === "full" ? "other" : "unknown"),
+    drive: (run) =>
+      identicalBy(
+        run,
+        run.suite.server.addUser({ name: run.who, pin: "4321", role: run.who === "Admin" ? "ADMIN" : "USER" }) as { name: string },
+        run.audit === "full" ? "other" : run.who === "Admin" ? "unknown" : "mine",
+      ),
   },
   {
     timing: "lost while the server is still storing it: no list read decides before the server can be done, and its push settles the row",
@@ -412,23 +431,28 @@ export const TIMINGS: Timing[] = [
 ];
 
 // Every row as this test server names authors, and the rows that turn on who stored a record
-// again with audit entries that name the author only, as the bookkeeping server's do.
-const ROWS: (Timing & { audit: AuditShape })[] = [
+// again with audit entries that name the author only, as the bookkeeping server's do; each as an
+// administrator and as a clerk.
+const SHAPES: (Timing & { audit: AuditShape })[] = [
   ...TIMINGS.map((t) => ({ ...t, audit: "full" as const })),
   ...TIMINGS.filter((t) => t.byAuthor).map((t) => ({ ...t, audit: "spec" as const, timing: `${t.timing} (the author named only)` })),
 ];
+const ROWS: (Timing & { audit: AuditShape; who: Who })[] = (["Admin", "Clerk"] as const).flatMap((who) =>
+  SHAPES.map((t) => ({ ...t, who, timing: `${who === "Admin" ? "an administrator" : "a clerk"}: ${t.timing}` })),
+);
 
 /** The table of answer timings for one create path. */
 export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
-  it.concurrent.each(ROWS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag, audit }) => {
+  it.concurrent.each(ROWS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag, audit, who }) => {
     if (audit === "spec") await suite.server.control("audit-shape", { shape: "spec" });
     const deskClock = clock ? (deskAhead ? { time: Date.now() + deskAhead } : true) : undefined;
-    const p = await openSignedIn(suite, "Admin", path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
+    const p = await openSignedIn(suite, who, path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
     await p.getByRole("button", { name: "Add Record" }).waitFor();
     const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
     const run: Run = {
       p,
       audit,
+      who,
       path,
       suite,
       tag,
@@ -438,7 +462,7 @@ export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
       pastStoring: () => pastStoring(p, suite.server, path.kind),
     };
     // The signed-in user, before any other of the same name is added.
-    const me = [...suite.server.users.values()].find((u) => u.name === "Admin")!;
+    const me = [...suite.server.users.values()].find((u) => u.name === who)!;
     const want = await drive(run);
 
     const records = (await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[];

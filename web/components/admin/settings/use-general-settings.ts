@@ -11,7 +11,8 @@ import {
   SALES_CASH_KEY,
   SALES_CASH_RANGE_MESSAGE,
 } from "@/lib/admin/general-settings";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
+import { useWriteSettled } from "@/lib/use-write-settled";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
@@ -72,6 +73,13 @@ export function useGeneralSettings() {
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
   }, [take]);
+  // A save of this page's whose answer did not come, settled done (late, or after a later save):
+  // the value is this user's own, never another administrator's; the read that follows shows it.
+  const { own } = form;
+  useWriteSettled(["save_app_setting"], ({ params, settlement }) => {
+    const { key, request } = params as { key: string; request: { value: unknown } };
+    if (settlement.kind === "done" && (key === SALES_CASH_KEY || key === DATE_FORMAT_KEY)) own({ [key]: request.value } as Partial<General>);
+  });
   // After a reconnection or a save whose answer did not come: each value read again as on a push,
   // or its read retried.
   useReadAgain("general-settings", () => {

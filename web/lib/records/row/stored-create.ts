@@ -98,7 +98,8 @@ export function authorOf(record: Rec, entries: readonly Rec[] | null): StoredBy 
 export interface Me {
   id: string | number | null;
   name: string | null;
-  /** Whether another user has the same name; null when the users could not be read. */
+  /** Whether the users list shows another user of the same name: false where this user may not
+   *  read the list (no such sign), null when it could be read but was not. */
   nameShared: boolean | null;
 }
 
@@ -113,10 +114,11 @@ export function nameSharedIn(users: readonly { name?: unknown }[], name: string)
 }
 
 /**
- * Whose a record is, by its author: the user id where the server gives one; else the name, which
- * tells only when it is not the user's or no other user has it (a name two users share, or one
- * whose holders could not be read, cannot tell); else it cannot be told. The record was not listed
- * before the create went out (findStoredCreates leaves those out), so no time is compared.
+ * Whose a record is, by its author: the user id where the server gives one; else the name: one
+ * that is the user's own is the user's unless the users list shows another user of that name (a
+ * name two users share cannot tell, nor one whose list was readable but not read); else it cannot
+ * be told. The record was not listed before the create went out (findStoredCreates leaves those
+ * out), so no time is compared.
  */
 export function authorship(author: StoredBy, me: Me): Authorship {
   const myId = me.id === null || me.id === undefined || me.id === "" ? null : String(me.id);
@@ -124,4 +126,14 @@ export function authorship(author: StoredBy, me: Me): Authorship {
   if (author.by === null || !me.name) return "unknown";
   if (!sameName(author.by, me.name)) return "other";
   return me.nameShared === false ? "mine" : "unknown";
+}
+
+/**
+ * Whether the users list shows another user of `name`, for a user of `role`: only an
+ * administrator may read it, so another user's list, unreadable, shows no one (false, not read);
+ * an administrator's list that could not be read tells nothing (null).
+ */
+export async function nameSharedFor(role: unknown, name: string, readUsers: () => Promise<readonly { name?: unknown }[]>): Promise<boolean | null> {
+  if (role !== "ADMIN") return false;
+  return readUsers().then((users) => nameSharedIn(users, name), () => null);
 }

@@ -1,0 +1,57 @@
+// What the user is told when a write the page let go of (sent again at their word, or not shown
+// by a read after a drop) lands after their later write of the same thing: the server now holds
+// the earlier value, and they may save the later one again.
+import { toast } from "sonner";
+
+import { formatError, onLateLanding, type LateLanding } from "@/lib/server-api";
+
+export const EARLIER_LANDED = "An earlier save reached the server after your later one";
+export const SAVE_LATER_AGAIN = "Save the later one again";
+
+type Rec = Record<string, unknown>;
+const isRec = (v: unknown): v is Rec => v !== null && typeof v === "object" && !Array.isArray(v);
+const shown = (v: unknown) => (v === null || v === undefined || v === "" ? "nothing" : typeof v === "object" ? JSON.stringify(v) : String(v));
+
+/** A write's values by the field they set: its request's fields, or a setting's value under its key. */
+function valuesOf(params: unknown): Rec {
+  if (!isRec(params)) return {};
+  const request = isRec(params.request) ? params.request : params;
+  if (typeof params.key === "string" && "value" in request) return { [params.key]: request.value };
+  return request;
+}
+
+/** The fields the two writes set differently, as "field value" of each; every field of the earlier when none differ. */
+export function landingValues(landing: Pick<LateLanding, "params" | "later">): { now: string; later: string } {
+  const early = valuesOf(landing.params);
+  const late = valuesOf(landing.later.params);
+  const differ = Object.keys(early).filter((k) => k in late && JSON.stringify(early[k]) !== JSON.stringify(late[k]));
+  const fields = differ.length > 0 ? differ : Object.keys(early);
+  return {
+    now: fields.map((k) => `${k} ${shown(early[k])}`).join(", "),
+    later: fields.map((k) => `${k} ${shown(late[k])}`).join(", "),
+  };
+}
+
+function tell(landing: LateLanding): void {
+  const { now, later } = landingValues(landing);
+  toast.warning(EARLIER_LANDED, {
+    description: `The server now holds ${now}, not your later ${later}.`,
+    duration: Infinity,
+    action: {
+      label: SAVE_LATER_AGAIN,
+      onClick: () =>
+        void landing.later.sendAgain().then(
+          () => toast.success("Saved again", { description: `The server holds ${later}.` }),
+          (err) => toast.error("Not saved again", { description: formatError(err) }),
+        ),
+    },
+  });
+}
+
+let told = false;
+/** Tells every late landing, once for the page however often it is called. */
+export function tellLateLandings(): void {
+  if (told || typeof window === "undefined") return;
+  told = true;
+  onLateLanding(tell);
+}

@@ -1,0 +1,92 @@
+// How the pages tell the user what became of a write that did not succeed: a write without an
+// answer is "not answered yet", never a failure, and its toast turns into what settled it; a
+// second press of a write still out is a short note; anything else is the failure it is.
+import { toast } from "sonner";
+
+import { AppLogger } from "@/lib/logger";
+import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, onWriteSettled, settleWrite, type WriteSettlement } from "@/lib/server-api";
+
+import { tellLateLandings } from "./late-landing";
+import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
+
+// Every page that writes tells its writes through here: a write let go of that lands late is told too.
+tellLateLandings();
+
+export const DONE_AFTER_ALL = "Done after all";
+export const DONE_NOTE = "The server has it: the page shows it now.";
+/** Said where a change was held behind the write: what the page shows may not be what was stored. */
+export const DONE_HELD_NOTE = "The server has it. The change you made after it is not in it.";
+export const NOT_LISTED_YET = "Not in the list yet";
+
+/** The one toast of a write whose outcome is open: each later word of it replaces the one before. */
+export const writeToastId = (key: string): string => `write:${key}`;
+
+/** The toast that offers to send an unknown write again. */
+const againToastId = (key: string): string => `write-again:${key}`;
+if (typeof window !== "undefined") onWriteSettled(({ key }) => void toast.dismiss(againToastId(key)));
+
+/** How a page words the ending of its unknown writes, where the plain words would say less. */
+export interface EndingWords {
+  /** What the write was, named when it is not in the list yet. */
+  absent?: UnseenWrite;
+  /** The page says "done" itself (its own success text, under writeToastId). */
+  ownDone?: boolean;
+}
+
+/** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
+function toastSettled(key: string, command: string, settlement: WriteSettlement, failure: string | undefined, words: EndingWords, heldBehind: boolean): void {
+  const id = writeToastId(key);
+  if (settlement.kind === "done") {
+    if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: heldBehind ? DONE_HELD_NOTE : DONE_NOTE });
+  } else if (settlement.kind === "refused") {
+    if (failure === undefined) toast.error(formatError(settlement.error), { id });
+    else toast.error(failure, { id, description: formatError(settlement.error) });
+  } else if (settlement.kind === "absent") {
+    if (words.absent) toastNotSeenYet(words.absent, { id });
+    else toast.warning(NOT_LISTED_YET, { id, description: againNote(command) });
+  }
+}
+
+/**
+ * True when the error was a failure (shown as one); false for an unanswered or unsent write, whose
+ * one toast later says how it ended, in `words` where the page gives them.
+ */
+export function toastWriteError(err: unknown, failure?: string, words: EndingWords = {}): boolean {
+  if (isWriteUnknown(err)) {
+    // One toast per write, however often it is pressed.
+    toast.warning(err.message, { id: writeToastId(err.key), description: NOT_ANSWERED_NOTE });
+    void err.settled.then((s) => toastSettled(err.key, err.command, s, failure, words, err.heldBehind));
+    return false;
+  }
+  if (isWriteBusy(err)) {
+    // Pressed again while the first is unanswered: the user may choose to send it again, told
+    // what sending it again may do.
+    const key = err.key;
+    if (!err.unknown) toast.info(err.message, { id: writeToastId(key) });
+    // A toast of its own, gone once the write is settled: the offer never stays beside "Done after all".
+    else toast.info(err.message, { id: againToastId(key), description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } });
+    return false;
+  }
+  const text = formatError(err);
+  if (failure === undefined) toast.error(text);
+  else toast.error(failure, { description: text });
+  return true;
+}
+
+/**
+ * Logs a write that did not succeed as what it is: one without an answer, or not sent while the
+ * same is out, has an unknown outcome (a warning); anything else failed.
+ */
+export function logWriteError(prefix: string, err: unknown): void {
+  if (!isWriteUnknown(err) && !isWriteBusy(err)) return void AppLogger.error(prefix, err);
+  const doing = prefix.replace(/^(\[[^\]]*\]\s*)?(Failed to|Error)\s+/i, "$1").replace(/[:\s]+$/, "");
+  const what = doing.charAt(0).toUpperCase() + doing.slice(1);
+  if (isWriteUnknown(err)) AppLogger.warn(`${what}: no answer yet, outcome unknown (${err.dropped ? "connection dropped" : "wait ran out"})`);
+  else AppLogger.warn(`${what}: not sent, the same write is still ${err.unknown ? "unanswered" : "in flight"}`);
+}
+
+/** An undo or redo that did not succeed: unanswered or not sent, else refused with its message. */
+export function toastUndoFailure(outcome: { message?: string; open?: Error }, fallback: string): void {
+  if (outcome.open) toastWriteError(outcome.open);
+  else toast.error(outcome.message || fallback);
+}

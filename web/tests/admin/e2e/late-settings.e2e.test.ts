@@ -1,0 +1,81 @@
+// A settings save whose answer comes late, after the user went on: the page follows the server.
+// Its own late save is never called another administrator's, and when it lands after a later
+// save (sent again at the user's word), the page says which value the server now holds and offers
+// to save the later one again. Each row ends with the value the server holds.
+import type { Page } from "playwright-core";
+import { describe, it } from "vitest";
+
+import { browserSuite, expect, runClockUntil } from "../../support/browser";
+import { openSignedIn, toast } from "../../nav/e2e/session";
+
+const suite = browserSuite({ server: { seed: true } });
+const KEY = "maxSalesCashDateDays";
+const days = (p: Page) => p.locator(`#${KEY}`);
+const save = (p: Page) => p.getByRole("button", { name: "Save Settings" });
+const ANOTHER = "Changed by another administrator";
+const EARLIER_LANDED = "An earlier save reached the server after your later one";
+
+// The first save of the days is held by the server until the test answers it; the page waits past its 30 s.
+async function saveHeld(p: Page, value: string) {
+  let answer!: () => void;
+  const answered = new Promise<void>((r) => (answer = r));
+  const real = suite.server.commands.get("save_app_setting")!.handler as (ctx: unknown) => unknown;
+  suite.server.script("save_app_setting", { fn: async (ctx: unknown) => (await answered, real(ctx)) }, { times: 1 });
+  await days(p).fill(value);
+  await save(p).click();
+  await suite.server.waitForCommand("save_app_setting");
+  await runClockUntil(p, 30_500, () => toast(p, "The server has not answered yet").isVisible());
+  return answer;
+}
+
+describe("general settings: a save answered late", () => {
+  it.each([
+    {
+      name: "the user typed on meanwhile: their own late save is theirs, never another administrator's, and their value stays to save",
+      then: async (p: Page, answer: () => void) => {
+        await days(p).fill("45");
+        const reads = () => suite.server.received({ command: "get_app_setting" }).length;
+        const before = reads();
+        answer();
+        await toast(p, "Done after all").waitFor();
+        // The page reads the value again once the save is settled, and takes it in.
+        await expect.poll(reads).toBeGreaterThan(before);
+        await p.clock.runFor(500);
+        expect(await p.getByText(ANOTHER).count()).toBe(0);
+        await expect.poll(() => days(p).inputValue()).toBe("45");
+        await save(p).click();
+        await toast(p, "Settings saved successfully").waitFor();
+        return "45";
+      },
+    },
+    {
+      name: "sent again and a later value saved meanwhile: said which value the server now holds, and Save the later one again stores it",
+      then: async (p: Page, answer: () => void) => {
+        await days(p).fill("45");
+        await save(p).click();
+        await toast(p, "Allow sending again").getByRole("button", { name: "Allow sending again" }).click();
+        await save(p).click();
+        await toast(p, "Settings saved successfully").waitFor();
+        expect(suite.server.settings.get(KEY)).toBe("45");
+        answer();
+        const told = toast(p, EARLIER_LANDED);
+        await told.filter({ hasText: `${KEY} 31` }).filter({ hasText: `${KEY} 45` }).waitFor();
+        // The form shows what the server holds.
+        await expect.poll(() => days(p).inputValue()).toBe("31");
+        expect(suite.server.settings.get(KEY)).toBe("31");
+        await told.getByRole("button", { name: "Save the later one again" }).click();
+        await toast(p, "Saved again").waitFor();
+        await expect.poll(() => days(p).inputValue()).toBe("45");
+        return "45";
+      },
+    },
+  ])("$name", { timeout: 90_000 }, async ({ then }) => {
+    suite.server.settings.set(KEY, "30");
+    const p = await openSignedIn(suite, "Admin", "/admin/settings", { clock: true });
+    await expect.poll(() => days(p).inputValue()).toBe("30");
+    const answer = await saveHeld(p, "31");
+    const want = await then(p, answer);
+    await expect.poll(() => suite.server.settings.get(KEY)).toBe(want);
+    expect(await p.getByText(ANOTHER).count()).toBe(0);
+  });
+});
