@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { afterSave, editedFields, formStep, openForm, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
+import { afterSave, editedFields, formStep, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import type { WritingForm } from "@/lib/admin/forms";
 
 /** A field another administrator saved while this one had it changed, with their value. */
@@ -117,7 +117,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const own = useCallback(
     (stored: Partial<F>) => {
       const next = takeStored(ref.current, stored);
-      put({ base: next.base, values: next.values });
+      put({ ...ref.current, base: next.base, values: next.values });
     },
     [put],
   );
