@@ -1,10 +1,14 @@
 "use client";
 
 import { useTheme } from "next-themes";
+import { useEffect } from "react";
 import { Toaster as Sonner, type ToasterProps } from "sonner";
+
+import { followWrites } from "@/lib/writes/write-toast";
 
 function Toaster(props: ToasterProps) {
   const { theme = "system" } = useTheme();
+  useEffect(() => followWrites(), []);
   return (
     <Sonner
       theme={theme as ToasterProps["theme"]}

@@ -48,10 +48,7 @@ function tell(landing: LateLanding): void {
   });
 }
 
-let told = false;
-/** Tells every late landing, once for the page however often it is called. */
+/** Tells every late landing; called once for the page. */
 export function tellLateLandings(): void {
-  if (told || typeof window === "undefined") return;
-  told = true;
   onLateLanding(tell);
 }

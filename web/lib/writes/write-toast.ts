@@ -9,9 +9,6 @@ import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE,
 import { tellLateLandings } from "./late-landing";
 import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
 
-// Every page that writes tells its writes through here: a write let go of that lands late is told too.
-tellLateLandings();
-
 export const DONE_AFTER_ALL = "Done after all";
 export const DONE_NOTE = "The server has it: the page shows it now.";
 /** Said where a change was held behind the write: what the page shows may not be what was stored. */
@@ -23,7 +20,18 @@ export const writeToastId = (key: string): string => `write:${key}`;
 
 /** The toast that offers to send an unknown write again. */
 const againToastId = (key: string): string => `write-again:${key}`;
-if (typeof window !== "undefined") onWriteSettled(({ key }) => void toast.dismiss(againToastId(key)));
+
+let following = false;
+/**
+ * Follows the page's writes for the toasts, once for the page: an offer to send a write again
+ * goes once that write is settled, and a write let go of that lands after a later one is told.
+ */
+export function followWrites(): void {
+  if (following || typeof window === "undefined") return;
+  following = true;
+  onWriteSettled(({ key }) => void toast.dismiss(againToastId(key)));
+  tellLateLandings();
+}
 
 /** How a page words the ending of its unknown writes, where the plain words would say less. */
 export interface EndingWords {

@@ -2,9 +2,15 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const h = vi.hoisted(() => ({
+  // The layout the server holds: a save stores it, the read before each save answers it.
+  held: null as null | { settings: unknown; columnTypes: unknown },
   api: {
     deleteAttachment: vi.fn(),
-    saveTablePreferences: vi.fn(() => Promise.resolve(null)),
+    saveTablePreferences: vi.fn((_table: string, settings: unknown, columnTypes?: unknown) => {
+      h.held = { settings, columnTypes: columnTypes ?? null };
+      return Promise.resolve(null);
+    }),
+    getTablePreferences: vi.fn(() => Promise.resolve(h.held)),
     canUserDeleteRecord: vi.fn(() => Promise.resolve(false)),
     formatError: (e: unknown) => String(e),
     // The chips draw icons: no address, no metadata.
@@ -24,6 +30,7 @@ import { RecordTable, type InlineRowProps, type RecordColumnDef, type TableRecor
 
 beforeEach(() => {
   vi.clearAllMocks();
+  h.held = null;
 });
 
 // jsdom lays nothing out; the page size stays at its start.
@@ -217,6 +224,7 @@ describe("the table's inputs and preference saves", () => {
       columnSizing: { slNo: 60, party: 150, select: 40, docs: 200 },
       columnTypes: { select: "checkbox" as const, docs: "docs" as const, slNo: "number" as const, party: "text" as const },
     };
+    h.held = { settings: { columnOrder: stored.columnOrder, columnSizing: stored.columnSizing }, columnTypes: stored.columnTypes };
     vi.useFakeTimers();
     try {
       const table = (allowed?: string[]) => (
