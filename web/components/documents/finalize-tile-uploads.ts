@@ -4,9 +4,9 @@
 import { toast } from "sonner";
 
 import { buildAttachmentFileName } from "@/lib/documents";
+import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
-import { formatError, isWriteBusy, isWriteUnknown, uploadFile, type DocumentConfig, type Id } from "@/lib/server-api";
-import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
+import { formatError, uploadFile, type DocumentConfig, type Id } from "@/lib/server-api";
 
 import type { Tiles } from "./use-staged-pages";
 
@@ -59,12 +59,9 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
           if (!path) throw new Error("No stored path in the answer");
           onStored(type, page.key, path);
         } catch (err) {
-          // A page whose answer did not come may be stored: not answered yet, never "Failed"; it
-          // stays staged to be sent again.
-          logWriteError(`Failed to upload page for ${type}:`, err);
+          AppLogger.error(`Failed to upload page for ${type}:`, err);
           const reason = formatError(err);
-          if (isWriteUnknown(err) || isWriteBusy(err)) toastWriteError(err);
-          else toast.error(`Failed to upload ${documentTypeLabel(type)}: ${reason}`);
+          toast.error(`Failed to upload ${documentTypeLabel(type)}: ${reason}`);
           onFailed(type, page.key, reason);
           failed += 1;
           continue;

@@ -83,8 +83,6 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
         server.script("upload_file", { swallow: true, terminateAfter: true }, { times: 1 });
         return { beforeRetry: async () => void (await server.control("upload", { normal: true })) };
       },
-      // Unanswered, not failed: the page says so.
-      failure: /has not answered yet/,
     },
   ],
   [
@@ -95,8 +93,6 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
         server.script("upload_file", { noReply: true, terminateAfter: true }, { times: 1 });
         return { beforeRetry: async () => void (await server.control("upload", { normal: true })) };
       },
-      // Unanswered, not failed: the page says so.
-      failure: /has not answered yet/,
     },
   ],
   [
