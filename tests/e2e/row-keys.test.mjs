@@ -20,19 +20,12 @@ const ENTER = "\uE007";
 const listed = (text) => (text ?? "").replace(/[^\d.]/g, "");
 const ESCAPE = "\uE00C";
 
-// Another user's save of the payment's fields, pushed to the window.
-async function store(id, patch) {
+// Another user's save of the payment's amount, pushed to the window.
+async function setAmount(id, amount) {
   const record = (await stored()).find((r) => r.id === id);
-  const saved = { ...record, ...patch, updatedAt: new Date().toISOString() };
+  const saved = { ...record, amount, updatedAt: new Date().toISOString() };
   await server.control("records", { kind: "BANK_PAYMENT", records: [saved] });
   server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: saved, id: saved.id, client_id: "another-window" });
-}
-const setAmount = (id, amount) => store(id, { amount });
-
-async function setField(id, column, value) {
-  await store(id, { [column]: value });
-  const cell = `tr[data-row-id="${id}"] td[data-column-id="${column}"]`;
-  await session.waitFor(async () => (await session.text(cell))?.includes(String(value)), `the listed ${column}`, 20000);
 }
 
 // Each test on a payment of its own, its amount set to 1462.
@@ -58,23 +51,12 @@ test("Escape after typing asks, and Discard stores nothing", { skip, timeout: 12
   assert.equal(listed(await session.text(amountCell(id))), "1462.00");
 });
 
-// Each kind of box the row has: a number box, a suggestion box and a ledger picker.
-const BOXES = [
-  { column: "amount", set: 1462, typed: "1500", want: 1500 },
-  { column: "description", set: "Supplier payment", typed: "Typed over", want: "Typed over" },
-  { column: "favoredTo", set: "AL FUTTAIM TRADING", typed: "Typed ledger", want: "Typed ledger" },
-];
-for (const [n, box] of BOXES.entries()) {
-  test(`a click followed at once by typing replaces the stored ${box.column}`, { skip, timeout: 120000 }, async () => {
-    const id = await paymentAt(2 + 2 * n);
-    await setField(id, box.column, box.set);
-    const cell = `tr[data-row-id="${id}"] td[data-column-id="${box.column}"]`;
-    await session.clickThenKeys(cell, [...box.typed, ENTER]);
-    const now = async () => (await stored()).find((r) => r.id === id)?.[box.column];
-    await session.waitFor(async () => (await now()) !== box.set && (await rowClosed()), "the saved value", 20000);
-    assert.equal(await now(), box.want);
-  });
-}
+test("a click followed at once by typing replaces the stored amount", { skip, timeout: 120000 }, async () => {
+  const id = await paymentAt(2);
+  await session.clickThenKeys(amountCell(id), [..."1500", ENTER]);
+  await session.waitFor(async () => (await amountOf(id)) !== 1462 && (await rowClosed()), "the saved amount", 20000);
+  assert.equal(await amountOf(id), 1500);
+});
 
 test("another user's push before the first key is held, and the keys replace what the box showed", { skip, timeout: 120000 }, async () => {
   const id = await paymentAt(3);

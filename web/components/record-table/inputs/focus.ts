@@ -56,7 +56,7 @@ let mouseDown = false;
  */
 export function selectOnFocus(el: Element, from: EventTarget | null): void {
   install();
-  if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement)) return;
+  if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) || el.closest("[data-own-keys]")) return;
   const firstFocus = !focusedBefore.has(el);
   focusedBefore.add(el);
   if (!shouldSelectOnFocus({ firstFocus, fromElement: from instanceof Element }, times, performance.now())) return;
