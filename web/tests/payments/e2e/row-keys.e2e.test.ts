@@ -121,6 +121,11 @@ describe("the payment row's keys, by kind of box, ending and state", () => {
       await p.keyboard.type(keys[1]);
     }
 
+    // The date's own leaving saves it: the ending comes once that save is stored, as the user
+    // sees it (pressed while it is still out, Escape rightly asks about a change not yet stored).
+    if (row.movesOn && state !== "untouched" && state !== "typed equal to stored") {
+      await expect.poll(() => day(storedOf(id)[field]), { timeout: 20_000 }).toBe(row.result);
+    }
     const want = outcome(row, state, ending);
     if (ending === "Enter" || ending === "Escape") await p.keyboard.press(ending);
     if (ending === "Tab") {
