@@ -64,10 +64,12 @@ type State = (typeof STATES)[number];
 type Ending = (typeof ENDINGS)[number];
 
 // What the server holds at the end, and whether Escape asks first (then Discard is chosen).
-function outcome(k: Kind, state: State, ending: Ending): { stored: unknown; asks: boolean } {
+function outcome(k: Kind, state: State, ending: Ending): { stored: unknown; asks: boolean; mayAsk?: boolean } {
   const changed = state === "typed" || state.startsWith("push");
   const pushed = state.startsWith("push");
-  if (ending === "Escape" && changed && k.movesOn) return { stored: k.result, asks: false };
+  // The date's own save is stored; until its answer is in, Escape may still ask, and Discard
+  // then keeps what is stored.
+  if (ending === "Escape" && changed && k.movesOn) return { stored: k.result, asks: false, mayAsk: true };
   if (ending === "Escape") return { stored: pushed ? k.theirs : k.start, asks: changed };
   return { stored: changed ? k.result : k.start, asks: false };
 }
@@ -135,7 +137,7 @@ describe("the payment row's keys, by kind of box, ending and state", () => {
       expect(await inlineRow(p).count()).toBe(1);
     }
     if (ending === "Tab" || ending === "click outside") await p.getByRole("heading", { level: 1 }).click();
-    if (want.asks) {
+    if (want.asks || (want.mayAsk && (await question(p).waitFor({ timeout: 3000 }).then(() => true, () => false)))) {
       await question(p).waitFor({ timeout: 3000 });
       await question(p).getByRole("button", { name: "Discard" }).click();
     }
