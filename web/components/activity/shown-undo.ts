@@ -1,12 +1,12 @@
 // The way a view's Undo or Redo goes out: through the one check (sent only while the change it
 // names is still the latest of every record it touches; else nothing is sent, the view reads
-// again and says who changed what since), with the outcome told as every undo's is, and one whose
-// answer was lost settled by a read of the records it named.
+// again and says who changed what since), with the outcome told as every undo's is; one whose
+// answer was lost is settled by the write path, from a read of the changes it named.
 import { toast } from "sonner";
 
 import { toastUndoFailure } from "@/components/ui/write-toast";
-import { sendIfLatest, settleUndoByRead, staleText, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
-import { formatError, isWriteUnknown, type UndoOutcome } from "@/lib/server-api";
+import { sendIfLatest, staleText, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
+import { formatError, type UndoOutcome } from "@/lib/server-api";
 
 export interface ShownUndo {
   place: UndoPlace;
@@ -38,5 +38,4 @@ export async function runShownUndo(press: ShownUndo): Promise<void> {
   const outcome = end.result;
   if (outcome.success) return press.done(outcome);
   toastUndoFailure(outcome, press.failText);
-  if (isWriteUnknown(outcome.open)) void settleUndoByRead(outcome.open, press.which, end.targets);
 }

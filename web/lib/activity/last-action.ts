@@ -2,14 +2,12 @@
 // one check every Undo takes: the head of the user's undoable (redoable) list, with every record
 // of its batch, is named first, and the command goes out only while that is still the latest
 // change of each of those records. Its outcome is never guessed: an undo whose answer did not
-// come holds every further undo and redo until its late answer, or a read of the user's list made
-// once the server can no longer be doing it, tells whether it was done.
+// come holds every further undo and redo until its late answer, or the write path's read of the
+// changes it named made once the server can no longer be doing it, tells whether it was done.
 import {
-  getUndoableActions,
   isWriteBusy,
   isWriteUnknown,
   redoLastAction,
-  settleByRead,
   undoLastAction,
   type AuditLogEntry,
   type Id,
@@ -65,15 +63,7 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
     }
     told.open(err);
     const before = head as AuditLogEntry | null;
-    // Once the server can no longer be doing it, the list tells: the entry it would act on moved
-    // to the other list (done) or is still where it was.
-    const settled: WriteSettlement =
-      before === null
-        ? await err.settled
-        : await settleByRead(err, async () => {
-            const now = await getUndoableActions({});
-            return !(kind === 'undo' ? now.undoable : now.redoable).some((e) => String(e.id) === String(before.id));
-          });
+    const settled: WriteSettlement = await err.settled;
     if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before, count) : {})) as LastActionResult, err.key);
     return;
   }

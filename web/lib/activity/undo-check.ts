@@ -5,7 +5,7 @@
 // otherwise nothing is sent, the view reads again and the user is told what changed since and who
 // changed it.
 import { fieldKeyLabel, lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
-import { getAuditLogs, getUndoableActions, settleByRead, type AuditLogEntry, type Id, type WriteSettlement, type WriteUnknownError } from "@/lib/server-api";
+import { getAuditLogs, getUndoableActions, type AuditLogEntry, type Id } from "@/lib/server-api";
 
 export type UndoKind = "undo" | "redo";
 
@@ -84,17 +84,6 @@ export async function changedSince(which: UndoKind, shown: readonly ShownTarget[
   return found;
 }
 
-/** Whether every shown target is still what an undo (redo) would act on now. */
-export async function stillLatest(which: UndoKind, shown: readonly ShownTarget[]): Promise<boolean> {
-  return (await changedSince(which, shown)) === null;
-}
-
-/** Whether the targets' logs show the undo (redo) done: each named change is undone (standing again). */
-export async function doneInLogs(which: UndoKind, shown: readonly ShownTarget[]): Promise<boolean> {
-  const logs = await Promise.all(shown.map((t) => getAuditLogs(t.entityType, t.entityId)));
-  return shown.every((t, i) => logs[i].some((e) => idText(e.id) === idText(t.changeId) && (e.isUndone === true) === (which === "undo")));
-}
-
 const VERBS: Record<string, string> = { CREATE: "created it", DELETE: "deleted it", UNDO: "undid a change of it", REDO: "redid a change of it" };
 
 /** Who changed what since, in a few words. */
@@ -141,12 +130,4 @@ export async function sendIfLatest<R>(
   const since = await changedSince(which, targets);
   if (since !== null) return { kind: "stale", since };
   return { kind: "sent", result: await send(), targets };
-}
-
-/**
- * Settles an Undo or Redo whose answer was lost by reading the logs of the records it named, once
- * the server can no longer be doing it: every named change undone (standing again) is done.
- */
-export function settleUndoByRead(err: WriteUnknownError, which: UndoKind, targets: readonly ShownTarget[]): Promise<WriteSettlement> {
-  return settleByRead(err, () => doneInLogs(which, targets));
 }

@@ -1,10 +1,16 @@
 // For every command that writes: the thing it writes (two writes of one thing go one at a time,
 // whatever their values), and how a write of it whose answer did not come is settled when its
-// late answer cannot tell: a read of what it changes. A write without a read is settled by its
-// late answer, or by the page that knows more (a row's own create checks, an undo's history).
+// late answer cannot tell: a read of what it changes. Where the write only adds to what is there
+// (a log line, an undone change), a mark read just before it goes out tells its trace from what
+// was there already. A write without a read is settled by its late answer, or by the page that
+// knows more (a row's own create checks).
 import type { CommandName, Commands } from './commands';
 import { sendServerCommand } from './transport';
+import type { AuditLogEntry, UndoableActions } from './types/audit';
+import type { BackupLogEntry, ReminderLog } from './types/admin';
+import type { TallySyncStatus } from './types/tally';
 import { isFlagSet } from '../tally/flags';
+import { lastRedoableChange, lastUndoableChange } from '../records/history-entries';
 
 type P<K extends CommandName> = Commands[K]['params'];
 type Rec = Record<string, unknown>;
@@ -12,8 +18,10 @@ type Rec = Record<string, unknown>;
 export interface WriteRule<K extends CommandName> {
   /** The things written: a write waits for every earlier unknown write of any of them. */
   things(params: P<K>): string[];
+  /** Read just before the write goes out; `shows` gets it. Without it (or when it fails) no read settles the write. */
+  mark?(params: P<K>): Promise<unknown>;
   /** Whether what the write stores shows on the server now. */
-  shows?(params: P<K>): Promise<boolean>;
+  shows?(params: P<K>, mark: never): Promise<boolean>;
   /** What the user is told when they may send it again. */
   again?: string;
 }
@@ -115,6 +123,75 @@ const listed = async (command: CommandName, id: unknown, params: Rec = {}) => (a
 const BACKUP_FIELDS = ['enabled', 'schedule', 'retentionLocalDays', 'retentionSftpDays', 'sftpHost', 'sftpPort', 'sftpUser', 'sftpDir', 'authKind', 'allowLegacySshRsa'];
 const pick = (r: Rec, fields: readonly string[]) => Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]]));
 
+// ---- writes that add to what is there, told apart by a mark read before they go out ----------
+
+// A phone session as the server keeps it; a session it no longer has lists nothing.
+async function sessionRead<T>(command: CommandName, sessionId: string, none: T): Promise<T> {
+  try {
+    return await read<T>(command, { sessionId });
+  } catch (err) {
+    if (err instanceof Error && NOT_FOUND.test(err.message)) return none;
+    throw err;
+  }
+}
+const sessionStatus = async (sessionId: string) => (await sessionRead<Rec | null>('get_mobile_upload_session', sessionId, null))?.status ?? null;
+const sessionLists = async (sessionId: string, fileId: unknown) => (await sessionRead<Listed>('get_mobile_upload_files', sessionId, [])).some((f) => sameId(f.id, fileId));
+
+// The backup log's lines, each by its number and time (a clear starts the numbers again).
+const backupLines = async () => (await read<BackupLogEntry[]>('get_backup_logs', { limit: 300 })).map((e) => `${String(e.seq)}@${e.timestamp}`);
+const backupLineSince = async (_p: unknown, before: string[]) => (await backupLines()).some((line) => !before.includes(line));
+const reminderLines = async (id: unknown) => (await read<ReminderLog[]>('get_reminder_logs', { config_id: id, limit: 50 })).map((l) => String(l.id));
+
+type Which = 'undo' | 'redo';
+/** A change an undo (redo) acts on. */
+type Acted = { entityType: string; entityId: unknown; changeId: unknown };
+// The lists and the feed as long as the server gives them.
+const LIST_LIMIT = 1000;
+const actedOn = (e: AuditLogEntry, entityType = String(e.entityType)): Acted => ({ entityType, entityId: e.entityId, changeId: e.id });
+const logOf = (entityType: string, entityId: unknown) => read<AuditLogEntry[]>('get_audit_logs', { entityType, entityId });
+/** Every change named is undone (standing again, for a redo) in its record's log. */
+async function undoneInLogs(which: Which, acted: readonly Acted[]): Promise<boolean> {
+  if (acted.length === 0) return false;
+  const logs = await Promise.all(acted.map((a) => logOf(a.entityType, a.entityId)));
+  return acted.every((a, i) => logs[i].some((e) => sameId(e.id, a.changeId) && (e.isUndone === true) === (which === 'undo')));
+}
+function undoRules(which: Which) {
+  const shows = (_p: unknown, acted: Acted[]) => undoneInLogs(which, acted);
+  const things = () => ['undo-redo'];
+  return {
+    [`${which}_last_action`]: {
+      things,
+      // The head of the user's list, with every entry of its batch.
+      mark: async () => {
+        const lists = await read<UndoableActions>('get_undoable_actions', { limit: LIST_LIMIT });
+        const list = which === 'undo' ? lists.undoable : lists.redoable;
+        const head = list[0];
+        if (head === undefined) return [];
+        return (head.batchId ? list.filter((e) => e.batchId === head.batchId) : [head]).map((e) => actedOn(e));
+      },
+      shows,
+    },
+    [`${which}_action`]: {
+      things,
+      mark: async (p: { entityType: string; entityId: unknown }) => {
+        const log = await logOf(p.entityType, p.entityId);
+        const change = which === 'undo' ? lastUndoableChange(log) : lastRedoableChange(log);
+        return change ? [actedOn(change, p.entityType)] : [];
+      },
+      shows,
+    },
+    [`${which}_batch`]: {
+      things,
+      // The batch's entries the feed lists as not undone yet (undone, for a redo).
+      mark: async (p: { batchId: string }) =>
+        (await read<{ logs: AuditLogEntry[] }>('get_recent_activities', { limit: LIST_LIMIT, offset: 0 })).logs
+          .filter((e) => e.batchId === p.batchId && (e.isUndone === true) === (which === 'redo'))
+          .map((e) => actedOn(e)),
+      shows,
+    },
+  };
+}
+
 // An update sent again does not double: the risk is the first one reaching the server last.
 export const UPDATE_AGAIN = 'The first one may still reach the server: if it comes after this one, its older value is the one kept.';
 
@@ -122,9 +199,13 @@ export const UPDATE_AGAIN = 'The first one may still reach the server: if it com
 export const IMPORT_AGAIN = 'Lines the server already holds are skipped if it is sent again, but the file may be listed twice.';
 
 export const WRITE_RULES = {
-  // The first administrator: a read tells that one exists, not that it is this one; the set-up
-  // page asks again whenever it opens.
-  setup_admin: { things: () => ['admin-setup'] },
+  // The first administrator: one that exists now, where none did as it went out (with one there
+  // already the server stores no second).
+  setup_admin: {
+    things: () => ['admin-setup'],
+    mark: () => read<boolean>('check_admin'),
+    shows: async (_p, before: boolean) => before === false && (await read<boolean>('check_admin')) === true,
+  },
   create_user: {
     things: (p) => [`user-name:${String(p.request.name).trim().toLowerCase()}`],
     shows: async (p) => (await read<Rec[]>('get_users')).some((u) => holds(u, p.request as unknown as Rec, ['pin'])),
@@ -181,14 +262,17 @@ export const WRITE_RULES = {
     shows: async (p) => holds((await read<Rec[]>('get_document_configs', { mainType: p.mainType })).find((c) => c.documentType === p.documentType) ?? null, p.request as unknown as Rec),
     again: UPDATE_AGAIN,
   },
-  // A stored file and a new phone session are named only in their answer, which settles them; a
-  // phone session's close shows in no state a reply is known to carry, and a page's removal
-  // shows as a page not listed, as it does when it never was.
+  // A stored file and a new phone session are named only in their answer, which settles them.
   upload_file: { things: (p) => [`upload:${p.uploadKey ?? `${p.fileName}:${Array.isArray(p.fileData) ? p.fileData.length : 0}`}`] },
   create_mobile_upload_session: { things: (p) => [`mobile-session:new:${p.mainType}:${p.subType ?? ''}:${String(p.recordId ?? '')}`] },
-  delete_mobile_upload_file: { things: (p) => [`mobile-session:${p.sessionId}:file:${String(p.fileId)}`] },
-  cancel_mobile_upload_session: { things: (p) => [`mobile-session:${p.sessionId}`] },
-  complete_mobile_upload: { things: (p) => [`mobile-session:${p.sessionId}`] },
+  // A page's removal shows as a page no longer listed, when it was listed before.
+  delete_mobile_upload_file: {
+    things: (p) => [`mobile-session:${p.sessionId}:file:${String(p.fileId)}`],
+    mark: (p) => sessionLists(p.sessionId, p.fileId),
+    shows: async (p, listedBefore: boolean) => listedBefore && !(await sessionLists(p.sessionId, p.fileId)),
+  },
+  cancel_mobile_upload_session: { things: (p) => [`mobile-session:${p.sessionId}`], shows: async (p) => (await sessionStatus(p.sessionId)) === 'CANCELLED' },
+  complete_mobile_upload: { things: (p) => [`mobile-session:${p.sessionId}`], shows: async (p) => (await sessionStatus(p.sessionId)) === 'COMPLETED' },
 
   import_bank_statement: {
     things: (p) => [`statement-file:${p.sourceFile.split(/[\\/]/).pop()}`],
@@ -214,8 +298,15 @@ export const WRITE_RULES = {
   },
 
   save_tally_settings: { things: () => ['tally-settings'], shows: async (p) => holds(await read('get_tally_settings'), p.request as unknown as Rec), again: UPDATE_AGAIN },
-  // A sync's status tells one sync from another only by its time: its late answer settles it.
-  start_tally_ledger_sync: { things: () => ['tally-ledger-sync'] },
+  // A sync ended since it went out shows as another finishing time (the server's, compared with its own).
+  start_tally_ledger_sync: {
+    things: () => ['tally-ledger-sync'],
+    mark: async () => (await read<TallySyncStatus>('get_tally_sync_status')).finishedAt ?? null,
+    shows: async (_p, before: string | null) => {
+      const now = (await read<TallySyncStatus>('get_tally_sync_status')).finishedAt ?? null;
+      return now !== null && now !== before;
+    },
+  },
   tally_post: {
     things: (p) => [`tally:${kindName(p.request.entityType)}:${String(p.request.entityId)}:${p.request.flagKind}`],
     shows: async (p) => {
@@ -243,15 +334,11 @@ export const WRITE_RULES = {
   },
 
   // Undo and redo in all their forms act on one history, on whichever entry is latest when the
-  // server runs them: a read of their command alone cannot tell which they took. The place that
-  // sent one named the changes it acts on, and settles it by reading those (the user's undoable
-  // list for the keys, the records' logs for the views).
-  undo_last_action: { things: () => ['undo-redo'] },
-  redo_last_action: { things: () => ['undo-redo'] },
-  undo_action: { things: () => ['undo-redo'] },
-  redo_action: { things: () => ['undo-redo'] },
-  undo_batch: { things: () => ['undo-redo'] },
-  redo_batch: { things: () => ['undo-redo'] },
+  // server runs them: the changes each would act on are named just before it goes out (the head
+  // of the user's list with its batch, the record's latest change, the batch's entries), and it
+  // shows as those changes undone (standing again).
+  ...(undoRules('undo') as Pick<WriteRules, 'undo_last_action' | 'undo_action' | 'undo_batch'>),
+  ...(undoRules('redo') as Pick<WriteRules, 'redo_last_action' | 'redo_action' | 'redo_batch'>),
 
   save_page_config: { things: (p) => [`page-config:${p.tableId}`], shows: async (p) => holds(await read('get_page_config', { tableId: p.tableId }), p.request as unknown as Rec), again: UPDATE_AGAIN },
   save_table_preferences: {
@@ -283,9 +370,9 @@ export const WRITE_RULES = {
   },
   // An empty log shows the clear; a log written since (a backup's run) proves nothing either way.
   clear_backup_logs: { things: () => ['backup-logs'], shows: async () => (await read<unknown[]>('get_backup_logs', { limit: 1 })).length === 0 },
-  // A run and a connection test each only add log lines like any other run's: their late answer settles them.
-  run_backup_now: { things: () => ['backup-run'] },
-  test_backup_connection: { things: () => ['backup-settings', 'backup-run'] },
+  // A run and a connection test each write the backup log as they start: a line not there before.
+  run_backup_now: { things: () => ['backup-run'], mark: backupLines, shows: backupLineSince },
+  test_backup_connection: { things: () => ['backup-settings', 'backup-run'], mark: backupLines, shows: backupLineSince },
   create_master_data: {
     things: (p) => [`master-data:new:${JSON.stringify(canonical(p.request))}`],
     shows: async (p) => (await read<Rec[]>('get_master_data')).some((e) => holds(e, p.request)),
@@ -309,8 +396,12 @@ export const WRITE_RULES = {
     again: UPDATE_AGAIN,
   },
   delete_reminder_config: { things: (p) => [`reminder:${String(p.id)}`], shows: async (p) => !(await listed('get_reminder_configs', p.id)) },
-  // A test only sends the rule's message now, as every test does: its late answer settles it.
-  test_reminder_config: { things: (p) => [`reminder:${String(p.id)}:test`] },
+  // A test logs its check: a rule's log line not there before.
+  test_reminder_config: {
+    things: (p) => [`reminder:${String(p.id)}:test`],
+    mark: (p) => reminderLines(p.id),
+    shows: async (p, before: string[]) => (await reminderLines(p.id)).some((id) => !before.includes(id)),
+  },
 } satisfies WriteRules;
 
 export const ruleOf = (command: string): WriteRule<CommandName> | undefined => (WRITE_RULES as WriteRules)[command as CommandName] as WriteRule<CommandName> | undefined;

@@ -138,6 +138,8 @@ interface Held {
   settled?: Promise<WriteSettlement>;
   /** A send of the same thing was held behind it while it was unknown. */
   heldBehind?: boolean;
+  /** What its rule read just before it went out, for the read that settles it; null when that failed. */
+  mark?: { value: unknown } | null;
 }
 
 /** A write as sent, to be sent again as it was. */
@@ -276,14 +278,14 @@ export async function checkLetGo(): Promise<void> {
   for (const h of letGo.filter((x) => x.late === null)) {
     const rule = ruleOf(h.command);
     const later = laterOf(h.things, h.seq);
-    if (!rule?.shows || !later || writeState(later.key) !== 'idle') continue;
+    if (!rule?.shows || !h.mark || !later || writeState(later.key) !== 'idle') continue;
     // Sent again with the same values, its landing changes nothing.
     if (JSON.stringify(keyPart(later.params)) === JSON.stringify(keyPart(h.params))) {
       forget(h);
       continue;
     }
     try {
-      if (await rule.shows(h.params as never)) landed(h, undefined);
+      if (await rule.shows(h.params as never, h.mark.value as never)) landed(h, undefined);
     } catch (err) {
       AppLogger.warn(`[Write] ${h.command}: could not check whether it landed:`, err);
     }
@@ -402,6 +404,14 @@ export async function runWrite<K extends CommandName>(
   recent.push({ command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) });
   while (recent.length > RECENT_KEPT) recent.shift();
   changed();
+  const rule = ruleOf(command);
+  // A write that only adds to what is there is told from it by a read made just before it goes out.
+  entry.mark = rule?.mark
+    ? await rule.mark(params as never).then(
+        (value) => ({ value }),
+        (err) => (AppLogger.warn(`[Write] ${command}: the read before it failed; only its answer settles it:`, err), null),
+      )
+    : { value: undefined };
   const sentAt = performance.now();
   let result: Commands[K]['result'];
   try {
@@ -433,8 +443,8 @@ export async function runWrite<K extends CommandName>(
       }
     });
     // The path settles it itself when a read can tell, whichever page sent it.
-    const rule = ruleOf(command);
-    if (rule?.shows) void settleByRead(unknown, () => rule.shows!(params as never));
+    const mark = entry.mark;
+    if (rule?.shows && mark) void settleByRead(unknown, () => rule.shows!(params as never, mark.value as never));
     throw unknown;
   }
   held.delete(key);

@@ -61,6 +61,15 @@ const imported = async (debit = true) =>
     added: { id: string; importBatchId: string }[];
   };
 const session_ = async (recordId?: number) => (await sendAny('create_mobile_upload_session', { mainType: 'BANK_PAYMENT', ...(recordId ? { recordId } : {}) })) as { id: string };
+// A page a phone sent into a fresh session.
+const phonePage = async () => {
+  const { id } = await session_();
+  const form = new FormData();
+  form.append('file', new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, next() % 250])]), 'page.png');
+  expect((await fetch(`${session.server.url}/api/upload/${id}`, { method: 'POST', body: form })).status).toBe(200);
+  const [page] = (await sendAny('get_mobile_upload_files', { sessionId: id })) as { id: unknown }[];
+  return { fileId: page.id, sessionId: id };
+};
 const reminder = () => ({
   name: `Rule ${next()}`, tableId: 'BankDailyDeposit', repeatPattern: 'daily', triggerTime: '10:00', checkWindowMinutes: 60,
   conditionType: 'NO_ENTRY_TODAY', conditionConfig: { dateField: 'date' }, message: `Message ${n}`, isActive: true, targetType: 'PERMISSION', targetIds: [],
@@ -114,7 +123,7 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   save_document_config: async () => ({ mainType: 'BANK_PAYMENT', documentType: `TYPE_${next()}`, request: { namingFormat: '{slNo}', isRequired: false, requiredFor: [] } }),
   upload_file: async () => ({ fileName: `u${next()}.pdf`, fileData: [37, 80, 68, 70, n % 250] }),
   create_mobile_upload_session: async () => ({ mainType: 'BANK_PAYMENT', subType: `S${next()}` }),
-  delete_mobile_upload_file: async () => ({ fileId: 1, sessionId: (await session_()).id }),
+  delete_mobile_upload_file: phonePage,
   cancel_mobile_upload_session: async () => ({ sessionId: (await session_()).id }),
   complete_mobile_upload: async () => ({ sessionId: (await session_((await payment()).id)).id }),
 
@@ -205,12 +214,10 @@ const change = (a: Stored, b: Stored): Counts => ({
 const receivedOf = (server: Server, command: string) => server.received({ command }).length;
 
 // The writes no read can tell, kept here apart from the rules: each is settled by its late answer
-// or by the page that knows more. Every other write's drop must be settled by the path's own read.
+// or by the page that knows more (a create's own checks; a file or phone session is named only in
+// its answer). Every other write's drop must be settled by the path's own read.
 const NO_READ: ReadonlySet<string> = new Set([
-  'setup_admin', 'create_bank_payment', 'create_bank_receipt', 'create_bank_daily_deposit', 'upload_file', 'create_mobile_upload_session',
-  'delete_mobile_upload_file', 'cancel_mobile_upload_session', 'complete_mobile_upload', 'confirm_auto_add',
-  'start_tally_ledger_sync', 'undo_last_action', 'redo_last_action', 'undo_action', 'redo_action', 'undo_batch',
-  'redo_batch', 'run_backup_now', 'test_backup_connection', 'test_reminder_config',
+  'create_bank_payment', 'create_bank_receipt', 'create_bank_daily_deposit', 'upload_file', 'create_mobile_upload_session', 'confirm_auto_add',
 ]);
 
 // ---- the timings -------------------------------------------------------------------------------
