@@ -368,8 +368,13 @@ export const WRITE_RULES = {
     shows: async (p) => holds(await read('get_backup_settings'), pick(p.request as unknown as Rec, BACKUP_FIELDS)),
     again: UPDATE_AGAIN,
   },
-  // An empty log shows the clear; a log written since (a backup's run) proves nothing either way.
-  clear_backup_logs: { things: () => ['backup-logs'], shows: async () => (await read<unknown[]>('get_backup_logs', { limit: 1 })).length === 0 },
+  // The lines there as it went out are gone (lines written since, by a run, prove nothing); a log
+  // that was empty already shows no clear.
+  clear_backup_logs: {
+    things: () => ['backup-logs'],
+    mark: backupLines,
+    shows: async (_p, before: string[]) => before.length > 0 && !(await backupLines()).some((line) => before.includes(line)),
+  },
   // A run and a connection test each write the backup log as they start: a line not there before.
   run_backup_now: { things: () => ['backup-run'], mark: backupLines, shows: backupLineSince },
   test_backup_connection: { things: () => ['backup-settings', 'backup-run'], mark: backupLines, shows: backupLineSince },

@@ -270,7 +270,9 @@ describe('command catalogue', () => {
       server.script(r.command, { result: r.result ?? SHAPED[r.command] ?? null }, { times: 1 });
       const before = server.received().length;
       await (api[r.fn] as (...a: unknown[]) => Promise<unknown>)(...r.args);
-      const sent = server.received().slice(before);
+      // A write may first read what its trace is told apart from (the write path's mark): that read is the path's, not the function's.
+      const all = server.received().slice(before);
+      const sent = writePath.COMMAND_ACCESS[r.command as keyof typeof writePath.COMMAND_ACCESS] === 'write' ? all.filter((x) => writePath.COMMAND_ACCESS[x.command as keyof typeof writePath.COMMAND_ACCESS] !== 'read') : all;
       expect(sent.map((x) => x.command)).toEqual([r.command]);
       expect(JSON.stringify(sent[0].params)).toBe(JSON.stringify({ ...r.params, client_id: CLIENT_ID }));
     },

@@ -169,7 +169,13 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
   save_app_setting: async () => ({ key: `write-path-${next()}`, request: { value: 'x' } }),
 
   save_backup_settings: async () => ({ request: { ...((await sendAny('get_backup_settings', {})) as Params), retentionLocalDays: 10 + (next() % 20) } }),
-  clear_backup_logs: async () => ({}),
+  // A log with lines in it, so that their going shows the clear.
+  clear_backup_logs: async () => {
+    await session.server.control('backup', { stepMs: 5 });
+    await sendAny('run_backup_now', {});
+    await backupIdle();
+    return {};
+  },
   run_backup_now: async () => ({}),
   test_backup_connection: async () => ({}),
   create_master_data: async () => ({ request: { name: `Master ${next()}` } }),
@@ -256,6 +262,8 @@ interface Run {
 
 interface Timing {
   timing: string;
+  /** How many times the command reaches the server (once, unless the row sends it again). */
+  sends?: number;
   /** Drives the write; answers how many runs of it the server should have stored. */
   drive(run: Run): Promise<0 | 1>;
 }
@@ -353,6 +361,33 @@ const TIMINGS: Timing[] = [
     },
   },
   {
+    timing: 'dropped before the server ran it: settled from a read as not shown, and the same write then goes out',
+    sends: 2,
+    drive: async ({ server, command, params, alone }) => {
+      // The connection ends as the command arrives: the server never runs it.
+      server.script(command, { fn: (ctx: { conn: { ws: { terminate(): void } } }) => void ctx.conn.ws.terminate() }, { times: 1 });
+      const reads = !NO_READ.has(command);
+      vi.useFakeTimers(FAKE_CLOCK);
+      try {
+        const first = settle(sendAny(command, params));
+        await until(first.done);
+        const unknown = first.error() as WriteUnknownError;
+        expect(isWriteUnknown(unknown)).toBe(true);
+        for (let i = 0; i < 400 && !wsClient.status.connected && wsClient.status.state !== 'connecting'; i++) await vi.advanceTimersByTimeAsync(250);
+        await until(() => wsClient.status.connected, 15_000);
+        if (reads) await vi.advanceTimersByTimeAsync(30_500);
+        // No read tells for it: the page that knows more settles it.
+        else settleWrite(unknown.key, { kind: 'absent' });
+        expect(await unknown.settled).toEqual({ kind: 'absent' });
+      } finally {
+        vi.useRealTimers();
+      }
+      expect(writeState(writeKey(command, params))).toBe('idle');
+      await endsAs(sendAny(command, params), alone);
+      return 1;
+    },
+  },
+  {
     timing: 'refused inside a successful frame: a refusal, and nothing stored',
     drive: async ({ server, command, params }) => {
       server.script(command, { result: { success: false, message: 'Refused in a successful frame' } }, { times: 1 });
@@ -375,7 +410,7 @@ const QUIET: Partial<Record<CommandName, () => Promise<void>>> = { run_backup_no
 const RECEIVED_ONLY: ReadonlySet<CommandName> = new Set(['run_backup_now', 'test_backup_connection']);
 
 describe.each(WRITES)('%s', (command) => {
-  it.each(TIMINGS)('$timing', async ({ drive }) => {
+  it.each(TIMINGS)('$timing', async ({ drive, sends = 1 }) => {
     const make = FIXTURES[command];
     expect(make, `no fixture for the writing command ${command}`).toBeDefined();
     const server = session.server;
@@ -403,6 +438,6 @@ describe.each(WRITES)('%s', (command) => {
     await until(() => wsClient.status.connected, 15_000);
     await quiet();
     if (!RECEIVED_ONLY.has(command)) expect(change(before, counted(server))).toEqual(runs === 1 ? once : {});
-    expect(receivedOf(server, command) - received).toBe(1);
+    expect(receivedOf(server, command) - received).toBe(sends);
   });
 });
