@@ -5,7 +5,7 @@
 // otherwise nothing is sent, the view reads again and the user is told what changed since and who
 // changed it.
 import { fieldKeyLabel, lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
-import { getAuditLogs, getUndoableActions, type AuditLogEntry, type Id } from "@/lib/server-api";
+import { getAuditLogs, getRecentActivities, getUndoableActions, type AuditLogEntry, type Id } from "@/lib/server-api";
 
 export type UndoKind = "undo" | "redo";
 
@@ -47,8 +47,16 @@ export async function lastActionTargets(which: UndoKind): Promise<{ head: AuditL
   const list = which === "undo" ? lists.undoable : lists.redoable;
   const head = list[0] ?? null;
   if (head === null) return { head, targets: [] };
-  const entries = head.batchId ? list.filter((e) => e.batchId === head.batchId) : [head];
+  const entries = head.batchId ? await batchOf(head, list) : [head];
   return { head, targets: entries.map((e) => ({ entityType: String(e.entityType), entityId: e.entityId as Id, changeId: e.id })) };
+}
+
+// Every record of the head's batch: the list may no longer name one whose record another user
+// changed since (that change ends its redo), and the server acts on the batch all the same.
+async function batchOf(head: AuditLogEntry, list: readonly AuditLogEntry[]): Promise<AuditLogEntry[]> {
+  const { logs } = await getRecentActivities({ limit: LIST_LIMIT, offset: 0 });
+  const all = [...list, ...logs].filter((e) => e.batchId === head.batchId && e.action === head.action);
+  return [...new Map(all.map((e) => [idText(e.id), e])).values()];
 }
 
 /** A change made since the one a press acts on, and who made it. */

@@ -105,11 +105,11 @@ describe("a cell history's Undo", () => {
 
 describe("a cell history acts on its own field", () => {
   let record = 200;
-  async function openCell(field: string, log: unknown[]) {
+  async function openCell(field: string, log: unknown[], user: FeedUser = ADMIN) {
     const id = String(++record);
     h.log = log;
     render(
-      <HistoryUserContext.Provider value={ADMIN}>
+      <HistoryUserContext.Provider value={user}>
         <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
           <span>cell</span>
         </CellHistoryPopover>
@@ -121,21 +121,25 @@ describe("a cell history acts on its own field", () => {
     await act(async () => void (await pageHistoryCache.load("BANK_PAYMENT", id)));
     return id;
   }
-  const described = (minute: number) => change("Admin", minute, { diff: { description: { old: "a", new: "b" } } });
+  const described = (who: string, minute: number) => change(who, minute, { diff: { description: { old: "a", new: "b" } } });
 
+  // A clerk is told why as an administrator is; of another user's change, whose it is, as no history lets them undo it.
   it.each([
-    { case: "the record's latest change is this field's", field: "amount", log: [change("Clerk", 3), described(2)], off: null },
-    { case: "the record's latest change is another field's", field: "amount", log: [described(3), change("Clerk", 2)], off: "the record's latest change is to Description, not this field" },
-  ])("$case", async ({ field, log, off }) => {
-    await openCell(field, log);
+    { case: "the record's latest change is this field's", user: ADMIN, log: [change("Clerk", 3), described("Admin", 2)], undo: "on", off: null },
+    { case: "the record's latest change is another field's", user: ADMIN, log: [described("Admin", 3), change("Clerk", 2)], undo: "off", off: "the record's latest change is to Description, not this field" },
+    { case: "a clerk, their own change of this field latest", user: CLERK, log: [change("Clerk", 3), described("Admin", 2)], undo: "on", off: null },
+    { case: "a clerk, their own change of another field latest", user: CLERK, log: [described("Clerk", 3), change("Clerk", 2)], undo: "off", off: "the record's latest change is to Description, not this field. Use the record's history." },
+    { case: "a clerk, an administrator's change of another field latest", user: CLERK, log: [described("Admin", 3), change("Clerk", 2)], undo: "none", off: "Undo is off: the record's latest change is Admin's, to Description, not this field." },
+  ] as const)("$case", async ({ user, log, undo, off }) => {
+    await openCell("amount", log, user);
     h.api.undoAction.mockResolvedValue({ success: true });
-    const undo = screen.getByRole("button", { name: "Undo last change" }) as HTMLButtonElement;
-    expect(undo.disabled).toBe(off !== null);
     if (off === null) expect(screen.queryByTestId("undo-off")).toBeNull();
     else expect(screen.getByTestId("undo-off").textContent).toContain(off);
-    fireEvent.click(undo);
+    const button = screen.queryByRole("button", { name: "Undo last change" }) as HTMLButtonElement | null;
+    expect(button === null ? "none" : button.disabled ? "off" : "on").toBe(undo);
+    if (button) fireEvent.click(button);
     await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
-    expect(h.api.undoAction).toHaveBeenCalledTimes(off === null ? 1 : 0);
+    expect(h.api.undoAction).toHaveBeenCalledTimes(undo === "on" ? 1 : 0);
     h.api.undoAction.mockClear();
   });
 

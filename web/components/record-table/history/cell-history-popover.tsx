@@ -211,8 +211,8 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
   }, [entityType, entityId, log]);
   const mayUndo = useMayUndoLast(all);
   const mayRedo = useMayRedoLast(all);
-  const undoOff = all && offReason(all, "undo", key);
-  const redoOff = all && offReason(all, "redo", key);
+  const undoOff = all && offReason(all, "undo", key, mayUndo);
+  const redoOff = all && offReason(all, "redo", key, mayRedo);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -246,9 +246,9 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
             )}
           </span>
         </div>
-        {((mayUndo && undoOff) || (mayRedo && redoOff)) && (
+        {(undoOff || redoOff) && (
           <p className="text-muted-foreground mb-1 text-[11px]" data-testid="undo-off">
-            {(mayUndo && undoOff) || redoOff}
+            {undoOff || redoOff}
           </p>
         )}
         <div className="max-h-[250px] space-y-1 overflow-y-auto">
@@ -270,11 +270,18 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
 
 const changesField = (entry: AuditLogEntry, field: string) => Boolean(diffOf(entry)?.[field]);
 
-/** Why Undo (Redo) is off in a field's history: the record's change it would act on is another field's. */
-function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string): string | null {
+/**
+ * Why Undo (Redo) is off in a field's history: the record's change it would act on is another
+ * field's. A user who may not act on that change (another user's) is told whose it is, as the
+ * record's history offers them nothing either.
+ */
+function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string, mayAct: boolean): string | null {
   const target = targetIn(which, all);
   if (!target || changesField(target, field)) return null;
   const fields = Object.keys(diffOf(target) ?? {}).map((f) => fieldKeyLabel(f).replace(/:$/, ""));
   const what = fields.length > 0 ? fields.join(", ") : "another field";
-  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is to ${what}, not this field. Use the record's history.`;
+  const off = `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change`;
+  if (mayAct) return `${off} is to ${what}, not this field. Use the record's history.`;
+  const who = typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
+  return `${off} is ${who}, to ${what}, not this field.`;
 }

@@ -209,7 +209,8 @@ const amountChanges = (made: Made) => logOf(made.ids[0]).filter((e) => e.diff &&
 // The keys act on the user's own last action: a change of one record, or a batch of creates.
 function keyDriver<P extends "Ctrl+Z" | "Ctrl+Y">(place: P, key: string): Record<P, Driver> {
   const driver: Driver = {
-    make: (admin: Conn, which: UndoKind, since: Since) => (since === "batch record" ? autoAdded(admin, which) : updated(admin, which)),
+    // A batch the key can act on while its records stand: made by Auto add for an undo; deleted together, and undone, for a redo.
+    make: (admin: Conn, which: UndoKind, since: Since) => (since !== "batch record" ? updated(admin, which) : which === "undo" ? autoAdded(admin, which) : deletedTogether(admin, which)),
     async open(made: Made) {
       const p = await openPayment(made);
       // Whatever holds the focus, the keys are the page's.
@@ -236,15 +237,13 @@ const SINCE: Record<(typeof UNDO_PLACES)[UndoPlace]["acts"], Since[]> = {
   "last action": ["nothing", "same field", "other field", "batch record"],
 };
 // A later change of a record ends its redo on the server, so the user's redoable list no longer
-// names it: the key finds nothing to redo and sends nothing.
-const nothingLeft = (place: UndoPlace, which: UndoKind, since: Since) => place === "Ctrl+Y" && which === "redo" && since !== "nothing";
+// names it: the key finds nothing to redo and sends nothing. Of a batch, the list still names the
+// records no one changed.
+const nothingLeft = (place: UndoPlace, which: UndoKind, since: Since) => place === "Ctrl+Y" && which === "redo" && (since === "same field" || since === "other field");
 
 const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
   UNDO_PLACES[place].offers.flatMap((which: UndoKind) =>
-    SINCE[UNDO_PLACES[place].acts]
-      // The Auto add batch, undone, has no records left to correct.
-      .filter((since) => !(place === "Ctrl+Y" && since === "batch record"))
-      .map((since) => ({
+    SINCE[UNDO_PLACES[place].acts].map((since) => ({
         place,
         which,
         since,
