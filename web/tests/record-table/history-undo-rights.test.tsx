@@ -105,9 +105,9 @@ describe("a cell history's Undo", () => {
 
 describe("a cell history acts on its own field", () => {
   let record = 200;
-  async function openCell(field: string, log: unknown[], user: FeedUser = ADMIN) {
+  async function openCell(field: string, log: readonly unknown[], user: FeedUser = ADMIN) {
     const id = String(++record);
-    h.log = log;
+    h.log = [...log];
     render(
       <HistoryUserContext.Provider value={user}>
         <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
