@@ -1,5 +1,6 @@
 // What only the real window shows of notifications and the global undo keys: a server notice
-// reaches the desktop's notification service on the session bus, and Ctrl+Z reaches the page.
+// reaches the desktop's notification service on the session bus, and Ctrl+Z reaches the page,
+// which keeps it back when another administrator corrected a record of the batch it would undo.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -9,10 +10,11 @@ import readline from "node:readline";
 
 import { BINARY, ROOT, saveShot, signIn, startProgram } from "./harness.mjs";
 import { KINDS } from "../server/records/kinds.mjs";
+import { clientPool, ok } from "../server/ws-client.mjs";
 
 const FAKE = path.join(ROOT, "build/e2e_fake_notifications");
 const skip = !existsSync(BINARY) ? `${BINARY} is not built` : !existsSync(FAKE) ? `${FAKE} is not built` : false;
-let app, session, server, bus;
+let app, session, server, bus, others;
 const notified = [];
 
 // The fake service on a private session bus; resolves with the bus address once it owns the name.
@@ -47,6 +49,7 @@ before(async () => {
 
 after(async () => {
   try {
+    others?.closeAll();
     await app?.stop();
   } finally {
     if (bus) {
@@ -99,4 +102,29 @@ test("Ctrl+Z in the window undoes the user's last action", { skip, timeout: 6000
   assert.equal(request.params.userId, user.id);
   await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Undid Payment create")), "the undo toast");
   assert.equal(server.recordStore.get(k, rec.id), null, "the record is gone");
+});
+
+test("Ctrl+Z sends nothing once another administrator corrected a record of the user's batch, and says who changed what", { skip, timeout: 60000 }, async () => {
+  const user = [...server.users.values()].find((u) => u.name === "Asha");
+  server.addUser({ name: "Bea", pin: "5678", role: "ADMIN" });
+  // The server's own refusal off: only the window's check keeps the undo back.
+  await server.control("later-change-refusal", { on: false });
+  const k = KINDS.BANK_PAYMENT;
+  const year = new Date().getFullYear();
+  const batch = [310, 320].map((amount) => server.recordStore.insert(k, { year, amount, favoredTo: "Gulf Freight", documents: [] }));
+  for (const rec of batch) server.recordAudit.record(user, k, "CREATE", rec, { snapshot: rec, batchId: "e2e-auto-add" });
+  others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+  const bea = await others.connect("5678");
+  ok(await bea.call("update_bank_payment", { id: batch[1].id, request: { amount: 900 } }));
+  const stored = () => JSON.stringify(batch.map((r) => server.recordStore.get(k, r.id)));
+  const lines = server.auditLog.length;
+  const before = stored();
+  server.receivedLog = [];
+
+  await session.keys(["\uE009"], ["z"]);
+  await session.waitFor(async () => (await toastTexts()).some((t) => t.includes("Nothing was undone: your last action is no longer the latest change of its records.") && t.includes("Since then Bea changed Amount")), "the toast that says who changed what");
+  await saveShot(session, "ctrl-z-batch-corrected.png");
+  assert.equal(server.received({ command: "undo_last_action" }).length, 0, "nothing was sent");
+  assert.equal(stored(), before, "both records stand, the correction with them");
+  assert.equal(server.auditLog.length, lines);
 });
