@@ -102,9 +102,10 @@ describe("cell history", () => {
     expect(changes).toContainEqual(expect.objectContaining({ type: "BankPayment", action: "update", id }));
 
     await settle(page);
-    // The undo's own check of the log, then one reload for the undo and one for the server's
-    // event, shared by the record's cells; the other record is not asked for again.
-    expect(requestsFor(id)).toBe(4);
+    // The undo's own check of the log and the write path's note of the change it acts on, then
+    // one reload for the undo and one for the server's event, shared by the record's cells; the
+    // other record is not asked for again.
+    expect(requestsFor(id)).toBe(5);
     expect(requestsFor(other)).toBe(1);
     await page.mouse.move(600, 600);
     await page.locator(`[data-cell="${id}:description"]`).hover();
@@ -114,7 +115,7 @@ describe("cell history", () => {
     // The kind's own spelling is not the entity name: the history does not listen to it.
     suite.server.push("DATA_CHANGED", { type: "BANK_PAYMENT", action: "update", id });
     await settle(page);
-    expect(requestsFor(id)).toBe(4);
+    expect(requestsFor(id)).toBe(5);
   });
 
   it("an undo the server refuses shows its message and reloads nothing", async () => {
@@ -127,8 +128,8 @@ describe("cell history", () => {
     await clerk.getByRole("button", { name: "Undo last change" }).click();
     await clerk.getByText("Only an administrator can undo or redo another user's change").waitFor();
     await settle(clerk);
-    // Only the undo's own check of the log.
-    expect(requestsFor(ids[0])).toBe(before + 1);
+    // Only the undo's own check of the log and the write path's note of the change it acts on.
+    expect(requestsFor(ids[0])).toBe(before + 2);
   });
 
   it("a failed reload is one toast for the record's cells, and the cells keep what they showed", async () => {
