@@ -15,7 +15,7 @@ import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { ruleOf } from './write-rules';
+import { holds, ruleOf } from './write-rules';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
 
@@ -174,6 +174,31 @@ const holding = (things: readonly string[]): Held | undefined => {
 /** Whether a write with this key (or of any thing it writes) is in flight or unknown. */
 export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
   return (held.get(key) ?? holding(key.split(' + ')))?.state ?? 'idle';
+}
+
+/**
+ * A save of the thing keyed `key` waits, outside the path, for its unknown write to settle (an
+ * open row holds it): what that write settles is then not what the page shows.
+ */
+export function waitsBehind(key: string): void {
+  const h = held.get(key) ?? holding(key.split(' + '));
+  if (h?.state === 'unknown') h.heldBehind = true;
+}
+
+const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * Whether a write this page sent lately of the thing keyed `key` set `field` to the value `stored`
+ * holds: a stored value the page's own write put there (its echo, or a read after it landed), not
+ * another user's.
+ */
+export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
+  const things = key.split(' + ');
+  return recent.some((w) => {
+    if (!w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    const request = isRec(w.params.request) ? w.params.request : w.params;
+    return field in request && holds(stored, { [field]: request[field] });
+  });
 }
 
 /** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
