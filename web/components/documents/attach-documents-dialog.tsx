@@ -12,7 +12,6 @@ import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
 import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
-import { AppLogger } from "@/lib/logger";
 import { documentTypesOf, documentTypeLabel } from "@/lib/records/kinds";
 import {
   attachDocumentToRecord,
@@ -140,7 +139,7 @@ export function AttachDocumentsDialog({
             try {
               await deleteAttachment(mainType, recordId!, page.replacesPath);
             } catch (err) {
-              AppLogger.error(`Failed to replace page for ${page.type}:`, err);
+              logWriteError(`Failed to replace page for ${page.type}:`, err);
             }
           }
           desktop.current?.markDetached(page.replacesPath);
