@@ -4,7 +4,7 @@
 // answer was lost settled by a read of the records it named.
 import { toast } from "sonner";
 
-import { toastUndoFailure } from "@/components/ui/write-toast";
+import { toastUndoFailure } from "@/lib/writes/write-toast";
 import { sendIfLatest, settleUndoByRead, staleText, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
 import { formatError, isWriteUnknown, type UndoOutcome } from "@/lib/server-api";
 

@@ -6,10 +6,10 @@ import { FileUp, Loader2 } from "lucide-react";
 import { useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { importBankStatement, type StatementImportResult } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { byteListText } from "@/lib/statements/byte-list-client";

@@ -14,7 +14,7 @@
 import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
+import { toastNotSeenYet } from "@/lib/writes/not-seen-yet";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { isChangeOfKind } from "@/lib/records/data-changed";

@@ -1,7 +1,7 @@
 // The page's one history cache: every history view of every table shares it.
 import { toast } from "sonner";
 
-import { readAgainWhile } from "@/components/frame/read-again";
+import { readAgainWhile } from "@/lib/writes/read-again";
 import { AppLogger } from "@/lib/logger";
 import { createHistoryCache } from "@/lib/records/history-cache";
 import { formatError, getAuditLogs, writeKey, type SettledWrite } from "@/lib/server-api";

@@ -8,7 +8,7 @@ import { randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 
-import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/components/frame/read-again";
+import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/lib/writes/read-again";
 import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
