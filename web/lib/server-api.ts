@@ -26,6 +26,7 @@ export {
   NOT_ANSWERED_YET,
   settleByRead,
   sentByThisPage,
+  wentUnanswered,
   onLateLanding,
   onWriteSettled,
   settleWrite,

@@ -148,6 +148,8 @@ interface Sent {
   things: readonly string[];
   seq: number;
   again: () => Promise<unknown>;
+  /** No answer came in the page's wait. */
+  unanswered?: boolean;
 }
 
 let nextSeq = 1;
@@ -183,6 +185,12 @@ export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
 export function waitsBehind(key: string): void {
   const h = held.get(key) ?? holding(key.split(' + '));
   if (h?.state === 'unknown') h.heldBehind = true;
+}
+
+/** Whether a write of the thing keyed `key` that this page sent lately went without its answer: it may have landed since. */
+export function wentUnanswered(key: string): boolean {
+  const things = key.split(' + ');
+  return recent.some((w) => w.unanswered === true && w.things.some((t) => things.includes(t)));
 }
 
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -424,7 +432,8 @@ export async function runWrite<K extends CommandName>(
   }
   const entry: Held = { command, params, key, things, state: 'sending', seq: nextSeq++ };
   held.set(key, entry);
-  recent.push({ command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) });
+  const sent: Sent = { command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) };
+  recent.push(sent);
   while (recent.length > RECENT_KEPT) recent.shift();
   changed();
   const sentAt = performance.now();
@@ -443,6 +452,7 @@ export async function runWrite<K extends CommandName>(
     });
     entry.state = 'unknown';
     entry.settled = settled;
+    sent.unanswered = true;
     changed();
     const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true);
     entry.late = unknown.late;
