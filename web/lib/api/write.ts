@@ -196,14 +196,15 @@ export function wentUnanswered(key: string): boolean {
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
- * Whether a write this page sent lately of the thing keyed `key` set `field` to the value `stored`
- * holds: a stored value the page's own write put there (its echo, or a read after it landed), not
- * another user's.
+ * Whether a write this page sent lately of the thing keyed `key`, and got no answer to in time, set
+ * `field` to the value `stored` holds: a stored value the page's own write put there (its late
+ * echo, or a read after it landed), not another user's. An answered write's echo comes with its
+ * answer, and a value stored after that is not known to be the page's.
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
   const things = key.split(' + ');
   return recent.some((w) => {
-    if (!w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    if (!w.unanswered || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && holds(stored, { [field]: request[field] });
   });
