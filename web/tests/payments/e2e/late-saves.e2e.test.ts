@@ -84,6 +84,13 @@ async function pastTheWait(p: Page) {
   await toast(p, NO_ANSWER_YET).first().waitFor();
 }
 
+/** What the page's "Done after all" says, taken as it shows (it goes after a few seconds). */
+const doneSays = (p: Page) =>
+  toast(p, "Done after all")
+    .first()
+    .waitFor({ timeout: 60_000 })
+    .then(() => toast(p, "Done after all").first().textContent());
+
 interface Run {
   p: Page;
   server: TestServer;
@@ -172,6 +179,7 @@ const CASES: Case[] = [
       await p.keyboard.press("Enter");
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
+      const done = doneSays(p);
       // The earlier is stored, and its push heard, while the later one waits.
       store();
       await expect.poll(() => storedAmount(server, id)).toBe(1280);
@@ -182,7 +190,7 @@ const CASES: Case[] = [
       await runClockUntil(p, 30_500, async () => updates(server) > 1);
       await expect.poll(() => storedAmount(server, id)).toBe(1275);
       await inlineRow(p).waitFor({ state: "detached" });
-      expect(await p.locator("[data-sonner-toast]", { hasText: SHOWS_IT_NOW }).count()).toBe(0);
+      expect(await done).not.toContain(SHOWS_IT_NOW);
       return { amount: 1275, updates: 2 };
     },
   },
@@ -199,12 +207,12 @@ const CASES: Case[] = [
       await p.keyboard.press("Enter");
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
+      const done = doneSays(p);
       answer();
+      expect(await done).not.toContain(SHOWS_IT_NOW);
       await expect.poll(() => storedAmount(server, id)).toBe(1275);
       await inlineRow(p).waitFor({ state: "detached" });
       await expect.poll(() => amountCell(p, id).textContent()).toContain("1,275");
-      await toast(p, "Done after all").waitFor();
-      expect(await p.locator("[data-sonner-toast]", { hasText: SHOWS_IT_NOW }).count()).toBe(0);
       return { amount: 1275, updates: 2 };
     },
   },
