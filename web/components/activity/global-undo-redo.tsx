@@ -8,7 +8,7 @@
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
+import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
 import { runLastAction } from "@/lib/activity/last-action";
 import { staleText } from "@/lib/activity/undo-check";

@@ -4,7 +4,7 @@
 // answer was lost is settled by the write path, from a read of the changes it named.
 import { toast } from "sonner";
 
-import { toastUndoFailure } from "@/components/ui/write-toast";
+import { toastUndoFailure } from "@/lib/writes/write-toast";
 import { sendIfLatest, staleText, type ShownTarget, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
 import { formatError, type UndoOutcome } from "@/lib/server-api";
 

@@ -3,7 +3,7 @@
 // and the signed-in user, whose rights decide which changes it offers to undo.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 
 import { readEntries, mergeLive, type ActivityEntry } from "@/lib/activity/entries";
 import { createLiveUpdater } from "@/lib/activity/live-update";

@@ -8,7 +8,7 @@ import { toast } from "sonner";
 import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { Button } from "@/components/ui/button";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import type { DashRecord } from "@/lib/dashboard/figures";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { EVENTS } from "@/lib/constants";

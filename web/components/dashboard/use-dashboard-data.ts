@@ -5,7 +5,7 @@
 import { startTransition, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { applyDashboardChange, applyListChange, type DashboardLists, type DashRecord, type ListName } from "@/lib/dashboard/figures";
 import { holdAnswer, takeSettled } from "@/lib/held-answer";
 import { EVENTS } from "@/lib/constants";

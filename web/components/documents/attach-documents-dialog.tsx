@@ -4,15 +4,14 @@
 import { format } from "date-fns";
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tabs, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { firstPresent, readRecordDate } from "@/lib/documents/record-date";
-import { AppLogger } from "@/lib/logger";
 import { documentTypesOf, documentTypeLabel } from "@/lib/records/kinds";
 import {
   attachDocumentToRecord,
@@ -140,7 +139,7 @@ export function AttachDocumentsDialog({
             try {
               await deleteAttachment(mainType, recordId!, page.replacesPath);
             } catch (err) {
-              AppLogger.error(`Failed to replace page for ${page.type}:`, err);
+              logWriteError(`Failed to replace page for ${page.type}:`, err);
             }
           }
           desktop.current?.markDetached(page.replacesPath);

@@ -4,7 +4,7 @@
 import { forwardRef, useEffect, useImperativeHandle, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { fileKindOf, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { documentTypeLabel } from "@/lib/records/kinds";

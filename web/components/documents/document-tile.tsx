@@ -13,7 +13,7 @@ import type { PageLike } from "./page-thumb";
 import { TilePages } from "./tile-pages";
 import { pageName, pageUrl, type StagedPage } from "./use-staged-pages";
 
-export const pageLike = (p: StagedPage): PageLike => ({ key: p.key, url: pageUrl(p), name: pageName(p), mimeType: p.mimeType, failure: p.failure });
+export const pageLike = (p: StagedPage): PageLike => ({ key: p.key, url: pageUrl(p), name: pageName(p), mimeType: p.mimeType, failure: p.failure, unanswered: p.unanswered });
 
 const isLocalImage = (p: StagedPage) => !!p.file && fileKindOf(p.file.name, p.file.type) === "image";
 

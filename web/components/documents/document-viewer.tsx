@@ -7,7 +7,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
-import { toastUndoFailure } from "@/components/ui/write-toast";
+import { toastUndoFailure } from "@/lib/writes/write-toast";
 import { fileBaseName, fileKindOf, isStoredPath, stripQuery } from "@/lib/documents";
 import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { getFileUrl, replaceDocument, undoAction, uploadFile, type Id } from "@/lib/server-api";

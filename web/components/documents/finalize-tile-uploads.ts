@@ -4,9 +4,9 @@
 import { toast } from "sonner";
 
 import { buildAttachmentFileName } from "@/lib/documents";
-import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
-import { formatError, uploadFile, type DocumentConfig, type Id } from "@/lib/server-api";
+import { formatError, isWriteBusy, isWriteUnknown, uploadFile, type DocumentConfig, type Id } from "@/lib/server-api";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 
 import type { Tiles } from "./use-staged-pages";
 
@@ -25,8 +25,8 @@ export interface FinalizeInput {
   recordData?: Record<string, unknown>;
   /** A page's file is stored: a retry after a failed attach sends the stored page, not the file again. */
   onStored: (type: string, key: string, path: string) => void;
-  /** A page's upload failed: it stays staged with the reason, for a retry or removal. */
-  onFailed: (type: string, key: string, reason: string) => void;
+  /** A page's upload failed, or got no answer (`unanswered`): it stays staged with the reason, for a retry or removal. */
+  onFailed: (type: string, key: string, reason: string, unanswered: boolean) => void;
 }
 
 export interface FinalizeResult {
@@ -59,10 +59,14 @@ export async function finalizeTileUploads({ tiles, configs, mainType, recordId, 
           if (!path) throw new Error("No stored path in the answer");
           onStored(type, page.key, path);
         } catch (err) {
-          AppLogger.error(`Failed to upload page for ${type}:`, err);
+          // A page whose answer did not come may be stored: not answered yet, never "failed". It
+          // stays staged, and its upload key finds what the lost attempt stored.
+          const unanswered = isWriteUnknown(err) || isWriteBusy(err);
+          logWriteError(`Failed to upload page for ${type}:`, err);
           const reason = formatError(err);
-          toast.error(`Failed to upload ${documentTypeLabel(type)}: ${reason}`);
-          onFailed(type, page.key, reason);
+          if (unanswered) toastWriteError(err);
+          else toast.error(`Failed to upload ${documentTypeLabel(type)}: ${reason}`);
+          onFailed(type, page.key, reason, unanswered);
           failed += 1;
           continue;
         }

@@ -13,6 +13,8 @@ export interface PageLike {
   mimeType?: string | null;
   /** Why the page's upload failed, when it did: shown over the page. */
   failure?: string;
+  /** The upload got no answer: it may be stored, and is not called failed. */
+  unanswered?: boolean;
 }
 
 export function PageThumb({ page, pdfWidth = 480 }: { page: PageLike; pdfWidth?: number }) {
@@ -22,10 +24,11 @@ export function PageThumb({ page, pdfWidth = 480 }: { page: PageLike; pdfWidth?:
       <PageImage page={page} pdfWidth={pdfWidth} />
       <div
         data-testid="page-failure"
+        data-state={page.unanswered ? "unanswered" : "failed"}
         title={page.failure}
         className="absolute inset-x-0 top-0 line-clamp-2 bg-red-600/90 px-1 py-0.5 text-left text-[10px] leading-tight text-white"
       >
-        Upload failed: {page.failure}
+        {page.unanswered ? "Not answered yet" : `Upload failed: ${page.failure}`}
       </div>
     </div>
   );

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { buildAttachmentFileName, toAttachmentRefs, type AttachmentRef } from "@/lib/documents";
 import { invalidateDocumentMeta } from "@/lib/documents/meta-cache";
 import { AppLogger } from "@/lib/logger";

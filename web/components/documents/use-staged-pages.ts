@@ -18,6 +18,8 @@ export interface StagedPage {
   replacesPath?: string;
   /** Why the last upload of this page failed; the page stays staged for a retry or removal. */
   failure?: string;
+  /** The last upload got no answer (it may be stored), rather than failed. */
+  unanswered?: boolean;
   /** Names this file's upload on the server, so that a retry finds what an attempt whose answer
    * was lost may have stored. A new file gets a new key. */
   uploadKey?: string;
@@ -100,14 +102,14 @@ export function useStagedPages() {
   const markUploaded = useCallback(
     (type: string, key: string, path: string) =>
       setPages(type, (ps) =>
-        ps.map((p) => (p.key === key ? (revoke(p), { ...p, file: undefined, blobUrl: undefined, status: "UPLOADED" as const, path, failure: undefined }) : p)),
+        ps.map((p) => (p.key === key ? (revoke(p), { ...p, file: undefined, blobUrl: undefined, status: "UPLOADED" as const, path, failure: undefined, unanswered: undefined }) : p)),
       ),
     [setPages],
   );
 
-  /** The page's upload failed: it keeps its file, marked with the reason. */
+  /** The page's upload failed or got no answer: it keeps its file, marked with the reason. */
   const markFailed = useCallback(
-    (type: string, key: string, failure: string) => setPages(type, (ps) => ps.map((p) => (p.key === key ? { ...p, failure } : p))),
+    (type: string, key: string, failure: string, unanswered = false) => setPages(type, (ps) => ps.map((p) => (p.key === key ? { ...p, failure, unanswered } : p))),
     [setPages],
   );
 

@@ -5,7 +5,7 @@ import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { clientRectScale } from "@/components/frame/view-density";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { droppedFileName, mimeTypeOfDroppedName } from "@/lib/documents/image-edit";
 import { readFileBytes } from "@/lib/server-api";
 

@@ -4,7 +4,7 @@ import { BellRing, CheckCircle2, Inbox, Loader2 } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState } from "react";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { SideSheetHeader } from "@/components/frame/side-sheet-header";
 import { Button } from "@/components/ui/button";
 import { Sheet, SheetContent, SheetFooter } from "@/components/ui/sheet";

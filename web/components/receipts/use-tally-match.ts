@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import * as ServerApi from "@/lib/server-api";
 import {
   allSelected,

@@ -5,10 +5,10 @@ import { Loader2 } from "lucide-react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { indexRows, statusStyles } from "@/lib/reconciliation/status";
 import type { MatchProposal, ReconciliationPreview, ReconciliationRow } from "@/lib/reconciliation/types";
 import { previewRow, previewSummary, sharedEntryWarnings } from "@/lib/reconciliation/why-matched";

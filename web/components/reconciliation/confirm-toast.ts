@@ -2,7 +2,7 @@
 // leave the page through the server's pushes.
 import { toast } from "sonner";
 
-import { toastUndoFailure } from "@/components/ui/write-toast";
+import { toastUndoFailure } from "@/lib/writes/write-toast";
 import { EVENTS } from "@/lib/constants";
 import * as ServerApi from "@/lib/server-api";
 

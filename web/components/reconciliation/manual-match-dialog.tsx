@@ -5,13 +5,13 @@ import { Check, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { formatDisplayDate } from "@/lib/reconciliation/dates";
 import {
   buildCandidates,

@@ -6,14 +6,15 @@
 // - the late answer on the same connection (the write path hears it);
 // - the server's push of the record: the one under the request's own id, or one like it that this
 //   user stored (authorship) and that was not listed before the create went out;
-// - the year's list, read only once the server can no longer be storing the create (a read at
-//   the moment of reconnecting may come before a slow server's store). A list that holds it
-//   settles it; one that does not proves nothing, as nothing bounds how long the server works:
-//   the user is told it is not in the list yet, and one who sends it again that it may double.
+// - the year's list, read as soon as the connection is back: a list that holds it settles it;
+// - the year's list read again once the server can no longer be storing the create (a read at
+//   the moment of reconnecting may come before a slow server's store). One that does not hold it
+//   proves nothing, as nothing bounds how long the server works: the user is told it is not in
+//   the list yet, and one who sends it again that it may double.
 import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
+import { toastNotSeenYet } from "@/lib/writes/not-seen-yet";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import { isChangeOfKind } from "@/lib/records/data-changed";
@@ -49,13 +50,23 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
   const settle = useCallback(async (create: UnknownCreate, unsure: (match: StoredMatch | null) => void): Promise<CreateOutcome> => {
     const page = () => ref.current;
     const err = create.error;
-    const authorOfRecord = async (record: Rec): Promise<StoredBy> => {
-      try {
-        return authorOf(record, (await ServerApi.getAuditLogs(page().kind, record.id as string)) as Rec[]);
-      } catch (error) {
-        AppLogger.warn("Could not read who stored a record:", error);
-        return authorOf(record, null);
+    // Each record's author is read once, however often the record is seen (its push, each read).
+    const authors = new Map<string, Promise<StoredBy>>();
+    const authorOfRecord = (record: Rec): Promise<StoredBy> => {
+      const id = String(record.id);
+      let author = authors.get(id);
+      if (!author) {
+        author = ServerApi.getAuditLogs(page().kind, record.id as string).then(
+          (entries) => authorOf(record, entries as unknown as Rec[]),
+          (error) => {
+            AppLogger.warn("Could not read who stored a record:", error);
+            authors.delete(id);
+            return authorOf(record, null);
+          },
+        );
+        authors.set(id, author);
       }
+      return author;
     };
     const whose = async (author: StoredBy): Promise<Authorship> => {
       const user = page().user() ?? (await ServerApi.getCurrentUser().catch(() => null));
@@ -97,23 +108,32 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
 
-    // The list, read once it can tell.
-    const read = async () => {
-      if (err.late && (await err.late).kind !== "none") return;
-      let list: readonly unknown[];
+    // The list, read once connected (`afterMs` 0) or once the server can no longer be storing
+    // the create; null once it is settled otherwise.
+    const readList = async (afterMs?: number): Promise<readonly unknown[] | null> => {
       for (;;) {
-        await whenReadSettles(err);
+        await whenReadSettles(err, afterMs);
         // Read on after the page has gone too: the user is told the outcome wherever they are.
-        if (over) return;
+        if (over) return null;
         try {
-          list = await page().reload(typeof create.request.year === "number" ? create.request.year : undefined);
-          break;
+          return await page().reload(typeof create.request.year === "number" ? create.request.year : undefined);
         } catch (error) {
           AppLogger.warn("Could not read the list again after an unanswered create:", error);
           await new Promise((r) => setTimeout(r, RETRY_MS));
         }
       }
+    };
+    const read = async () => {
+      if (err.late && (await err.late).kind !== "none") return;
+      // A record the list holds settles it as soon as the connection is back: only its absence
+      // waits until the server can no longer be storing the create.
+      const now = await readList(0);
+      if (now === null || over) return;
+      const first = await stored(now);
       if (over) return;
+      if (first.found) return done(first.found, "stored");
+      const list = await readList();
+      if (list === null || over) return;
       const { found, match } = await stored(list);
       if (over) return;
       if (found) return done(found, "stored");

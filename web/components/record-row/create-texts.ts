@@ -2,7 +2,7 @@
 // well enough to tell it (also once its row is gone).
 import { format } from "date-fns";
 
-import { notSeenYetTitle, toastNotSeenYet } from "@/components/ui/not-seen-yet";
+import { notSeenYetTitle, toastNotSeenYet } from "@/lib/writes/not-seen-yet";
 import { formatCurrency } from "@/lib/format";
 import type { Authorship, StoredBy } from "@/lib/records/row";
 import { MAY_DOUBLE } from "@/lib/server-api";

@@ -8,7 +8,7 @@ import { useState } from "react";
 import { toast } from "sonner";
 
 import { AttachDocumentsDialog } from "@/components/documents/attach-documents-dialog";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { DocumentViewer } from "@/components/documents/document-viewer";
 import { EVENTS } from "@/lib/constants";

@@ -6,7 +6,7 @@ import { useMemo, useRef } from "react";
 import { toast } from "sonner";
 
 import { NOT_ANSWERED_YET, isWriteBusy, isWriteUnknown, settleWrite, type WriteUnknownError } from "@/lib/server-api";
-import { toastNotSeenYet } from "@/components/ui/not-seen-yet";
+import { toastNotSeenYet } from "@/lib/writes/not-seen-yet";
 import { AppLogger } from "@/lib/logger";
 
 import {

@@ -8,9 +8,9 @@ import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useSt
 import { flushSync } from "react-dom";
 import { toast } from "sonner";
 
-import { useReadAgain, type ViewShowingServerState } from "@/components/frame/read-again";
+import { useReadAgain, type ViewShowingServerState } from "@/lib/writes/read-again";
 import { readTablePreferences, type TablePreferencesInput } from "@/components/record-table";
-import { logWriteError, toastWriteError, writeToastId } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";

@@ -8,7 +8,7 @@ import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive, selectOnFocus } from "@/components/record-table/inputs";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
@@ -16,6 +16,7 @@ import { answerReplaces, createSaveQueue, OPENED, rowStep, type LeaveRule, type 
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
+import { saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -378,6 +379,8 @@ export function useRecordRow(
   const step = (event: RowEvent, carryOut = true): RowEffect[] => {
     const { state, effects } = rowStep(machine.current, event);
     machine.current = state;
+    // A save held behind the record's unknown write: that write's settling is not what the row shows.
+    if (state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
     if (carryOut) for (const effect of effects) carry(effect);
     return effects;
   };

@@ -11,6 +11,7 @@ import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
+import { ownStoredValue } from "@/lib/writes/own-writes";
 
 import type { RecordRowKind, RowValues } from "./types";
 
@@ -55,7 +56,11 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const earlier = before ? kind.valuesOf(before) : base;
     const told = new Set(effects.flatMap((e) => (e.type === "tell" ? e.fields : [])));
     const tell = taken.conflicts.filter((f) => (told.has(f) || !held.has(f)) && json(stored[f]) !== json(earlier[f]) && json(now[f]) !== json(stored[f]));
-    if (tell.length > 0) tellStoredMoved(tell, stored, tell.some((f) => !held.has(f)));
+    // A value this page's own write stored (its late echo, a read after a drop) is the user's own.
+    const own = tell.filter((f) => ownStoredValue(kind.kind, fresh, f));
+    const others = tell.filter((f) => !own.includes(f));
+    if (others.length > 0) tellStoredMoved(others, stored, others.some((f) => !held.has(f)));
+    if (own.length > 0) tellStoredMoved(own, stored, own.some((f) => !held.has(f)), true);
     let next = taken.values;
     // A field typed in keeps what was typed over the other's value: its base moves to theirs, so
     // a save sends it even when it is what the row opened with. A box held keeps its base: it
@@ -85,14 +90,17 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
 
   // Another user stored a field this user is changing: what they type stays, and they know that
   // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean) => {
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, own = false) => {
     const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
-    toast.warning(`${STORED_MOVED}: ${named}`, { description: typed ? STORED_MOVED_NOTE : STORED_HELD_NOTE, duration: 10_000 });
+    const note = typed ? (own ? OWN_STORED_NOTE : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
+    toast.warning(`${own ? OWN_STORED : STORED_MOVED}: ${named}`, { description: note, duration: 10_000 });
   };
 }
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
+const OWN_STORED = "Your earlier save is stored";
+const OWN_STORED_NOTE = "What you typed is kept: saving it replaces that value.";
 const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.

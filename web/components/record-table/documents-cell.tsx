@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { AttachmentChip } from "@/components/documents/attachment-chip";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { sortAttachmentRefs, toAttachmentRefs, type AttachmentRef } from "@/lib/documents/attachment-refs";
 import { fileBaseName } from "@/lib/documents/paths";

@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { DONE_AFTER_ALL, DONE_NOTE, toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -15,6 +15,7 @@ import {
   tallyPost,
   tallyPreviewPost,
   tallyRevertReconciliation,
+  wentUnanswered,
   writeKey,
   writeState,
   type BankRecord,
@@ -60,6 +61,7 @@ export interface TallyPostProviderProps {
 
 export const PREVIEW_CHANGED = "This record was changed while the preview was open. The voucher now shows it as stored: review it before posting.";
 export const PREVIEW_DELETED = "The record was deleted while its Tally preview was open. Nothing was posted.";
+export const OWN_POST_STORED = "Your earlier post of this entry reached the server";
 export const previewBlocked = (reasons: string) => `The record was changed while its Tally preview was open and cannot be posted now: ${reasons}`;
 export const previewLost = (error: string) => `The record was changed while its Tally preview was open, and the preview could not be read again (${error}). Nothing was posted.`;
 
@@ -253,9 +255,12 @@ export function TallyPostProvider({ onRowUpdate, onRowPatch, children }: TallyPo
       if (answer.willBeBlocked) {
         // This user's own post of it is still unanswered: it is likely what the server now holds,
         // never another's change; its settlement closes the preview and says how it ended.
-        if (writeState(writeKey("tally_post", { request })) !== "idle") return;
+        const post = writeKey("tally_post", { request });
+        if (writeState(post) !== "idle") return;
         closePreviewNow();
-        toast.warning(previewBlocked(blockedText(answer)));
+        // A post of it this page let go of unanswered may have landed since: the user's own.
+        if (wentUnanswered(post)) toast.info(OWN_POST_STORED, { description: blockedText(answer) });
+        else toast.warning(previewBlocked(blockedText(answer)));
         return;
       }
       // A change that leaves the voucher as it was keeps the user's edits.

@@ -15,7 +15,7 @@ import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { ruleOf } from './write-rules';
+import { holds, ruleOf } from './write-rules';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
 
@@ -150,6 +150,8 @@ interface Sent {
   things: readonly string[];
   seq: number;
   again: () => Promise<unknown>;
+  /** No answer came in the page's wait. */
+  unanswered?: boolean;
 }
 
 let nextSeq = 1;
@@ -176,6 +178,38 @@ const holding = (things: readonly string[]): Held | undefined => {
 /** Whether a write with this key (or of any thing it writes) is in flight or unknown. */
 export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
   return (held.get(key) ?? holding(key.split(' + ')))?.state ?? 'idle';
+}
+
+/**
+ * A save of the thing keyed `key` waits, outside the path, for its unknown write to settle (an
+ * open row holds it): what that write settles is then not what the page shows.
+ */
+export function waitsBehind(key: string): void {
+  const h = held.get(key) ?? holding(key.split(' + '));
+  if (h?.state === 'unknown') h.heldBehind = true;
+}
+
+/** Whether a write of the thing keyed `key` that this page sent lately went without its answer: it may have landed since. */
+export function wentUnanswered(key: string): boolean {
+  const things = key.split(' + ');
+  return recent.some((w) => w.unanswered === true && w.things.some((t) => things.includes(t)));
+}
+
+const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * Whether a write this page sent lately of the thing keyed `key`, and got no answer to in time, set
+ * `field` to the value `stored` holds: a stored value the page's own write put there (its late
+ * echo, or a read after it landed), not another user's. An answered write's echo comes with its
+ * answer, and a value stored after that is not known to be the page's.
+ */
+export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
+  const things = key.split(' + ');
+  return recent.some((w) => {
+    if (!w.unanswered || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    const request = isRec(w.params.request) ? w.params.request : w.params;
+    return field in request && holds(stored, { [field]: request[field] });
+  });
 }
 
 /** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
@@ -401,7 +435,8 @@ export async function runWrite<K extends CommandName>(
   }
   const entry: Held = { command, params, key, things, state: 'sending', seq: nextSeq++ };
   held.set(key, entry);
-  recent.push({ command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) });
+  const sent: Sent = { command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) };
+  recent.push(sent);
   while (recent.length > RECENT_KEPT) recent.shift();
   changed();
   const rule = ruleOf(command);
@@ -428,6 +463,7 @@ export async function runWrite<K extends CommandName>(
     });
     entry.state = 'unknown';
     entry.settled = settled;
+    sent.unanswered = true;
     changed();
     const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true);
     entry.late = unknown.late;

@@ -9,7 +9,7 @@ import { useEffect, useRef } from "react";
 
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
-import type { CommandName } from "@/lib/server-api";
+import type { CommandName, SettledWrite } from "@/lib/server-api";
 import { WRITE_COMMANDS, whenWritesSettle } from "@/lib/use-write-settled";
 
 /** Every view that shows the server's state, by the name it reads again under. */
@@ -113,12 +113,13 @@ export const viewsShowing = (command: CommandName): ViewShowingServerState[] =>
 
 /**
  * Calls `readAgain` after every (re)connection of the page connection, and whenever an unknown
- * write the view shows is settled, until the returned function is called. Stores outside React
+ * write the view shows is settled (handed that write, for a view that reads only what it wrote),
+ * until the returned function is called. Stores outside React
  * take this; components take `useReadAgain`.
  */
-export function readAgainWhile(view: ViewShowingServerState, readAgain: () => (() => unknown) | null): () => void {
-  const run = (why: string) => {
-    const read = readAgain();
+export function readAgainWhile(view: ViewShowingServerState, readAgain: (settled?: SettledWrite) => (() => unknown) | null): () => void {
+  const run = (why: string, settled?: SettledWrite) => {
+    const read = readAgain(settled);
     if (!read) return;
     AppLogger.debug(`[ReadAgain] ${view} reads again: ${why}`);
     try {
@@ -130,8 +131,8 @@ export function readAgainWhile(view: ViewShowingServerState, readAgain: () => ((
   const onReconnected = () => run("connected again");
   window.addEventListener(EVENTS.WS_RECONNECTED, onReconnected);
   // Sent again at the user's word ("released"), it is a new write that settles on its own.
-  const offSettled = whenWritesSettle(WRITES_SHOWN[view], ({ command, settlement }) => {
-    if (settlement.kind !== "released") run(`${command} settled (${settlement.kind})`);
+  const offSettled = whenWritesSettle(WRITES_SHOWN[view], (settled) => {
+    if (settled.settlement.kind !== "released") run(`${settled.command} settled (${settled.settlement.kind})`, settled);
   });
   return () => {
     window.removeEventListener(EVENTS.WS_RECONNECTED, onReconnected);

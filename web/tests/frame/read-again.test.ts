@@ -3,7 +3,7 @@
 // shown in none with the reason. A command added later fails here until it is placed.
 import { afterEach, describe, expect, it } from "vitest";
 
-import { SHOWN_IN_NO_VIEW, VIEWS_SHOWING_SERVER_STATE, WRITES_SHOWN, readAgainWhile, viewsShowing, type ViewShowingServerState } from "@/components/frame/read-again";
+import { SHOWN_IN_NO_VIEW, VIEWS_SHOWING_SERVER_STATE, WRITES_SHOWN, readAgainWhile, viewsShowing, type ViewShowingServerState } from "@/lib/writes/read-again";
 import { COMMAND_ACCESS } from "@/lib/api/command-access";
 import type { CommandName } from "@/lib/api/commands";
 import { runWrite, settleWrite, type WriteSettlement, type WriteUnknownError } from "@/lib/api/write";

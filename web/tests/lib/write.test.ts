@@ -21,6 +21,9 @@ import {
   type LateLanding,
   onLateLanding,
   type WriteUnknownError,
+  sentByThisPage,
+  waitsBehind,
+  wentUnanswered,
 } from '../../lib/api/write';
 import { sendServerCommand } from '../../lib/api/transport';
 import { UnansweredError } from '../../lib/ws/requests';
@@ -140,21 +143,52 @@ describe('a save held behind an unknown write', () => {
   // The held save goes out once the unknown one ends, over what it left; the page is told that
   // what it shows may not be what was stored.
   it.each([
-    ['held behind it: it hears the end, and the write is marked as having a change held behind it', true],
-    ['none held: the write is not marked', false],
-  ] as const)('%s', async (_n, press) => {
+    ['held behind it: it hears the end, and the write is marked as having a change held behind it', 'press', true],
+    ["held in an open row, outside the path: the row's word marks it the same", 'row', true],
+    ['none held: the write is not marked', null, false],
+  ] as const)('%s', async (_n, how, marked) => {
     const want = { kind: 'done', result: { id: 91 } };
     const first = await unknownWrite(null, 'update_bank_payment', { id: 91, request: { amount: 1280 } });
     let held: WriteBusyError | null = null;
-    if (press) {
+    if (how === 'row') waitsBehind(writeKey('update_bank_payment', { id: 91 }));
+    if (how === 'press') {
       const second = settle(runWrite('update_bank_payment', { id: 91, request: { amount: 1275 } }, async () => ({ id: 91 }) as never));
       await until(second.done);
       held = second.error() as WriteBusyError;
     }
     settleWrite(first.key, { kind: 'done', result: { id: 91 } });
     expect(await first.settled).toEqual(want);
-    expect(first.heldBehind).toBe(press);
+    expect(first.heldBehind).toBe(marked);
     if (held) expect(await held.settled).toEqual(want);
+  });
+});
+
+describe("the page's own writes", () => {
+  // A stored value that this page's unanswered write set is the user's own, however it arrived;
+  // another value, another record's, or one an answered save set (its echo came with its answer)
+  // is not known to be. A write that went unanswered may have landed since.
+  it.each([
+    ['the value its unanswered save set', 71, { amount: 1400 }, 71, 'amount', true],
+    ['the value as the server writes it back (a number as text)', 73, { amount: '1400' }, 73, 'amount', true],
+    ['another value of the field', 74, { amount: 1350 }, 74, 'amount', false],
+    ['a field its save did not set', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
+    ["another record's value", 76, { amount: 1400 }, 72, 'amount', false],
+    ['the value an answered save set', 77, { amount: 1400 }, 77, 'amount', false],
+  ] as const)('%s', async (name, sentTo, stored, id, field, own) => {
+    const params = { id: sentTo, request: { amount: 1400 } };
+    if (name === 'the value an answered save set') await runWrite('update_bank_payment', params, async () => ({ id: sentTo }) as never);
+    else settleWrite((await unknownWrite(null, 'update_bank_payment', params)).key, { kind: 'released' });
+    expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
+  });
+
+  it.each([
+    ['answered', false],
+    ['unanswered', true],
+  ] as const)('a write %s: whether it may have landed since', async (how, unanswered) => {
+    const params = { request: { entityType: 'BANK_PAYMENT', entityId: how === 'answered' ? 81 : 82, flagKind: 'BANK_ENTRY' } };
+    if (how === 'answered') await runWrite('tally_post', params as never, async () => ({ status: 'ok' }) as never);
+    else settleWrite((await unknownWrite(null, 'tally_post', params)).key, { kind: 'released' });
+    expect(wentUnanswered(writeKey('tally_post', params))).toBe(unanswered);
   });
 });
 

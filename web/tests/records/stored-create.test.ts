@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { matchText } from "@/components/record-row/create-texts";
-import { UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/components/ui/not-seen-yet";
+import { UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/lib/writes/not-seen-yet";
 import { MAY_DOUBLE } from "@/lib/server-api";
 import { authorOf, authorship, findStoredCreate, findStoredCreates, nameSharedFor, nameSharedIn } from "@/lib/records/row";
 

@@ -251,11 +251,26 @@ async function lostWhileStoring(run: Run): Promise<() => void> {
   return store;
 }
 
-// The create is lost with the record stored: the list read again holds it, and the row takes it.
+// The create is lost with the record stored: the list read as soon as the connection is back
+// holds it, and the row takes it, with no wait for the server's own wait to pass. Each record's
+// log is read once after the reconnection (the new record's also for who stored it).
 async function takenWhenStored(run: Run) {
-  await enterTwiceWhileLost(run, true);
-  await toast(run.p, FOUND_STORED).waitFor();
-  await inlineRow(run.p).waitFor({ state: "detached" });
+  const { p, suite } = run;
+  const logReads = () => suite.server.received({ command: "get_audit_logs" }).map((r) => String(r.params.entityId));
+  await sendLost(run, true);
+  await toast(p, "Connection closed").waitFor();
+  // Saving again before the list has told sends nothing.
+  await p.keyboard.press("Enter");
+  const before = logReads().length;
+  await run.reconnect();
+  await toast(p, FOUND_STORED).waitFor({ timeout: 10_000 });
+  await inlineRow(p).waitFor({ state: "detached" });
+  await receivedSoFar(suite.server);
+  const created = (suite.server.recordStore.list(run.path.kind, run.path.year) as Rec[]).find((r) => run.path.isTagged(r, run.tag))!;
+  const reads = logReads().slice(before);
+  const counts = new Map<string, number>();
+  for (const id of reads) counts.set(id, (counts.get(id) ?? 0) + 1);
+  for (const [id, n] of counts) expect(n, `reads of record ${id}'s log`).toBeLessThanOrEqual(id === String(created.id) ? 2 : 1);
   return { mine: 1, others: 0, creates: 1 };
 }
 

@@ -3,8 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useReadAgain } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import {
   BACKUP_FIELD_LABELS,
   backupRequest,

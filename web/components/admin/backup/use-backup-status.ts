@@ -2,8 +2,8 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useReadAgain } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { appendPushedLog, DEFAULT_STATUS, isNewResult, mergeFetchedLog, type BackupLogState } from "@/lib/admin/backup";
 import { isWriteUnknown, type BackupStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";

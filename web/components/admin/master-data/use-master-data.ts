@@ -4,8 +4,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReadAgain } from "@/components/frame/read-again";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
 import type { FieldMemory, Id, TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";

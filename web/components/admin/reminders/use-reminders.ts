@@ -4,8 +4,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReadAgain } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError, type EndingWords } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError, type EndingWords } from "@/lib/writes/write-toast";
 import {
   formFromConfig,
   newReminderForm,

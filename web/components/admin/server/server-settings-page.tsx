@@ -11,7 +11,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { addressToSave } from "@/lib/admin/server-address";
 import { AppLogger } from "@/lib/logger";
 import { saveServerAddress } from "@/lib/native-connection";

@@ -19,7 +19,7 @@ import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 
 import { useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";

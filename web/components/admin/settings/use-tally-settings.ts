@@ -4,8 +4,8 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { useEditedForm } from "@/components/admin/use-edited-form";
-import { useReadAgain } from "@/components/frame/read-again";
-import { toastWriteError } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { toastWriteError } from "@/lib/writes/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
 import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";

@@ -7,9 +7,9 @@ import { NewUserForm, type NewUserDraft } from "@/components/admin/users/new-use
 import { PermissionsCard } from "@/components/admin/users/permissions-card";
 import { UserListCard } from "@/components/admin/users/user-list-card";
 import { ErrorDisplay } from "@/components/frame/error-display";
-import { useReadAgain } from "@/components/frame/read-again";
+import { useReadAgain } from "@/lib/writes/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
-import { toastWriteError, writeToastId } from "@/components/ui/write-toast";
+import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { useEditedForm } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { logWriteError, toastWriteError, writeToastId } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { addedMessage, autoAddRequest, autoAddTotals, initialAutoAdd, workingLists, type AutoAddState, type AutoAddTab } from "@/lib/reconciliation/auto-add";

@@ -7,7 +7,7 @@
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { deletedMessage, deleteQuestion, fileName, type StatementFileEntry } from "@/lib/reconciliation/statement-files";
 import * as ServerApi from "@/lib/server-api";

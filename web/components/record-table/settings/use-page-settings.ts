@@ -8,8 +8,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { NOTHING_CHANGED, warnNotSaved, type Clash } from "@/components/admin/use-edited-form";
-import { useReadAgain } from "@/components/frame/read-again";
-import { logWriteError, toastWriteError } from "@/components/ui/write-toast";
+import { useReadAgain } from "@/lib/writes/read-again";
+import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { editedFields, takeStored } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { FIELD_LABELS } from "@/lib/records/kinds";

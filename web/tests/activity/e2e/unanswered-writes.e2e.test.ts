@@ -6,7 +6,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { UNSEEN_WRITES, type UnseenWrite } from "@/components/ui/not-seen-yet";
+import { UNSEEN_WRITES, type UnseenWrite } from "@/lib/writes/not-seen-yet";
 
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
 import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";

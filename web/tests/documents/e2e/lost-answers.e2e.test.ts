@@ -40,21 +40,33 @@ async function openDialog(page: Page, rec: Record<string, unknown>) {
 
 const uploadButton = (page: Page) => page.getByTestId("attach-upload");
 
-// Clicks Upload and waits until the routine ended: the dialog closed, or it said what failed.
-async function uploadOnce(page: Page, failure: RegExp) {
+// A staged page marked as not uploaded: "failed", or "unanswered" when no answer came (it may be stored).
+const notUploaded = (page: Page) => page.getByTestId("page-failure");
+
+// Clicks Upload and waits until the routine ended: the dialog closed, a page was marked as not
+// uploaded, or the dialog said what else failed.
+async function uploadOnce(page: Page, failure?: RegExp) {
   await uploadButton(page).click();
-  await Promise.race([page.getByTestId("attach-dialog").waitFor({ state: "detached" }), page.getByText(failure).first().waitFor()]);
+  await Promise.race([
+    page.getByTestId("attach-dialog").waitFor({ state: "detached" }),
+    notUploaded(page).first().waitFor(),
+    ...(failure ? [page.getByText(failure).first().waitFor()] : []),
+  ]);
 }
 
 // The user clicks Upload until the dialog closes, at most twice.
-async function uploadAndRetry(page: Page, failure: RegExp, row: { first?: () => Promise<void>; beforeRetry?: () => Promise<void> }) {
+async function uploadAndRetry(page: Page, failure: RegExp | undefined, row: { first?: () => Promise<void>; beforeRetry?: () => Promise<void>; unanswered?: boolean }) {
   const first = uploadOnce(page, failure);
   await row.first?.();
   await first;
+  if (row.unanswered) {
+    // A page whose upload got no answer is marked so, never called failed.
+    expect(await notUploaded(page).getAttribute("data-state")).toBe("unanswered");
+    expect(await page.getByText(/Failed to upload/).count()).toBe(0);
+  }
   if (await page.getByTestId("attach-dialog").isVisible()) {
     await row.beforeRetry?.();
-    await page.getByText(failure).first().waitFor({ state: "detached" });
-    await uploadOnce(page, failure);
+    await uploadButton(page).click();
   }
 }
 
@@ -67,6 +79,8 @@ interface UploadRow {
   storedAs?: string;
   /** What the dialog says when the first Upload fails, when not the upload's own failure. */
   failure?: RegExp;
+  /** The first upload gets no answer: its page is marked as unanswered, not failed. */
+  unanswered?: boolean;
 }
 
 const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
@@ -83,6 +97,7 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
         server.script("upload_file", { swallow: true, terminateAfter: true }, { times: 1 });
         return { beforeRetry: async () => void (await server.control("upload", { normal: true })) };
       },
+      unanswered: true,
     },
   ],
   [
@@ -93,6 +108,7 @@ const UPLOAD_TIMINGS: Array<[string, UploadRow]> = [
         server.script("upload_file", { noReply: true, terminateAfter: true }, { times: 1 });
         return { beforeRetry: async () => void (await server.control("upload", { normal: true })) };
       },
+      unanswered: true,
     },
   ],
   [
@@ -189,7 +205,7 @@ describe.concurrent("lost and late answers: one stored file and one attachment p
     await (await chooser).setFiles([{ name: "a.png", mimeType: "image/png", buffer: bytes }]);
     const steps = await row.arrange({ server: s.server, page: s.page });
 
-    await uploadAndRetry(s.page, row.failure ?? /Failed to upload PAYMENT VOUCHER/, steps);
+    await uploadAndRetry(s.page, row.failure, { ...steps, unanswered: row.unanswered });
     await s.page.getByTestId("attach-dialog").waitFor({ state: "detached" });
 
     const stored = await files(s.server);

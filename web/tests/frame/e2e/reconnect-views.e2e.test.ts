@@ -8,7 +8,7 @@ import { randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 
-import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/components/frame/read-again";
+import { VIEWS_SHOWING_SERVER_STATE, type ViewShowingServerState } from "@/lib/writes/read-again";
 import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
@@ -400,6 +400,8 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     shows: async (p) => {
       await importDialog(p).getByRole("button", { name: "Import 0 lines" }).waitFor();
       await importDialog(p).getByText("4 duplicates", { exact: true }).waitFor();
+      // Importing it again would only list the file twice.
+      expect(await importDialog(p).getByRole("button", { name: "Import 0 lines" }).isDisabled()).toBe(true);
     },
   },
   // A receipt's attach dialog; another administrator makes the bill copy optional.

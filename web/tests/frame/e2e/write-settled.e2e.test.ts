@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import type { ViewShowingServerState } from "@/components/frame/read-again";
+import type { ViewShowingServerState } from "@/lib/writes/read-again";
 
 import { authsSoFar, connectedAgain, openSignedIn, toast } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";

@@ -3,7 +3,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { holdReconnect, pastStoring, reconnectPage } from "../../support/create-timings";
+import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
@@ -172,9 +172,8 @@ describe("the bank payments page", () => {
     // creating a second time (which the server would refuse as a taken PV no.).
     // (The row may have closed on the stored record already: the key goes to the page then.)
     await p.keyboard.press("Enter");
-    // The list is read once the server can no longer be storing the create.
+    // The list read as soon as the connection is back holds it: nothing waits for the server's own wait.
     await reconnectPage(p, suite.server, { clock: true });
-    await pastStoring(p, suite.server, "BANK_PAYMENT");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     const made = stored().filter((r) => r.pvNo === "8803");

@@ -3,7 +3,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
-import { holdReconnect, pastStoring, reconnectPage } from "../../support/create-timings";
+import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
@@ -126,9 +126,8 @@ describe("the bank daily deposits page", () => {
     await toast(p, "Connection closed").waitFor();
     // (The row may have closed on the stored record already: the key goes to the page then.)
     await p.keyboard.press("Enter");
-    // The list is read once the server can no longer be storing the create.
+    // The list read as soon as the connection is back holds it: nothing waits for the server's own wait.
     await reconnectPage(p, suite.server, { clock: true });
-    await pastStoring(p, suite.server, "BANK_DEPOSIT");
     await toast(p, "It was stored before the connection dropped.").waitFor();
     await inlineRow(p).waitFor({ state: "detached" });
     expect(stored()).toHaveLength(before + 1);

@@ -1,2 +1,0 @@
-// Kept in the library, which the pages and its own stores share.
-export * from "@/lib/writes/read-again";

@@ -1,0 +1,244 @@
+// A payment's open row whose save got no answer, and the user's later save of the same amount, as
+// an administrator and as a clerk with a clerk's rights: the earlier save let go of after a drop
+// and landing after the later one; sent again at the user's word and answered late after it; and
+// a save held behind the unknown one until it settles. Each row ends with the amount the server
+// stores, the updates it received, what the list shows, and what the page said: never that the
+// user's own save was another user's.
+import type { Page } from "playwright-core";
+import { describe, it } from "vitest";
+
+import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
+import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { recordRow } from "../../support/record-rows";
+
+// Each row has a seeded server of its own, so every row may run beside the others.
+const suite = browserSuite({ server: { seed: true } });
+const YEAR = new Date().getFullYear();
+const UPDATE = "update_bank_payment";
+
+type Rec = Record<string, unknown>;
+type Ctx = { conn: { ws: { terminate(): void } } };
+type Handler = (ctx: unknown) => unknown;
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const handlerOf = (server: TestServer, command: string): Handler => (server as any).commands.get(command).handler;
+const storedAmount = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id)?.amount;
+const updates = (server: TestServer) => server.received({ command: UPDATE }).length;
+
+const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
+const amountBox = (p: Page) => inlineRow(p).locator('td[data-column-id="amount"] input').first();
+const amountCell = (p: Page, id: string) => recordRow(p, id).locator('td[data-column-id="amount"]');
+
+const NO_ANSWER_YET = "The server has not answered yet";
+const ANOTHER = "Another user changed this record";
+const EARLIER_LANDED = "An earlier save reached the server after your later one";
+const SAVE_LATER_AGAIN = "Save the later one again";
+// What the page never says while a change was held behind the save: it does not show what it stored.
+const SHOWS_IT_NOW = "the page shows it now";
+
+// A clerk's rights on the payments: the columns a clerk keeps, no deletes.
+const CLERK_COLUMNS = ["slNo", "pvNo", "paymentType", "pvDate", "chequeNo", "chequeDate", "bank", "ref", "favoredTo", "party", "description", "amount", "documents"];
+
+/** Opens the payment's row on its amount and types `amount` over what the box holds. */
+async function typeAmount(p: Page, id: string, amount: string) {
+  if ((await inlineRow(p).count()) === 0) await amountCell(p, id).click();
+  await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("amount");
+  await amountBox(p).press("ControlOrMeta+a");
+  await p.keyboard.type(amount);
+}
+
+/** The next update of the payment is answered only when the test says, well past the page's wait. */
+function answerLate(server: TestServer): () => void {
+  let answer!: () => void;
+  const gate = new Promise<void>((r) => (answer = r));
+  const real = handlerOf(server, UPDATE);
+  server.script(UPDATE, { fn: async (ctx: Ctx) => (await gate, real(ctx)) }, { times: 1 });
+  return answer;
+}
+
+/** The next update drops the page's connection and is stored only when the test says. */
+function storeAfterDrop(server: TestServer): () => void {
+  let store!: () => void;
+  const gate = new Promise<void>((r) => (store = r));
+  const real = handlerOf(server, UPDATE);
+  server.script(UPDATE, { fn: async (ctx: Ctx) => (ctx.conn.ws.terminate(), await gate, real(ctx)) }, { times: 1 });
+  return store;
+}
+
+/** The page has drawn what it heard so far: its tasks queued behind it have run (the clock stands still). */
+async function drawn(p: Page) {
+  for (let i = 0; i < 5; i++) {
+    await p.evaluate(
+      () =>
+        new Promise((done) => {
+          const c = new MessageChannel();
+          c.port1.onmessage = done;
+          c.port2.postMessage(0);
+        }),
+    );
+  }
+}
+
+/** Runs the page's clock past its wait for an answer, until it says it has none yet. */
+async function pastTheWait(p: Page) {
+  await runClockUntil(p, 60_000, () => toast(p, NO_ANSWER_YET).isVisible());
+  await toast(p, NO_ANSWER_YET).first().waitFor();
+}
+
+/** What the page's "Done after all" says, taken as it shows (it goes after a few seconds). */
+const doneSays = (p: Page) =>
+  toast(p, "Done after all")
+    .first()
+    .waitFor({ timeout: 60_000 })
+    .then(() => toast(p, "Done after all").first().textContent());
+
+interface Run {
+  p: Page;
+  server: TestServer;
+  id: string;
+}
+
+interface Case {
+  name: string;
+  /** Drives the page; answers the amount the server ends with and the updates it received. */
+  drive(run: Run): Promise<{ amount: number; updates: number }>;
+}
+
+/** The earlier save is told landing after the later one; Save the later one again stores the later. */
+async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: number) {
+  const told = toast(p, EARLIER_LANDED);
+  await told.filter({ hasText: `amount ${earlier}` }).filter({ hasText: `amount ${later}` }).waitFor();
+  await expect.poll(() => storedAmount(server, id)).toBe(earlier);
+  // The list shows what the server holds.
+  await expect.poll(() => amountCell(p, id).textContent()).toContain(earlier.toLocaleString("en-US"));
+  await told.getByRole("button", { name: SAVE_LATER_AGAIN }).click();
+  await toast(p, "Saved again").waitFor();
+  await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
+}
+
+const CASES: Case[] = [
+  {
+    name: "lost in a drop and let go of as not in the list yet, a later save, then the earlier lands: said, and the later one saved again",
+    drive: async (run) => {
+      const { p, server, id } = run;
+      const store = storeAfterDrop(server);
+      const auths = authsSoFar(server);
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await toast(p, NO_ANSWER_YET).waitFor();
+      await connectedAgain(p, server, auths);
+      await runClockUntil(p, 30_500, () => toast(p, "Not in the list yet").isVisible());
+      await typeAmount(p, id, "1350");
+      await p.keyboard.press("Enter");
+      await toast(p, "Saved").first().waitFor();
+      await inlineRow(p).waitFor({ state: "detached" });
+      expect(storedAmount(server, id)).toBe(1350);
+      store();
+      await laterSavedAgain(run, 1400, 1350);
+      return { amount: 1350, updates: 3 };
+    },
+  },
+  {
+    name: "sent again at the user's word, a later save, then the earlier answered late: said, and the later one saved again",
+    drive: async (run) => {
+      const { p, server, id } = run;
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await pastTheWait(p);
+      // The row is left and opened again: its save is the same write, not sent while the first is out.
+      await amountBox(p).press("Escape");
+      await p.getByRole("button", { name: "Discard" }).click();
+      await inlineRow(p).waitFor({ state: "detached" });
+      await typeAmount(p, id, "1350");
+      await p.keyboard.press("Enter");
+      const again = toast(p, "Allow sending again");
+      await again.waitFor();
+      expect(updates(server)).toBe(1);
+      await again.getByRole("button", { name: "Allow sending again" }).click();
+      if ((await inlineRow(p).count()) > 0 && updates(server) < 2) await inlineRow(p).getByRole("button", { name: "Save (Enter)" }).click();
+      await expect.poll(() => storedAmount(server, id)).toBe(1350);
+      await inlineRow(p).waitFor({ state: "detached" });
+      answer();
+      await laterSavedAgain(run, 1400, 1350);
+      return { amount: 1350, updates: 3 };
+    },
+  },
+  {
+    name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once a read settles it",
+    drive: async ({ p, server, id }) => {
+      const store = storeAfterDrop(server);
+      const auths = authsSoFar(server);
+      await typeAmount(p, id, "1280");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await toast(p, NO_ANSWER_YET).waitFor();
+      await connectedAgain(p, server, auths);
+      await typeAmount(p, id, "1275");
+      await p.keyboard.press("Enter");
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(1);
+      const done = doneSays(p);
+      // The earlier is stored, and its push heard, while the later one waits.
+      store();
+      await expect.poll(() => storedAmount(server, id)).toBe(1280);
+      await receivedSoFar(server);
+      await drawn(p);
+      expect(await toast(p, ANOTHER).count()).toBe(0);
+      await toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" }).waitFor();
+      await runClockUntil(p, 30_500, async () => updates(server) > 1);
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      await inlineRow(p).waitFor({ state: "detached" });
+      expect(await done).not.toContain(SHOWS_IT_NOW);
+      return { amount: 1275, updates: 2 };
+    },
+  },
+  {
+    name: "a later save held behind the unknown one goes out once it settles, over it, and the page says nothing it does not show",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1280");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await pastTheWait(p);
+      // The row is still open on the amount: the next save waits behind the unknown one.
+      await typeAmount(p, id, "1275");
+      await p.keyboard.press("Enter");
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(1);
+      const done = doneSays(p);
+      answer();
+      expect(await done).not.toContain(SHOWS_IT_NOW);
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      await inlineRow(p).waitFor({ state: "detached" });
+      await expect.poll(() => amountCell(p, id).textContent()).toContain("1,275");
+      return { amount: 1275, updates: 2 };
+    },
+  },
+];
+
+const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
+
+describe.concurrent("a payment's save without an answer, and the user's later save of it", () => {
+  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ who, drive }) => {
+    const server = suite.server;
+    const clerk = [...server.users.values()].find((u) => u.name === "Clerk")!;
+    (clerk as { permissions?: unknown }).permissions = [{ tableId: "bank-payments", allowedColumns: CLERK_COLUMNS, canDelete: false }];
+    // The newest payment, on the list's first page, at a known amount.
+    const [top] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
+    await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, amount: 1250 }] });
+    const id = String(top.id);
+    const p = await openSignedIn(suite, who, "/bank-payments", { clock: true, width: 1600 });
+    await expect.poll(() => amountCell(p, id).textContent()).toContain("1,250");
+
+    const want = await drive({ p, server, id });
+
+    expect(storedAmount(server, id)).toBe(want.amount);
+    await receivedSoFar(server);
+    expect(updates(server)).toBe(want.updates);
+    await expect.poll(() => amountCell(p, id).textContent()).toContain(want.amount.toLocaleString("en-US"));
+    // The user's own saves are never told as another user's.
+    expect(await toast(p, ANOTHER).count()).toBe(0);
+  });
+});
