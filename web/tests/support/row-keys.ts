@@ -211,18 +211,20 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
       await expect.poll(() => listed(row.kind, id, field, want.stored)).toBe(true);
     };
 
-    // A save whose answer does not come, and the read that would settle it is slow: Discard
-    // shows what the server holds, not the list's copy from before the save.
+    // A save whose answer does not come, nor its push to this window, and the read that would
+    // settle it is slow: Discard shows what the server holds, not the list's copy from before.
     const runLost = async (id: unknown) => {
       const { field, typed, result } = page.lost;
       const amount = page.fields.find((f) => f.field === field)!;
       suite.server.script(page.update, { swallow: true }, { times: 1 });
       suite.server.script("get_reco_entry", { swallow: true }, { times: 1 });
+      suite.server.losePushes({ user: "Admin" });
       await cell(p, id, field).click();
       await expect.poll(() => isField(field)).toBe(true);
       await p.keyboard.type(typed);
       await p.keyboard.press("Enter");
       await expect.poll(() => Number(storedOf(id)[field])).toBe(result);
+      suite.server.losePushes({ user: "Admin", lose: false });
       await runClockUntil(p, 31_000, async () => (await toast(p, "The server has not answered yet").count()) > 0);
       await toast(p, "The server has not answered yet").first().waitFor();
       await expect.poll(() => isField(field)).toBe(true);
@@ -256,6 +258,7 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
           await runRow(row, ids[n]);
         } catch (error) {
           failed.push(`${row.kind}, ${row.state}, ${row.ending}: ${String((error as Error).message).split("\n")[0]}`);
+          if (process.env.KEYS_DEBUG) console.error(failed.at(-1), await inlineRow(p).locator("input").evaluateAll((es) => es.map((e) => (e as HTMLInputElement).value).join("|")), await p.locator("[data-sonner-toast]").allTextContents());
           await p.close();
           await open();
         }
