@@ -40,6 +40,8 @@ export interface KeysField {
   movesOn?: boolean;
   /** Escape first sets a non-zero amount to 0; only a second Escape asks. */
   escapeZeroes?: boolean;
+  /** Why Tab is not an ending of this box (where Tab lands is no box of the row). */
+  noTab?: string;
 }
 
 export interface KeysPage {
@@ -80,15 +82,24 @@ export function outcome(k: KeysField, state: State, ending: Ending): { stored: u
 
 /** Every kind with every state once, the ending turning with both; then each state that has not met an ending meets it. */
 export function keysRows(fields: readonly KeysField[]): KeysRow[] {
-  const rows: KeysRow[] = fields.flatMap((k, i) => STATES.map((state, j) => ({ ...k, state, ending: ENDINGS[(i + j) % ENDINGS.length] })));
+  const endingOf = (k: KeysField, n: number) => {
+    const ending = ENDINGS[n % ENDINGS.length];
+    return ending === "Tab" && k.noTab ? ENDINGS[(n + 1) % ENDINGS.length] : ending;
+  };
+  const rows: KeysRow[] = fields.flatMap((k, i) => STATES.map((state, j) => ({ ...k, state, ending: endingOf(k, i + j) })));
+  const tabbed = fields.filter((k) => !k.noTab);
   let next = 0;
   for (const state of STATES) {
     for (const ending of ENDINGS) {
       if (rows.some((r) => r.state === state && r.ending === ending)) continue;
-      rows.push({ ...fields[next++ % fields.length], state, ending });
+      const choice = ending === "Tab" ? tabbed : fields;
+      rows.push({ ...choice[next++ % choice.length], state, ending });
     }
   }
-  return rows;
+  // A suggestion box's list offers what earlier rows stored: the stored text typed again runs
+  // before any row stores its typed text, so that Enter has no entry to take.
+  const first = (r: KeysRow) => (r.state === "typed equal to stored" ? 0 : 1);
+  return rows.sort((a, b) => first(a) - first(b));
 }
 
 const cell = (p: Page, id: unknown, column: string) => p.locator(`tbody tr[data-row-id="${id}"] td[data-column-id="${column}"]`);

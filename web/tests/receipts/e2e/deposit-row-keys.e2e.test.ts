@@ -2,8 +2,9 @@
 import { rowKeysTable, YEAR, YY, type KeysField } from "../../support/row-keys";
 
 const FIELDS: KeysField[] = [
-  // Escape in AMOUNT first sets a non-zero amount to 0; the second Escape asks.
-  { kind: "number", field: "amount", start: 1462, keys: ["15", "00"], result: 1500, theirs: 7770, same: "1462", escapeZeroes: true },
+  // Escape in AMOUNT first sets a non-zero amount to 0; the second Escape asks. Tab from it
+  // lands on the documents button, which the row takes for its attach dialog opening.
+  { kind: "number", field: "amount", start: 1462, keys: ["15", "00"], result: 1500, theirs: 7770, same: "1462", escapeZeroes: true, noTab: "the documents button comes next" },
   // Every date here lies within the sales cash days' allowed distance.
   { kind: "date", field: "date", start: `${YEAR}-03-15`, keys: ["14", `03${YY}`], result: `${YEAR}-03-14`, theirs: `${YEAR}-03-16`, same: `1503${YY}`, movesOn: true },
   // DESCRIPTION saves a while after it is left.
@@ -16,5 +17,5 @@ rowKeysTable("daily deposit", {
   update: "update_bank_daily_deposit",
   fields: FIELDS,
   lost: { field: "amount", start: 2210.4, typed: "2210.50", result: 2210.5 },
-  own: () => ({ salesCashDate: `${YEAR}-03-13` }),
+  own: () => ({ date: `${YEAR}-03-15`, salesCashDate: `${YEAR}-03-13` }),
 });
