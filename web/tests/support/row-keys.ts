@@ -269,7 +269,6 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
           await runRow(row, ids[n]);
         } catch (error) {
           failed.push(`${row.kind}, ${row.state}, ${row.ending}: ${String((error as Error).message).split("\n")[0]}`);
-          if (process.env.KEYS_DEBUG) console.error(failed.at(-1), await inlineRow(p).locator("input").evaluateAll((es) => es.map((e) => (e as HTMLInputElement).value).join("|")), await p.locator("[data-sonner-toast]").allTextContents());
           await p.close();
           await open();
         }
