@@ -51,6 +51,8 @@ export interface CreateChecks {
 export interface RecordListAccess {
   /** The ids of the records the page lists now. */
   listedIds(): ReadonlySet<string>;
+  /** Reads the listed records again from the server, as a push would change them. */
+  readStored(): Promise<unknown>;
   checks: CreateChecks;
 }
 

@@ -76,7 +76,7 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
   const userRef = useRef(page.user);
   userRef.current = page.user;
   const checks = useCreateChecks({ kind: kind.kind, entityName: ENTITY_NAMES[kind.kind] ?? kind.kind, reload: reloadList, user: () => userRef.current });
-  const listAccess = useMemo(() => ({ listedIds, checks }), [listedIds, checks]);
+  const listAccess = useMemo(() => ({ listedIds, checks, readStored: () => reloadList() }), [listedIds, checks, reloadList]);
   const initialPreferences = useMemo(
     () => ({ sorting: [{ id: "slNo", desc: true }], ...(page.preferences ?? {}) }),
     // Read once per load: later changes of the list do not reset the layout.

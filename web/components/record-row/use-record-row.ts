@@ -27,6 +27,7 @@ import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
+import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
 import { useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -102,6 +103,7 @@ export function useRecordRow(
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const tell = useToldAfterCommit(mounted);
+  const list = useRecordList();
   const [, redraw] = useState(0);
 
   // A record whose stored narration is what its values build is still the row's own auto-fill.
@@ -363,6 +365,7 @@ export function useRecordRow(
         return setUnsavedOpen(true);
       case "close":
         setUnsavedOpen(false);
+        if (effect.read && list) return closeOnStored(list.readStored);
         return finish("cancel");
       case "take":
         return takeWaiting(effect.fields);
@@ -498,9 +501,25 @@ export function useRecordRow(
     if (record.current !== undefined) void save(false);
   };
 
+  // The row stops saving at once and goes once the list shows what the server holds; a read that
+  // fails leaves the list to its next read (after a reconnection, or the write's settling).
+  const closeOnStored = (read: () => Promise<unknown>) => {
+    closed.current = true;
+    cancelDelayed();
+    queue.dropWaiting();
+    void read()
+      .catch((error) => AppLogger.warn("Could not read the record's stored state:", error))
+      .finally(() => {
+        closed.current = false;
+        finish("cancel");
+      });
+  };
+
   const discard = () => {
     setUnsavedOpen(false);
-    finish("cancel");
+    const phase = machine.current.phase;
+    if ((phase === "unknown" || phase === "held") && list) closeOnStored(list.readStored);
+    else finish("cancel");
   };
 
   const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });

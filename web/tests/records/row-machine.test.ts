@@ -76,6 +76,8 @@ const shown = (e: RowEffect) => {
       return `${e.type} ${e.fields.join(" ")}`;
     case "select":
       return `select ${e.field}`;
+    case "close":
+      return e.read ? "close on what is stored" : "close";
     default:
       return e.type;
   }
@@ -107,6 +109,8 @@ const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "a date typed back to what is stored stays the user's after a save that sent nothing", events: [focus("date"), key("date"), { type: "leave", field: "date", to: "row", rule: "now" }, { type: "answer", outcome: "saved", changed: false, sent: [] }, focus("amount"), push("date")], want: ["tell date"] },
   { case: "the question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "escape", changed: true }, leave("amount")], want: [] },
   { case: "the attach dialog taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "documents" }, leave("amount")], want: [] },
+  { case: "Discard after a save got no answer closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
+  { case: "Discard of a save held behind an unknown write closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "key", field: "amount" }, { type: "enter" }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
   { case: "a save held behind an unknown write goes once it settles, closing if asked", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: [] }, { type: "enter" }, { type: "settlement", changed: true }], want: ["save!"] },
 ];
 

@@ -50,7 +50,8 @@ export type RowEffect =
   | { type: "save"; close: boolean }
   | { type: "save-later"; close: boolean }
   | { type: "ask" }
-  | { type: "close" }
+  /** `read`: a write of the row's may have been stored unseen: the row closes once what is stored has been read and shown. */
+  | { type: "close"; read?: boolean }
   /** Another user's values go into these fields' boxes. */
   | { type: "take"; fields: readonly string[] }
   /** Another user's values wait outside these boxes. */
@@ -122,7 +123,10 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (event.dialog === "documents") return { state: { ...state, dialog: false }, effects: [] };
       if (state.phase !== "asking") return { state, effects: [] };
       const back: RowState = { ...state, phase: state.resume };
-      if (event.choice === "discard") return { state: back, effects: [{ type: "close" }] };
+      // Discarding after a save whose answer did not come: what the list shows may not be what
+      // the server holds, so the row closes on what is stored, not on the list's older copy.
+      const unseen = state.resume === "unknown" || state.resume === "held";
+      if (event.choice === "discard") return { state: back, effects: [unseen ? { type: "close", read: true } : { type: "close" }] };
       if (event.choice === "save") return saving(back, true);
       return { state: back, effects: [] };
     }
