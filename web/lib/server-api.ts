@@ -18,6 +18,7 @@ export * from './api/updater';
 // The write path, as the pages follow a write that went unanswered.
 export {
   againNote,
+  notAgainNote,
   isWriteBusy,
   isWriteRefused,
   isWriteUnknown,

@@ -24,6 +24,8 @@ export interface WriteRule<K extends CommandName> {
   shows?(params: P<K>, mark: never): Promise<boolean>;
   /** What the user is told when they may send it again. */
   again?: string;
+  /** Why it is never offered again: a second send would act on something else. */
+  notAgain?: string;
 }
 
 export type WriteRules = { readonly [K in CommandName]?: WriteRule<K> };
@@ -134,6 +136,8 @@ async function sessionRead<T>(command: CommandName, sessionId: string, none: T):
     throw err;
   }
 }
+// The states of a session still taking pages.
+const OPEN_SESSION = new Set(['PENDING', 'UPLOADED']);
 const sessionStatus = async (sessionId: string) => (await sessionRead<Rec | null>('get_mobile_upload_session', sessionId, null))?.status ?? null;
 const sessionLists = async (sessionId: string, fileId: unknown) => (await sessionRead<Listed>('get_mobile_upload_files', sessionId, [])).some((f) => sameId(f.id, fileId));
 
@@ -155,12 +159,17 @@ async function undoneInLogs(which: Which, acted: readonly Acted[]): Promise<bool
   const logs = await Promise.all(acted.map((a) => logOf(a.entityType, a.entityId)));
   return acted.every((a, i) => logs[i].some((e) => sameId(e.id, a.changeId) && (e.isUndone === true) === (which === 'undo')));
 }
+// An undo (redo) sent again would not repeat the first: it would act on the change before it.
+export const UNDO_NOT_AGAIN = 'Sending it again would act on the change before it, so the page waits: it checks the server once it is back.';
+
 function undoRules(which: Which) {
   const shows = (_p: unknown, acted: Acted[]) => undoneInLogs(which, acted);
   const things = () => ['undo-redo'];
+  const notAgain = UNDO_NOT_AGAIN;
   return {
     [`${which}_last_action`]: {
       things,
+      notAgain,
       // The head of the user's list, with every entry of its batch.
       mark: async () => {
         const lists = await read<UndoableActions>('get_undoable_actions', { limit: LIST_LIMIT });
@@ -173,6 +182,7 @@ function undoRules(which: Which) {
     },
     [`${which}_action`]: {
       things,
+      notAgain,
       mark: async (p: { entityType: string; entityId: unknown }) => {
         const log = await logOf(p.entityType, p.entityId);
         const change = which === 'undo' ? lastUndoableChange(log) : lastRedoableChange(log);
@@ -182,6 +192,7 @@ function undoRules(which: Which) {
     },
     [`${which}_batch`]: {
       things,
+      notAgain,
       // The batch's entries the feed lists as not undone yet (undone, for a redo).
       mark: async (p: { batchId: string }) =>
         (await read<{ logs: AuditLogEntry[] }>('get_recent_activities', { limit: LIST_LIMIT, offset: 0 })).logs
@@ -271,7 +282,8 @@ export const WRITE_RULES = {
     mark: (p) => sessionLists(p.sessionId, p.fileId),
     shows: async (p, listedBefore: boolean) => listedBefore && !(await sessionLists(p.sessionId, p.fileId)),
   },
-  cancel_mobile_upload_session: { things: (p) => [`mobile-session:${p.sessionId}`], shows: async (p) => (await sessionStatus(p.sessionId)) === 'CANCELLED' },
+  // Cancelled, expired or gone: a session no longer open shows the cancel, whatever the server calls it.
+  cancel_mobile_upload_session: { things: (p) => [`mobile-session:${p.sessionId}`], shows: async (p) => !OPEN_SESSION.has(String(await sessionStatus(p.sessionId))) },
   complete_mobile_upload: { things: (p) => [`mobile-session:${p.sessionId}`], shows: async (p) => (await sessionStatus(p.sessionId)) === 'COMPLETED' },
 
   import_bank_statement: {

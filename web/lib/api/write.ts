@@ -330,6 +330,8 @@ if (typeof window !== 'undefined') window.addEventListener(EVENTS.DATA_CHANGED, 
 
 /** What the user is told when they may send a write again. */
 export const againNote = (command: string): string => ruleOf(command)?.again ?? MAY_DOUBLE;
+/** Why a write is never offered again, or null when the user may send it again. */
+export const notAgainNote = (command: string): string | null => ruleOf(command)?.notAgain ?? null;
 
 /**
  * Ends an unknown write from what the caller learned: a push or a read showed it done, or a read

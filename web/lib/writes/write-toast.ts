@@ -4,7 +4,7 @@
 import { toast } from "sonner";
 
 import { AppLogger } from "@/lib/logger";
-import { againNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, onWriteSettled, settleWrite, type WriteSettlement } from "@/lib/server-api";
+import { againNote, notAgainNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, onWriteSettled, settleWrite, type WriteSettlement } from "@/lib/server-api";
 
 import { tellLateLandings } from "./late-landing";
 import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
@@ -72,7 +72,11 @@ export function toastWriteError(err: unknown, failure?: string, words: EndingWor
     const key = err.key;
     if (!err.unknown) toast.info(err.message, { id: writeToastId(key) });
     // A toast of its own, gone once the write is settled: the offer never stays beside "Done after all".
-    else toast.info(err.message, { id: againToastId(key), description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } });
+    else {
+      const never = notAgainNote(err.command);
+      if (never !== null) toast.info(err.message, { id: againToastId(key), description: never });
+      else toast.info(err.message, { id: againToastId(key), description: againNote(err.command), action: { label: "Allow sending again", onClick: () => settleWrite(key, { kind: "released" }) } });
+    }
     return false;
   }
   const text = formatError(err);

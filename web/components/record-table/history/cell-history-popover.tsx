@@ -247,7 +247,7 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
           </span>
         </div>
         {(undoOff || redoOff) && (
-          <p className="text-muted-foreground mb-1 text-[11px]" data-testid="undo-off">
+          <p className="text-muted-foreground mb-1 text-[11px] break-words whitespace-normal" data-testid="undo-off">
             {undoOff || redoOff}
           </p>
         )}

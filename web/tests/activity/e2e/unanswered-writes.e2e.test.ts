@@ -6,7 +6,8 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { UNSEEN_WRITES, type UnseenWrite } from "@/lib/writes/not-seen-yet";
+import { UNDO_NOTE, UNSEEN_WRITES, type UnseenWrite } from "@/lib/writes/not-seen-yet";
+import { UNDO_NOT_AGAIN } from "@/lib/api/write-rules";
 
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
 import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
@@ -131,6 +132,9 @@ describe("undo and redo keys", () => {
     await expect.poll(() => received("get_undoable_actions").length).toBeGreaterThan(reads);
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
+    // Sent again it would not repeat this undo but undo the create before it: it is never offered.
+    await toast(p, UNDO_NOT_AGAIN).waitFor();
+    expect(await p.getByRole("button", { name: "Allow sending again" }).count()).toBe(0);
     await settle(p, release);
     await expect.poll(() => logged('[GlobalUndoRedo] Undid: {"entityType":"BANK_PAYMENT","action":"DELETE"')).toBe(true);
     expect(received("undo_last_action")).toHaveLength(1);
@@ -433,9 +437,9 @@ describe("a write lost in a drop and done only after the page read what it chang
       },
     },
     // Another window of the user's deleted their payment: the undo brings it back.
-    undo: historyKeyRow("an undo of the user's last action", "undo_last_action", "Not undone yet", "delete_bank_payment", "Control+z"),
+    undo: { ...historyKeyRow("an undo of the user's last action", "undo_last_action", "Not undone yet", "delete_bank_payment", "Control+z"), note: UNDO_NOTE },
     // Another window of the user's undid their payment's create: the redo brings it back.
-    redo: historyKeyRow("a redo of the user's last undone action", "redo_last_action", "Not redone yet", "undo_last_action", "Control+y"),
+    redo: { ...historyKeyRow("a redo of the user's last undone action", "redo_last_action", "Not redone yet", "undo_last_action", "Control+y"), note: UNDO_NOTE },
     delete: {
       write: "a record's delete",
       command: "delete_bank_payment",
@@ -462,7 +466,7 @@ describe("a write lost in a drop and done only after the page read what it chang
     await toast(p, said).filter({ hasText: note }).waitFor();
     const toasts = await p.locator("[data-sonner-toast]").allTextContents();
     // Said once, in the write's own words: its first toast turned into this one, or is gone.
-    expect(toasts.filter((t) => [first, MAY_DOUBLE, DELETE_NOTE, NOT_ANSWERED].some((s) => t.includes(s)))).toEqual([expect.stringContaining(said)]);
+    expect(toasts.filter((t) => [first, MAY_DOUBLE, DELETE_NOTE, UNDO_NOTE, NOT_ANSWERED].some((s) => t.includes(s)))).toEqual([expect.stringContaining(said)]);
     expect(done(mark)).toBe(0);
     // The server gets to it only now; its push reaches the page's new connection.
     release();
