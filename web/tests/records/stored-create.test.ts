@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { matchText } from "@/components/record-row/create-texts";
-import { UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/lib/writes/not-seen-yet";
+import { UNDO_NOTE, UNSEEN_WRITES, notSeenYetNote, notSeenYetTitle } from "@/lib/writes/not-seen-yet";
 import { MAY_DOUBLE } from "@/lib/server-api";
 import { authorOf, authorship, findStoredCreate, findStoredCreates, nameSharedFor, nameSharedIn } from "@/lib/records/row";
 
@@ -141,7 +141,9 @@ describe("a write not seen when read after its answer was lost", () => {
     expect(title).not.toMatch(/not (stored|undone|redone|added|deleted)(?! yet)/i);
     const note = notSeenYetNote(what, "SL 12");
     expect(note.startsWith("SL 12. ")).toBe(true);
-    // Sending it again may do it twice; a delete done twice deletes nothing more.
-    if (what !== "delete") expect(note).toContain(MAY_DOUBLE);
+    // Sending it again may do it twice; a delete done twice deletes nothing more; an undo or redo
+    // sent again would act on the change before it.
+    if (what === "undo" || what === "redo") expect(note).toContain(UNDO_NOTE);
+    else if (what !== "delete") expect(note).toContain(MAY_DOUBLE);
   });
 });
