@@ -20,8 +20,6 @@ import { SkippedRows, StatementPreview } from "./statement-preview";
 import { useDuplicateCheck } from "./use-duplicate-check";
 import { useStatementFile } from "./use-statement-file";
 
-const NOTHING_NEW = "Every line of this statement is already imported";
-
 export interface StatementImportDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -38,9 +36,6 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
   const [reads, setReads] = useState(0);
   useReadAgain("statement-import", open && read ? () => setReads((n) => n + 1) : null);
   const check = useDuplicateCheck(read, reads);
-  // Every line already held (an import of this file stored, its answer lost or not): importing it
-  // again would add nothing but the file listed a second time.
-  const nothingNew = check.preview?.newCount === 0;
   const [importing, setImporting] = useState(false);
   // Each new file starts on the lines to add; another choice of its sections keeps the tab.
   const [chosenTab, setChosenTab] = useState<{ of: Uint8Array | null; tab: PreviewTab }>({ of: null, tab: "new" });
@@ -64,7 +59,7 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
   };
 
   const runImport = async () => {
-    if (!read || importing || choosing !== null || read.lines.length === 0 || nothingNew) return;
+    if (!read || importing || choosing !== null || read.lines.length === 0) return;
     const s = read.summary;
     setImporting(true);
     try {
@@ -154,8 +149,8 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
           </Button>
           <Button
             onClick={runImport}
-            disabled={!statement || importing || check.checking || choosing !== null || read?.lines.length === 0 || nothingNew}
-            title={check.previewError ? `Duplicate check failed (${check.previewError}); import will still skip duplicates server-side.` : nothingNew ? NOTHING_NEW : undefined}
+            disabled={!statement || importing || check.checking || choosing !== null || read?.lines.length === 0}
+            title={check.previewError ? `Duplicate check failed (${check.previewError}); import will still skip duplicates server-side.` : undefined}
           >
             {importing && <Loader2 className="size-4 animate-spin" aria-hidden />}
             {importLabel}

@@ -10,7 +10,7 @@
 import type { Page } from "playwright-core";
 import { it } from "vitest";
 
-import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../nav/e2e/session";
+import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../nav/e2e/session";
 import { expect, runClockUntil, type BrowserSuite, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
@@ -433,13 +433,15 @@ export const TIMINGS: Timing[] = [
     byAuthor: true,
     drive: async (run) => {
       const { p, path, suite } = run;
+      // Told as the list is read on reconnecting: the clock run after it may end the toast first.
+      await noteToasts(p);
       await closedWhileLost(run, true);
       // Its answer and push were lost: only the list read again brings it.
       const stored = async () => ((await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[]).find((r) => path.isTagged(r, run.tag));
       const record = await stored();
       expect(record).toBeDefined();
       await p.locator(`tbody tr[data-row-id="${String(record!.id)}"]`).waitFor();
-      await toast(p, "A record you entered was stored").waitFor();
+      await expect.poll(async () => (await toastsSoFar(p)).some((t) => t.includes("A record you entered was stored"))).toBe(true);
       return { mine: 1, others: 0, creates: 1 };
     },
   },

@@ -10,7 +10,7 @@ import { UNDO_NOTE, UNSEEN_WRITES, type UnseenWrite } from "@/lib/writes/not-see
 import { UNDO_NOT_AGAIN } from "@/lib/api/write-rules";
 
 import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
-import { authsSoFar, connectedAgain, receivedSoFar, signIn, toast } from "../../nav/e2e/session";
+import { authsSoFar, connectedAgain, noteToasts, receivedSoFar, signIn, toast, toastsSoFar } from "../../nav/e2e/session";
 import { inlineRow } from "../../support/create-timings";
 import { deleteFromRowMenu } from "../../support/record-rows";
 import { paymentCreate } from "../../support/payment-create";
@@ -337,18 +337,6 @@ describe("a write lost in a drop and done only after the page read what it chang
     shown: (p, id) => rowOf(p, id).waitFor(),
   });
 
-  // Every toast the page shows from now on, in every wording it takes, noted by the page itself:
-  // a toast that goes after a few seconds may be gone before a busy test looks for it.
-  const noteToasts = (p: Page) =>
-    p.evaluate(() => {
-      const seen: string[] = [];
-      (window as unknown as { __toasts: string[] }).__toasts = seen;
-      const note = () => {
-        for (const t of document.querySelectorAll("[data-sonner-toast]")) if (t.textContent && !seen.includes(t.textContent)) seen.push(t.textContent);
-      };
-      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
-    });
-  const toastsSoFar = (p: Page) => p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
 
   interface Row {
     write: string;

@@ -400,8 +400,6 @@ const ROWS: Record<ViewShowingServerState, Row> = {
     shows: async (p) => {
       await importDialog(p).getByRole("button", { name: "Import 0 lines" }).waitFor();
       await importDialog(p).getByText("4 duplicates", { exact: true }).waitFor();
-      // Importing it again would only list the file twice.
-      expect(await importDialog(p).getByRole("button", { name: "Import 0 lines" }).isDisabled()).toBe(true);
     },
   },
   // A receipt's attach dialog; another administrator makes the bill copy optional.

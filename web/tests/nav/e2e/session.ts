@@ -51,6 +51,20 @@ export async function openSignedIn(suite: BrowserSuite, who: keyof typeof PINS, 
 
 export const toast = (p: Page, text: string) => p.locator("[data-sonner-toast]", { hasText: text });
 
+// Every toast the page shows from now on, in every wording it takes, noted by the page itself: a
+// toast that goes after a few seconds (of a clock the test may run on) may be gone before a busy
+// test looks for it.
+export const noteToasts = (p: Page) =>
+  p.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    const note = () => {
+      for (const t of document.querySelectorAll("[data-sonner-toast]")) if (t.textContent && !seen.includes(t.textContent)) seen.push(t.textContent);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+export const toastsSoFar = (p: Page): Promise<string[]> => p.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+
 export const pathOf = (p: Page) => new URL(p.url()).pathname;
 
 export const heading = (p: Page, name: string) => p.getByRole("heading", { name, exact: true });
