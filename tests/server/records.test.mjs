@@ -365,7 +365,7 @@ test("audit entries in the bookkeeping server's own shape name their author only
     ["get_undoable_actions", (conn) => conn.call("get_undoable_actions", {}), (r) => r.undoable.filter((e) => e.entityId === rec.id)],
   ];
   try {
-    assert.deepEqual(await server.control("audit-shape", { shape: "spec" }), { shape: "spec" });
+    assert.deepEqual(await server.control("audit-shape", { shape: "name-only" }), { shape: "name-only" });
     for (const [name, read, entries] of reads) {
       const [entry] = entries(ok(await read(clerk)));
       assert.equal(entry?.changedBy, "Clerk", name);
@@ -375,7 +375,7 @@ test("audit entries in the bookkeeping server's own shape name their author only
     const [kept] = await server.control("audit-log", { entityType: "BANK_RECEIPT", entityId: rec.id });
     assert.equal(kept.userId, clerkId);
     await assert.rejects(server.control("audit-shape", { shape: "other" }));
-    assert.equal(server.auditShape, "spec");
+    assert.equal(server.auditShape, "name-only");
   } finally {
     await server.control("reset");
   }

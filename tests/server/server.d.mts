@@ -50,8 +50,8 @@ export declare class TestServer {
   records: Map<string, Map<unknown, Record<string, unknown>>>;
   recordStore: { list(kind: string, year?: number): Record<string, any>[] };
   auditLog: Record<string, unknown>[];
-  /** "spec": audit entries are answered without this server's own `userId` and `year`. */
-  auditShape: 'full' | 'spec';
+  /** "name-only": audit entries are answered without this server's own `userId` and `year`. */
+  auditShape: 'full' | 'name-only';
   laterChangeRefusal: boolean;
   // Page configurations by table id, and document configurations by kind and document type.
   pageConfigs: Map<string, { allowSavingWithoutDocs: boolean; slNoConfig: { restartEveryYear: boolean } }>;

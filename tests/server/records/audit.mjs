@@ -139,7 +139,7 @@ export function installAudit(server, store, { announce }) {
   };
 
   // The author is named and given by id: two users may share a name. With the entries in the
-  // bookkeeping server's own shape (`audit-shape` {shape: "spec"}) they name the author only, and
+  // bookkeeping server's own shape (`audit-shape` {shape: "name-only"}) they name the author only, and
   // carry none of this server's own fields.
   server.auditShape = 'full';
   // Refusing a user's last action under a later change of its record is this server's own care;
@@ -147,7 +147,7 @@ export function installAudit(server, store, { announce }) {
   server.laterChangeRefusal = true;
   const view = (e) => {
     const { undoneSeq, redoable, userId, year, ...rest } = e;
-    return structuredClone(server.auditShape === 'spec' ? rest : { ...rest, userId, year });
+    return structuredClone(server.auditShape === 'name-only' ? rest : { ...rest, userId, year });
   };
 
   const cmd = (name, fn) => server.registerCommand(name, fn);
@@ -188,7 +188,7 @@ export function installAudit(server, store, { announce }) {
     return { on: server.laterChangeRefusal };
   });
   server.registerControl('audit-shape', ({ shape } = {}) => {
-    if (shape !== 'spec' && shape !== 'full') throw new CommandError('shape must be "spec" or "full"', 400);
+    if (shape !== 'name-only' && shape !== 'full') throw new CommandError('shape must be "name-only" or "full"', 400);
     server.auditShape = shape;
     return { shape };
   });

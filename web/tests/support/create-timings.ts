@@ -66,7 +66,7 @@ export async function pastStoring(p: Page, server: TestServer, kind: CreatePath[
 const pastTheWait = (p: Page) => runClockUntil(p, 30_500, () => toast(p, NO_ANSWER_YET).isVisible());
 
 /** How the server's audit entries name a record's author: by user id and name (this test server's own), or by name only. */
-type AuditShape = "full" | "spec";
+type AuditShape = "full" | "name-only";
 
 /** Who is signed in: an administrator, or a clerk (role USER, who may not read the users list). */
 type Who = "Admin" | "Clerk";
@@ -452,7 +452,7 @@ export const TIMINGS: Timing[] = [
 // administrator and as a clerk.
 const SHAPES: (Timing & { audit: AuditShape })[] = [
   ...TIMINGS.map((t) => ({ ...t, audit: "full" as const })),
-  ...TIMINGS.filter((t) => t.byAuthor).map((t) => ({ ...t, audit: "spec" as const, timing: `${t.timing} (the author named only)` })),
+  ...TIMINGS.filter((t) => t.byAuthor).map((t) => ({ ...t, audit: "name-only" as const, timing: `${t.timing} (the author named only)` })),
 ];
 const ROWS: (Timing & { audit: AuditShape; who: Who })[] = (["Admin", "Clerk"] as const).flatMap((who) =>
   SHAPES.map((t) => ({ ...t, who, timing: `${who === "Admin" ? "an administrator" : "a clerk"}: ${t.timing}` })),
@@ -461,7 +461,7 @@ const ROWS: (Timing & { audit: AuditShape; who: Who })[] = (["Admin", "Clerk"] a
 /** The table of answer timings for one create path. */
 export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
   it.concurrent.each(ROWS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag, audit, who }) => {
-    if (audit === "spec") await suite.server.control("audit-shape", { shape: "spec" });
+    if (audit === "name-only") await suite.server.control("audit-shape", { shape: "name-only" });
     const deskClock = clock ? (deskAhead ? { time: Date.now() + deskAhead } : true) : undefined;
     const p = await openSignedIn(suite, who, path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
     await p.getByRole("button", { name: "Add Record" }).waitFor();
