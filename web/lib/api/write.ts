@@ -177,7 +177,7 @@ const holding = (things: readonly string[]): Held | undefined => {
 
 /** Whether a write with this key (or of any thing it writes) is in flight or unknown. */
 export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
-  return (held.get(key) ?? holding(key.split(' + ')))?.state ?? 'idle';
+  return (held.get(key) ?? holding(thingsOfKey(key)))?.state ?? 'idle';
 }
 
 /**
@@ -185,14 +185,20 @@ export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
  * open row holds it): what that write settles is then not what the page shows.
  */
 export function waitsBehind(key: string): void {
-  const h = held.get(key) ?? holding(key.split(' + '));
+  const h = held.get(key) ?? holding(thingsOfKey(key));
   if (h?.state === 'unknown') h.heldBehind = true;
 }
 
+// The things a key names, and the writes sent lately of any of them that went without an answer in time.
+const thingsOfKey = (key: string): string[] => key.split(' + ');
+const unansweredOf = (key: string) => {
+  const things = thingsOfKey(key);
+  return (w: Sent): boolean => w.unanswered === true && w.things.some((t) => things.includes(t));
+};
+
 /** Whether a write of the thing keyed `key` that this page sent lately went without its answer: it may have landed since. */
 export function wentUnanswered(key: string): boolean {
-  const things = key.split(' + ');
-  return recent.some((w) => w.unanswered === true && w.things.some((t) => things.includes(t)));
+  return recent.some(unansweredOf(key));
 }
 
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -204,9 +210,9 @@ const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof
  * answer, and a value stored after that is not known to be the page's.
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
-  const things = key.split(' + ');
+  const ofKey = unansweredOf(key);
   return recent.some((w) => {
-    if (!w.unanswered || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    if (!ofKey(w) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && holds(stored, { [field]: request[field] });
   });
