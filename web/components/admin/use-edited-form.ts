@@ -4,7 +4,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
-import type { WritingForm } from "@/lib/admin/forms";
+import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
+
+export type { FieldProps };
 
 /** A field another administrator saved while this one had it changed, with their value. */
 export interface Clash {
@@ -16,14 +18,6 @@ export interface Clash {
 /** Said when a save was held back because another administrator changed the named fields. */
 export function warnNotSaved(labels: readonly string[]) {
   toast.warning(`Not saved: another administrator changed ${labels.join(", ")} meanwhile. Check the note and save again.`);
-}
-
-/** The controls a user edits a form's field in; each names its field with `fieldProps`. */
-export const EDITABLE = 'input, textarea, select, [role="switch"], [role="checkbox"], [role="combobox"]';
-
-export interface FieldProps {
-  "data-form": WritingForm;
-  "data-field": string;
 }
 
 const STORED_MOVED = "Another administrator changed this form";
