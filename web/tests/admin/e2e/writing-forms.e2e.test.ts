@@ -556,8 +556,9 @@ const CONTROLS: Record<WritingForm, Controls | string> = {
       });
       return {
         ready: async (p) => {
+          // The users to notify are read after the editor opens; Active is the one checkbox before.
           const e = await reminderEditor(p, name);
-          await e.getByRole("checkbox").first().waitFor();
+          await expect.poll(() => e.getByRole("checkbox").count()).toBeGreaterThan(1);
         },
       };
     },
