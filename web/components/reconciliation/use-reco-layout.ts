@@ -47,8 +47,9 @@ export function useRecoLayout() {
   const onMerged = useCallback(
     (l: { columnOrder: readonly string[]; columnSizing: unknown }) => {
       const got = readRecoLayout({ settings: { columnOrder: l.columnOrder, columnSizing: l.columnSizing } });
-      setColumnOrder(got.columnOrder);
-      setColumnSizing(got.columnSizing as ColumnSizingState);
+      // What is already shown stays the same object: the save is not made again for it.
+      setColumnOrder((o) => (JSON.stringify(o) === JSON.stringify(got.columnOrder) ? o : got.columnOrder));
+      setColumnSizing((s) => (JSON.stringify(s) === JSON.stringify(got.columnSizing) ? s : (got.columnSizing as ColumnSizingState)));
     },
     [setColumnOrder, setColumnSizing],
   );

@@ -178,9 +178,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const onMerged = useCallback(
     (l: Required<SavedLayout>) => {
       const got = readTablePreferences({ settings: { columnOrder: l.columnOrder, columnSizing: l.columnSizing }, columnTypes: l.columnTypes }, columnIds);
-      if (got.columnOrder) setColumnOrder(got.columnOrder);
-      if (got.columnSizing) setColumnSizing((s) => ({ ...s, ...got.columnSizing }));
-      if (got.columnTypes) setColumnTypes((t) => ({ ...t, ...got.columnTypes }));
+      // What is already shown stays the same object: the save is not made again for it.
+      const keep = <T,>(now: T, next: T) => (JSON.stringify(now) === JSON.stringify(next) ? now : next);
+      if (got.columnOrder) setColumnOrder((o) => keep(o, got.columnOrder!));
+      if (got.columnSizing) setColumnSizing((s) => keep(s, { ...s, ...got.columnSizing }));
+      if (got.columnTypes) setColumnTypes((t) => keep(t, { ...t, ...got.columnTypes }));
     },
     [columnIds, setColumnOrder, setColumnSizing, setColumnTypes],
   );
