@@ -4,7 +4,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
-import type { WritingForm } from "@/lib/admin/forms";
+import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
+
+export type { FieldProps };
 
 /** A field another administrator saved while this one had it changed, with their value. */
 export interface Clash {
@@ -60,14 +62,15 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     [put],
   );
 
-  // The box holding the focus is the user's until it is left: its field is known by the box's
-  // `data-field`, or its id (the field's name, or the form's prefix and the field's name).
+  // The box holding the focus is the user's until it is left. Every editable control of the form
+  // names its field the one way, by spreading `fieldProps(field)`; a control of another form on the
+  // same page (the settings page has three) is told apart by the form's name.
   useEffect(() => {
     const fieldOf = (el: EventTarget | null): string | null => {
-      if (!(el instanceof HTMLElement) || !el.matches("input, textarea")) return null;
-      const named = el.closest("[data-field]")?.getAttribute("data-field") ?? el.id;
-      const fields = Object.keys(ref.current.values);
-      return fields.find((f) => named === f || named.endsWith(`-${f}`)) ?? null;
+      if (!(el instanceof HTMLElement) || !el.matches(EDITABLE)) return null;
+      if (el.getAttribute("data-form") !== form) return null;
+      const field = el.getAttribute("data-field");
+      return field !== null && field in ref.current.values ? field : null;
     };
     const onFocus = (e: FocusEvent) => {
       const field = fieldOf(e.target);
@@ -83,7 +86,10 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       document.removeEventListener("focusin", onFocus);
       document.removeEventListener("focusout", onBlur);
     };
-  }, [step]);
+  }, [step, form]);
+
+  /** What an editable control of this form spreads to name the field it edits. */
+  const fieldProps = useCallback((field: keyof F & string): FieldProps => ({ "data-form": form, "data-field": field }), [form]);
 
   /** A form opened afresh on a stored copy: no changes, no notes. */
   const open = useCallback(
@@ -180,7 +186,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       .map(([field, value]) => ({ field, label: label(field), theirs: value }));
   }, [theirs, state, label]);
 
-  return { form, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, saved, edited, clashes };
+  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

@@ -3,7 +3,7 @@
 // second after the last change. Nothing is saved before the read, nor over preferences that
 // could not be read.
 import type { ColumnSizingState } from "@tanstack/react-table";
-import { useLayoutEffect, useState } from "react";
+import { useCallback, useLayoutEffect, useState } from "react";
 
 import { useColumnLayout } from "@/components/record-table/use-column-layout";
 import { usePreferenceSave } from "@/components/record-table/use-preference-save";
@@ -43,6 +43,16 @@ export function useRecoLayout() {
     };
   }, [setColumnOrder, setColumnSizing]);
   const changed = baseline !== null && (baseline.order !== layout.columnOrder || baseline.sizing !== layout.columnSizing);
-  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing, undefined, { onFailed: logSaveFailure });
+  // What the user's other window saved, taken in by a save's read, is shown at once.
+  const onMerged = useCallback(
+    (l: { columnOrder: readonly string[]; columnSizing: unknown }) => {
+      const got = readRecoLayout({ settings: { columnOrder: l.columnOrder, columnSizing: l.columnSizing } });
+      // What is already shown stays the same object: the save is not made again for it.
+      setColumnOrder((o) => (JSON.stringify(o) === JSON.stringify(got.columnOrder) ? o : got.columnOrder));
+      setColumnSizing((s) => (JSON.stringify(s) === JSON.stringify(got.columnSizing) ? s : (got.columnSizing as ColumnSizingState)));
+    },
+    [setColumnOrder, setColumnSizing],
+  );
+  usePreferenceSave(RECO_TABLE_ID, read === "read" && changed, layout.columnOrder, layout.columnSizing, undefined, { onFailed: logSaveFailure, onMerged });
   return { ...layout, prefsLoaded: read !== "pending" };
 }

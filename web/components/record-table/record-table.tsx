@@ -19,6 +19,7 @@ import {
   initialColumnOrder,
   initialColumnSizing,
   prepareSearchTexts,
+  readTablePreferences,
   tableInputError,
 } from "@/lib/records/table";
 import { cn } from "@/lib/utils";
@@ -36,7 +37,7 @@ import type { RecordTableProps, TableRecord } from "./types";
 import { firstPageSize, useAutoPageSize } from "./use-auto-page-size";
 import { useColumnLayout } from "./use-column-layout";
 import { useDeletePermission } from "./use-delete-permission";
-import { usePreferenceSave } from "./use-preference-save";
+import { usePreferenceSave, type SavedLayout } from "./use-preference-save";
 import { useRecordFocus } from "./use-record-focus";
 import { useRowAlertTooltip } from "./use-row-alert-tooltip";
 import { useSearchHighlight } from "./use-search-highlight";
@@ -171,7 +172,21 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
       ? { columnOrder: prefs.columnOrder, columnSizing: prefs.columnSizing, columnTypes: prefs.columnTypes }
       : undefined,
   );
-  usePreferenceSave(tableId, !props.preferencesUnavailable, columnOrder, columnSizing, columnTypes, { stored: storedLayout });
+  // What the user's other window saved, taken in by a save's read, is shown at once (well-formed
+  // parts only, as when the page reads them).
+  const { setColumnOrder, setColumnSizing, setColumnTypes } = layout;
+  const onMerged = useCallback(
+    (l: Required<SavedLayout>) => {
+      const got = readTablePreferences({ settings: { columnOrder: l.columnOrder, columnSizing: l.columnSizing }, columnTypes: l.columnTypes }, columnIds);
+      // What is already shown stays the same object: the save is not made again for it.
+      const keep = <T,>(now: T, next: T) => (JSON.stringify(now) === JSON.stringify(next) ? now : next);
+      if (got.columnOrder) setColumnOrder((o) => keep(o, got.columnOrder!));
+      if (got.columnSizing) setColumnSizing((s) => keep(s, { ...s, ...got.columnSizing }));
+      if (got.columnTypes) setColumnTypes((t) => keep(t, { ...t, ...got.columnTypes }));
+    },
+    [columnIds, setColumnOrder, setColumnSizing, setColumnTypes],
+  );
+  usePreferenceSave(tableId, !props.preferencesUnavailable, columnOrder, columnSizing, columnTypes, { stored: storedLayout, onMerged });
   const focusedId = useRecordFocus(table, data, setPagination, containerRef);
   const alertPointer = useRowAlertTooltip();
 

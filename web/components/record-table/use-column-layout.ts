@@ -51,5 +51,5 @@ export function useColumnLayout(columnIds: readonly string[], start: () => { ord
     setColumnTypes((types) => ({ ...types, [id]: setting }));
   }, []);
 
-  return { columnOrder, setColumnOrder, columnSizing, setColumnSizing, columnTypes, setColumnType, sensors, onDragEnd };
+  return { columnOrder, setColumnOrder, columnSizing, setColumnSizing, columnTypes, setColumnType, setColumnTypes, sensors, onDragEnd };
 }

@@ -57,6 +57,8 @@ const storedLayout = (p: TablePreferences | null): SavedLayout => ({
  * learns its permissions set the layout back to what it was read as, and the selection column is
  * not saved at all. Not awaited: a failure is
  * logged by the API layer (and handed to `onFailed` when given) and the next change tries again.
+ * What the other window saved is shown at once (`onMerged`), unless this window's layout moved on
+ * during the read: the next save takes it in then.
  */
 export function usePreferenceSave(
   tableId: string | undefined,
@@ -64,10 +66,10 @@ export function usePreferenceSave(
   columnOrder: readonly string[],
   columnSizing: ColumnSizing,
   columnTypes?: ColumnTypeConfig,
-  { onFailed, stored }: { onFailed?: (err: unknown) => void; stored?: SavedLayout } = {},
+  { onFailed, onMerged, stored }: { onFailed?: (err: unknown) => void; onMerged?: (layout: Required<SavedLayout>) => void; stored?: SavedLayout } = {},
 ) {
-  const latest = useRef({ columnOrder, columnSizing, columnTypes, onFailed });
-  latest.current = { columnOrder, columnSizing, columnTypes, onFailed };
+  const latest = useRef({ columnOrder, columnSizing, columnTypes, onFailed, onMerged });
+  latest.current = { columnOrder, columnSizing, columnTypes, onFailed, onMerged };
   const held = useRef<string | null>(stored ? layoutText(tableId, stored) : null);
   // The layout as last read or sent: what this window changed is told apart from it.
   const base = useRef<LayoutFields>(fieldsOf(stored));
@@ -87,6 +89,12 @@ export function usePreferenceSave(
         const l = layoutOf(sent);
         await ServerApi.saveTablePreferences(tableId, { columnOrder: [...l.columnOrder], columnSizing: l.columnSizing }, types && { ...l.columnTypes });
         base.current = sent;
+        const shown = latest.current;
+        const merged = layoutText(tableId, { ...l, columnTypes: types && l.columnTypes });
+        if (merged !== text && held.current === text && layoutText(tableId, shown) === text) {
+          held.current = merged;
+          shown.onMerged?.(l);
+        }
       } catch (err) {
         if (held.current === text) held.current = null;
         failed?.(err);

@@ -13,3 +13,11 @@ export const WRITING_FORMS = {
 export type WritingForm = keyof typeof WRITING_FORMS;
 
 export const WRITING_FORM_IDS = Object.keys(WRITING_FORMS) as WritingForm[];
+
+/** The controls a user edits a form's field in; each names its form and field (`fieldProps`). */
+export const EDITABLE = 'input, textarea, select, [role="switch"], [role="checkbox"], [role="combobox"]';
+
+export interface FieldProps {
+  "data-form": WritingForm;
+  "data-field": string;
+}

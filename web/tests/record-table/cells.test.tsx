@@ -254,6 +254,35 @@ describe("the table's inputs and preference saves", () => {
     }
   });
 
+  it("shows at once what the user's other window saved, taken in by the read before a save", async () => {
+    const stored = {
+      columnOrder: ["slNo", "party", "docs", "actions"],
+      columnSizing: { slNo: 60, party: 150, select: 40, docs: 200 },
+      columnTypes: { select: "checkbox" as const, docs: "docs" as const, slNo: "number" as const, party: "text" as const },
+    };
+    // The other window widened the serial number since this one read the layout.
+    h.held = { settings: { columnOrder: stored.columnOrder, columnSizing: { ...stored.columnSizing, slNo: 90 } }, columnTypes: stored.columnTypes };
+    vi.useFakeTimers();
+    try {
+      const table = (allowed?: string[]) => (
+        <RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" tableId="bank-payments" allowedColumns={allowed} initialPreferences={stored} />
+      );
+      const { rerender } = render(table());
+      const width = () => (screen.getByRole("table").querySelector('th[data-column-id="slNo"]') as HTMLElement).style.width;
+      expect(width()).toBe("60px");
+      // This window's change: the party column goes.
+      rerender(table(["slNo"]));
+      await act(async () => vi.advanceTimersByTime(1000));
+      expect((h.api.saveTablePreferences.mock.calls[0] as unknown[])[1]).toEqual({ columnOrder: ["slNo", "docs", "actions"], columnSizing: { ...stored.columnSizing, slNo: 90 } });
+      expect(width()).toBe("90px");
+      // Shown as saved: nothing more is sent.
+      await act(async () => vi.advanceTimersByTime(5000));
+      expect(h.api.saveTablePreferences).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("saves nothing over preferences it could not read", async () => {
     vi.useFakeTimers();
     try {

@@ -34,12 +34,13 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
   const { status, log, clear, statusError, retryStatus, settings: b } = backup;
   const f = b.form;
   const set = b.edit;
+  const field = b.field;
   const secret = (patch: Partial<typeof b.secrets>) => b.setSecrets((old) => ({ ...old, ...patch }));
   // The buttons write the whole form: off until the stored settings are in it.
   const off = !b.read.ready;
 
   return (
-    <Card data-slot="backup-settings-card">
+    <Card data-slot="backup-settings-card" data-writing-form="backupSettings">
       <CardHeader>
         <CardTitle className="flex items-center gap-2">
           <Download className="size-5" /> Scheduled Backup
@@ -52,7 +53,7 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
         <AfterRead read={b.read} what="the backup settings">
           <Field label={LABEL.enabled} htmlFor="backup-enabled" help="The scheduled local copy to the host share runs either way — this switch only controls the off-site SFTP upload.">
             <Select value={f.enabled ? "on" : "off"} onValueChange={(v) => set({ enabled: v === "on" })}>
-              <SelectTrigger id="backup-enabled" className="w-72">
+              <SelectTrigger id="backup-enabled" {...field("enabled")} className="w-72">
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>
@@ -67,31 +68,31 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
             </p>
           )}
           <Field label={LABEL.schedule} htmlFor="backup-schedule" help="Server timezone. Default: daily at 03:00.">
-            <Input id="backup-schedule" placeholder="0 3 * * *" value={f.schedule} onChange={(e) => set({ schedule: e.target.value })} />
+            <Input id="backup-schedule" {...field("schedule")} placeholder="0 3 * * *" value={f.schedule} onChange={(e) => set({ schedule: e.target.value })} />
           </Field>
           <div className="grid grid-cols-2 gap-3">
             <Field label={LABEL.retentionLocalDays} htmlFor="backup-retention-local">
-              <Input id="backup-retention-local" type="number" min={1} value={f.retentionLocalDays} onChange={(e) => set({ retentionLocalDays: e.target.value })} />
+              <Input id="backup-retention-local" {...field("retentionLocalDays")} type="number" min={1} value={f.retentionLocalDays} onChange={(e) => set({ retentionLocalDays: e.target.value })} />
             </Field>
             <Field label={LABEL.retentionSftpDays} htmlFor="backup-retention-sftp">
-              <Input id="backup-retention-sftp" type="number" min={1} value={f.retentionSftpDays} onChange={(e) => set({ retentionSftpDays: e.target.value })} />
+              <Input id="backup-retention-sftp" {...field("retentionSftpDays")} type="number" min={1} value={f.retentionSftpDays} onChange={(e) => set({ retentionSftpDays: e.target.value })} />
             </Field>
           </div>
           <div className="grid grid-cols-[1fr_8rem] gap-3">
             <Field label={LABEL.sftpHost} htmlFor="backup-host">
-              <Input id="backup-host" placeholder="backup.example.com" autoCapitalize="off" autoComplete="off" value={f.sftpHost} onChange={(e) => set({ sftpHost: e.target.value })} />
+              <Input id="backup-host" {...field("sftpHost")} placeholder="backup.example.com" autoCapitalize="off" autoComplete="off" value={f.sftpHost} onChange={(e) => set({ sftpHost: e.target.value })} />
             </Field>
             <Field label={LABEL.sftpPort} htmlFor="backup-port">
-              <Input id="backup-port" type="number" max={65535} value={f.sftpPort} onChange={(e) => set({ sftpPort: e.target.value })} />
+              <Input id="backup-port" {...field("sftpPort")} type="number" max={65535} value={f.sftpPort} onChange={(e) => set({ sftpPort: e.target.value })} />
             </Field>
           </div>
           <div className="grid grid-cols-2 gap-3">
             <Field label={LABEL.sftpUser} htmlFor="backup-user">
-              <Input id="backup-user" autoCapitalize="off" autoComplete="off" value={f.sftpUser} onChange={(e) => set({ sftpUser: e.target.value })} />
+              <Input id="backup-user" {...field("sftpUser")} autoCapitalize="off" autoComplete="off" value={f.sftpUser} onChange={(e) => set({ sftpUser: e.target.value })} />
             </Field>
             <Field label={LABEL.authKind} htmlFor="backup-auth" help="Key auth is stronger: the server never sees a reusable secret.">
               <Select value={f.authKind} onValueChange={(v) => set({ authKind: v })}>
-                <SelectTrigger id="backup-auth" className="w-full">
+                <SelectTrigger id="backup-auth" {...field("authKind")} className="w-full">
                   <SelectValue />
                 </SelectTrigger>
                 <SelectContent>
@@ -110,7 +111,7 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
               </>
             }
           >
-            <Input id="backup-dir" placeholder="~/backups" value={f.sftpDir} onChange={(e) => set({ sftpDir: e.target.value })} />
+            <Input id="backup-dir" {...field("sftpDir")} placeholder="~/backups" value={f.sftpDir} onChange={(e) => set({ sftpDir: e.target.value })} />
           </Field>
           {b.warnInClear && (
             <p data-slot="secrets-in-clear" role="alert" className="flex items-start gap-2 rounded-md border border-amber-500/50 bg-amber-500/10 p-2 text-sm text-amber-700 dark:text-amber-400">
@@ -172,7 +173,7 @@ export function BackupSettingsCard({ backup }: { backup: BackupCardState }) {
           </Field>
           <div className="flex flex-col gap-1">
             <label className="flex items-center gap-2 text-sm">
-              <Checkbox checked={f.allowLegacySshRsa} onCheckedChange={(v) => set({ allowLegacySshRsa: v === true })} />
+              <Checkbox {...field("allowLegacySshRsa")} checked={f.allowLegacySshRsa} onCheckedChange={(v) => set({ allowLegacySshRsa: v === true })} />
               {LABEL.allowLegacySshRsa}
             </label>
             <p className="text-muted-foreground text-xs">

@@ -188,5 +188,5 @@ export function useBackupSettings(results: BackupResults) {
 
 
 
-  return { form, edit: edited.edit, clashes: edited.clashes, secrets, setSecrets, stored, read, saving, starting, testing, save, runNow, test, warnInClear: inClear };
+  return { form, edit: edited.edit, field: edited.fieldProps, clashes: edited.clashes, secrets, setSecrets, stored, read, saving, starting, testing, save, runNow, test, warnInClear: inClear };
 }

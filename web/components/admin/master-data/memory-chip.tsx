@@ -15,10 +15,11 @@ export function MemoryChip({ memory, place, data }: { memory: FieldMemory; place
   if (editing) {
     return (
       <span className="inline-flex flex-col gap-1">
-        <span data-slot="memory-chip" data-state="editing" className="bg-muted inline-flex items-center gap-1 rounded-md border px-1 py-0.5">
+        <span data-slot="memory-chip" data-state="editing" data-writing-form="masterData" className="bg-muted inline-flex items-center gap-1 rounded-md border px-1 py-0.5">
           <input
             autoFocus
             aria-label="Edit value"
+            {...data.field("value")}
             className="bg-background h-6 w-48 rounded border px-1 text-xs outline-none"
             value={data.editText}
             onChange={(e) => data.setEditText(e.target.value)}

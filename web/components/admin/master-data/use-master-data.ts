@@ -197,7 +197,7 @@ export function useMasterData() {
     }
   };
 
-  return { memories, loading, loaded, loadError, retry: () => void loadMemories(), sync, syncing, saving, isEditing, editText: edited.values.value, setEditText, clashes: edited.clashes, runSync, startEdit, cancelEdit, saveEdit, remove };
+  return { memories, loading, loaded, loadError, retry: () => void loadMemories(), sync, syncing, saving, isEditing, editText: edited.values.value, setEditText, field: edited.fieldProps, clashes: edited.clashes, runSync, startEdit, cancelEdit, saveEdit, remove };
 }
 
 export type MasterData = ReturnType<typeof useMasterData>;

@@ -4,6 +4,7 @@ import { Info, Loader2 } from "lucide-react";
 import type { ReactNode } from "react";
 
 import { ChangedByAnother } from "@/components/admin/changed-by-another";
+import type { FieldProps } from "@/components/admin/use-edited-form";
 import { LoadError, ReadPending } from "@/components/admin/settings/load-error";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -54,10 +55,10 @@ function Field({ label, htmlFor, children, info }: { label: string; htmlFor?: st
   );
 }
 
-function Choice({ id, value, options, onChange }: { id: string; value: string; options: readonly (readonly string[])[]; onChange: (v: string) => void }) {
+function Choice({ id, field, value, options, onChange }: { id: string; field: FieldProps; value: string; options: readonly (readonly string[])[]; onChange: (v: string) => void }) {
   return (
     <Select value={value} onValueChange={onChange}>
-      <SelectTrigger id={id} className="w-full">
+      <SelectTrigger id={id} className="w-full" {...field}>
         <SelectValue />
       </SelectTrigger>
       <SelectContent>
@@ -73,26 +74,27 @@ function Choice({ id, value, options, onChange }: { id: string; value: string; o
 
 export function ReminderEditor({ r }: { r: Reminders }) {
   const f = r.form;
+  const field = r.field;
   const set = (patch: Partial<ReminderForm>) => r.setForm((old) => ({ ...old, ...patch }));
   const noEntry = f.conditionType === "NO_ENTRY_TODAY";
   const checkable = CHECK_FIELDS[f.tableId] ?? [];
 
   return (
     <Dialog open={r.editorOpen} onOpenChange={r.setEditorOpen}>
-      <DialogContent data-slot="reminder-editor" style={DIALOG_HEIGHT} className="overflow-y-auto sm:max-w-xl">
+      <DialogContent data-slot="reminder-editor" data-writing-form="reminders" style={DIALOG_HEIGHT} className="overflow-y-auto sm:max-w-xl">
         <DialogHeader>
           <DialogTitle>{r.editingId !== null ? "Edit Reminder Rule" : "New Reminder Rule"}</DialogTitle>
           <DialogDescription>Configure when and how this reminder should fire.</DialogDescription>
         </DialogHeader>
         <div className="space-y-4">
           <Field label="Rule Name" htmlFor="reminder-name">
-            <Input id="reminder-name" placeholder="e.g. Daily Deposit Entry" value={f.name} onChange={(e) => set({ name: e.target.value })} />
+            <Input id="reminder-name" {...field("name")} placeholder="e.g. Daily Deposit Entry" value={f.name} onChange={(e) => set({ name: e.target.value })} />
           </Field>
           <Field label="Target Table" htmlFor="reminder-table">
-            <Choice id="reminder-table" value={f.tableId} options={REMINDER_TABLES} onChange={(v) => r.setForm((old) => withTable(old, v))} />
+            <Choice id="reminder-table" field={field("tableId")} value={f.tableId} options={REMINDER_TABLES} onChange={(v) => r.setForm((old) => withTable(old, v))} />
           </Field>
           <Field label="Notify" htmlFor="reminder-target">
-            <Choice id="reminder-target" value={f.targetType} options={TARGET_TYPES} onChange={(v) => r.setForm((old) => withTargetType(old, v))} />
+            <Choice id="reminder-target" field={field("targetType")} value={f.targetType} options={TARGET_TYPES} onChange={(v) => r.setForm((old) => withTargetType(old, v))} />
             <p className="text-muted-foreground text-xs">{TARGET_TYPES.find((t) => t[0] === f.targetType)?.[2]}</p>
           </Field>
           {f.targetType === "ROLES" && (
@@ -118,7 +120,7 @@ export function ReminderEditor({ r }: { r: Reminders }) {
                 ) : (
                   r.users.map((u) => (
                     <label key={String(u.id)} className="flex items-center gap-2 text-sm">
-                      <Checkbox checked={f.targetIds.some((x) => String(x) === String(u.id))} onCheckedChange={() => set({ targetIds: toggled(f.targetIds, u.id) })} />
+                      <Checkbox {...field("targetIds")} checked={f.targetIds.some((x) => String(x) === String(u.id))} onCheckedChange={() => set({ targetIds: toggled(f.targetIds, u.id) })} />
                       <span className="flex-1">{u.name}</span>
                       <span className="text-muted-foreground text-xs">{u.role}</span>
                     </label>
@@ -128,7 +130,7 @@ export function ReminderEditor({ r }: { r: Reminders }) {
             </Field>
           )}
           <Field label="Repeat Pattern" htmlFor="reminder-pattern">
-            <Choice id="reminder-pattern" value={f.repeatPattern} options={REPEAT_PATTERNS} onChange={(v) => set({ repeatPattern: v })} />
+            <Choice id="reminder-pattern" field={field("repeatPattern")} value={f.repeatPattern} options={REPEAT_PATTERNS} onChange={(v) => set({ repeatPattern: v })} />
           </Field>
           {f.repeatPattern === "weekly" && (
             <Field label="Repeat Days">
@@ -143,20 +145,20 @@ export function ReminderEditor({ r }: { r: Reminders }) {
           )}
           {f.repeatPattern === "custom" && (
             <Field label="Interval (days)" htmlFor="reminder-interval">
-              <Input id="reminder-interval" type="number" min={1} value={f.customIntervalDays} onChange={(e) => set({ customIntervalDays: e.target.value })} />
+              <Input id="reminder-interval" {...field("customIntervalDays")} type="number" min={1} value={f.customIntervalDays} onChange={(e) => set({ customIntervalDays: e.target.value })} />
             </Field>
           )}
           <div className="grid grid-cols-2 gap-3">
             <Field label="Trigger Time" htmlFor="reminder-time">
-              <Input id="reminder-time" type="time" value={f.triggerTime} onChange={(e) => set({ triggerTime: e.target.value })} />
+              <Input id="reminder-time" {...field("triggerTime")} type="time" value={f.triggerTime} onChange={(e) => set({ triggerTime: e.target.value })} />
             </Field>
             <Field label="Check Window (min)" htmlFor="reminder-window">
-              <Input id="reminder-window" type="number" min={1} max={1440} value={f.checkWindowMinutes} onChange={(e) => set({ checkWindowMinutes: e.target.value })} />
+              <Input id="reminder-window" {...field("checkWindowMinutes")} type="number" min={1} max={1440} value={f.checkWindowMinutes} onChange={(e) => set({ checkWindowMinutes: e.target.value })} />
               <p className="text-muted-foreground text-xs">Minutes before trigger time to start checking</p>
             </Field>
           </div>
           <Field label="Condition" htmlFor="reminder-condition">
-            <Choice id="reminder-condition" value={f.conditionType} options={CONDITIONS} onChange={(v) => set({ conditionType: v })} />
+            <Choice id="reminder-condition" field={field("conditionType")} value={f.conditionType} options={CONDITIONS} onChange={(v) => set({ conditionType: v })} />
           </Field>
           <Field
             label="Date Field"
@@ -172,7 +174,7 @@ export function ReminderEditor({ r }: { r: Reminders }) {
               </>
             }
           >
-            <Choice id="reminder-date-field" value={f.dateField} options={DATE_FIELDS[f.tableId] ?? []} onChange={(v) => set({ dateField: v })} />
+            <Choice id="reminder-date-field" field={field("dateField")} value={f.dateField} options={DATE_FIELDS[f.tableId] ?? []} onChange={(v) => set({ dateField: v })} />
             <p className="text-muted-foreground text-xs">{noEntry ? "Reminder fires when no records have this date set to today." : "Only checks records within the lookback window using this date."}</p>
           </Field>
           {!noEntry && (
@@ -200,16 +202,16 @@ export function ReminderEditor({ r }: { r: Reminders }) {
                 {f.fields.length === 0 && <p className="text-xs text-amber-600">Select at least one field to check.</p>}
               </Field>
               <Field label="Lookback (days)" htmlFor="reminder-lookback">
-                <Input id="reminder-lookback" type="number" min={1} value={f.lookbackDays} onChange={(e) => set({ lookbackDays: e.target.value })} />
+                <Input id="reminder-lookback" {...field("lookbackDays")} type="number" min={1} value={f.lookbackDays} onChange={(e) => set({ lookbackDays: e.target.value })} />
                 <p className="text-muted-foreground text-xs">How far back to check for incomplete records.</p>
               </Field>
             </>
           )}
           <Field label="Reminder Message" htmlFor="reminder-message">
-            <Textarea id="reminder-message" rows={2} placeholder="e.g. Please complete today's bank daily deposit entries." value={f.message} onChange={(e) => set({ message: e.target.value })} />
+            <Textarea id="reminder-message" {...field("message")} rows={2} placeholder="e.g. Please complete today's bank daily deposit entries." value={f.message} onChange={(e) => set({ message: e.target.value })} />
           </Field>
           <label className="flex items-center gap-2 text-sm">
-            <Checkbox checked={f.isActive} onCheckedChange={(v) => set({ isActive: v === true })} />
+            <Checkbox {...field("isActive")} checked={f.isActive} onCheckedChange={(v) => set({ isActive: v === true })} />
             Active
           </label>
         </div>

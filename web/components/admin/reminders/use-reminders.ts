@@ -288,7 +288,7 @@ export function useReminders() {
   };
 
   return {
-    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, clashes: edited.clashes, saving, unanswered, testingId, users,
+    configs, loading, loaded, loadError, retry, retrying, editorOpen, setEditorOpen, editingId, form, setForm, field: edited.fieldProps, clashes: edited.clashes, saving, unanswered, testingId, users,
     usersRead, retryUsers: () => setUsersRead("idle"),
     logsFor, logs, logsLoading, openNew, openEdit, save, remove, toggleActive, test, showLogs, closeLogs,
   };

@@ -5,7 +5,7 @@ import { toast } from "sonner";
 
 import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead } from "@/components/admin/settings/load-error";
-import type { Clash } from "@/components/admin/use-edited-form";
+import type { Clash, FieldProps } from "@/components/admin/use-edited-form";
 import type { Read } from "@/components/admin/use-read";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
@@ -15,17 +15,19 @@ import { DATE_FORMAT_OPTIONS, DEFAULT_DATE_FORMAT } from "@/lib/format";
 // Choosing only changes the page; "Save Settings" stores it.
 export function DateFormatCard({
   value,
+  field,
   onChange,
   read,
   clashes,
 }: {
   value: string;
+  field: FieldProps;
   onChange: (pattern: string) => void;
   read: Read;
   clashes: readonly Clash[];
 }) {
   return (
-    <Card data-slot="date-format-card">
+    <Card data-slot="date-format-card" data-writing-form="generalSettings">
       <CardHeader>
         <CardTitle className="flex items-center gap-2">
           <CalendarDays className="size-5" />
@@ -43,7 +45,7 @@ export function DateFormatCard({
               toast.success(`Date format updated to ${v}`);
             }}
           >
-            <SelectTrigger id="dateFormat" className="w-56">
+            <SelectTrigger id="dateFormat" className="w-56" {...field}>
               <SelectValue placeholder="Select date format" />
             </SelectTrigger>
             <SelectContent>

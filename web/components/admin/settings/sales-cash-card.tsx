@@ -4,7 +4,7 @@ import { CalendarClock, Loader2 } from "lucide-react";
 
 import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { AfterRead } from "@/components/admin/settings/load-error";
-import type { Clash } from "@/components/admin/use-edited-form";
+import type { Clash, FieldProps } from "@/components/admin/use-edited-form";
 import type { Read } from "@/components/admin/use-read";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -13,6 +13,7 @@ import { Label } from "@/components/ui/label";
 
 export function SalesCashCard({
   days,
+  field,
   onDays,
   read,
   saving,
@@ -21,6 +22,7 @@ export function SalesCashCard({
   onSave,
 }: {
   days: string;
+  field: FieldProps;
   onDays: (text: string) => void;
   read: Read;
   saving: boolean;
@@ -30,7 +32,7 @@ export function SalesCashCard({
   onSave: () => void;
 }) {
   return (
-    <Card data-slot="sales-cash-card">
+    <Card data-slot="sales-cash-card" data-writing-form="generalSettings">
       <CardHeader>
         <CardTitle className="flex items-center gap-2">
           <CalendarClock className="size-5" />
@@ -46,6 +48,7 @@ export function SalesCashCard({
             <Label htmlFor="maxSalesCashDateDays">Maximum Days Difference</Label>
             <Input
               id="maxSalesCashDateDays"
+              {...field}
               type="number"
               min={1}
               max={365}

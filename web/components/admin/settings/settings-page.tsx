@@ -25,6 +25,7 @@ export function SettingsPage() {
       <h1 className="text-2xl font-semibold">App Settings</h1>
       <SalesCashCard
         days={g.days}
+        field={g.daysField}
         onDays={g.setDays}
         read={g.daysRead}
         saving={g.saving}
@@ -34,7 +35,7 @@ export function SettingsPage() {
       />
       <BackupSettingsSlot backup={backup} />
       <ViewDensityCard />
-      <DateFormatCard value={g.dateFormat} onChange={g.setDateFormat} read={g.formatRead} clashes={g.formatClashes} />
+      <DateFormatCard value={g.dateFormat} field={g.formatField} onChange={g.setDateFormat} read={g.formatRead} clashes={g.formatClashes} />
       <TallySettingsCard />
       <ApplicationUpdatesSlot />
     </div>

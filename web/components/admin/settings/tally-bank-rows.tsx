@@ -2,11 +2,12 @@
 
 import { Plus, X } from "lucide-react";
 
+import type { FieldProps } from "@/components/admin/use-edited-form";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import type { BankRow } from "@/lib/admin/tally-settings";
 
-export function TallyBankRows({ rows, onRows }: { rows: BankRow[]; onRows: (rows: BankRow[]) => void }) {
+export function TallyBankRows({ field, rows, onRows }: { field: FieldProps; rows: BankRow[]; onRows: (rows: BankRow[]) => void }) {
   const set = (i: number, patch: Partial<BankRow>) => onRows(rows.map((r, j) => (j === i ? { ...r, ...patch } : r)));
   return (
     <div className="flex flex-col gap-2">
@@ -23,6 +24,7 @@ export function TallyBankRows({ rows, onRows }: { rows: BankRow[]; onRows: (rows
           rows.map((r, i) => (
             <div key={i} className="flex items-center gap-2">
               <Input
+                {...field}
                 aria-label="Bank short code"
                 placeholder="CBD"
                 className="w-28 font-mono uppercase"
@@ -30,6 +32,7 @@ export function TallyBankRows({ rows, onRows }: { rows: BankRow[]; onRows: (rows
                 onChange={(e) => set(i, { code: e.target.value.toUpperCase() })}
               />
               <Input
+                {...field}
                 aria-label="Tally bank name"
                 placeholder="Commercial Bank of Dubai (UAE)"
                 value={r.name}

@@ -53,7 +53,7 @@ export function TallySettingsCard() {
   const t = useTallySettings();
   const s = t.settings;
   return (
-    <Card data-slot="tally-settings-card">
+    <Card data-slot="tally-settings-card" data-writing-form="tallySettings">
       <CardHeader>
         <CardTitle className="flex items-center gap-2">
           <Calculator className="size-5" />
@@ -77,7 +77,7 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
   return (
     <>
       <label className="flex items-center gap-2 text-sm">
-        <Checkbox checked={s.enabled === true} onCheckedChange={(v) => t.edit({ enabled: v === true })} />
+        <Checkbox {...t.field("enabled")} checked={s.enabled === true} onCheckedChange={(v) => t.edit({ enabled: v === true })} />
         {TALLY_FIELD_LABELS.enabled}
       </label>
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
@@ -85,10 +85,11 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
           <div key={field} className="flex flex-col gap-1.5">
             <Label htmlFor={`tally-${field}`}>{TALLY_FIELD_LABELS[field]}</Label>
             {isNumberField(field) ? (
-              <NumberBox id={`tally-${field}`} value={num(s[field])} onValue={(n) => t.edit({ [field]: n })} />
+              <NumberBox id={`tally-${field}`} field={t.field(field)} value={num(s[field])} onValue={(n) => t.edit({ [field]: n })} />
             ) : (
               <Input
                 id={`tally-${field}`}
+                {...t.field(field)}
                 placeholder={placeholder}
                 value={typeof s[field] === "string" ? (s[field] as string) : ""}
                 onChange={(e) => t.edit({ [field]: e.target.value })}
@@ -102,18 +103,20 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
           <Label htmlFor={`tally-${field}`}>{TALLY_FIELD_LABELS[field]}</Label>
           <Input
             id={`tally-${field}`}
+            {...t.field(field)}
             placeholder={placeholder}
             value={s[field]}
             onChange={(e) => t.edit({ [field]: e.target.value })}
           />
         </div>
       ))}
-      <TallyBankRows rows={s.bankNames} onRows={(rows) => t.edit({ bankNames: rows })} />
+      <TallyBankRows field={t.field("bankNames")} rows={s.bankNames} onRows={(rows) => t.edit({ bankNames: rows })} />
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
         <div className="flex flex-col gap-1.5">
           <Label htmlFor="tally-reconWriteMode">{TALLY_FIELD_LABELS.reconWriteMode}</Label>
           <select
             id="tally-reconWriteMode"
+            {...t.field("reconWriteMode")}
             className="border-input bg-background h-9 rounded-md border px-3 text-sm"
             value={typeof s.reconWriteMode === "string" ? s.reconWriteMode : "off"}
             onChange={(e) => t.edit({ reconWriteMode: e.target.value })}
@@ -127,11 +130,12 @@ function TallyFields({ t, s }: { t: ReturnType<typeof useTallySettings>; s: Tall
         </div>
         <div className="flex flex-col gap-1.5">
           <Label htmlFor="tally-requestTimeoutMs">Request timeout (ms)</Label>
-          <NumberBox id="tally-requestTimeoutMs" value={num(s.requestTimeoutMs)} onValue={(n) => t.edit({ requestTimeoutMs: n })} />
+          <NumberBox id="tally-requestTimeoutMs" field={t.field("requestTimeoutMs")} value={num(s.requestTimeoutMs)} onValue={(n) => t.edit({ requestTimeoutMs: n })} />
         </div>
       </div>
       <label className="flex items-center gap-2 text-sm">
         <Checkbox
+          {...t.field("emitBankAllocations")}
           checked={s.emitBankAllocations === true}
           onCheckedChange={(v) => t.edit({ emitBankAllocations: v === true })}
         />

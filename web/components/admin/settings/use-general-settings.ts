@@ -128,6 +128,8 @@ export function useGeneralSettings() {
     setDays,
     dateFormat: form.values[DATE_FORMAT_KEY],
     setDateFormat,
+    daysField: form.fieldProps(SALES_CASH_KEY),
+    formatField: form.fieldProps(DATE_FORMAT_KEY),
     daysClashes: clashOf(SALES_CASH_KEY),
     formatClashes: clashOf(DATE_FORMAT_KEY),
     loading, daysRead, formatRead, ready, saving, save,

@@ -142,6 +142,7 @@ export function useTallySettings() {
   return {
     settings: form.values,
     edit: form.edit,
+    field: form.fieldProps,
     clashes: form.clashes,
     read,
     saving, save, testing, test, syncing, startSync, sync,

@@ -2,12 +2,13 @@
 
 import { Loader2, Settings2, Shield } from "lucide-react";
 
+import type { FieldProps } from "@/components/admin/use-edited-form";
 import { activeText } from "@/components/admin/users/user-list-card";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/ui/tabs";
-import { canDelete, visibleColumns, type PermissionChange } from "@/lib/admin/permissions";
+import { canDelete, permissionField, visibleColumns, type PermissionChange } from "@/lib/admin/permissions";
 import type { User } from "@/lib/server-api";
 import { TABLE_CATALOGUE } from "@/lib/records/table-catalogue";
 import { cn } from "@/lib/utils";
@@ -15,10 +16,12 @@ import { cn } from "@/lib/utils";
 export function PermissionsCard({
   user,
   saving,
+  field,
   onChange,
 }: {
   user: User | null;
   saving: boolean;
+  field: (name: string) => FieldProps;
   onChange: (tableId: string, change: PermissionChange) => void;
 }) {
   if (!user) {
@@ -33,7 +36,7 @@ export function PermissionsCard({
   }
   const tables = Object.entries(TABLE_CATALOGUE);
   return (
-    <Card data-slot="permissions" className="col-span-12 flex min-h-0 flex-col md:col-span-8">
+    <Card data-slot="permissions" data-writing-form="userPermissions" className="col-span-12 flex min-h-0 flex-col md:col-span-8">
       <CardHeader className="flex flex-row items-start justify-between">
         <div>
           <CardTitle>{user.name}</CardTitle>
@@ -71,6 +74,7 @@ export function PermissionsCard({
                       variant={mayDelete ? "default" : "outline"}
                       disabled={saving}
                       aria-pressed={mayDelete}
+                      {...field(permissionField(tableId, { toggleDelete: true }))}
                       onClick={() => onChange(tableId, { toggleDelete: true })}
                     >
                       {saving && <Loader2 className="animate-spin" />}
@@ -101,6 +105,7 @@ export function PermissionsCard({
                         )}
                       >
                         <Checkbox
+                          {...field(permissionField(tableId, { column: col.id }))}
                           checked={ticked}
                           aria-label={col.label}
                           onClick={(e) => {

@@ -250,7 +250,7 @@ export function UserManagementClient() {
                 )
               }
             />
-            <PermissionsCard user={selectedUser} saving={saving} onChange={(t, c) => void change(t, c)} />
+            <PermissionsCard user={selectedUser} saving={saving} field={permissions.fieldProps} onChange={(t, c) => void change(t, c)} />
           </>
         )}
       </div>

@@ -7,10 +7,16 @@
 // stores and what both windows show. One browser serves every row; each row has a test server of
 // its own, as most forms have one stored copy and every saved form is pushed to every window, so
 // rows run side by side without meeting.
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
+import { BACKUP_FIELD_LABELS } from "@/lib/admin/backup";
+import { EDITABLE, WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
+import { DATE_FORMAT_KEY, SALES_CASH_KEY } from "@/lib/admin/general-settings";
+import { permissionField, permissionFields } from "@/lib/admin/permissions";
+import { REMINDER_FIELD_LABELS } from "@/lib/admin/reminders";
+import { TALLY_FIELD_LABELS } from "@/lib/admin/tally-settings";
+import type { User } from "@/lib/server-api";
 
 import { browserSuite, expect, type TestServer } from "../../support/browser";
 import { openSignedIn, PINS } from "../../nav/e2e/session";
@@ -419,31 +425,227 @@ describe.concurrent("two administrators on every form that writes", () => {
 });
 
 // A box holding the focus is this administrator's: the other's save waits outside it, they are
-// told, and their keys go on from what the box showed (the selected 10 typed over with 12).
-describe("another administrator's save while a box of the form holds the focus", () => {
-  it("the TT charge, its 10 selected: the box keeps 10 and the typed 12 is stored", async () => {
+// told, and their keys go on from what the box showed (the selected stored value typed over).
+interface HeldRow {
+  name: string;
+  /** Makes the row's records; the form's path, how it is made ready and saved. */
+  make(server: TestServer): { path: string; ready(p: Page): Promise<void>; box(p: Page): Locator; save(p: Page): Promise<void>; saved: RegExp; stored(): string };
+  shown: string;
+  theirs: string;
+  mine: string;
+  /** Puts the user's value in the focused box (over the selected stored value). */
+  type?(box: Locator, value: string): Promise<void>;
+  /** How the other's save reaches this window where no push tells of it. */
+  reach?(server: TestServer, who: string): void;
+}
+
+const tallyBox = (field: string): HeldRow["make"] => (server) => {
+  const form = tallyForm(0, server);
+  return { path: form.path, ready: form.ready, box: (p) => p.locator(`#tally-${field}`), save: (p) => form.save(p, "x"), saved: form.saved, stored: () => String(server.tally.settings[field]) };
+};
+const HELD: HeldRow[] = [
+  {
+    name: "the TT charge, its 10 selected",
+    make: (server) => {
+      server.tally.settings = { ...server.tally.settings, ttChargeAmount: 10 };
+      return tallyBox("ttChargeAmount")(server);
+    },
+    shown: "10",
+    theirs: "15",
+    mine: "12",
+  },
+  {
+    name: "a reminder's trigger time",
+    make: (server) => {
+      const form = reminderForm(0, server);
+      const name = "Rule-0-check";
+      return {
+        path: form.path,
+        ready: async (p) => void (await reminderEditor(p, name)),
+        box: (p) => editor(p).locator("#reminder-time"),
+        save: (p) => form.save(p, "x"),
+        saved: form.saved,
+        stored: () => String(reminders(server).configs.find((c) => c.name === name)!.triggerTime),
+      };
+    },
+    shown: "17:30",
+    theirs: "18:40",
+    mine: "19:15",
+    // A time box takes its value whole.
+    type: (box, value) => box.fill(value),
+  },
+  {
+    name: "the backup's local retention, its 7 selected",
+    make: (server) => {
+      Object.assign(backup(server).settings, { retentionLocalDays: 7 });
+      const form = backupForm(0, server);
+      return {
+        path: form.path,
+        ready: form.ready,
+        box: (p) => p.locator("#backup-retention-local"),
+        save: (p) => form.save(p, "x"),
+        saved: form.saved,
+        stored: () => String(backup(server).settings.retentionLocalDays),
+      };
+    },
+    shown: "7",
+    theirs: "30",
+    mine: "12",
+    // No push tells of a backup save: the window reads the settings again once connected again.
+    reach: (server, who) => {
+      for (const c of conns(server)) if (c.user?.name === who) server.drop({ conn: c.id, terminate: true });
+    },
+  },
+];
+
+describe.concurrent("another administrator's save while a box of the form holds the focus", () => {
+  it.each(HELD.map((row, i) => ({ ...row, n: i })))("$name: the box keeps what it showed and the typed value is stored", async (row) => {
     const server = suite.server;
     await prepare(server, 0);
-    server.tally.settings = { ...server.tally.settings, ttChargeAmount: 10, companyName: "Velk Trading LLC" };
-    const form = tallyForm(0, server);
-    addAdmin(server, "Ann-0-admin");
-    addAdmin(server, "Ben-0-admin");
-    const a = await open("Ann-0-admin", form.path);
+    const form = row.make(server);
+    const [me, them] = [`Ann-h${row.n}-admin`, `Ben-h${row.n}-admin`];
+    addAdmin(server, me);
+    addAdmin(server, them);
+    const a = await open(me, form.path);
     await form.ready(a);
-    const b = await open("Ben-0-admin", form.path);
+    const b = await open(them, form.path);
     await form.ready(b);
 
-    const amount = (p: Page) => p.locator("#tally-ttChargeAmount");
-    await amount(a).click();
+    await form.box(a).focus();
     await a.keyboard.press("ControlOrMeta+a");
-    await amount(b).fill("15");
-    await form.save(b, "x");
+    await form.box(b).fill(row.theirs);
+    await form.save(b);
     await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    row.reach?.(server, me);
     await toast(a, "Another administrator changed this form").waitFor();
-    expect(await amount(a).inputValue()).toBe("10");
-    await a.keyboard.type("12");
-    await form.save(a, "x");
+    expect(await form.box(a).inputValue()).toBe(row.shown);
+    await expect.poll(() => a.evaluate(() => document.activeElement?.id)).toBe(await form.box(a).getAttribute("id"));
+    if (row.type) await row.type(form.box(a), row.mine);
+    else await a.keyboard.type(row.mine);
+    await form.save(a);
     await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
-    expect(server.tally.settings.ttChargeAmount).toBe(12);
+    expect(form.stored()).toBe(row.mine);
+  }, 120_000);
+});
+
+// Every editable control of every form that writes names the field it edits, the one way the
+// focus hold reads (`fieldProps`): a control not named is never held, and another administrator's
+// save is written into it while the user is in it. Each form is opened with its optional parts
+// shown.
+interface Controls {
+  path: string;
+  /** Makes the row's records and opens the form's optional parts in the window. */
+  open(server: TestServer, n: number): { ready(p: Page): Promise<void> };
+  known(field: string): boolean;
+  /** Fields whose controls must be among those found (the form was opened far enough). */
+  shows: string[];
+  /** Controls of no field: typed and sent, never read back, so nothing can arrive for them. */
+  free?: string[];
+}
+
+const among = (fields: readonly string[]) => (f: string) => fields.includes(f);
+const CONTROLS: Record<WritingForm, Controls | string> = {
+  reminders: {
+    path: "/admin/reminders",
+    open: (server, n) => {
+      const r = reminders(server);
+      const name = `Rule-${n}-fields`;
+      r.configs.push({
+        id: r.nextId++, name, tableId: "BankDailyDeposit", repeatPattern: "custom", customIntervalDays: 3, triggerTime: "17:30", checkWindowMinutes: 60,
+        conditionType: "INCOMPLETE_FIELD", conditionConfig: { dateField: "date", fields: [], lookbackDays: 7 }, message: "Fields", isActive: true, targetType: "USERS", targetIds: [],
+      });
+      return {
+        ready: async (p) => {
+          // The users to notify are read after the editor opens; Active is the one checkbox before.
+          const e = await reminderEditor(p, name);
+          await expect.poll(() => e.getByRole("checkbox").count()).toBeGreaterThan(1);
+        },
+      };
+    },
+    known: among(Object.keys(REMINDER_FIELD_LABELS)),
+    shows: ["name", "tableId", "targetType", "targetIds", "repeatPattern", "customIntervalDays", "triggerTime", "checkWindowMinutes", "conditionType", "dateField", "lookbackDays", "message", "isActive"],
+  },
+  generalSettings: {
+    path: "/admin/settings",
+    open: () => ({ ready: (p) => p.locator("#maxSalesCashDateDays").waitFor() }),
+    known: among([SALES_CASH_KEY, DATE_FORMAT_KEY]),
+    shows: [SALES_CASH_KEY, DATE_FORMAT_KEY],
+  },
+  tallySettings: {
+    path: "/admin/settings",
+    open: (server) => {
+      server.tally.settings = { ...server.tally.settings, bankNames: [{ code: "CBD", name: "Commercial Bank of Dubai" }] };
+      return { ready: (p) => p.getByLabel("Bank short code").waitFor() };
+    },
+    known: among(Object.keys(TALLY_FIELD_LABELS)),
+    shows: Object.keys(TALLY_FIELD_LABELS),
+  },
+  backupSettings: {
+    path: "/admin/settings",
+    open: () => ({ ready: (p) => expect.poll(() => p.locator("#backup-host").inputValue()).toBe("backup.example.net") }),
+    known: among(Object.keys(BACKUP_FIELD_LABELS)),
+    shows: Object.keys(BACKUP_FIELD_LABELS),
+    free: ["backup-password", "backup-key", "backup-passphrase"],
+  },
+  masterData: {
+    path: "/admin/master-data",
+    open: (server, n) => {
+      server.rememberField({ tableId: "bank-payments", columnId: "description", value: `Paper of row ${n}`, linkedColumnId: "favoredTo", linkedValue: ledgerOf(n) });
+      return {
+        ready: async (p) => {
+          const chip = p.locator('[data-slot="ledger-memory-row"]', { hasText: ledgerOf(n) }).locator('[data-slot="memory-chip"]').first();
+          await chip.getByRole("button", { name: "Edit" }).click();
+          await chip.getByLabel("Edit value").waitFor();
+        },
+      };
+    },
+    known: among(["value"]),
+    shows: ["value"],
+  },
+  userPermissions: {
+    path: "/admin/users",
+    open: (server, n) => {
+      const name = `Target-${n}-fields`;
+      addAdmin(server, name, "USER");
+      return {
+        ready: async (p) => {
+          await p.locator('[data-slot="user-row"]', { hasText: name }).click();
+          await p.locator('[data-slot="permissions"]', { hasText: name }).getByRole("checkbox").first().waitFor();
+        },
+      };
+    },
+    known: (f) => f in permissionFields({ id: 0, name: "", role: "USER", isActive: true, permissions: [] } as unknown as User),
+    shows: [permissionField("bank-payments", { column: "amount" })],
+  },
+  pageSettings: "its dialog reads the settings when it opens and takes no push while open, so nothing arrives for a box the user is in",
+};
+
+const CONTROL_ROWS = WRITING_FORM_IDS.flatMap((id) => {
+  const c = CONTROLS[id];
+  return typeof c === "string" ? [] : [{ id, title: WRITING_FORMS[id].title, c }];
+});
+
+describe.concurrent("every editable control of a form that writes names its field", () => {
+  it.each(CONTROL_ROWS)("$title", async ({ id, c }) => {
+    const server = suite.server;
+    const n = 100 + ++rowCount;
+    await prepare(server, n);
+    const me = `Ann-${n}-admin`;
+    addAdmin(server, me);
+    const { ready } = c.open(server, n);
+    const p = await open(me, c.path);
+    await ready(p);
+    const found = await p.locator(`[data-writing-form="${id}"]`).evaluateAll(
+      (roots, editable) =>
+        roots
+          .flatMap((r) => [...r.querySelectorAll<HTMLInputElement>(editable)])
+          .filter((el) => !el.readOnly && el.type !== "hidden" && el.getAttribute("aria-hidden") !== "true")
+          .map((el) => ({ control: el.id || el.getAttribute("aria-label") || el.outerHTML.slice(0, 120), form: el.getAttribute("data-form"), field: el.getAttribute("data-field") })),
+      EDITABLE,
+    );
+    const unnamed = found.filter((x) => !c.free?.includes(x.control) && (x.form !== id || x.field === null || !c.known(x.field)));
+    expect(unnamed).toEqual([]);
+    const named = new Set(found.map((x) => x.field));
+    expect(c.shows.filter((f) => !named.has(f))).toEqual([]);
   }, 120_000);
 });
