@@ -21,8 +21,13 @@ export { WEB_OUT };
 
 export { CHROMIUM_ARGS, bundleClient } from "./chromium.mjs";
 
+/**
+ * The tests' Chromium. Its pages live for seconds, so V8's optimising compilers (which run on
+ * other threads while the app starts) cost more than they save: without them a window opens on
+ * about a third less processor time.
+ */
 export function launchBrowser(): Promise<Browser> {
-  return launchChromium();
+  return launchChromium(["--js-flags=--no-opt --no-maglev"]);
 }
 
 /** The test server in this process on a free loopback port; steer it with `control` or its methods. */
@@ -184,13 +189,123 @@ export interface PageOptions {
   timezoneId?: string;
 }
 
-/** A page of its own context whose bridge is the double; `storage` is put in localStorage once. */
+// ---- contexts reset between tests instead of closed ----------------------------------------
+
+/** What a test ends a context with: closing it, or handing a reset one back to its browser. */
+export interface Closable {
+  close(): Promise<unknown>;
+}
+
+// Playwright's own test runner hands a browser's one reusable context from test to test, reset
+// (pages back to about:blank, storage, cookies, clock, bindings, init scripts and routes gone);
+// these are the internal calls it makes for that. A new context starts new renderer processes
+// that parse and compile the whole app again: a signed-in window costs about 11 processor-seconds
+// in a new context and about 4 in a reset one, and the page tests are bound by that.
+interface ReusingBrowser {
+  _newContextForReuse(options: BrowserContextOptions): Promise<BrowserContext>;
+  _disconnectFromReusedContext(reason: string): Promise<void>;
+}
+type BrowserContextOptions = NonNullable<Parameters<Browser["newContext"]>[0]>;
+const reusedTaken = new WeakSet<Browser>();
+// A browser has one reusable context, and a test may want several windows, or run beside others:
+// the others come from browsers launched beside the file's own, kept until it closes.
+const spares = new WeakMap<Browser, Browser[]>();
+const MAX_SPARES = 3;
+
+// What a reset leaves as the test set it: a context where one of these ran is closed instead.
+const NOT_RESET = ["grantPermissions", "setGeolocation", "setOffline", "setExtraHTTPHeaders", "setHTTPCredentials"] as const;
+
+const canReuse = (b: Browser) => typeof (b as unknown as Partial<ReusingBrowser>)._newContextForReuse === "function";
+
+/**
+ * The first of the file's browsers whose reusable context is free, one more launched if none is,
+ * taken for the caller.
+ */
+async function takeBrowser(browser: Browser): Promise<Browser | null> {
+  if (!canReuse(browser)) return null;
+  let more = spares.get(browser);
+  if (!more) {
+    more = [];
+    spares.set(browser, more);
+    const launched = more;
+    browser.on("disconnected", () => void Promise.all(launched.splice(0).map((b) => b.close())));
+  }
+  const free = [browser, ...more].find((b) => !reusedTaken.has(b));
+  if (free) {
+    reusedTaken.add(free);
+    return free;
+  }
+  if (more.length >= MAX_SPARES || !browser.isConnected()) return null;
+  const spare = await launchBrowser();
+  if (!browser.isConnected()) {
+    await spare.close();
+    return null;
+  }
+  reusedTaken.add(spare);
+  more.push(spare);
+  return spare;
+}
+
+/**
+ * A context for one test and how to end it: a reusable one of the file's browsers, reset, else a
+ * new one. Either is as new to the test.
+ */
+export async function takeContext(browser: Browser, options: BrowserContextOptions): Promise<{ context: BrowserContext; end: Closable }> {
+  const owner = await takeBrowser(browser);
+  if (!owner) {
+    const context = await browser.newContext(options);
+    return { context, end: context };
+  }
+  const reusing = owner as unknown as ReusingBrowser;
+  let context: BrowserContext;
+  try {
+    context = await reusing._newContextForReuse(options);
+  } catch (err) {
+    reusedTaken.delete(owner);
+    throw err;
+  }
+  let changed = false;
+  for (const name of NOT_RESET) {
+    const own = context[name].bind(context) as (...args: unknown[]) => Promise<void>;
+    (context as unknown as Record<string, unknown>)[name] = (...args: unknown[]) => {
+      changed = true;
+      return own(...args);
+    };
+  }
+  const end = {
+    async close() {
+      try {
+        // Off the app first, so that its timers and socket stop with the test's server.
+        const left = await Promise.all(context.pages().map((p) => p.goto("about:blank", { timeout: 5_000 }).then(() => true, () => false)));
+        if (changed || left.includes(false)) await context.close();
+        else await reusing._disconnectFromReusedContext("the test is over");
+      } finally {
+        reusedTaken.delete(owner);
+      }
+    },
+  };
+  return { context, end };
+}
+
+/**
+ * A context for the running test, ended with it (see takeContext); outside a test, a new one the
+ * caller closes.
+ */
+export async function testContext(browser: Browser, options: BrowserContextOptions): Promise<BrowserContext> {
+  const own = testsHere.getStore();
+  if (!own) return browser.newContext(options);
+  const { context, end } = await takeContext(browser, options);
+  own.contexts.push(end);
+  return context;
+}
+
+/** A page of a context of its own whose bridge is the double; `storage` is put in localStorage once. */
 export async function newPage(
   browser: Browser,
   double: NativeDouble,
   options: PageOptions = {},
-): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({
+): Promise<{ context: BrowserContext; page: Page; end: Closable }> {
+  const { context, end } = await takeContext(browser, {
     colorScheme: options.colorScheme ?? "light",
     viewport: { width: options.width ?? 1280, height: 800 },
     timezoneId: options.timezoneId,
@@ -206,8 +321,8 @@ export async function newPage(
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
     }, options.storage);
   }
-  const page = await context.newPage();
-  return { context, page };
+  const page = context.pages()[0] ?? (await context.newPage());
+  return { context, page, end };
 }
 
 // ---- the hooks of a file of browser tests --------------------------------------------------
@@ -215,7 +330,8 @@ export async function newPage(
 /** What one test has: its pages' contexts, its test server and page where its suite makes them. */
 export interface Own {
   expect: ExpectStatic;
-  contexts: BrowserContext[];
+  /** The contexts its pages are in, ended after it. */
+  contexts: Closable[];
   server?: TestServer;
   page?: Page;
 }
@@ -310,8 +426,8 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
     },
     async open(double, pageOptions) {
       const contexts = ownOfTest("contexts", "a test");
-      const { context, page } = await newPage(need(browser, "the browser"), double, pageOptions);
-      contexts.push(context);
+      const { page, end } = await newPage(need(browser, "the browser"), double, pageOptions);
+      contexts.push(end);
       return page;
     },
   };

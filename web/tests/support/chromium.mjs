@@ -15,9 +15,12 @@ export const CHROMIUM_ARGS = [
   "--no-first-run",
 ];
 
-/** @returns {Promise<import("playwright-core").Browser>} */
-export function launchChromium() {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS, headless: true });
+/**
+ * @param {string[]} [extra] switches beside CHROMIUM_ARGS
+ * @returns {Promise<import("playwright-core").Browser>}
+ */
+export function launchChromium(extra = []) {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", args: [...CHROMIUM_ARGS, ...extra], headless: true });
 }
 
 /** @type {Promise<string> | null} */

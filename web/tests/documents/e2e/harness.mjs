@@ -86,11 +86,16 @@ export async function installHarness(server) {
  * The harness signed in as the administrator over the page's own connection.
  * @param {import("playwright-core").Browser} browser
  * @param {import("../../../../tests/server/server.mjs").TestServer} server
- * @param {{ width?: number, height?: number }} [options]
+ * @param {{ width?: number, height?: number, take?: (b: import("playwright-core").Browser, o: object) => Promise<{ context: import("playwright-core").BrowserContext, end: { close(): Promise<unknown> } }> }} [options]
+ *   `take` gives the page's context and how to end it (the tests hand over reset ones); else a new one.
  */
 export async function openHarness(browser, server, options = {}) {
-  const context = await browser.newContext({ viewport: { width: options.width ?? 1280, height: options.height ?? 900 } });
-  const page = await context.newPage();
+  const take = options.take ?? (async (b, o) => {
+    const context = await b.newContext(o);
+    return { context, end: context };
+  });
+  const { context, end } = await take(browser, { viewport: { width: options.width ?? 1280, height: options.height ?? 900 } });
+  const page = context.pages()[0] ?? (await context.newPage());
   page.on("pageerror", (e) => console.error("[page error]", e.message));
   await page.goto(`${server.url}/harness/index.html`);
   await page.waitForFunction(() => /** @type {any} */ (window).velk !== undefined);
@@ -99,5 +104,5 @@ export async function openHarness(browser, server, options = {}) {
     await wsClient.connect(host);
     await api.login("1234");
   }, `127.0.0.1:${server.port}`);
-  return { context, page };
+  return { context, page, end };
 }

@@ -4,7 +4,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 
 import { KINDS } from "../../../../tests/server/records/kinds.mjs";
-import { eachTestOwn, launchBrowser, ownOfTest, startServer, type TestServer } from "../../support/browser";
+import { eachTestOwn, launchBrowser, ownOfTest, startServer, takeContext, type TestServer } from "../../support/browser";
 import { installHarness, openHarness } from "./harness.mjs";
 
 export interface DocsSuite {
@@ -30,8 +30,8 @@ export function docsSuite(): DocsSuite {
     // The tiles follow the kinds' document types, without the demonstration's naming formats.
     (server as unknown as { documentConfigs: Map<string, unknown> }).documentConfigs.clear();
     baseline.set(server, new Set(((await server.control("files")) as Array<{ name: string }>).map((f) => f.name)));
-    const opened = await openHarness(browser!, server);
-    own.contexts.push(opened.context);
+    const opened = await openHarness(browser!, server, { take: takeContext });
+    own.contexts.push(opened.end);
     own.page = opened.page;
   });
   return {

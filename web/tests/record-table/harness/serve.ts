@@ -5,7 +5,7 @@ import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 
 import { BARE_BRIDGE, WEB_OUT, WEB_ROOT, buildScript, cssFiles, productionReact, serveBarePage } from "../../support/bare-page.mjs";
-import type { TestServer } from "../../support/browser";
+import { testContext, type TestServer } from "../../support/browser";
 
 let bundle: Promise<string> | null = null;
 
@@ -23,8 +23,8 @@ export async function openHarness(browser: Browser, server: TestServer, pin: str
   const css = cssFiles(join(WEB_OUT, "_next")).map((f) => readFileSync(f, "utf8")).join("\n");
   const html = `<!doctype html><html class="light"><head><meta charset="utf-8"><title>record table tools</title><link rel="stylesheet" href="/harness/site.css"><script>${BARE_BRIDGE}</script></head><body><div id="root"></div><script src="/harness/harness.js"></script></body></html>`;
   serveBarePage(server, "/harness/", html, new Map([["harness.js", code], ["site.css", css]]));
-  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
-  const page = await context.newPage();
+  const context = await testContext(browser, { viewport: { width: 1100, height: 760 } });
+  const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(`${server.url}/harness/index.html`);
   await page.waitForFunction(() => (window as unknown as { harness?: unknown }).harness !== undefined);
   await page.evaluate(

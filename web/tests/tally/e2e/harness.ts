@@ -5,7 +5,7 @@ import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 
 import { BARE_BRIDGE, WEB_OUT, WEB_ROOT, buildScript, cssFiles, productionReact, serveBarePage } from "../../support/bare-page.mjs";
-import type { TestServer } from "../../support/browser";
+import { testContext, type TestServer } from "../../support/browser";
 
 let bundle: Promise<string> | null = null;
 function bundleHarness(): Promise<string> {
@@ -34,9 +34,9 @@ export async function openHarness(browser: Browser, server: TestServer): Promise
   const code = await bundleHarness();
   const html = `<!doctype html><html lang="en"><meta charset="utf-8"><title>tally harness</title><style>${siteStyles()}</style><body class="bg-background text-foreground"><script>${BARE_BRIDGE}</script><script src="/harness/harness.js"></script></body></html>`;
   serveBarePage(server, "/harness/", html, new Map([["harness.js", code]]));
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const context = await testContext(browser, { viewport: { width: 1100, height: 800 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
-  const page = await context.newPage();
+  const page = context.pages()[0] ?? (await context.newPage());
   page.setDefaultTimeout(10_000);
   // The page carries the whole site's style sheet: on a loaded machine it takes a while.
   await page.goto(`${server.url}/harness/index.html`, { timeout: 60_000 });
