@@ -21,13 +21,8 @@ export { WEB_OUT };
 
 export { CHROMIUM_ARGS, bundleClient } from "./chromium.mjs";
 
-/**
- * The tests' Chromium. Its pages live for seconds, so V8's optimising compilers (which run on
- * other threads while the app starts) cost more than they save: without them a window opens on
- * about a third less processor time.
- */
 export function launchBrowser(): Promise<Browser> {
-  return launchChromium(["--js-flags=--no-opt --no-maglev"]);
+  return launchChromium();
 }
 
 /** The test server in this process on a free loopback port; steer it with `control` or its methods. */

@@ -15,12 +15,9 @@ export const CHROMIUM_ARGS = [
   "--no-first-run",
 ];
 
-/**
- * @param {string[]} [extra] switches beside CHROMIUM_ARGS
- * @returns {Promise<import("playwright-core").Browser>}
- */
-export function launchChromium(extra = []) {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", args: [...CHROMIUM_ARGS, ...extra], headless: true });
+/** @returns {Promise<import("playwright-core").Browser>} */
+export function launchChromium() {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS, headless: true });
 }
 
 /** @type {Promise<string> | null} */
