@@ -355,7 +355,7 @@ function shortcutsForm(n: number, server: TestServer): Form {
       const sent = sentBy(server, user, "save_user_shortcuts");
       const told = await toast(p, "Not saved").count();
       await (await binding(p, key === "x" ? "nav.home" : "nav.payments")).click();
-      await p.keyboard.press(pending.get(p)![key]!.replace(/ \+ /g, "+").toLowerCase());
+      await p.keyboard.press(pending.get(p)![key]!.replace(/ \+ (\w)$/, (_, k: string) => `+${k.toLowerCase()}`));
       await expect.poll(async () => sentBy(server, user, "save_user_shortcuts") > sent || (await toast(p, "Not saved").count()) > told).toBe(true);
     },
     notSaved: "Not saved: another window of yours changed Go to Dashboard",
