@@ -374,8 +374,12 @@ function tablePreferencesForm(n: number, server: TestServer): Form {
   const user = `Ann-${n}-admin`;
   const th = (p: Page, column: string) => p.locator(`th[data-column-id="${column}"]`);
   const width = async (p: Page, column: string) => (await th(p, column).evaluate((el) => (el as HTMLElement).style.width)).replace("px", "");
+  const sends = () => sentBy(server, user, "save_table_preferences");
+  // The saves sent before the last drag: its own goes a second after it, maybe before save() looks.
+  let before = 0;
   const field = (column: string): Field => ({
     set: async (p, v) => {
+      before = sends();
       const h = (await th(p, column).locator('[data-slot="column-resizer"]').boundingBox())!;
       const by = Number(v) - Number(await width(p, column));
       await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
@@ -396,13 +400,10 @@ function tablePreferencesForm(n: number, server: TestServer): Form {
     // The first window has saved the table's first layout, so no save of it comes between.
     ready: async (p) => {
       await th(p, "ref").waitFor();
-      await expect.poll(() => sentBy(server, user, "save_table_preferences")).toBeGreaterThanOrEqual(1);
+      await expect.poll(sends).toBeGreaterThanOrEqual(1);
     },
     // The drag was the change: its save goes a second after.
-    save: async () => {
-      const sent = sentBy(server, user, "save_table_preferences");
-      await expect.poll(() => sentBy(server, user, "save_table_preferences")).toBeGreaterThan(sent);
-    },
+    save: async () => void (await expect.poll(sends).toBeGreaterThan(before)),
     write: "save_table_preferences",
     x: { ...field("ref"), theirs: "190", mine: "230" },
     y: { ...field("chequeNo"), mine: "180" },
