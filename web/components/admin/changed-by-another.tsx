@@ -13,9 +13,19 @@ function shown(value: unknown): string {
   return String(value);
 }
 
-// Fields another administrator saved while this one was changing them: their values, and that a
-// save here replaces them.
-export function ChangedByAnother({ clashes }: { clashes: readonly Clash[] }) {
+// Fields another administrator (or the user's other window) saved while this one was changing
+// them: their values, and that a save here replaces them.
+export function ChangedByAnother({
+  clashes,
+  heading = "Changed by another administrator while you were editing",
+  by = "they",
+  replaces = "Saving",
+}: {
+  clashes: readonly Clash[];
+  heading?: string;
+  by?: string;
+  replaces?: string;
+}) {
   if (clashes.length === 0) return null;
   return (
     <div
@@ -25,11 +35,11 @@ export function ChangedByAnother({ clashes }: { clashes: readonly Clash[] }) {
     >
       <Users className="mt-0.5 size-4 shrink-0" />
       <div className="min-w-0">
-        <p className="font-medium">Changed by another administrator while you were editing</p>
+        <p className="font-medium">{heading}</p>
         <ul className="mt-1 list-disc pl-4">
           {clashes.map((c) => (
             <li key={c.field} data-field={c.field}>
-              {c.label}: they saved “{shown(c.theirs)}”. Saving replaces it with yours.
+              {c.label}: {by} saved “{shown(c.theirs)}”. {replaces} replaces it with yours.
             </li>
           ))}
         </ul>

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { afterSave, editedFields, formStep, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
+import { afterSave, editedFields, formStep, notSavedText, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
 
 export type { FieldProps };
@@ -17,7 +17,7 @@ export interface Clash {
 
 /** Said when a save was held back because another administrator changed the named fields. */
 export function warnNotSaved(labels: readonly string[]) {
-  toast.warning(`Not saved: another administrator changed ${labels.join(", ")} meanwhile. Check the note and save again.`);
+  toast.warning(notSavedText("another administrator", labels));
 }
 
 const STORED_MOVED = "Another administrator changed this form";

@@ -4,6 +4,7 @@ import { Keyboard, RotateCcw, TriangleExclamationPoint } from "lucide-react";
 import { useEffect, useLayoutEffect, useState } from "react";
 import { toast } from "sonner";
 
+import { ChangedByAnother } from "@/components/admin/changed-by-another";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
@@ -17,6 +18,7 @@ import {
   resetBinding,
   setBinding,
   useShortcutBindings,
+  useShortcutState,
   visibleActions,
 } from "@/lib/shortcuts/store";
 import { cn } from "@/lib/utils";
@@ -106,6 +108,7 @@ export function KeyboardShortcutsDialog() {
   const [isAdmin, setIsAdmin] = useState(false);
   const [recording, setRecording] = useState<string | null>(null);
   const bindings = useShortcutBindings();
+  const { clashes } = useShortcutState();
 
   useEffect(() => {
     let active = true;
@@ -173,6 +176,12 @@ export function KeyboardShortcutsDialog() {
             Click a shortcut and press new keys to change it. Changes save immediately for your account.
           </DialogDescription>
         </DialogHeader>
+        <ChangedByAnother
+          clashes={clashes.map((c) => ({ field: c.actionId, label: findAction(c.actionId)?.label ?? c.actionId, theirs: formatCombo(c.theirs) }))}
+          heading="Changed in another window of yours while you were editing"
+          by="it"
+          replaces="Recording the keys again"
+        />
         <div className="-mx-2 max-h-[calc(60vh/var(--app-zoom,1))] overflow-y-auto px-2">
           {SHORTCUT_GROUPS.map((group) => {
             const rows = actions.filter((a) => a.group === group);

@@ -7,6 +7,11 @@ import { takeStoredValues } from "@/lib/records/row/changes";
 
 export type FormValues = Record<string, unknown>;
 
+/** Said when a save was held back because someone else changed the named fields of this form. */
+export function notSavedText(by: string, labels: readonly string[], again = "save again"): string {
+  return `Not saved: ${by} changed ${labels.join(", ")} meanwhile. Check the note and ${again}.`;
+}
+
 export interface EditedForm<F extends FormValues> {
   base: F;
   values: F;

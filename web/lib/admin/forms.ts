@@ -1,5 +1,6 @@
-// Every administration form that writes, each edited through the one edited-form mechanism: a
-// form is named here to use it, and the two-administrator tests are made from this list.
+// Every form that writes, each edited through the one edited-form mechanism: a form is named here
+// to use it, and the two-window tests are made from this list (two administrators, or two windows
+// of one user for what is kept per user).
 export const WRITING_FORMS = {
   reminders: { title: "Reminders", path: "/admin/reminders" },
   generalSettings: { title: "General settings", path: "/admin/settings" },
@@ -8,6 +9,8 @@ export const WRITING_FORMS = {
   masterData: { title: "Master data", path: "/admin/master-data" },
   userPermissions: { title: "Users and permissions", path: "/admin/users" },
   pageSettings: { title: "Page settings", path: "/bank-payments" },
+  shortcuts: { title: "Keyboard shortcuts", path: "/dashboard" },
+  tablePreferences: { title: "Table preferences", path: "/bank-payments" },
 } as const;
 
 export type WritingForm = keyof typeof WRITING_FORMS;

@@ -1,11 +1,16 @@
 // The user's shortcut overrides, one set per window, saved on the server at every change. The
-// server keeps one whole list per user, so a save reads it just before and sends it with only this
-// window's changes over it: a binding saved from the user's other window meanwhile is kept.
+// server keeps one whole list per user and tells no window of a save, so the overrides are edited
+// as a form that writes: a save reads the list just before and sends it with only this window's
+// changes over it. A binding the user's other window saved meanwhile is kept; where that window
+// changed the same action, nothing is sent, the user is told once, and the next save sends this
+// window's binding.
 import { useSyncExternalStore } from "react";
 
 import { readAgainWhile } from "@/lib/writes/read-again";
 import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
-import { afterSave, takeStored, type EditedForm } from "@/lib/admin/edited-form";
+import { toast } from "sonner";
+
+import { afterSave, formStep, notSavedText, openForm, type FormState } from "@/lib/admin/edited-form";
 import { AppLogger } from "@/lib/logger";
 import { getUserShortcuts, saveUserShortcuts } from "@/lib/server-api";
 
@@ -17,11 +22,18 @@ export interface SavedBinding {
   binding: string;
 }
 
+/** An action the user's other window bound while this one's change of it is not saved: its combination there. */
+export interface ShortcutClash {
+  actionId: string;
+  theirs: string;
+}
+
 export interface ShortcutState {
   overrides: ReadonlyMap<string, string>;
   loaded: boolean;
   // Effective combination per action id, in catalogue order.
   bindings: Readonly<Record<string, string>>;
+  clashes: readonly ShortcutClash[];
 }
 
 function effective(overrides: ReadonlyMap<string, string>): Record<string, string> {
@@ -30,7 +42,7 @@ function effective(overrides: ReadonlyMap<string, string>): Record<string, strin
   return out;
 }
 
-const EMPTY: ShortcutState = { overrides: new Map(), loaded: false, bindings: effective(new Map()) };
+const EMPTY: ShortcutState = { overrides: new Map(), loaded: false, bindings: effective(new Map()), clashes: [] };
 
 let state: ShortcutState = EMPTY;
 
@@ -38,18 +50,38 @@ let state: ShortcutState = EMPTY;
 type Overrides = Record<string, string>;
 const formOf = (overrides: ReadonlyMap<string, string>): Overrides => Object.fromEntries(SHORTCUT_ACTIONS.map((a) => [a.id, overrides.get(a.id) ?? ""]));
 const overridesOf = (values: Overrides) => new Map(Object.entries(values).filter(([id, binding]) => keepsOverride(id, binding)));
-const unedited = (): EditedForm<Overrides> => ({ base: formOf(new Map()), values: formOf(new Map()) });
+const unedited = (): FormState<Overrides> => openForm(formOf(new Map()));
 let form = unedited();
-// Saves under way.
+// What the other window bound where this one's change was held: the note, while that change stays unsaved.
+let theirs: Overrides = {};
+// Saves under way, with the lists they sent: those bindings read back are this window's own.
 let saving = 0;
+const outgoing = new Set<Overrides>();
 let started: Promise<void> | null = null;
 // Bumped by clearShortcuts, so a load still under way for the last user is dropped.
 let generation = 0;
 const readers = new Set<() => void>();
 
 function publish(overrides: ReadonlyMap<string, string>, loaded: boolean) {
-  state = { overrides, loaded, bindings: effective(overrides) };
+  // A note lasts while this window's own binding of the action is still unsaved.
+  theirs = Object.fromEntries(Object.entries(theirs).filter(([id]) => form.values[id] !== form.base[id]));
+  const clashes = Object.entries(theirs).map(([actionId, binding]) => ({ actionId, theirs: binding || (findAction(actionId)?.defaultBinding ?? "") }));
+  state = { overrides, loaded, bindings: effective(overrides), clashes };
   for (const tell of readers) tell();
+}
+
+/**
+ * The stored list taken into the form: the actions this window left alone follow it; answers the
+ * actions the other window changed that this one changed too. A binding this window sent and is
+ * still waiting on is its own.
+ */
+function takeIn(stored: Overrides): string[] {
+  let base = form.base;
+  for (const sent of outgoing) for (const [id, binding] of Object.entries(sent)) if (stored[id] === binding) base = { ...base, [id]: binding };
+  const { state: next, clashes } = formStep({ ...form, base }, { type: "push", stored });
+  form = next;
+  for (const id of clashes) theirs = { ...theirs, [id]: stored[id] };
+  return clashes;
 }
 
 function subscribe(reader: () => void): () => void {
@@ -100,7 +132,11 @@ export function loadShortcuts(): Promise<void> {
       if (mine !== generation) return;
       // Changes whose save is under way stay; with none, the keys are what the server holds
       // (a save that failed or went unanswered is shown as it ended).
-      form = saving > 0 ? takeStored(form, stored) : { base: stored, values: stored };
+      if (saving > 0) takeIn(stored);
+      else {
+        form = openForm(stored);
+        theirs = {};
+      }
       publish(overridesOf(form.values), true);
     } catch (err) {
       if (mine !== generation) return;
@@ -123,22 +159,31 @@ async function readStored(): Promise<Overrides> {
 }
 
 function edit(values: Overrides) {
-  form = { ...form, values };
-  publish(overridesOf(values), state.loaded);
+  form = formStep(form, { type: "key", patch: values }).state;
+  publish(overridesOf(form.values), state.loaded);
 }
 
 async function save(): Promise<boolean> {
   const mine = generation;
   saving += 1;
+  let sent: Overrides | null = null;
   try {
-    // The user's latest press wins where both windows bound the same action.
     const stored = await readStored();
     if (mine !== generation) return false;
-    form = takeStored(form, stored);
+    const clashes = takeIn(stored);
     publish(overridesOf(form.values), state.loaded);
-    const sent = form.values;
+    if (clashes.length > 0) {
+      const labels = clashes.map((id) => findAction(id)?.label ?? id);
+      toast.warning(notSavedText("another window of yours", labels, "record the keys again"));
+      return false;
+    }
+    sent = form.values;
+    outgoing.add(sent);
     await saveUserShortcuts([...overridesOf(sent)].map(([actionId, binding]) => ({ actionId, binding })));
-    if (mine === generation) form = afterSave(form, sent, sent);
+    if (mine === generation) {
+      form = { ...form, ...afterSave(form, sent, sent) };
+      publish(overridesOf(form.values), state.loaded);
+    }
     return true;
   } catch (err) {
     logWriteError("[Shortcuts] Failed to save shortcuts:", err);
@@ -147,6 +192,7 @@ async function save(): Promise<boolean> {
     return false;
   } finally {
     saving -= 1;
+    if (sent) outgoing.delete(sent);
   }
 }
 
@@ -172,6 +218,7 @@ export function clearShortcuts(): void {
   generation++;
   started = null;
   form = unedited();
+  theirs = {};
   publish(new Map(), false);
 }
 

@@ -29,7 +29,10 @@ import {
 
 beforeEach(() => {
   vi.clearAllMocks();
-  api.saveUserShortcuts.mockResolvedValue(null);
+  // The server's list: what was saved last is what is read.
+  let kept: unknown[] = [];
+  api.saveUserShortcuts.mockImplementation(async (list: unknown[]) => void (kept = list));
+  api.getUserShortcuts.mockImplementation(async () => kept);
   clearShortcuts();
 });
 
@@ -135,6 +138,66 @@ describe("changes", () => {
     clearShortcuts();
     expect(getBindings()["nav.home"]).toBe("Alt+KeyH");
     expect(api.saveUserShortcuts).not.toHaveBeenCalled();
+  });
+});
+
+// The user's other window saved its list after this window read it: the save reads it again first.
+describe("a save over the list the user's other window saved", () => {
+  const deferred = () => {
+    let resolve!: (v: null) => void;
+    return { promise: new Promise<null>((r) => (resolve = r)), resolve };
+  };
+  const HOME = "Go to Dashboard";
+
+  beforeEach(async () => {
+    api.getUserShortcuts.mockResolvedValue([]);
+    await loadShortcuts();
+  });
+
+  it.each([
+    ["another action: both are sent", [{ actionId: "nav.payments", binding: "Alt+KeyP" }], true, { "nav.home": "Alt+KeyK", "nav.payments": "Alt+KeyP" }],
+    ["the same action, to the same keys: nothing to tell", [{ actionId: "nav.home", binding: "Alt+KeyK" }], true, { "nav.home": "Alt+KeyK" }],
+    ["the same action: held and told, nothing sent", [{ actionId: "nav.home", binding: "Alt+KeyJ" }], false, { "nav.home": "Alt+KeyK" }],
+    ["the same action, put back to its default: held and told", [], false, { "nav.home": "Alt+KeyK" }],
+  ])("%s", async (_name, stored, sends, shown) => {
+    if (stored.length === 0) {
+      // The other window had bound it and then reset it.
+      api.getUserShortcuts.mockResolvedValue([{ actionId: "nav.home", binding: "Alt+KeyJ" }]);
+      clearShortcuts();
+      await loadShortcuts();
+    }
+    api.getUserShortcuts.mockResolvedValue(stored);
+    expect(await setBinding("nav.home", "Alt+KeyK")).toBe(sends);
+    expect(overrides()).toEqual(shown);
+    if (sends) {
+      expect(api.saveUserShortcuts).toHaveBeenLastCalledWith(Object.entries(shown).map(([actionId, binding]) => ({ actionId, binding })));
+      expect(toast.warning).not.toHaveBeenCalled();
+      expect(getShortcutState().clashes).toEqual([]);
+      return;
+    }
+    expect(api.saveUserShortcuts).not.toHaveBeenCalled();
+    expect(toast.warning).toHaveBeenCalledTimes(1);
+    expect(toast.warning).toHaveBeenCalledWith(`Not saved: another window of yours changed ${HOME} meanwhile. Check the note and record the keys again.`);
+    expect(getShortcutState().clashes).toEqual([{ actionId: "nav.home", theirs: stored.length ? "Alt+KeyJ" : "Alt+KeyH" }]);
+    // Recorded again: this window's binding is sent over theirs, and the note goes.
+    expect(await setBinding("nav.home", "Alt+KeyK")).toBe(true);
+    expect(api.saveUserShortcuts).toHaveBeenLastCalledWith([{ actionId: "nav.home", binding: "Alt+KeyK" }]);
+    expect(toast.warning).toHaveBeenCalledTimes(1);
+    expect(getShortcutState().clashes).toEqual([]);
+  });
+
+  it("this window's own save, read back before its answer came, is not another window's", async () => {
+    const first = deferred();
+    api.saveUserShortcuts.mockReturnValueOnce(first.promise);
+    const one = setBinding("nav.home", "Alt+KeyJ");
+    await vi.waitFor(() => expect(api.saveUserShortcuts).toHaveBeenCalledTimes(1));
+    api.getUserShortcuts.mockResolvedValue([{ actionId: "nav.home", binding: "Alt+KeyJ" }]);
+    const two = setBinding("nav.home", "Alt+KeyK");
+    await vi.waitFor(() => expect(api.saveUserShortcuts).toHaveBeenCalledTimes(2));
+    first.resolve(null);
+    expect([await one, await two]).toEqual([true, true]);
+    expect(api.saveUserShortcuts).toHaveBeenLastCalledWith([{ actionId: "nav.home", binding: "Alt+KeyK" }]);
+    expect(toast.warning).not.toHaveBeenCalled();
   });
 });
 

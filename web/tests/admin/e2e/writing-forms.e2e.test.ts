@@ -1,4 +1,5 @@
-// Two administrators in two windows on every form that writes (WRITING_FORMS): the other saves a
+// Two administrators in two windows on every form that writes (WRITING_FORMS), or two windows of
+// one user where the form is kept per user: the other saves a
 // field before this one opens the form (their change reaches this window), or while this one has
 // it open (their change never reaches this window: a lost push). The other's change of another
 // field survives this one's save; where both changed the same field, this one is told once, with
@@ -16,6 +17,7 @@ import { DATE_FORMAT_KEY, SALES_CASH_KEY } from "@/lib/admin/general-settings";
 import { permissionField, permissionFields } from "@/lib/admin/permissions";
 import { REMINDER_FIELD_LABELS } from "@/lib/admin/reminders";
 import { TALLY_FIELD_LABELS } from "@/lib/admin/tally-settings";
+import { formatCombo } from "@/lib/shortcuts/combo";
 import type { User } from "@/lib/server-api";
 
 import { browserSuite, expect, type TestServer } from "../../support/browser";
@@ -62,7 +64,10 @@ interface Form {
   path: string;
   ready(p: Page): Promise<void>;
   save(p: Page, field: "x" | "y"): Promise<void>;
-  saved: RegExp;
+  /** The toast of a save; none where the save itself waits until it is sent or held. */
+  saved?: RegExp;
+  /** The start of what a held save says. */
+  notSaved?: string;
   /** The command a save sends. */
   write: string;
   /** The field the other administrator changes: as stored first, theirs, this one's. */
@@ -78,6 +83,12 @@ interface Driver {
   pushed: boolean;
   /** A change saved before this one opens the form is in the form when it opens. */
   seesBefore: boolean;
+  /** Kept per user: both windows are one user's. */
+  oneUser?: boolean;
+  /** A change is its save: there is no form open with a change not yet saved. */
+  savesAtOnce?: boolean;
+  /** Where both windows changed the same field, this one's later change is stored, untold. */
+  lastWins?: boolean;
   make(n: number, server: TestServer): Form;
 }
 
@@ -311,6 +322,94 @@ const pageSettingsForm = (_n: number, server: TestServer): Form => {
   };
 };
 
+// ---- the keyboard shortcuts, one list per user: Go to Dashboard and Go to Bank Payments; the
+// binding recorded is the save ----
+
+const dialog = async (p: Page) => {
+  const d = p.getByRole("dialog", { name: "Keyboard Shortcuts" });
+  if (!(await d.isVisible())) await p.locator('[data-slot="shortcuts-button"]').click();
+  await d.waitFor();
+  return d;
+};
+const binding = async (p: Page, actionId: string) => (await dialog(p)).locator(`[data-slot="shortcut-row"][data-action="${actionId}"] [data-slot="shortcut-binding"]`);
+function shortcutsForm(n: number, server: TestServer): Form {
+  const user = `Ann-${n}-admin`;
+  const stored = (actionId: string, fallback: string) => () =>
+    formatCombo((server as unknown as { shortcuts: Map<number, Array<{ actionId: string; binding: string }>> }).shortcuts
+      .get([...server.users.values()].find((u) => u.name === user)!.id)
+      ?.find((b) => b.actionId === actionId)?.binding ?? fallback);
+  // What each window is to record for each field, pressed by its save.
+  const pending = new Map<Page, Partial<Record<"x" | "y", string>>>();
+  const field = (actionId: string, key: "x" | "y"): Field => ({
+    set: async (p, v) => void pending.set(p, { ...pending.get(p), [key]: v }),
+    shown: async (p) => (await binding(p, actionId)).textContent(),
+    stored: stored(actionId, actionId === "nav.home" ? "Alt+KeyH" : "Alt+Digit2"),
+  });
+  let windows = 0;
+  return {
+    path: "/dashboard",
+    // The window has read the user's list.
+    ready: async () => {
+      windows += 1;
+      await expect.poll(() => sentBy(server, user, "get_user_shortcuts")).toBeGreaterThanOrEqual(windows);
+    },
+    save: async (p, key) => {
+      const sent = sentBy(server, user, "save_user_shortcuts");
+      const told = await toast(p, "Not saved").count();
+      await (await binding(p, key === "x" ? "nav.home" : "nav.payments")).click();
+      await p.keyboard.press(pending.get(p)![key]!.replace(/ \+ (\w)$/, (_, k: string) => `+${k.toLowerCase()}`));
+      await expect.poll(async () => sentBy(server, user, "save_user_shortcuts") > sent || (await toast(p, "Not saved").count()) > told).toBe(true);
+    },
+    notSaved: "Not saved: another window of yours changed Go to Dashboard",
+    write: "save_user_shortcuts",
+    x: { ...field("nav.home", "x"), theirs: "Alt + J", mine: "Alt + K" },
+    y: { ...field("nav.payments", "y"), mine: "Alt + P" },
+  };
+}
+
+// ---- the payments table's column layout, one per user: the widths of Ref and CHEQUE, each set
+// by dragging its handle and saved a second after ----
+
+function tablePreferencesForm(n: number, server: TestServer): Form {
+  const user = `Ann-${n}-admin`;
+  const th = (p: Page, column: string) => p.locator(`th[data-column-id="${column}"]`);
+  const width = async (p: Page, column: string) => (await th(p, column).evaluate((el) => (el as HTMLElement).style.width)).replace("px", "");
+  const sends = () => sentBy(server, user, "save_table_preferences");
+  // The saves sent before the last drag: its own goes a second after it, maybe before save() looks.
+  let before = 0;
+  const field = (column: string): Field => ({
+    set: async (p, v) => {
+      before = sends();
+      const h = (await th(p, column).locator('[data-slot="column-resizer"]').boundingBox())!;
+      const by = Number(v) - Number(await width(p, column));
+      await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+      await p.mouse.down();
+      await p.mouse.move(h.x + h.width / 2 + by, h.y + h.height / 2, { steps: 4 });
+      await p.mouse.up();
+      await expect.poll(() => width(p, column)).toBe(v);
+    },
+    shown: (p) => width(p, column),
+    stored: () => {
+      const id = [...server.users.values()].find((u) => u.name === user)!.id;
+      const prefs = (server as unknown as { tablePreferences: Map<string, { settings: { columnSizing?: Record<string, number> } }> }).tablePreferences;
+      return String(prefs.get(`${id}|bank-payments`)?.settings.columnSizing?.[column]);
+    },
+  });
+  return {
+    path: "/bank-payments",
+    // The first window has saved the table's first layout, so no save of it comes between.
+    ready: async (p) => {
+      await th(p, "ref").waitFor();
+      await expect.poll(sends).toBeGreaterThanOrEqual(1);
+    },
+    // The drag was the change: its save goes a second after.
+    save: async () => void (await expect.poll(sends).toBeGreaterThan(before)),
+    write: "save_table_preferences",
+    x: { ...field("ref"), theirs: "190", mine: "230" },
+    y: { ...field("chequeNo"), mine: "180" },
+  };
+}
+
 // Every form that writes has its driver here: a form added to the list and not here fails the table.
 const DRIVERS: Record<WritingForm, Driver> = {
   reminders: { pushed: true, seesBefore: true, make: reminderForm },
@@ -322,6 +421,10 @@ const DRIVERS: Record<WritingForm, Driver> = {
   userPermissions: { pushed: true, seesBefore: true, make: permissionsForm },
   // The dialog reads the settings each time it opens; no push reaches it while open.
   pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
+  // No push tells of a shortcut save, and the list is read once per window.
+  shortcuts: { pushed: false, seesBefore: false, oneUser: true, savesAtOnce: true, make: shortcutsForm },
+  // Read once as the table shows; a width both windows set is the one set last.
+  tablePreferences: { pushed: false, seesBefore: false, oneUser: true, savesAtOnce: true, lastWins: true, make: tablePreferencesForm },
 };
 
 type Other = "another field" | "the same field";
@@ -335,7 +438,9 @@ const VARIANTS: Array<{ other: Other; when: When }> = [
 
 // Variant by variant, so that rows running side by side are of different forms.
 let rowCount = 0;
-const ROWS = VARIANTS.flatMap((v) => WRITING_FORM_IDS.map((id) => ({ id, title: WRITING_FORMS[id].title, ...v })));
+const ROWS = VARIANTS.flatMap((v) =>
+  WRITING_FORM_IDS.filter((id) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open")).map((id) => ({ id, title: WRITING_FORMS[id].title, ...v })),
+);
 
 describe.concurrent("two administrators on every form that writes", () => {
   it.each(ROWS)("$title: the other changed $other $when", async ({ id, other, when }) => {
@@ -344,10 +449,11 @@ describe.concurrent("two administrators on every form that writes", () => {
     const server = suite.server;
     const n = ++rowCount;
     await prepare(server, n);
-    const [me, them] = [`Ann-${n}-admin`, `Ben-${n}-admin`];
+    const [me, them] = [`Ann-${n}-admin`, driver.oneUser ? `Ann-${n}-admin` : `Ben-${n}-admin`];
     addAdmin(server, me);
-    addAdmin(server, them);
+    if (them !== me) addAdmin(server, them);
     const form = driver.make(n, server);
+    const savedIn = async (p: Page) => void (form.saved && (await p.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor()));
     const same = other === "the same field";
     const field = same ? form.x : form.y;
     const mine = same ? form.x.mine : form.y.mine;
@@ -361,7 +467,7 @@ describe.concurrent("two administrators on every form that writes", () => {
     const otherSaves = async () => {
       await form.x.set(b, form.x.theirs);
       await form.save(b, "x");
-      await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+      await savedIn(b);
     };
 
     if (when === "while this one had it open") {
@@ -377,7 +483,7 @@ describe.concurrent("two administrators on every form that writes", () => {
     const sentBefore = sentBy(server, me, form.write);
     await form.save(a, same ? "x" : "y");
 
-    const told = same && (when === "while this one had it open" || !driver.seesBefore);
+    const told = same && !driver.lastWins && (when === "while this one had it open" || !driver.seesBefore);
     if (told && form.alreadyDone) {
       // The change is already stored: said, and nothing sent.
       await toast(a, form.alreadyDone).waitFor();
@@ -389,7 +495,7 @@ describe.concurrent("two administrators on every form that writes", () => {
     if (told) {
       // Held once: this one is told the other's value, and nothing goes out.
       await note(a).filter({ hasText: form.x.theirs }).waitFor();
-      await toast(a, "Not saved: another administrator changed").waitFor();
+      await toast(a, form.notSaved ?? "Not saved: another administrator changed").waitFor();
       expect(sentBy(server, me, form.write)).toBe(sentBefore);
       expect(form.x.stored()).toBe(theirsShown);
       expect(await form.x.shown(a)).toBe(mineShown);
@@ -406,7 +512,7 @@ describe.concurrent("two administrators on every form that writes", () => {
       }
       await form.save(a, "x");
     }
-    await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
+    await savedIn(a);
     await note(a).waitFor({ state: "detached" });
 
     if (same) {
@@ -429,7 +535,7 @@ describe.concurrent("two administrators on every form that writes", () => {
 interface HeldRow {
   name: string;
   /** Makes the row's records; the form's path, how it is made ready and saved. */
-  make(server: TestServer): { path: string; ready(p: Page): Promise<void>; box(p: Page): Locator; save(p: Page): Promise<void>; saved: RegExp; stored(): string };
+  make(server: TestServer): { path: string; ready(p: Page): Promise<void>; box(p: Page): Locator; save(p: Page): Promise<void>; saved?: RegExp; stored(): string };
   shown: string;
   theirs: string;
   mine: string;
@@ -618,6 +724,8 @@ const CONTROLS: Record<WritingForm, Controls | string> = {
     shows: [permissionField("bank-payments", { column: "amount" })],
   },
   pageSettings: "its dialog reads the settings when it opens and takes no push while open, so nothing arrives for a box the user is in",
+  shortcuts: "a binding is recorded from the keys pressed on its button and saved at once: there is no box for anything to arrive into",
+  tablePreferences: "the layout is changed by dragging the columns' grips and handles: there is no box for anything to arrive into",
 };
 
 const CONTROL_ROWS = WRITING_FORM_IDS.flatMap((id) => {
