@@ -21,9 +21,8 @@ export function whereFocusWent(next: EventTarget | null, row: HTMLElement | null
   }, 0);
 }
 
-/** Focus gone into an open list (the box's own) or into a dialog. */
+/** Focus gone into an open list (the box's own). */
 export const intoList = (el: EventTarget | null) => el instanceof Element && el.closest('[role="listbox"]') !== null;
-export const intoDialog = (el: EventTarget | null) => el instanceof Element && el.closest('[role="dialog"], [role="alertdialog"]') !== null;
 
 export function dispatchChange(detail: Record<string, unknown>) {
   window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail }));

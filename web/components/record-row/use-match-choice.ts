@@ -27,6 +27,8 @@ interface MatchRow {
   save(close: boolean): void;
   /** The row's own create, unknown, is no longer waited for. */
   release(): void;
+  /** The question opens or closes. */
+  asking(open: boolean): void;
 }
 
 export interface MatchState {
@@ -45,7 +47,12 @@ export function useMatchChoice(row: MatchRow): MatchState {
   const rowRef = useRef(row);
   rowRef.current = row;
   const shownRef = useRef<Shown | null>(null);
-  const [shown, setShown] = useState<Shown | null>(null);
+  const [shown, setShownState] = useState<Shown | null>(null);
+  // The row hears of the question before it is drawn and takes the focus.
+  const setShown = (next: Shown | null) => {
+    rowRef.current.asking(next !== null);
+    setShownState(next);
+  };
   const createAnyway = useRef(false);
 
   return {

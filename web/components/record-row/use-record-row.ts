@@ -12,7 +12,7 @@ import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { answerReplaces, createSaveQueue, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
+import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
@@ -21,7 +21,7 @@ import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
-import { dispatchChange, holdFocus, intoDialog, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
+import { dispatchChange, holdFocus, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
 import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
@@ -229,6 +229,8 @@ export function useRecordRow(
     close: () => finish("cancel"),
     save: (close) => void save(close),
     release: () => createOutcome.release(),
+    // The question holds the row like its other dialogs: the focus it takes leaves no box.
+    asking: (open) => stepRef.current(open ? { type: "dialog-open", dialog: "match" } : { type: "dialog-close", dialog: "match" }),
   });
 
   const showRefusal = (error: unknown) => {
@@ -438,7 +440,7 @@ export function useRecordRow(
     delayed.current = setTimeout(() => {
       delayed.current = null;
       // Closing the attach dialog saves; the row must not close under it.
-      if (!machine.current.dialog) void save(close);
+      if (!machine.current.dialogs.includes("documents")) void save(close);
     }, DELAYED_SAVE_MS);
   };
 
@@ -468,8 +470,8 @@ export function useRecordRow(
 
   const leave = (field: string, next: EventTarget | null) => {
     // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
-    // nothing is left to check or save. The question taking the focus is not leaving either.
-    if (closed.current || lettingGo.current || machine.current.phase === "asking" || intoDialog(next)) return;
+    // nothing is left to check or save. A dialog the row opened taking the focus is not leaving.
+    if (closed.current || lettingGo.current || heldByDialog(machine.current)) return;
     const current = valuesRef.current[field];
     const cleaned = kind.left ? kind.left(field, current) : current;
     if (cleaned !== current) setField(field, cleaned);
@@ -483,15 +485,13 @@ export function useRecordRow(
     whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
       // Focus gone into the box's own list has not left the box.
       if (intoList(landed) || closed.current) return;
-      // Focus going to the row's documents (the attach dialog opening) or a dialog saves nothing:
-      // closing the dialog saves the row.
-      const toDocuments = landed instanceof Element && landed.closest('[data-slot="row-documents"]') !== null;
-      const to = toDocuments || intoDialog(landed) ? "dialog" : leavesRow ? "out" : "row";
+      // Whether a dialog of the row holds it is the row state's to say (the attach dialog is
+      // open from the press on its button): focus on a button of the row has left the box.
       const rule: LeaveRule = !saves || isUnique ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
-      stepRef.current({ type: "leave", field, to, rule });
-      if (isUnique && to !== "dialog") {
+      stepRef.current({ type: "leave", field, to: leavesRow ? "out" : "row", rule });
+      if (isUnique && !heldByDialog(machine.current)) {
         void unique.check(field, cleaned).then((free) => {
-          if (free && saves && !machine.current.dialog) void save(leavesRow);
+          if (free && saves && !heldByDialog(machine.current)) void save(leavesRow);
         });
       }
     });
@@ -567,7 +567,7 @@ export function useRecordRow(
     setUnsavedOpen,
     answerQuestion,
     setAttachOpen: (open) => {
-      if (open !== machine.current.dialog) step(open ? { type: "dialog-open", dialog: "documents" } : { type: "dialog-close", dialog: "documents" });
+      if (open !== machine.current.dialogs.includes("documents")) step(open ? { type: "dialog-open", dialog: "documents" } : { type: "dialog-close", dialog: "documents" });
     },
     match: match.choice,
   };

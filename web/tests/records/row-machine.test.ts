@@ -20,12 +20,12 @@ const EVENTS: Record<string, RowEvent> = {
   "leave the row": { type: "leave", field: "amount", to: "out", rule: "now" },
   "leave for the next box": { type: "leave", field: "amount", to: "row", rule: "now" },
   "leave a late-saving box": { type: "leave", field: "amount", to: "row", rule: "later" },
-  "leave for a dialog": { type: "leave", field: "amount", to: "dialog", rule: "now" },
   Enter: { type: "enter" },
   "Escape, changed": { type: "escape", changed: true },
   "Escape, unchanged": { type: "escape", changed: false },
   "question opens": { type: "dialog-open", dialog: "question" },
   "attach dialog opens": { type: "dialog-open", dialog: "documents" },
+  "match question opens": { type: "dialog-open", dialog: "match" },
   Stay: { type: "dialog-close", dialog: "question", choice: "stay" },
   Discard: { type: "dialog-close", dialog: "question", choice: "discard" },
   "Save & Close": { type: "dialog-close", dialog: "question", choice: "save" },
@@ -43,12 +43,12 @@ const TABLE: Record<string, Record<RowPhase, string>> = {
   "leave the row": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
   "leave for the next box": { untouched: "saving | save", typed: "saving | save", saving: "saving | save", unknown: "held |", held: "held |", asking: "asking |" },
   "leave a late-saving box": { untouched: "untouched | save-later", typed: "typed | save-later", saving: "saving | save-later", unknown: "held |", held: "held |", asking: "asking |" },
-  "leave for a dialog": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
   Enter: { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
   "Escape, changed": { untouched: "asking | ask", typed: "asking | ask", saving: "asking | ask", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "question opens": { untouched: "asking |", typed: "asking |", saving: "asking |", unknown: "asking |", held: "asking |", asking: "asking |" },
   "attach dialog opens": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
+  "match question opens": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
   Stay: { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "typed |" },
   Discard: { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "typed | close" },
   "Save & Close": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "saving | save!" },
@@ -98,7 +98,7 @@ const run = (events: RowEvent[]) => events.reduce<{ state: RowState; effects: Ro
 const focus = (field: string): RowEvent => ({ type: "focus", field });
 const key = (field: string): RowEvent => ({ type: "key", field });
 const push = (...moved: string[]): RowEvent => ({ type: "push", moved });
-const leave = (field: string, to: "row" | "out" | "dialog" = "out"): RowEvent => ({ type: "leave", field, to, rule: "now" });
+const leave = (field: string, to: "row" | "out" = "out"): RowEvent => ({ type: "leave", field, to, rule: "now" });
 
 const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "a push before the first key waits, and goes in once the box is left untyped", events: [focus("amount"), push("amount"), leave("amount")], want: ["take amount", "save!"] },
@@ -109,6 +109,12 @@ const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "a date typed back to what is stored stays the user's after a save that sent nothing", events: [focus("date"), key("date"), { type: "leave", field: "date", to: "row", rule: "now" }, { type: "answer", outcome: "saved", changed: false, sent: [] }, focus("amount"), push("date")], want: ["tell date"] },
   { case: "the question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "escape", changed: true }, leave("amount")], want: [] },
   { case: "the attach dialog taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "documents" }, leave("amount")], want: [] },
+  { case: "the match question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, leave("amount")], want: [] },
+  // Tab from AMOUNT onto a button of the row (the documents cell's): no dialog is open, the box is left.
+  { case: "a button of the row taking the focus leaves the box: what was typed is saved", events: [focus("amount"), key("amount"), leave("amount", "row")], want: ["save"] },
+  { case: "once the attach dialog closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, key("amount"), leave("amount", "row")], want: ["save"] },
+  { case: "once the match question closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-close", dialog: "match" }, key("amount"), leave("amount")], want: ["save!"] },
+  { case: "the attach dialog closing leaves the match question holding the row", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, leave("amount")], want: [] },
   { case: "Discard after a save got no answer closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
   { case: "Discard of a save held behind an unknown write closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "key", field: "amount" }, { type: "enter" }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
   { case: "a save held behind an unknown write goes once it settles, closing if asked", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: [] }, { type: "enter" }, { type: "settlement", changed: true }], want: ["save!"] },

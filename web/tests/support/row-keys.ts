@@ -40,8 +40,6 @@ export interface KeysField {
   movesOn?: boolean;
   /** Escape first sets a non-zero amount to 0; only a second Escape asks. */
   escapeZeroes?: boolean;
-  /** Why Tab is not an ending of this box (where Tab lands is no box of the row). */
-  noTab?: string;
 }
 
 export interface KeysPage {
@@ -82,18 +80,12 @@ export function outcome(k: KeysField, state: State, ending: Ending): { stored: u
 
 /** Every kind with every state once, the ending turning with both; then each state that has not met an ending meets it. */
 export function keysRows(fields: readonly KeysField[]): KeysRow[] {
-  const endingOf = (k: KeysField, n: number) => {
-    const ending = ENDINGS[n % ENDINGS.length];
-    return ending === "Tab" && k.noTab ? ENDINGS[(n + 1) % ENDINGS.length] : ending;
-  };
-  const rows: KeysRow[] = fields.flatMap((k, i) => STATES.map((state, j) => ({ ...k, state, ending: endingOf(k, i + j) })));
-  const tabbed = fields.filter((k) => !k.noTab);
+  const rows: KeysRow[] = fields.flatMap((k, i) => STATES.map((state, j) => ({ ...k, state, ending: ENDINGS[(i + j) % ENDINGS.length] })));
   let next = 0;
   for (const state of STATES) {
     for (const ending of ENDINGS) {
       if (rows.some((r) => r.state === state && r.ending === ending)) continue;
-      const choice = ending === "Tab" ? tabbed : fields;
-      rows.push({ ...choice[next++ % choice.length], state, ending });
+      rows.push({ ...fields[next++ % fields.length], state, ending });
     }
   }
   // A suggestion box's list offers what earlier rows stored: the stored text typed again runs
@@ -144,6 +136,12 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
     let p: Page;
     let admin: Awaited<ReturnType<typeof others.connect>>;
     const set = async (id: unknown, field: string, value: unknown) => ok(await admin.call(page.update, { id, request: { [field]: value } }));
+    // A button of the row holds the focus (the documents cell's), not one of its boxes.
+    const onRowButton = () =>
+      p.evaluate(() => {
+        const a = document.activeElement;
+        return a instanceof HTMLButtonElement && a.closest('tr[data-slot="inline-row"]') !== null && !a.matches("[role='checkbox'], [role='combobox']");
+      });
     const isField = (field: string) => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id") ?? null).then((f) => f === field);
     const listed = (kind: BoxKind, id: unknown, field: string, v: unknown) => cell(p, id, field).textContent().then((t) => (t ?? "").includes(listedText(kind, v)));
 
@@ -213,6 +211,14 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
         if (await isField(field)) await p.keyboard.press("Tab");
         await expect.poll(() => isField(field)).toBe(false);
         expect(await inlineRow(p).count()).toBe(1);
+        // Tab onto a button of the row left the box, not the row: what the box held is saved
+        // there and then, and once the row has the answer (its upload button is back), Escape
+        // closes it with nothing left to ask about.
+        if (await onRowButton()) {
+          await expect.poll(() => same(row.kind, storedOf(id)[field], want.stored)).toBe(true);
+          await expect.poll(() => inlineRow(p).getByRole("button", { name: "Upload attachments (Desktop/Mobile)" }).isEnabled()).toBe(true);
+          await p.keyboard.press("Escape");
+        }
       }
       if (ending === "Tab" || ending === "click outside") await p.getByRole("heading", { level: 1 }).click();
       await discard(want.asks, want.mayAsk);

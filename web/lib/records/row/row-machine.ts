@@ -21,8 +21,8 @@ export interface RowState {
   typed: readonly string[];
   /** Fields with another user's value waiting for their box to be left. */
   held: readonly string[];
-  /** A dialog of the row's own is open (the attach dialog): leaving a box for it is not leaving. */
-  dialog: boolean;
+  /** Dialogs the row opened besides the unsaved-changes question (that one is the phase "asking"). */
+  dialogs: readonly RowDialog[];
   /** The save waiting behind an unknown write, and whether it closes the row. */
   waiting: { close: boolean } | null;
 }
@@ -30,8 +30,11 @@ export interface RowState {
 /** How leaving a box saves, by the kind's rules for that field: now, a while later, or not. */
 export type LeaveRule = "now" | "later" | "none";
 
-/** Where the focus went: another box of the row, out of the row, or into a dialog. */
-export type LeftFor = "row" | "out" | "dialog";
+/** Where the focus went: to another box or control of the row, or out of it. */
+export type LeftFor = "row" | "out";
+
+/** The row's own dialogs: its attach dialog, and the question about a stored record like its create. */
+export type RowDialog = "documents" | "match";
 
 export type RowEvent =
   | { type: "focus"; field: string }
@@ -39,8 +42,8 @@ export type RowEvent =
   | { type: "leave"; field: string; to: LeftFor; rule: LeaveRule }
   | { type: "enter"; close?: boolean }
   | { type: "escape"; changed: boolean }
-  | { type: "dialog-open"; dialog: "question" | "documents" }
-  | { type: "dialog-close"; dialog: "question" | "documents"; choice?: "stay" | "discard" | "save" }
+  | { type: "dialog-open"; dialog: "question" | RowDialog }
+  | { type: "dialog-close"; dialog: "question" | RowDialog; choice?: "stay" | "discard" | "save" }
   | { type: "push"; moved: readonly string[] }
   /** `sent`: the fields the save sent as this user's changes; a field typed back to what is stored stays typed in. */
   | { type: "answer"; outcome: "saved" | "refused" | "unknown"; changed: boolean; sent: readonly string[] }
@@ -65,10 +68,17 @@ export interface RowStep {
   effects: RowEffect[];
 }
 
-export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialog: false, waiting: null };
+export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null };
 
-const without = (list: readonly string[], field: string) => (list.includes(field) ? list.filter((f) => f !== field) : list);
-const adding = (list: readonly string[], field: string) => (list.includes(field) ? list : [...list, field]);
+const without = <T>(list: readonly T[], item: T) => (list.includes(item) ? list.filter((f) => f !== item) : list);
+const adding = <T>(list: readonly T[], item: T) => (list.includes(item) ? list : [...list, item]);
+
+/**
+ * Whether a dialog the row itself opened is up: the focus it takes leaves no box. Only the open
+ * dialog counts: focus going to a button of the row, or to a dialog the row did not open, is the
+ * user leaving the box.
+ */
+export const heldByDialog = (state: RowState) => state.phase === "asking" || state.dialogs.length > 0;
 
 // A save asked for: it goes out, unless an earlier write's outcome is still unknown; then it
 // waits for that write to settle (closing if any of the saves that waited asked to).
@@ -94,7 +104,7 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "leave": {
       // The question or the attach dialog taking the focus is not leaving: the box stays the user's.
-      if (event.to === "dialog" || state.phase === "asking" || state.dialog) return { state, effects: [] };
+      if (heldByDialog(state)) return { state, effects: [] };
       const next: RowState = { ...state, focused: state.focused === event.field ? null : state.focused, held: without(state.held, event.field) };
       // What another user stored while the box held the focus goes in once it is left, unless
       // the user typed over it (they were told; saving replaces it).
@@ -114,13 +124,13 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       return { state: { ...state, phase: "asking", resume: state.phase }, effects: [{ type: "ask" }] };
 
     case "dialog-open":
-      if (event.dialog === "documents") return { state: { ...state, dialog: true }, effects: [] };
+      if (event.dialog !== "question") return { state: { ...state, dialogs: adding(state.dialogs, event.dialog) }, effects: [] };
       if (state.phase === "asking") return { state, effects: [] };
       return { state: { ...state, phase: "asking", resume: state.phase }, effects: [] };
 
     case "dialog-close": {
       // Closing the attach dialog saves through the row's own Save.
-      if (event.dialog === "documents") return { state: { ...state, dialog: false }, effects: [] };
+      if (event.dialog !== "question") return { state: { ...state, dialogs: without(state.dialogs, event.dialog) }, effects: [] };
       if (state.phase !== "asking") return { state, effects: [] };
       const back: RowState = { ...state, phase: state.resume };
       // Discarding after a save whose answer did not come: what the list shows may not be what

@@ -3,8 +3,8 @@ import { rowKeysTable, YEAR, YY, type KeysField } from "../../support/row-keys";
 
 const FIELDS: KeysField[] = [
   // Escape in AMOUNT first sets a non-zero amount to 0; the second Escape asks. Tab from it
-  // lands on the documents button, which the row takes for its attach dialog opening.
-  { kind: "number", field: "amount", start: 1462, keys: ["15", "00"], result: 1500, theirs: 7770, same: "1462", escapeZeroes: true, noTab: "the documents button comes next" },
+  // lands on a button of the row: the box is left all the same.
+  { kind: "number", field: "amount", start: 1462, keys: ["15", "00"], result: 1500, theirs: 7770, same: "1462", escapeZeroes: true },
   // Every date here lies within the sales cash days' allowed distance.
   { kind: "date", field: "date", start: `${YEAR}-03-15`, keys: ["14", `03${YY}`], result: `${YEAR}-03-14`, theirs: `${YEAR}-03-16`, same: `1503${YY}`, movesOn: true },
   // DESCRIPTION saves a while after it is left.
