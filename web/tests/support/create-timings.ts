@@ -149,6 +149,9 @@ async function enterTwiceWhileLost(run: Run, stored: boolean) {
 // only a name tells and the user may not read who else has it, a record of their own name is theirs.
 async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "unknown" | "mine") {
   const { p, path, suite } = run;
+  // The list read on reconnecting may already tell, and the clock run past the server's wait then
+  // ends the toast before the test looks.
+  await noteToasts(p);
   const sent = await sendLost(run, false);
   const { id: _rowsOwn, ...same } = sent.params.request as Rec;
   await run.realCreate({ server: suite.server, conn: { id: 0, user: who }, id: "other-1", command: path.command, params: { request: same, client_id: "other-window" } });
@@ -156,7 +159,7 @@ async function identicalBy(run: Run, who: { name: unknown }, whose: "other" | "u
   await run.reconnect();
   await run.pastStoring();
   if (whose === "mine") {
-    await toast(p, FOUND_STORED).waitFor();
+    await expect.poll(async () => (await toastsSoFar(p)).some((t) => t.includes(FOUND_STORED))).toBe(true);
     await inlineRow(p).waitFor({ state: "detached" });
     return { mine: 0, others: 1, creates: 1 };
   }
