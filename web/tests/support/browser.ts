@@ -299,7 +299,7 @@ export async function newPage(
   browser: Browser,
   double: NativeDouble,
   options: PageOptions = {},
-): Promise<{ context: BrowserContext; page: Page; end: Closable }> {
+): Promise<{ page: Page; end: Closable }> {
   const { context, end } = await takeContext(browser, {
     colorScheme: options.colorScheme ?? "light",
     viewport: { width: options.width ?? 1280, height: 800 },
@@ -317,7 +317,7 @@ export async function newPage(
     }, options.storage);
   }
   const page = context.pages()[0] ?? (await context.newPage());
-  return { context, page, end };
+  return { page, end };
 }
 
 // ---- the hooks of a file of browser tests --------------------------------------------------
