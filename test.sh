@@ -10,11 +10,13 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
 BUILD_TYPE=Release scripts/build.sh || exit 1
 
-# Workers inside the suites, scaled to the machine: one each below sixteen cores. The page
-# tests are bound by the processor: more pages at once than the machine runs only stretch each
-# test's waits towards their limits, and the whole run takes no less time.
-cores=$(nproc)
-share=$(( cores / 8 > 1 ? cores / 8 : 1 ))
+# The cores this run may use: all of the machine's, or those it was started on with taskset.
+cpus=()
+IFS=, read -ra spans < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status)
+for span in "${spans[@]}"; do
+  for (( c = ${span%-*}; c <= ${span#*-}; c++ )); do cpus+=("$c"); done
+done
+cores=${#cpus[@]}
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velk-tests.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
@@ -26,16 +28,15 @@ export VELK_TEST_RETRY=${VELK_TEST_RETRY:-1}
 names=()
 pids=()
 # suite NAME COMMAND...: starts a suite in the background, its output and time going to files.
-# With `limit` set, it first waits until fewer than that many suites run.
-limit=0
+# With `pin` set, the suite runs under that command (taskset, keeping it to some cores).
+pin=()
 suite() {
   local name=$1 n=${#names[@]}
   shift
-  while [ "$limit" -gt 0 ] && [ "$(jobs -rp | wc -l)" -ge "$limit" ]; do wait -n; done
   names+=("$name")
   (
     start=$(date +%s)
-    "$@" >"$logs/$n.out" 2>&1
+    "${pin[@]}" "$@" >"$logs/$n.out" 2>&1
     rc=$?
     echo "$rc $(( $(date +%s) - start ))" >"$logs/$n.status"
   ) &
@@ -55,14 +56,33 @@ suite "native (ctest)" ctest --test-dir build --output-on-failure -j"$cores"
 suite "test server" node --test tests/server/
 suite "build scripts" node --test tests/scripts/
 wave
-# Many Vitest runs at once (each with browsers) would starve each other of CPU on a small
-# machine, so at most half as many run as there are cores (at least two). Four at once on two
-# cores ended sooner, but timed out worker starts, page waits and a parser's time limit.
-limit=$(( cores / 2 > 2 ? cores / 2 : 2 ))
-# Tables whose rows run side by side open at most this many pages at once in each worker: about
-# one and a half pages a core over the suites that run at once (at most three, at least one).
-pages=$(( cores * 3 / (2 * limit * share) ))
-export VELK_PAGES_AT_ONCE=$(( pages > 3 ? 3 : pages < 1 ? 1 : pages ))
+# The page tests run in lanes of two cores, one suite at a time in each, pinned to its lane, with
+# one worker and one page at a time. They are bound by the processor, and a busy page's waits
+# (Playwright's polling, the test's own) cost it more processor time the longer they take: two
+# suites sharing two cores took more than twice as long as each alone (a whole run of 92 minutes
+# against 55 one after the other), and two workers in one lane were slower still.
+lanes=()
+for (( i = 0; i + 1 < cores; i += 2 )); do lanes+=("${cpus[$i]},${cpus[$((i + 1))]}"); done
+# One core over joins the last lane; a single core is a lane of its own.
+(( cores % 2 )) && { [ ${#lanes[@]} -gt 0 ] && lanes[-1]+=",${cpus[-1]}" || lanes=("${cpus[0]}"); }
+export VELK_PAGES_AT_ONCE=${VELK_PAGES_AT_ONCE:-1}
+lane_pids=()
+# in_lane NAME COMMAND...: starts a suite in the first free lane, once one is.
+in_lane() {
+  local i
+  for (( ; ; )); do
+    for i in "${!lanes[@]}"; do
+      if [ -z "${lane_pids[$i]:-}" ] || ! kill -0 "${lane_pids[$i]}" 2>/dev/null; then
+        pin=(taskset -c "${lanes[$i]}")
+        suite "$@"
+        pin=()
+        lane_pids[$i]=${pids[-1]}
+        return
+      fi
+    done
+    wait -n
+  done
+}
 # Longest first, so that no long suite is left running alone at the end: by each suite's time in
 # the last run on this machine (tests/suite-times.local, ignored by git, written at the end of
 # every whole run so that a run leaves the checkout as it was), or before the first one by the
@@ -82,10 +102,9 @@ while read -r _ cfg; do configs+=("$cfg"); done < <(
   done | sort -k1,1nr -k2,2
 )
 for cfg in "${configs[@]}"; do
-  suite "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers="$1" --config "$2"' _ "$share" "${cfg#web/}"
+  in_lane "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers=1 --config "$1"' _ "${cfg#web/}"
 done
 wave
-limit=0
 suite "desktop end to end" node --test --test-concurrency=1 tests/e2e/
 wave
 wall=$(( $(date +%s) - begin ))

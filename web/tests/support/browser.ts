@@ -67,9 +67,20 @@ export function pathAndQuery(page: Page): string {
  * flows on its own, so on a busy machine what the test waits for may fall early in one long jump,
  * whose rest would then run out the toast that tells of it.
  */
-export async function runClockUntil(p: Page, ms: number, reached: () => boolean | Promise<boolean>) {
-  for (let ran = 0; ran < ms && !(await reached()); ran += 1000) await p.clock.runFor(Math.min(1000, ms - ran));
+export async function runClockUntil(p: Page, ms: number, reached: () => boolean | Promise<boolean>): Promise<boolean> {
+  for (let ran = 0; ran < ms; ran += 1000) {
+    if (await reached()) return true;
+    await p.clock.runFor(Math.min(1000, ms - ran));
+  }
+  return reached();
 }
+
+/**
+ * How far a test runs the page's clock for a write's 30 s wait to run out. The wait counts from
+ * when the page sees the request's bytes leave its socket's worker, which on a busy machine may be
+ * some seconds of a clock run in one-second jumps after the request was sent.
+ */
+export const PAST_WRITE_WAIT_MS = 60_000;
 
 /**
  * Runs the page's clock until its connection is signed in again: the page says so and `signedIn`

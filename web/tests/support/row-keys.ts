@@ -14,7 +14,7 @@ import { afterAll, describe, it } from "vitest";
 
 import { clientPool, ok } from "../../../tests/server/ws-client.mjs";
 import { openSignedIn, toast } from "../nav/e2e/session";
-import { expect, runClockUntil, sharedServerSuite, startServer, type BrowserSuite } from "./browser";
+import { expect, PAST_WRITE_WAIT_MS, runClockUntil, sharedServerSuite, startServer, type BrowserSuite } from "./browser";
 
 export const YEAR = new Date().getFullYear();
 export const YY = String(YEAR).slice(2);
@@ -242,7 +242,7 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
       await p.keyboard.press("Enter");
       await expect.poll(() => Number(storedOf(id)[field])).toBe(result);
       suite.server.losePushes({ user: "Admin", lose: false });
-      await runClockUntil(p, 31_000, async () => (await toast(p, "The server has not answered yet").count()) > 0);
+      await runClockUntil(p, PAST_WRITE_WAIT_MS, async () => (await toast(p, "The server has not answered yet").count()) > 0);
       await toast(p, "The server has not answered yet").first().waitFor();
       await expect.poll(() => isField(field)).toBe(true);
       await escape(amount);

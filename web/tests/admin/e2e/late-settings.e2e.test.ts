@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { browserSuite, expect, runClockUntil } from "../../support/browser";
+import { browserSuite, expect, PAST_WRITE_WAIT_MS, runClockUntil } from "../../support/browser";
 import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
@@ -24,7 +24,7 @@ async function saveHeld(p: Page, value: string) {
   await days(p).fill(value);
   await save(p).click();
   await suite.server.waitForCommand("save_app_setting");
-  await runClockUntil(p, 30_500, () => toast(p, "The server has not answered yet").isVisible());
+  expect(await runClockUntil(p, PAST_WRITE_WAIT_MS, () => toast(p, "The server has not answered yet").isVisible())).toBe(true);
   return answer;
 }
 
