@@ -70,3 +70,25 @@ test("another user's push before the first key is held, and the keys replace wha
   await session.waitFor(async () => (await amountOf(id)) !== 7770 && (await rowClosed()), "the saved amount", 20000);
   assert.equal(await amountOf(id), 1500);
 });
+
+test("Tab from a deposit's AMOUNT onto the row's button saves it once, and a click out of the row closes the row", { skip, timeout: 120000 }, async () => {
+  const deposits = async () => server.control("records", { kind: "BANK_DEPOSIT", year });
+  const cellOf = (id) => `tr[data-row-id="${id}"] td[data-column-id="amount"]`;
+  await followLink(session, "/bank-daily-deposits", '[data-slot="bank-daily-deposits"] tbody tr[data-row-id]');
+  const record = (await deposits()).sort((a, b) => String(b.date).localeCompare(String(a.date)))[0];
+  const saved = { ...record, amount: 1462, updatedAt: new Date().toISOString() };
+  await server.control("records", { kind: "BANK_DEPOSIT", records: [saved] });
+  server.push("DATA_CHANGED", { type: "BankDailyDeposit", action: "update", data: saved, id: saved.id, client_id: "another-window" });
+  await session.waitFor(async () => listed(await session.text(cellOf(record.id))) === "1462.00", "the listed 1462", 20000);
+  const updates = () => server.received({ command: "update_bank_daily_deposit" }).length;
+  const before = updates();
+  await session.clickThenKeys(cellOf(record.id), [..."1500", "\uE004"]);
+  const amount = async () => (await deposits()).find((r) => r.id === record.id)?.amount;
+  await session.waitFor(async () => (await amount()) === 1500, "the saved amount", 20000);
+  const onRowButton = () => session.execute(`const a = document.activeElement; return a?.tagName === "BUTTON" && !!a.closest('tr[data-slot="inline-row"]');`);
+  await session.waitFor(onRowButton, "the focus on the row's button", 20000);
+  await session.click("main h1");
+  await session.waitFor(rowClosed, "the row closed", 20000);
+  assert.equal(await amount(), 1500);
+  assert.equal(updates() - before, 1);
+});

@@ -2,7 +2,7 @@
 // The inline add/edit row of a record page, for the kind it is given: one cell per visible
 // column, the row's keys (Enter saves and closes, Escape asks, Tab stops on an empty required
 // field), and the unsaved-changes question.
-import { memo, useEffect, useRef, type ComponentType, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useEffect, useRef, type ComponentType, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
@@ -69,6 +69,11 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
     }
   };
 
+  // The boxes tell their own leaving; focus going out of the row from its buttons is told here.
+  const onBlur = (e: FocusEvent<HTMLTableRowElement>) => {
+    if ((e.target as HTMLElement).closest('td[data-column-id="docs"], td[data-column-id="actions"]')) row.leaveRow(e.relatedTarget);
+  };
+
   const api = {
     values: row.values,
     record: row.record,
@@ -81,7 +86,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
   };
 
   return (
-    <tr ref={rowRef} data-slot="inline-row" data-row-id={row.record ? String(row.record.id) : "new"} className="bg-accent/40 [&>td]:border-t first:[&>td]:border-t-0 first:[&>td]:pt-1" onKeyDown={onKeyDown}>
+    <tr ref={rowRef} data-slot="inline-row" data-row-id={row.record ? String(row.record.id) : "new"} className="bg-accent/40 [&>td]:border-t first:[&>td]:border-t-0 first:[&>td]:pt-1" onKeyDown={onKeyDown} onBlur={onBlur}>
       {props.columns.map((column) => {
         const id = column.id;
         const setting = effectiveSetting(props.columnTypes, id, column.columnDef.meta);

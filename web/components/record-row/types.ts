@@ -115,6 +115,8 @@ export interface RecordRowState {
   validateField(field: string): void;
   /** A box was left: pad, check uniqueness, then save now or later as the field asks. */
   leave(field: string, next: EventTarget | null): void;
+  /** Focus gone from one of the row's buttons to `next`. */
+  leaveRow(next: EventTarget | null): void;
   /** A value was chosen (a select or a flag): an opened record saves and stays open. */
   chosen(): void;
   /** Saves (create or changed fields); resolves true when saved. */

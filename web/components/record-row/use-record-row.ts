@@ -497,6 +497,17 @@ export function useRecordRow(
     });
   };
 
+  // From a button of the row (Tab onto it from the last box saved that box): going on out of
+  // the row leaves it. Into a dialog (the attach dialog, or the viewer of a document chip) or an
+  // open list is not leaving.
+  const leaveRow = (next: EventTarget | null) => {
+    if (closed.current || lettingGo.current) return;
+    whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
+      const intoDialog = landed instanceof Element && landed.closest('[role="dialog"], [role="alertdialog"]') !== null;
+      if (leavesRow && !intoList(landed) && !intoDialog && !closed.current) stepRef.current({ type: "leave-row" });
+    });
+  };
+
   const chosen = () => {
     if (record.current !== undefined) void save(false);
   };
@@ -559,6 +570,7 @@ export function useRecordRow(
     },
     validateField: (field) => void runChecks(field),
     leave,
+    leaveRow,
     chosen,
     save,
     requestCancel,

@@ -21,6 +21,7 @@ const EVENTS: Record<string, RowEvent> = {
   "leave for the next box": { type: "leave", field: "amount", to: "row", rule: "now" },
   "leave a late-saving box": { type: "leave", field: "amount", to: "row", rule: "later" },
   Enter: { type: "enter" },
+  "leave the row from its button": { type: "leave-row" },
   "Escape, changed": { type: "escape", changed: true },
   "Escape, unchanged": { type: "escape", changed: false },
   "question opens": { type: "dialog-open", dialog: "question" },
@@ -44,6 +45,7 @@ const TABLE: Record<string, Record<RowPhase, string>> = {
   "leave for the next box": { untouched: "saving | save", typed: "saving | save", saving: "saving | save", unknown: "held |", held: "held |", asking: "asking |" },
   "leave a late-saving box": { untouched: "untouched | save-later", typed: "typed | save-later", saving: "saving | save-later", unknown: "held |", held: "held |", asking: "asking |" },
   Enter: { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
+  "leave the row from its button": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
   "Escape, changed": { untouched: "asking | ask", typed: "asking | ask", saving: "asking | ask", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "question opens": { untouched: "asking |", typed: "asking |", saving: "asking |", unknown: "asking |", held: "asking |", asking: "asking |" },
@@ -112,6 +114,7 @@ const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "the match question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, leave("amount")], want: [] },
   // Tab from AMOUNT onto a button of the row (the documents cell's): no dialog is open, the box is left.
   { case: "a button of the row taking the focus leaves the box: what was typed is saved", events: [focus("amount"), key("amount"), leave("amount", "row")], want: ["save"] },
+  { case: "the attach dialog taking the focus from the row's button is not leaving the row", events: [focus("amount"), key("amount"), leave("amount", "row"), { type: "dialog-open", dialog: "documents" }, { type: "leave-row" }], want: [] },
   { case: "once the attach dialog closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, key("amount"), leave("amount", "row")], want: ["save"] },
   { case: "once the match question closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-close", dialog: "match" }, key("amount"), leave("amount")], want: ["save!"] },
   { case: "the attach dialog closing leaves the match question holding the row", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, leave("amount")], want: [] },

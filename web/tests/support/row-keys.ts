@@ -212,12 +212,11 @@ export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
         await expect.poll(() => isField(field)).toBe(false);
         expect(await inlineRow(p).count()).toBe(1);
         // Tab onto a button of the row left the box, not the row: what the box held is saved
-        // there and then, and once the row has the answer (its upload button is back), Escape
-        // closes it with nothing left to ask about.
+        // there and then, and once the row has the answer (its upload button is back), the click
+        // out of the row below closes it with nothing left to ask about.
         if (await onRowButton()) {
           await expect.poll(() => same(row.kind, storedOf(id)[field], want.stored)).toBe(true);
           await expect.poll(() => inlineRow(p).getByRole("button", { name: "Upload attachments (Desktop/Mobile)" }).isEnabled()).toBe(true);
-          await p.keyboard.press("Escape");
         }
       }
       if (ending === "Tab" || ending === "click outside") await p.getByRole("heading", { level: 1 }).click();

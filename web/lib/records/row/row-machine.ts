@@ -41,6 +41,8 @@ export type RowEvent =
   | { type: "key"; field: string }
   | { type: "leave"; field: string; to: LeftFor; rule: LeaveRule }
   | { type: "enter"; close?: boolean }
+  /** Focus gone out of the row from one of its buttons (a box's own leave is `leave`). */
+  | { type: "leave-row" }
   | { type: "escape"; changed: boolean }
   | { type: "dialog-open"; dialog: "question" | RowDialog }
   | { type: "dialog-close"; dialog: "question" | RowDialog; choice?: "stay" | "discard" | "save" }
@@ -117,6 +119,12 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
     case "enter":
       if (state.phase === "asking") return { state, effects: [] };
       return saving(state, event.close ?? true);
+
+    case "leave-row":
+      // Tab from the last box onto the row's buttons saved what it held; the row is left once the
+      // focus goes on out of it, as from a box.
+      if (heldByDialog(state)) return { state, effects: [] };
+      return saving(state, true);
 
     case "escape":
       if (state.phase === "asking") return { state, effects: [] };
