@@ -7,11 +7,12 @@
 // name their author only (no user id). Every row runs as an administrator and as a clerk (who may
 // not read the users list). Each ends with exactly the records the user made, counted on the
 // server by their author's user id, and each of them listed on the page.
+import { AsyncLocalStorage } from "node:async_hooks";
 import type { Page } from "playwright-core";
-import { it } from "vitest";
+import { afterAll, describe, it } from "vitest";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../nav/e2e/session";
-import { expect, runClockUntil, type BrowserSuite, type TestServer } from "./browser";
+import { browserSuite, expect, newPage, runClockUntil, startServer, type BrowserSuite, type Closable, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -90,11 +91,12 @@ interface Run {
 
 interface Timing {
   timing: string;
-  clock?: boolean;
   /** Turns on who stored a record: runs again with the author named only. */
   byAuthor?: boolean;
   /** How far the desk's clock runs ahead of the server's (ms). */
   deskAhead?: number;
+  /** Adds a user to the server. */
+  addsUser?: boolean;
   /** Drives the page; answers what the user ends up having made: their records, others' records, creates sent. */
   drive(run: Run): Promise<{ mine: number; others: number; creates: number }>;
 }
@@ -290,7 +292,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "late past the page's 30 s wait: the row waits, Enter sends nothing, the late answer settles it",
-    clock: true,
     drive: async ({ p, path, suite, tag, realCreate }) => {
       let answer!: () => void;
       const answered = new Promise<void>((r) => (answer = r));
@@ -314,13 +315,11 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "lost with the record stored: the list read again holds it, and the row takes it",
-    clock: true,
     byAuthor: true,
     drive: takenWhenStored,
   },
   {
     timing: "lost without it: the row says it is not in the list yet, saving sends nothing, and Save again, told it may double, creates it",
-    clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       await enterTwiceWhileLost(run, false);
@@ -337,7 +336,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "lost, and stored only after the list was read: the row said it is not in the list yet, and the server's push settles it",
-    clock: true,
     drive: async (run) => {
       const { p } = run;
       const store = await lostWhileStoring(run);
@@ -352,15 +350,14 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "another user's identical record stored meanwhile: shown, never taken as the row's own",
-    clock: true,
     byAuthor: true,
     drive: (run) => identicalBy(run, [...run.suite.server.users.values()].find((u) => u.name !== run.who)!, "other"),
   },
   {
     timing:
       "another user of the same name stored the identical record meanwhile: told by user id where given, else by the users list where the user may read it (said that it cannot be told), else taken as the user's",
-    clock: true,
     byAuthor: true,
+    addsUser: true,
     drive: (run) =>
       identicalBy(
         run,
@@ -370,7 +367,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "lost while the server is still storing it: no list read decides before the server can be done, and its push settles the row",
-    clock: true,
     byAuthor: true,
     drive: async (run) => {
       const { p, suite } = run;
@@ -386,7 +382,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "answered later than the 5 minutes the page listens: the list not holding it is not taken as certain, and its push settles the row",
-    clock: true,
     drive: async (run) => {
       const { p, path, suite } = run;
       const { store } = await unansweredPastListening(run);
@@ -402,7 +397,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "saved again by the user when no answer came in the 5 minutes the page listens: told it may double first, and the one save goes out",
-    clock: true,
     drive: async (run) => {
       const { p } = run;
       const { giveUp } = await unansweredPastListening(run);
@@ -416,13 +410,11 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "lost with the record stored, the desk's clock an hour ahead of the server's: still the user's own",
-    clock: true,
     deskAhead: 3_600_000,
     drive: takenWhenStored,
   },
   {
     timing: "the row closed meanwhile and nothing stored: a toast names the record entered, not in the list yet",
-    clock: true,
     drive: async (run) => {
       const sent = await closedWhileLost(run, false);
       await toast(run.p, NOT_LISTED_YET).filter({ hasText: `SL ${String((sent.params.request as Rec).slNo)}` }).filter({ hasText: MAY_DOUBLE }).waitFor();
@@ -432,7 +424,6 @@ export const TIMINGS: Timing[] = [
   },
   {
     timing: "the row closed meanwhile: the page still reads its list, and the stored record is listed",
-    clock: true,
     byAuthor: true,
     drive: async (run) => {
       const { p, path, suite } = run;
@@ -457,42 +448,165 @@ const SHAPES: (Timing & { audit: AuditShape })[] = [
   ...TIMINGS.map((t) => ({ ...t, audit: "full" as const })),
   ...TIMINGS.filter((t) => t.byAuthor).map((t) => ({ ...t, audit: "name-only" as const, timing: `${t.timing} (the author named only)` })),
 ];
-const ROWS: (Timing & { audit: AuditShape; who: Who })[] = (["Admin", "Clerk"] as const).flatMap((who) =>
-  SHAPES.map((t) => ({ ...t, who, timing: `${who === "Admin" ? "an administrator" : "a clerk"}: ${t.timing}` })),
-);
+type Row = Timing & { audit: AuditShape; who: Who; tag: number };
+const ROWS: Row[] = (["Admin", "Clerk"] as const)
+  .flatMap((who) => SHAPES.map((t) => ({ ...t, who, timing: `${who === "Admin" ? "an administrator" : "a clerk"}: ${t.timing}` })))
+  .map((t, i) => ({ ...t, tag: i + 1 }));
+
+// A signed-in page costs seconds of processor time to open: the rows of one user, audit shape and
+// desk clock run one after another in one page (its clock installed), the rows of other pages
+// beside them. A row that adds a user of the same name runs last, so that no later row of the
+// page meets two users of its name.
+interface Group {
+  who: Who;
+  audit: AuditShape;
+  deskAhead?: number;
+  rows: Row[];
+}
+const GROUPS: Group[] = [];
+for (const row of ROWS) {
+  let group = GROUPS.find((g) => g.who === row.who && g.audit === row.audit && g.deskAhead === row.deskAhead);
+  if (!group) GROUPS.push((group = { who: row.who, audit: row.audit, deskAhead: row.deskAhead, rows: [] }));
+  group.rows.push(row);
+}
+for (const g of GROUPS) g.rows.sort((a, b) => Number(!!a.addsUser) - Number(!!b.addsUser));
+
+const groupName = (g: Group) =>
+  `one page ${g.who === "Admin" ? "as an administrator" : "as a clerk"}, the author ${g.audit === "full" ? "named with a user id" : "named only"}${g.deskAhead ? ", the desk's clock ahead" : ""}`;
+
+/** A group's page and the test server it is signed in to; `broken` once a row failed in it. */
+interface Slot {
+  server: TestServer;
+  ends: Closable[];
+  p?: Page;
+  broken: boolean;
+}
+
+async function closeSlot(slot: Slot | undefined) {
+  if (!slot) return;
+  for (const end of slot.ends.splice(0)) await end.close().catch(() => {});
+  await slot.server.close();
+}
+
+/** The suite of a create timing table: the file's browser and site, and the server of the row's page. */
+export interface TimingSuite extends BrowserSuite {
+  /** Runs `fn` with `slot`'s server as the suite's server, and pages opened kept with the slot. */
+  within<T>(slot: Slot, fn: () => Promise<T>): Promise<T>;
+}
+
+export function timingSuite(): TimingSuite {
+  const base = browserSuite();
+  const here = new AsyncLocalStorage<Slot>();
+  const slot = () => {
+    const s = here.getStore();
+    if (!s) throw new Error("no page of the table is running here");
+    return s;
+  };
+  return {
+    get browser() {
+      return base.browser;
+    },
+    get site() {
+      return base.site;
+    },
+    get server() {
+      return slot().server;
+    },
+    async open(double, options) {
+      const own = slot();
+      const { page, end } = await newPage(base.browser, double, options);
+      own.ends.push(end);
+      return page;
+    },
+    within: (s, fn) => here.run(s, fn),
+  };
+}
+
+async function newSlot(): Promise<Slot> {
+  const server = await startServer({ seed: true });
+  // The seed's waiting notices become a toast over the top bar after each sign-in.
+  for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
+  return { server, ends: [], broken: false };
+}
+
+// Takes the page as the last row left it to a row's start: the server's scripts, log and modes back
+// to normal, no row open, the connection signed in and every toast gone. Answers whether it could.
+async function tidy(slot: Slot): Promise<boolean> {
+  const p = slot.p!;
+  try {
+    await slot.server.control("reset");
+    await inlineRow(p).waitFor({ state: "detached", timeout: 5_000 });
+    await p.locator('[data-slot="server-connection-indicator"][data-signed-in="true"]').waitFor({ timeout: 5_000 });
+    // Clicked in the page, so that the mouse stays off the toasts (hovered, they stay).
+    for (let i = 0; i < 5 && (await p.locator("[data-sonner-toast]").count()) > 0; i++) {
+      await p.evaluate(() => document.querySelectorAll<HTMLElement>("[data-sonner-toast] [data-close-button]").forEach((b) => b.click()));
+      await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 2_000 }).catch(() => {});
+    }
+    return (await p.locator("[data-sonner-toast]").count()) === 0;
+  } catch {
+    return false;
+  }
+}
 
 /** The table of answer timings for one create path. */
-export function createTimingTable(suite: BrowserSuite, path: CreatePath) {
-  it.concurrent.each(ROWS.map((t, i) => ({ ...t, tag: i + 1 })))("$timing", { retry: 0, timeout: 120_000 }, async ({ clock, deskAhead, drive, tag, audit, who }) => {
-    if (audit === "name-only") await suite.server.control("audit-shape", { shape: "name-only" });
-    const deskClock = clock ? (deskAhead ? { time: Date.now() + deskAhead } : true) : undefined;
-    const p = await openSignedIn(suite, who, path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
-    await p.getByRole("button", { name: "Add Record" }).waitFor();
-    const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
-    const run: Run = {
-      p,
-      audit,
-      who,
-      path,
-      suite,
-      tag,
-      realCreate: (ctx) => real(ctx),
-      holdReconnect: () => void holdReconnect(suite.server),
-      reconnect: () => reconnectPage(p, suite.server, { clock: clock === true }),
-      pastStoring: () => pastStoring(p, suite.server, path.kind),
-    };
-    // The signed-in user, before any other of the same name is added.
-    const me = [...suite.server.users.values()].find((u) => u.name === who)!;
-    const want = await drive(run);
+export function createTimingTable(suite: TimingSuite, path: CreatePath) {
+  for (const group of GROUPS) {
+    describe.concurrent(groupName(group), () => {
+      let slot: Slot | undefined;
+      afterAll(() => closeSlot(slot));
+      // A row that failed may have left the page anywhere: the next row starts on a new one.
+      const ready = async (): Promise<Slot> => {
+        if (slot && !slot.broken && slot.p && (await tidy(slot))) return slot;
+        await closeSlot(slot);
+        const fresh = (slot = await newSlot());
+        if (group.audit === "name-only") await fresh.server.control("audit-shape", { shape: "name-only" });
+        fresh.p = await suite.within(fresh, async () => {
+          const deskClock = group.deskAhead ? { time: Date.now() + group.deskAhead } : true;
+          const p = await openSignedIn(suite, group.who, path.route, { width: 1600, timezoneId: "America/New_York", storage: path.storage, clock: deskClock });
+          await p.getByRole("button", { name: "Add Record" }).waitFor();
+          return p;
+        });
+        return fresh;
+      };
+      for (const row of group.rows) {
+        it.sequential(row.timing, { retry: 0, timeout: 120_000 }, async ({ onTestFailed }) => {
+          let own: Slot | undefined;
+          onTestFailed(() => void (own && (own.broken = true)));
+          own = await ready();
+          if (group.audit === "name-only") await own.server.control("audit-shape", { shape: "name-only" });
+          await suite.within(own, () => runRow(suite, path, own!.p!, row));
+        });
+      }
+    });
+  }
+}
 
-    const records = (await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[];
-    const tagged = records.filter((r) => path.isTagged(r, tag));
-    // Counted by author's user id, as the server logged each create: names may repeat.
-    const authorOf = (r: Rec) => (suite.server as unknown as { auditLog: Rec[] }).auditLog.find((e) => e.action === "CREATE" && String(e.entityId) === String(r.id))?.userId;
-    expect(tagged.filter((r) => authorOf(r) === me.id)).toHaveLength(want.mine);
-    expect(tagged.filter((r) => authorOf(r) !== me.id)).toHaveLength(want.others);
-    expect(suite.server.received({ command: path.command })).toHaveLength(want.creates);
-    // Every one of them is listed on the page.
-    for (const r of tagged) await expect.poll(() => p.locator(`tbody tr[data-row-id="${String(r.id)}"]`).count()).toBe(1);
-  });
+async function runRow(suite: BrowserSuite, path: CreatePath, p: Page, { drive, tag, audit, who }: Row) {
+  const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
+  const run: Run = {
+    p,
+    audit,
+    who,
+    path,
+    suite,
+    tag,
+    realCreate: (ctx) => real(ctx),
+    holdReconnect: () => void holdReconnect(suite.server),
+    reconnect: () => reconnectPage(p, suite.server, { clock: true }),
+    pastStoring: () => pastStoring(p, suite.server, path.kind),
+  };
+  // The signed-in user, before any other of the same name is added.
+  const me = [...suite.server.users.values()].find((u) => u.name === who)!;
+  const want = await drive(run);
+
+  const records = (await suite.server.control("records", { kind: path.kind, year: path.year })) as Rec[];
+  const tagged = records.filter((r) => path.isTagged(r, tag));
+  // Counted by author's user id, as the server logged each create: names may repeat.
+  const authorOf = (r: Rec) => (suite.server as unknown as { auditLog: Rec[] }).auditLog.find((e) => e.action === "CREATE" && String(e.entityId) === String(r.id))?.userId;
+  expect(tagged.filter((r) => authorOf(r) === me.id)).toHaveLength(want.mine);
+  expect(tagged.filter((r) => authorOf(r) !== me.id)).toHaveLength(want.others);
+  // The server's log was cleared as the row started: these are the row's own creates.
+  expect(suite.server.received({ command: path.command })).toHaveLength(want.creates);
+  // Every one of them is listed on the page.
+  for (const r of tagged) await expect.poll(() => p.locator(`tbody tr[data-row-id="${String(r.id)}"]`).count()).toBe(1);
 }

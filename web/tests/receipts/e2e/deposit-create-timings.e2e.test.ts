@@ -1,10 +1,10 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 
-import { browserSuite, expect } from "../../support/browser";
-import { createTimingTable, inlineRow } from "../../support/create-timings";
+import { expect } from "../../support/browser";
+import { createTimingTable, inlineRow, timingSuite } from "../../support/create-timings";
 
-const suite = browserSuite({ server: { seed: true } });
+const suite = timingSuite();
 
 const box = (p: Page, field: string) => inlineRow(p).locator(`input[data-field="${field}"]`).first();
 
