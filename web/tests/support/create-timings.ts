@@ -12,7 +12,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../nav/e2e/session";
-import { browserSuite, expect, newPage, runClockUntil, startServer, type BrowserSuite, type Closable, type TestServer } from "./browser";
+import { browserSuite, expect, newPage, PAST_WRITE_WAIT_MS, runClockUntil, startServer, type BrowserSuite, type Closable, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -64,7 +64,7 @@ export async function pastStoring(p: Page, server: TestServer, kind: CreatePath[
 }
 
 /** Runs the page's clock past its wait for an answer, until it says it has none yet. */
-const pastTheWait = (p: Page) => runClockUntil(p, 30_500, () => toast(p, NO_ANSWER_YET).isVisible());
+const pastTheWait = (p: Page) => runClockUntil(p, PAST_WRITE_WAIT_MS, () => toast(p, NO_ANSWER_YET).isVisible());
 
 /** How the server's audit entries name a record's author: by user id and name (this test server's own), or by name only. */
 type AuditShape = "full" | "name-only";
