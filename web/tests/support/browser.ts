@@ -411,9 +411,8 @@ export function browserSuite(options: { server?: { seed?: boolean; notifications
     if (!options.server) return;
     const { notifications, ...rest } = options.server;
     own.server = await startServer(rest);
-    // The seed's waiting notices become a toast over the top bar after each sign-in; only the
-    // tests about them keep them.
-    if (!notifications) for (const n of own.server.pendingNotifications) for (const id of own.server.users.keys()) n.readBy.add(id);
+    // Only the tests about the seed's waiting notices keep them.
+    if (!notifications) noticesRead(own.server);
   });
 
   const need = <T>(value: T | undefined, what: string): T => {
@@ -453,6 +452,14 @@ export function sharedServerSuite(start: () => Promise<TestServer>): BrowserSuit
   afterAll(async () => {
     await server?.close();
   });
+  return suiteOn(base, () => {
+    if (!server) throw new Error("the test server is not started");
+    return server;
+  });
+}
+
+/** A suite on `base`'s browser and site whose server, and where given its pages, come from elsewhere. */
+export function suiteOn(base: BrowserSuite, server: () => TestServer, open: BrowserSuite["open"] = (double, options) => base.open(double, options)): BrowserSuite {
   return {
     get browser() {
       return base.browser;
@@ -461,11 +468,16 @@ export function sharedServerSuite(start: () => Promise<TestServer>): BrowserSuit
       return base.site;
     },
     get server() {
-      if (!server) throw new Error("the test server is not started");
-      return server;
+      return server();
     },
-    open: (double, options) => base.open(double, options),
+    open,
   };
+}
+
+/** The seed's waiting notices marked read by every user: else each sign-in shows them as a toast over the top bar. */
+export function noticesRead(server: TestServer): TestServer {
+  for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
+  return server;
 }
 
 // ---- the client bundled into a bare page, served by the test server ------------------------

@@ -12,7 +12,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../nav/e2e/session";
-import { browserSuite, expect, newPage, PAST_WRITE_WAIT_MS, runClockUntil, startServer, type BrowserSuite, type Closable, type TestServer } from "./browser";
+import { browserSuite, expect, newPage, noticesRead, PAST_WRITE_WAIT_MS, runClockUntil, startServer, suiteOn, type BrowserSuite, type Closable, type TestServer } from "./browser";
 
 type Rec = Record<string, unknown>;
 
@@ -502,30 +502,22 @@ export function timingSuite(): TimingSuite {
     if (!s) throw new Error("no page of the table is running here");
     return s;
   };
-  return {
-    get browser() {
-      return base.browser;
-    },
-    get site() {
-      return base.site;
-    },
-    get server() {
-      return slot().server;
-    },
-    async open(double, options) {
+  const suite = suiteOn(
+    base,
+    () => slot().server,
+    async (double, options) => {
       const own = slot();
       const { page, end } = await newPage(base.browser, double, options);
       own.ends.push(end);
       return page;
     },
-    within: (s, fn) => here.run(s, fn),
-  };
+  ) as TimingSuite;
+  suite.within = (s, fn) => here.run(s, fn);
+  return suite;
 }
 
 async function newSlot(): Promise<Slot> {
-  const server = await startServer({ seed: true });
-  // The seed's waiting notices become a toast over the top bar after each sign-in.
-  for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
+  const server = noticesRead(await startServer({ seed: true }));
   return { server, ends: [], broken: false };
 }
 

@@ -14,7 +14,7 @@ import { afterAll, describe, it } from "vitest";
 
 import { clientPool, ok } from "../../../tests/server/ws-client.mjs";
 import { openSignedIn, toast } from "../nav/e2e/session";
-import { expect, PAST_WRITE_WAIT_MS, runClockUntil, sharedServerSuite, startServer, type BrowserSuite } from "./browser";
+import { expect, noticesRead, PAST_WRITE_WAIT_MS, runClockUntil, sharedServerSuite, startServer, type BrowserSuite } from "./browser";
 
 export const YEAR = new Date().getFullYear();
 export const YY = String(YEAR).slice(2);
@@ -101,11 +101,7 @@ const OTHERS_CHANGE = "Another user changed this record";
 
 /** The page's keys table: one window, a record of its own for each row. */
 export function rowKeysTable(name: string, page: KeysPage): BrowserSuite {
-  const suite = sharedServerSuite(async () => {
-    const server = await startServer({ seed: true });
-    for (const n of server.pendingNotifications) for (const id of server.users.keys()) n.readBy.add(id);
-    return server;
-  });
+  const suite = sharedServerSuite(async () => noticesRead(await startServer({ seed: true })));
   const others = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
   afterAll(() => others.closeAll());
 
