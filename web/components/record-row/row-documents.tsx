@@ -57,7 +57,11 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
     <span className="flex items-center gap-1" data-slot="row-documents">
       {docs.slice(0, SHOWN).map((d, i) => (
         <span key={d.path} title={fileBaseName(d.path)} data-path={d.path}>
-          <AttachmentChip file={d.path} size="sm" as="button" onClick={() => setViewAt(i)} onDelete={() => void remove(d.path)} />
+          <AttachmentChip file={d.path} size="sm" as="button" onClick={() => {
+            // The viewer is the row's: the focus it takes has not left the row.
+            row.setDialogOpen("viewer", true);
+            setViewAt(i);
+          }} onDelete={() => void remove(d.path)} />
         </span>
       ))}
       {docs.length > SHOWN && <span className="text-muted-foreground text-[10px]">+{docs.length - SHOWN}</span>}
@@ -68,10 +72,10 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
         aria-label="Upload attachments (Desktop/Mobile)"
         disabled={row.saving}
         // Held from the press on: the box being left must not save (and close the row) first.
-        onPointerDown={() => row.setAttachOpen(true)}
-        onPointerLeave={() => !attaching && row.setAttachOpen(false)}
+        onPointerDown={() => row.setDialogOpen("documents", true)}
+        onPointerLeave={() => !attaching && row.setDialogOpen("documents", false)}
         onClick={() => {
-          row.setAttachOpen(true);
+          row.setDialogOpen("documents", true);
           setAttaching(true);
         }}
         className="relative rounded p-1 disabled:opacity-50"
@@ -89,7 +93,11 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
           files={docs}
           initialIndex={viewAt}
           open
-          onOpenChange={(open) => !open && setViewAt(null)}
+          onOpenChange={(open) => {
+            if (open) return;
+            setViewAt(null);
+            row.setDialogOpen("viewer", false);
+          }}
           entityType={kind}
           entityId={saved ? row.recordId : undefined}
           // A record not created yet has nothing on the server to replace.
@@ -103,7 +111,7 @@ export function RowDocuments({ row, kind, entityName }: { row: RecordRowState; k
           onOpenChange={(open) => {
             if (open) return;
             setAttaching(false);
-            row.setAttachOpen(false);
+            row.setDialogOpen("documents", false);
             void row.save(true);
           }}
           recordId={row.recordId}

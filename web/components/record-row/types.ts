@@ -6,6 +6,7 @@ import type { TableRecord } from "@/components/record-table";
 import type { MaskedDateStatus, FieldIssue } from "@/lib/records/inline";
 import type { ColumnTypeSetting } from "@/lib/records/search";
 import type { RecordKind, RequiredFields, WriteOptions } from "@/lib/server-api";
+import type { RowDialog } from "@/lib/records/row";
 
 export type RowValues = Record<string, unknown>;
 
@@ -129,8 +130,8 @@ export interface RecordRowState {
   setUnsavedOpen(open: boolean): void;
   /** The unsaved-changes question answered. */
   answerQuestion(choice: "stay" | "discard" | "save"): void;
-  /** The row's attach dialog opens or closes: while it is open, leaving a box saves nothing. */
-  setAttachOpen(open: boolean): void;
+  /** A dialog of the row (its attach dialog, a document's viewer) opens or closes: while it is open, leaving a box or the row saves nothing. */
+  setDialogOpen(dialog: Exclude<RowDialog, "match">, open: boolean): void;
   /** A stored record like the row's that is not its own create's: the user's choice. */
   match: MatchChoice;
 }

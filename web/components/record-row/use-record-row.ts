@@ -498,13 +498,12 @@ export function useRecordRow(
   };
 
   // From a button of the row (Tab onto it from the last box saved that box): going on out of
-  // the row leaves it. Into a dialog (the attach dialog, or the viewer of a document chip) or an
-  // open list is not leaving.
+  // the row leaves it. Into an open list is not leaving; whether a dialog of the row holds it is
+  // the row state's to say.
   const leaveRow = (next: EventTarget | null) => {
     if (closed.current || lettingGo.current) return;
     whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
-      const intoDialog = landed instanceof Element && landed.closest('[role="dialog"], [role="alertdialog"]') !== null;
-      if (leavesRow && !intoList(landed) && !intoDialog && !closed.current) stepRef.current({ type: "leave-row" });
+      if (leavesRow && !intoList(landed) && !closed.current) stepRef.current({ type: "leave-row" });
     });
   };
 
@@ -578,8 +577,8 @@ export function useRecordRow(
     unsavedOpen,
     setUnsavedOpen,
     answerQuestion,
-    setAttachOpen: (open) => {
-      if (open !== machine.current.dialogs.includes("documents")) step(open ? { type: "dialog-open", dialog: "documents" } : { type: "dialog-close", dialog: "documents" });
+    setDialogOpen: (dialog, open) => {
+      if (open !== machine.current.dialogs.includes(dialog)) step(open ? { type: "dialog-open", dialog } : { type: "dialog-close", dialog });
     },
     match: match.choice,
   };

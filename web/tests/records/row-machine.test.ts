@@ -3,7 +3,7 @@
 // where the phase says so.
 import { describe, expect, it } from "vitest";
 
-import { OPENED, rowStep, type RowEffect, type RowEvent, type RowPhase, type RowState } from "@/lib/records/row";
+import { OPENED, ROW_DIALOGS, rowStep, type RowEffect, type RowEvent, type RowPhase, type RowState } from "@/lib/records/row";
 
 const STATES: Record<RowPhase, RowState> = {
   untouched: { ...OPENED, focused: "amount" },
@@ -25,8 +25,7 @@ const EVENTS: Record<string, RowEvent> = {
   "Escape, changed": { type: "escape", changed: true },
   "Escape, unchanged": { type: "escape", changed: false },
   "question opens": { type: "dialog-open", dialog: "question" },
-  "attach dialog opens": { type: "dialog-open", dialog: "documents" },
-  "match question opens": { type: "dialog-open", dialog: "match" },
+  ...Object.fromEntries(ROW_DIALOGS.map((dialog) => [`${dialog} dialog opens`, { type: "dialog-open", dialog }])),
   Stay: { type: "dialog-close", dialog: "question", choice: "stay" },
   Discard: { type: "dialog-close", dialog: "question", choice: "discard" },
   "Save & Close": { type: "dialog-close", dialog: "question", choice: "save" },
@@ -49,8 +48,10 @@ const TABLE: Record<string, Record<RowPhase, string>> = {
   "Escape, changed": { untouched: "asking | ask", typed: "asking | ask", saving: "asking | ask", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "question opens": { untouched: "asking |", typed: "asking |", saving: "asking |", unknown: "asking |", held: "asking |", asking: "asking |" },
-  "attach dialog opens": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
-  "match question opens": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
+  // Every dialog of the row only holds it: nothing is saved or asked as it opens.
+  ...Object.fromEntries(
+    ROW_DIALOGS.map((dialog) => [`${dialog} dialog opens`, { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" }]),
+  ),
   Stay: { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "typed |" },
   Discard: { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "typed | close" },
   "Save & Close": { untouched: "untouched |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "saving | save!" },
@@ -110,11 +111,13 @@ const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "after a save, a field typed in takes pushes again", events: [focus("date"), key("date"), { type: "enter", close: false }, { type: "answer", outcome: "saved", changed: false, sent: ["date"] }, focus("amount"), push("date")], want: ["take date"] },
   { case: "a date typed back to what is stored stays the user's after a save that sent nothing", events: [focus("date"), key("date"), { type: "leave", field: "date", to: "row", rule: "now" }, { type: "answer", outcome: "saved", changed: false, sent: [] }, focus("amount"), push("date")], want: ["tell date"] },
   { case: "the question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "escape", changed: true }, leave("amount")], want: [] },
-  { case: "the attach dialog taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "documents" }, leave("amount")], want: [] },
-  { case: "the match question taking the focus saves nothing", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, leave("amount")], want: [] },
+  ...ROW_DIALOGS.flatMap((dialog) => [
+    { case: `the ${dialog} dialog taking the focus from a box saves nothing`, events: [focus("amount"), key("amount"), { type: "dialog-open", dialog }, leave("amount")], want: [] },
+    { case: `the ${dialog} dialog taking the focus from the row's button is not leaving the row`, events: [focus("amount"), key("amount"), leave("amount", "row"), { type: "dialog-open", dialog }, { type: "leave-row" }], want: [] },
+    { case: `once the ${dialog} dialog closed, leaving the row from its button saves and closes`, events: [{ type: "dialog-open", dialog }, { type: "dialog-close", dialog }, { type: "leave-row" }], want: ["save!"] },
+  ] satisfies { case: string; events: RowEvent[]; want: string[] }[]),
   // Tab from AMOUNT onto a button of the row (the documents cell's): no dialog is open, the box is left.
   { case: "a button of the row taking the focus leaves the box: what was typed is saved", events: [focus("amount"), key("amount"), leave("amount", "row")], want: ["save"] },
-  { case: "the attach dialog taking the focus from the row's button is not leaving the row", events: [focus("amount"), key("amount"), leave("amount", "row"), { type: "dialog-open", dialog: "documents" }, { type: "leave-row" }], want: [] },
   { case: "once the attach dialog closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, key("amount"), leave("amount", "row")], want: ["save"] },
   { case: "once the match question closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-close", dialog: "match" }, key("amount"), leave("amount")], want: ["save!"] },
   { case: "the attach dialog closing leaves the match question holding the row", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, leave("amount")], want: [] },

@@ -33,8 +33,12 @@ export type LeaveRule = "now" | "later" | "none";
 /** Where the focus went: to another box or control of the row, or out of it. */
 export type LeftFor = "row" | "out";
 
-/** The row's own dialogs: its attach dialog, and the question about a stored record like its create. */
-export type RowDialog = "documents" | "match";
+/**
+ * The row's own dialogs: its attach dialog, the viewer of one of its documents, and the question
+ * about a stored record like its create.
+ */
+export const ROW_DIALOGS = ["documents", "viewer", "match"] as const;
+export type RowDialog = (typeof ROW_DIALOGS)[number];
 
 export type RowEvent =
   | { type: "focus"; field: string }

@@ -85,6 +85,40 @@ describe("documents on the record pages", () => {
     expect(await viewer.getByRole("heading").first().textContent()).toBe(path.split("/").pop());
   }, SLOW);
 
+  it("holds an open row while the viewer of one of its documents is open; a click out of the row afterwards closes it with the amount saved once", async () => {
+    // This year's payments without papers get one of the books' stored pages.
+    const page = records("BANK_PAYMENT", YEAR - 1).concat(records("BANK_PAYMENT")).flatMap((r) => r.documents)[0];
+    const bare = records("BANK_PAYMENT").filter((r) => r.documents.length === 0);
+    await suite.server.control("records", { kind: "BANK_PAYMENT", records: bare.map((r) => ({ ...r, documents: [page] })) });
+    const p = await openPage("/bank-payments", "bank-payments");
+    const id = await p.locator('tbody tr[data-row-id]:has(td[data-column-id="docs"] [data-slot="attachment-chip"])').first().getAttribute("data-row-id");
+    const row = p.locator('tr[data-slot="inline-row"]');
+    const updates = () => received("update_bank_payment").filter((r) => String(r.params.id) === id);
+    await p.locator(`tr[data-row-id="${id}"] td[data-column-id="amount"]`).click();
+    await expect.poll(() => p.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("amount");
+    await p.keyboard.press("ControlOrMeta+a");
+    await p.keyboard.type("1234");
+
+    // Leaving AMOUNT for the chip saves it; the viewer the chip opens is the row's own.
+    await row.getByTestId("attachment-chip").first().click();
+    const viewer = p.getByTestId("document-viewer");
+    await viewer.waitFor();
+    await expect.poll(() => updates().length).toBe(1);
+    // The save's answer is in (the upload button is back): the row is still open behind the viewer.
+    await expect.poll(() => row.locator('button[title="Upload attachments (Desktop/Mobile)"]').isEnabled()).toBe(true);
+    expect(await row.count()).toBe(1);
+
+    await p.keyboard.press("Escape");
+    await viewer.waitFor({ state: "detached" });
+    expect(await row.count()).toBe(1);
+    expect(await p.getByRole("dialog", { name: "Unsaved Changes" }).count()).toBe(0);
+
+    await p.getByRole("heading", { level: 1 }).click();
+    await row.waitFor({ state: "detached" });
+    expect(updates()).toHaveLength(1);
+    expect(records("BANK_PAYMENT").find((r) => String(r.id) === id)!.amount).toBe(1234);
+  }, SLOW);
+
   it("keeps a page attached to a new deposit before its first save, under the id the row made", async () => {
     const p = await openPage("/bank-daily-deposits", "bank-daily-deposits", { "selected-year": "2025" });
     await p.getByRole("button", { name: "Add Record" }).click();
