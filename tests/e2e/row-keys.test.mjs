@@ -1,6 +1,7 @@
 // The open row's keys in the real window, where focus, selection and blur come in the engine's
 // own order: Escape after typing asks and stores nothing, a click followed at once by typing
-// replaces the stored amount, and another user's push before the first key is not typed into.
+// replaces the stored amount, another user's push before the first key is not typed into, and
+// focus leaving the row from its buttons or a dialog of its own comes back and closes it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { followLink, signIn, useProgram } from "./harness.mjs";
@@ -90,5 +91,40 @@ test("Tab from a deposit's AMOUNT onto the row's button saves it once, and a cli
   await session.click("main h1");
   await session.waitFor(rowClosed, "the row closed", 20000);
   assert.equal(await amount(), 1500);
+  assert.equal(updates() - before, 1);
+});
+
+test("a document's viewer opened from the open row holds it, gives the focus back to the chip, and a click out of the row then closes it", { skip, timeout: 120000 }, async () => {
+  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
+  const id = await paymentAt(4);
+  const all = [...(await stored()), ...(await server.control("records", { kind: "BANK_PAYMENT", year: year - 1 }))];
+  const page = all.flatMap((r) => r.documents ?? [])[0];
+  await setAmount(id, 1462);
+  const record = (await stored()).find((r) => r.id === id);
+  const withPage = { ...record, documents: [page], updatedAt: new Date().toISOString() };
+  await server.control("records", { kind: "BANK_PAYMENT", records: [withPage] });
+  server.push("DATA_CHANGED", { type: "BankPayment", action: "update", data: withPage, id, client_id: "another-window" });
+  const CHIP = 'tr[data-slot="inline-row"] [data-slot="row-documents"] [data-testid="attachment-chip"]';
+  const viewerOpen = async () => (await session.execute(`return document.querySelector('[data-testid="document-viewer"]') !== null;`)) === true;
+  const updates = () => server.received({ command: "update_bank_payment" }).filter((r) => r.params.id === id).length;
+  const before = updates();
+  await session.waitFor(async () => (await session.execute(`return document.querySelector('tr[data-row-id="${id}"] td[data-column-id="docs"] [data-slot="attachment-chip"]') !== null;`)) === true, "the chip listed", 20000);
+
+  await session.clickThenKeys(amountCell(id), [..."1500"]);
+  // The documents column lies past the window's right edge: the table is scrolled to it, as the user would.
+  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'nearest', inline: 'center' });", [CHIP]);
+  await session.click(CHIP);
+  await session.waitFor(viewerOpen, "the viewer", 20000);
+  await session.waitFor(async () => (await amountOf(id)) === 1500, "the amount saved as the box was left", 20000);
+  assert.equal(await rowClosed(), false);
+
+  await session.keys([], [ESCAPE]);
+  await session.waitFor(async () => !(await viewerOpen()), "the viewer closed", 20000);
+  await session.waitFor(() => session.execute("return document.activeElement === document.querySelector(arguments[0]);", [CHIP]), "the focus back on the chip", 20000);
+  assert.equal(await rowClosed(), false);
+
+  await session.click("main h1");
+  await session.waitFor(rowClosed, "the row closed", 20000);
+  assert.equal(await amountOf(id), 1500);
   assert.equal(updates() - before, 1);
 });
