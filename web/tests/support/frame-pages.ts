@@ -34,7 +34,7 @@ export interface PageRows<Row> {
  * The rows one after another in one page. A row that failed may have left the page anywhere: the
  * next row starts on a new page (and server).
  */
-export function rowsInOnePage<Row>(suite: TimingSuite, table: PageRows<Row>) {
+export function rowsInOnePage<Row>(suite: Pick<TimingSuite, "within">, table: PageRows<Row>) {
   describe.concurrent(table.name, () => {
     let page: SharedPage | undefined;
     const close = async (old: SharedPage | undefined) => {
