@@ -1,12 +1,12 @@
-// Rows of the frame's view tables that share one signed-in page, one after another: a page costs
-// seconds of processor time to open, a new document in it (the row's route) far less.
+// Rows of a table that share one page, one after another: a page costs seconds of processor time
+// to open, a new document in it (the row's route) far less.
 import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
 import type { Closable, TestServer } from "./browser";
 import type { TimingSuite } from "./create-timings";
 
-/** A page rows share and the server it is signed in to; `broken` once a row failed in it. */
+/** A page rows share and the server it is on; `broken` once a row failed in it. */
 export interface SharedPage {
   server: TestServer;
   ends: Closable[];
@@ -24,7 +24,7 @@ export interface PageRows<Row> {
   keepServer?: boolean;
   /** Runs again after a failure, on a new page: as the run says, unless given. */
   retry?: number;
-  /** Puts the page, open and signed in as the last row left it, back to where a row starts: false if it could not. */
+  /** Puts the page, open as the last row left it, back to where a row starts: false if it could not. */
   tidy(page: SharedPage): Promise<boolean>;
   /** Runs the row; with `page.p` unset it opens the page (see showRoute). */
   run(page: SharedPage, row: Row): Promise<void>;
@@ -72,7 +72,7 @@ export async function showRoute(suite: TimingSuite, page: SharedPage, path: stri
 }
 
 /** The page shows its user and its connection is signed in (a loaded machine may take a while). */
-export async function signedInAgain(p: Page) {
+async function signedInAgain(p: Page) {
   await p.locator('[data-slot="navbar-user"]').waitFor({ timeout: 60_000 });
   await p.locator('[data-slot="server-connection-indicator"][data-signed-in="true"]').waitFor({ timeout: 60_000 });
 }
