@@ -13,13 +13,11 @@ import { PREVIEW_CHANGED } from "@/components/tally/tally-post-provider";
 import { STORAGE_KEYS } from "@/lib/constants";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { expect, newDouble, runClockUntilSignedIn, startServer, type TestServer } from "../../support/browser";
-import { timingSuite } from "../../support/create-timings";
-import { rowsInOnePage, showRoute, type SharedPage } from "../../support/frame-pages";
+import { browserSuite, expect, newDouble, runClockUntilSignedIn, startServer, type TestServer } from "../../support/browser";
 import { toast } from "../../nav/e2e/session";
 import { sampleStatement } from "../../statements/fixtures.mjs";
 
-const shared = timingSuite();
+const shared = browserSuite();
 let server: TestServer;
 // The test server's in-process parts the rows read and steer.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -55,32 +53,6 @@ async function openWindow(path: string, storage: Record<string, string> = {}): P
   // Several seeded pages load at once: on a loaded machine the first of them take a while.
   await p.locator('[data-slot="navbar-user"]', { hasText: "Admin" }).waitFor({ timeout: 60_000 });
   return { p, token };
-}
-
-// Rows share windows: a window's session token, kept from its opening.
-const tokens = new WeakMap<Page, string>();
-
-/**
- * The row's window on `path`: the page's own window, a new document of it (its storage put in
- * first: such a row runs last in its page), or one opened for it. Answers once the last
- * document's connection has gone.
- */
-async function windowOf(page: SharedPage, path: string, storage: Record<string, string> = {}): Promise<{ p: Page; token: string }> {
-  if (page.p && Object.keys(storage).length > 0) await page.p.evaluate((entries) => Object.entries(entries).forEach(([k, v]) => localStorage.setItem(k, v)), storage);
-  const p = await showRoute(shared, page, path, async () => {
-    const opened = await openWindow(path, storage);
-    tokens.set(opened.p, opened.token);
-    return opened.p;
-  });
-  const token = tokens.get(p)!;
-  await expect.poll(() => [...inner().conns.values()].filter((c: { token?: string }) => c.token === token).length).toBe(1);
-  return { p, token };
-}
-
-/** Rows in `pages` windows, dealt out in turn; a row with storage of its own runs last in its window. */
-function inWindows<R extends { view: ViewShowingServerState }>(rows: R[], pages: number): R[][] {
-  const storageLast = (a: R, b: R) => Number(!!ROWS[a.view].storage) - Number(!!ROWS[b.view].storage);
-  return Array.from({ length: pages }, (_, i) => rows.filter((_, n) => n % pages === i).sort(storageLast));
 }
 
 // Stops the page's time a moment ahead of its own now (a loaded machine may take that moment
@@ -464,26 +436,12 @@ describe.concurrent("a view after its window was disconnected", () => {
   beforeAll(async () => {
     for (const view of VIEWS_SHOWING_SERVER_STATE) await ROWS[view].arrange?.();
   });
-  const rows = VIEWS_SHOWING_SERVER_STATE.filter((v) => !(v in ALONE)).map((view) => ({ view }));
-  inWindows(rows, 3).forEach((own, i) =>
-    rowsInOnePage(shared, {
-      name: `window ${i + 1} of 3`,
-      rows: own,
-      title: ({ view }) => `${view} shows what the server holds, changed while the connection was down`,
-      ...ONE_SERVER,
-      retry: 0,
-      run: (page, { view }) => dropAndChange(page, view),
-    }),
+  it.each(VIEWS_SHOWING_SERVER_STATE.filter((v) => !(v in ALONE)).map((view) => ({ view })))(
+    "$view shows what the server holds, changed while the connection was down",
+    { retry: 0, timeout: 120_000 },
+    async ({ view }) => dropAndChange(view),
   );
 });
-
-// Every row's window is on the file's one server, and the rows of a window run one after another;
-// a row whose time stood still leaves its window's clock held.
-const ONE_SERVER = {
-  server: async () => server,
-  keepServer: true,
-  tidy: async ({ p }: SharedPage) => (await p!.clock.resume(), true),
-};
 
 // Rows whose change every other view's page shows too, run once the others are done.
 const ALONE: { readonly [V in ViewShowingServerState]?: string } = {
@@ -491,26 +449,24 @@ const ALONE: { readonly [V in ViewShowingServerState]?: string } = {
   "statement-import": "the imported lines are last year's, which the reconciliation row shows empty",
 };
 describe("a view after its window was disconnected, while no other view is checked", () => {
-  rowsInOnePage(shared, {
-    name: "one window",
-    rows: Object.keys(ALONE).map((view) => ({ view: view as ViewShowingServerState })),
-    title: ({ view }) => `${view} shows what the server holds, changed while the connection was down`,
-    ...ONE_SERVER,
-    run: async (page, { view }) => {
+  it.each(Object.keys(ALONE).map((view) => ({ view: view as ViewShowingServerState })))(
+    "$view shows what the server holds, changed while the connection was down",
+    { timeout: 120_000 },
+    async ({ view }) => {
       const tally = structuredClone(inner().tally.settings);
       try {
-        await dropAndChange(page, view);
+        await dropAndChange(view);
       } finally {
         Object.assign(inner().tally.settings, tally);
       }
     },
-  });
+  );
 });
 
-async function dropAndChange(page: SharedPage, view: ViewShowingServerState) {
+async function dropAndChange(view: ViewShowingServerState) {
   const row = ROWS[view];
   if (!row) throw new Error(`no row for ${view}`);
-  const { p, token } = await windowOf(page, row.path, row.storage);
+  const { p, token } = await openWindow(row.path, row.storage);
   await row.ready(p);
 
   // The page's time stands still from the drop until the change is stored: its reconnection
@@ -593,12 +549,10 @@ const WAITING: Record<ViewShowingServerState, Waiting | string> = {
 // One at a time: the server's scripts hold the next such read of any page.
 describe("a view whose read waits for another answer", () => {
   const rows = Object.entries(WAITING).flatMap(([view, w]) => (typeof w === "string" ? [] : [{ view: view as ViewShowingServerState, ...w }]));
-  rowsInOnePage(shared, {
-    name: "one window",
-    rows: inWindows(rows, 1)[0],
-    title: ({ view, answered }) => `${view} shows a change pushed after ${answered} was answered`,
-    ...ONE_SERVER,
-    run: async (page, { view, answered, held, readAgain, heldDrawn, ...own }) => {
+  it.each(rows)(
+    "$view shows a change pushed after $answered was answered",
+    { timeout: 120_000 },
+    async ({ view, answered, held, readAgain, heldDrawn, ...own }) => {
       const row = { ...ROWS[view], ...own };
       await row.arrange?.();
       const handler = (command: string) => inner().commands.get(command).handler;
@@ -615,7 +569,7 @@ describe("a view whose read waits for another answer", () => {
       const newerRead = new Promise<void>((resolve) => (readAgainAnswered = resolve));
       if (readAgain) server.script(readAgain, telling(readAgain, readAgainAnswered), { times: 1 });
       try {
-        const { p } = await windowOf(page, row.path, row.storage);
+        const { p } = await openWindow(row.path, row.storage);
         await firstAnswered;
         await row.change();
         if (readAgain) {
@@ -631,5 +585,5 @@ describe("a view whose read waits for another answer", () => {
         for (const command of [held, answered, readAgain]) if (command) server.clearScripts(command);
       }
     },
-  });
+  );
 });
