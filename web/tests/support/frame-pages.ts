@@ -19,11 +19,8 @@ export interface PageRows<Row> {
   name: string;
   rows: Row[];
   title(row: Row): string;
-  /** A server for a new page: its own, or the file's (`keepServer`). */
+  /** A server of its own for a new page. */
   server(): Promise<TestServer>;
-  keepServer?: boolean;
-  /** Runs again after a failure, on a new page: as the run says, unless given. */
-  retry?: number;
   /** Puts the page, open as the last row left it, back to where a row starts: false if it could not. */
   tidy(page: SharedPage): Promise<boolean>;
   /** Runs the row; with `page.p` unset it opens the page (see showRoute). */
@@ -40,7 +37,7 @@ export function rowsInOnePage<Row>(suite: Pick<TimingSuite, "within">, table: Pa
     const close = async (old: SharedPage | undefined) => {
       if (!old) return;
       for (const end of old.ends.splice(0)) await end.close().catch(() => {});
-      if (!table.keepServer) await old.server.close();
+      await old.server.close();
     };
     afterAll(() => close(page));
     const ready = async (): Promise<SharedPage> => {
@@ -49,8 +46,7 @@ export function rowsInOnePage<Row>(suite: Pick<TimingSuite, "within">, table: Pa
       return (page = { server: await table.server(), ends: [], broken: false });
     };
     for (const row of table.rows) {
-      const retry = table.retry === undefined ? {} : { retry: table.retry };
-      it.sequential(table.title(row), { ...retry, timeout: 120_000 }, async ({ onTestFailed }) => {
+      it.sequential(table.title(row), { timeout: 120_000 }, async ({ onTestFailed }) => {
         let own: SharedPage | undefined;
         onTestFailed(() => void (own && (own.broken = true)));
         own = await ready();
