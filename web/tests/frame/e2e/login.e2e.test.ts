@@ -2,7 +2,8 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { receivedSoFar } from "../../nav/e2e/session";
-import { browserSuite, newDouble, pathAndQuery, saveShot, shotsDir, type NativeDouble, type PageOptions } from "../../support/browser";
+import { browserSuite, newDouble, newPage, pathAndQuery, saveShot, shotsDir, startServer, type NativeDouble, type PageOptions, type TestServer } from "../../support/browser";
+import { rowsInOnePage } from "../../support/frame-pages";
 
 const suite = browserSuite({ server: {} });
 const open = (double: NativeDouble, options?: PageOptions) => suite.open(double, options);
@@ -10,9 +11,51 @@ const SHOTS = shotsDir("velk-frame-shots");
 
 const toast = (p: Page, text: string) => p.locator("[data-sonner-toast]", { hasText: text });
 
-async function connectFromForm(p: Page) {
-  await p.locator("#serverUrl").fill(`127.0.0.1:${suite.server.port}`);
+async function connectFromForm(p: Page, server: TestServer = suite.server) {
+  await p.locator("#serverUrl").fill(`127.0.0.1:${server.port}`);
   await p.getByRole("button", { name: "Connect to Server" }).click();
+}
+
+/**
+ * Rows that each start signed out, in a window whose bridge's double `double` makes, one after
+ * another in one window on a server with an administrator: between rows the server's steering is
+ * reset, the window's storage cleared and its double made as new, and each row loads its page anew.
+ */
+function signedOutRows<R>(name: string, rows: R[], title: (row: R) => string, double: (server: TestServer) => NativeDouble, run: (p: Page, server: TestServer, row: R) => Promise<void>) {
+  const doubles = new WeakMap<Page, NativeDouble>();
+  rowsInOnePage({ within: (_page, fn) => fn() }, {
+    name,
+    rows,
+    title,
+    server: async () => {
+      const server = await startServer();
+      await server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
+      return server;
+    },
+    tidy: async ({ server, p }) => {
+      await server.control("reset");
+      await p!.evaluate(() => (localStorage.clear(), sessionStorage.clear()));
+      Object.assign(doubles.get(p!)!, double(server));
+      return true;
+    },
+    run: async (page, row) => {
+      if (!page.p) {
+        const made = double(page.server);
+        const { page: p, end } = await newPage(suite.browser, made);
+        page.ends.push(end);
+        doubles.set((page.p = p), made);
+      }
+      await run(page.p, page.server, row);
+    },
+  });
+}
+
+/** A double whose native side is connected to the server. */
+function configured(server: TestServer): NativeDouble {
+  const url = `ws://127.0.0.1:${server.port}/ws`;
+  const double = newDouble({ server_url: url });
+  double.native = { connected: true, url, error: null };
+  return double;
 }
 
 describe("fresh window without a server address", () => {
@@ -66,21 +109,25 @@ describe("fresh window without a server address", () => {
     expect(await p.locator("#pin").inputValue()).toBe("9999");
   });
 
-  it.each([
-    ["%2Fbank-payments%3Fyear%3D2025", "/bank-payments?year=2025"],
-    ["%2F%2Fevil.example%2Fx", "/dashboard"],
-    ["https%3A%2F%2Fevil.example%2F", "/dashboard"],
-    ["%2F%5Cevil.example", "/dashboard"],
-    ["", "/dashboard"],
-  ])("after sign-in with returnUrl=%j the window lands on %s", async (returnUrl, landing) => {
-    await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
-    const p = await open(newDouble());
-    await p.goto(`${suite.site.url}/login${returnUrl ? `?returnUrl=${returnUrl}` : ""}`);
-    await connectFromForm(p);
-    await p.locator("#pin").fill("1234");
-    await p.getByRole("button", { name: "Sign In" }).click();
-    await p.waitForURL((u) => u.origin === suite.site.url && u.pathname + u.search === landing);
-  });
+  signedOutRows(
+    "the returnUrl rows in one window",
+    [
+      ["%2Fbank-payments%3Fyear%3D2025", "/bank-payments?year=2025"],
+      ["%2F%2Fevil.example%2Fx", "/dashboard"],
+      ["https%3A%2F%2Fevil.example%2F", "/dashboard"],
+      ["%2F%5Cevil.example", "/dashboard"],
+      ["", "/dashboard"],
+    ],
+    ([returnUrl, landing]) => `after sign-in with returnUrl=${JSON.stringify(returnUrl)} the window lands on ${landing}`,
+    () => newDouble(),
+    async (p, server, [returnUrl, landing]) => {
+      await p.goto(`${suite.site.url}/login${returnUrl ? `?returnUrl=${returnUrl}` : ""}`);
+      await connectFromForm(p, server);
+      await p.locator("#pin").fill("1234");
+      await p.getByRole("button", { name: "Sign In" }).click();
+      await p.waitForURL((u) => u.origin === suite.site.url && u.pathname + u.search === landing);
+    },
+  );
 
   it("keeps only digits, at most four, in a PIN field and refuses three digits", async () => {
     await suite.server.control("user", { name: "Admin", pin: "1234", role: "ADMIN" });
@@ -254,22 +301,24 @@ describe("configured server address", () => {
     expect(await p.evaluate(() => (window as unknown as { __seen: unknown }).__seen)).toEqual({ spinner: 0, badge: 1 });
   });
 
-  it.each([
-    ["/transactions", "/login?returnUrl=%2Ftransactions"],
-    ["/admin/settings/", "/login?returnUrl=%2Fadmin%2Fsettings%2F"],
-    ["/no-such-page", "/login?returnUrl=%2Fdashboard"],
-    ["/m-upload", "/m-upload"],
-    ["/m-upload.html?sessionId=abc", "/m-upload.html?sessionId=abc"],
-    ["/m-upload-extra", "/login?returnUrl=%2Fdashboard"],
-  ])("signed out, a full load of %s ends at %s", async (start, end) => {
-    const url = `ws://127.0.0.1:${suite.server.port}/ws`;
-    const double = newDouble({ server_url: url });
-    double.native = { connected: true, url, error: null };
-    const p = await open(double);
-    await p.goto(`${suite.site.url}${start}`);
-    await p.waitForURL((u) => u.pathname + u.search === end);
-    // The page it ends on is drawn: the sign-in form (once connected) or the phone page's card.
-    await (end.startsWith("/login") ? p.locator("#pin") : p.locator("h1").first()).waitFor();
-    expect(pathAndQuery(p)).toBe(end);
-  });
+  signedOutRows(
+    "the full loads in one window",
+    [
+      ["/transactions", "/login?returnUrl=%2Ftransactions"],
+      ["/admin/settings/", "/login?returnUrl=%2Fadmin%2Fsettings%2F"],
+      ["/no-such-page", "/login?returnUrl=%2Fdashboard"],
+      ["/m-upload", "/m-upload"],
+      ["/m-upload.html?sessionId=abc", "/m-upload.html?sessionId=abc"],
+      ["/m-upload-extra", "/login?returnUrl=%2Fdashboard"],
+    ],
+    ([start, end]) => `signed out, a full load of ${start} ends at ${end}`,
+    configured,
+    async (p, _server, [start, end]) => {
+      await p.goto(`${suite.site.url}${start}`);
+      await p.waitForURL((u) => u.pathname + u.search === end);
+      // The page it ends on is drawn: the sign-in form (once connected) or the phone page's card.
+      await (end.startsWith("/login") ? p.locator("#pin") : p.locator("h1").first()).waitFor();
+      expect(pathAndQuery(p)).toBe(end);
+    },
+  );
 });

@@ -3,16 +3,17 @@
 // the connection drops with the server storing the write after it. Each row ends with what the
 // page shows beside what the server stored: the settled state, whichever way it was settled.
 import type { Page } from "playwright-core";
-import { describe, it } from "vitest";
+import { describe } from "vitest";
 
 import type { ViewShowingServerState } from "@/lib/writes/read-again";
 
 import { authsSoFar, connectedAgain, openSignedIn, toast } from "../../nav/e2e/session";
-import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { expect, noticesRead, PAST_WRITE_WAIT_MS, runClockUntil, startServer, type TestServer } from "../../support/browser";
+import { timingSuite } from "../../support/create-timings";
+import { rowsInOnePage, showRoute } from "../../support/frame-pages";
 import { deleteFromRowMenu, recordRow } from "../../support/record-rows";
 
-// Each row has a seeded server of its own, so every row may run beside the others.
-const suite = browserSuite({ server: { seed: true } });
+const suite = timingSuite();
 const YEAR = new Date().getFullYear();
 
 type Ctx = { conn: { ws: { terminate(): void } } };
@@ -338,7 +339,9 @@ const TIMINGS: Timing[] = [
       server.script(c.command, { fn: async (ctx: Ctx) => (await gate, real(ctx)) }, { times: 1 });
       await c.press(p, mark);
       await server.waitForCommand(c.command);
-      await p.clock.runFor(30_500);
+      // The wait counts from when the page sees the request leave, which on a busy machine may
+      // come after a long jump of the clock: a second at a time until it says it has no answer.
+      await runClockUntil(p, PAST_WRITE_WAIT_MS, () => toast(p, NO_ANSWER_YET).isVisible());
       await toast(p, NO_ANSWER_YET).waitFor();
       release();
     },
@@ -361,20 +364,40 @@ const TIMINGS: Timing[] = [
   },
 ];
 
-const ROWS = Object.entries(CONTROLS).flatMap(([view, controls]) =>
-  controls.flatMap((c) => TIMINGS.map((t) => ({ name: `${view} ${c.command}, ${t.short}`, c, t }))),
+type Row = { name: string; c: Control; t: Timing };
+
+// A page's rows run one after another on a seeded server of the page's own, the pages beside each
+// other: two pages per timing, the controls dealt out to them in turn. So a control's two rows
+// write to two servers, and the statement file's Delete and the auto-match Confirm to two (the one
+// takes away the lines the other would confirm, the other keeps the file from being deleted).
+const CONTROL_LIST = Object.entries(CONTROLS).flatMap(([view, controls]) => controls.map((c) => ({ view, c })));
+const PAGES = TIMINGS.flatMap((t) =>
+  [0, 1].map((half) => ({
+    name: `one page per half of the controls: ${t.timing} (${half + 1} of 2)`,
+    rows: CONTROL_LIST.filter((_, i) => i % 2 === half).map(({ view, c }): Row => ({ name: `${view} ${c.command}, ${t.short}`, c, t })),
+  })),
 );
 
-describe.concurrent("a page write whose answer did not come shows what the server stored", () => {
-  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ c, t }) => {
-    const server = suite.server;
-    const arranged = (await c.arrange?.(server)) ?? "";
-    const p = await openSignedIn(suite, "Admin", c.path, { clock: true, width: 1600 });
-    const mark = (await c.ready(p, server, arranged)) ?? arranged;
-    await t.drive(p, server, c, mark);
-    await c.showsStored(p, mark);
-    expect(await c.stored(server, mark)).toBe(true);
-    await toast(p, c.done ?? DONE_AFTER_ALL).waitFor();
-    expect(server.received({ command: c.command })).toHaveLength(1);
-  });
+describe("a page write whose answer did not come shows what the server stored", () => {
+  for (const { name, rows } of PAGES) {
+    rowsInOnePage(suite, {
+      name,
+      rows,
+      title: (row) => row.name,
+      server: async () => noticesRead(await startServer({ seed: true })),
+      // The server's scripts and log back to normal; the page is on the row's route anew once arranged.
+      tidy: async ({ server }) => (await server.control("reset"), true),
+      run: async (page, { c, t }) => {
+        const server = page.server;
+        const arranged = (await c.arrange?.(server)) ?? "";
+        const p = await showRoute(suite, page, c.path, () => openSignedIn(suite, "Admin", c.path, { clock: true, width: 1600 }));
+        const mark = (await c.ready(p, server, arranged)) ?? arranged;
+        await t.drive(p, server, c, mark);
+        await c.showsStored(p, mark);
+        expect(await c.stored(server, mark)).toBe(true);
+        await toast(p, c.done ?? DONE_AFTER_ALL).waitFor();
+        expect(server.received({ command: c.command })).toHaveLength(1);
+      },
+    });
+  }
 });
