@@ -475,14 +475,14 @@ const groupName = (g: Group) =>
   `one page ${g.who === "Admin" ? "as an administrator" : "as a clerk"}, the author ${g.audit === "full" ? "named with a user id" : "named only"}${g.deskAhead ? ", the desk's clock ahead" : ""}`;
 
 /** A group's page and the test server it is signed in to; `broken` once a row failed in it. */
-interface Slot {
+export interface Slot {
   server: TestServer;
   ends: Closable[];
   p?: Page;
   broken: boolean;
 }
 
-async function closeSlot(slot: Slot | undefined) {
+export async function closeSlot(slot: Slot | undefined) {
   if (!slot) return;
   for (const end of slot.ends.splice(0)) await end.close().catch(() => {});
   await slot.server.close();
@@ -523,7 +523,7 @@ async function newSlot(): Promise<Slot> {
 
 // Takes the page as the last row left it to a row's start: the server's scripts, log and modes back
 // to normal, no row open, the connection signed in and every toast gone. Answers whether it could.
-async function tidy(slot: Slot): Promise<boolean> {
+export async function tidy(slot: Slot): Promise<boolean> {
   const p = slot.p!;
   try {
     await slot.server.control("reset");
