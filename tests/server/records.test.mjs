@@ -214,6 +214,19 @@ test("a user's last action under another user's later change: refused, unless th
   assert.equal(server.laterChangeRefusal, true);
 });
 
+test("end-redo leaves nothing to redo of the changes undone so far, and what is undone later can be redone", async () => {
+  const year = freshYear();
+  const rec = ok(await payment(clerk, { year, amount: 100 }));
+  ok(await clerk.call("update_bank_payment", { id: rec.id, request: { amount: 200 } }));
+  ok(await clerk.call("undo_last_action", { userId: null }));
+  assert.equal(await server.control("end-redo"), null);
+  assert.match(refused(await clerk.call("redo_last_action", { userId: null })).message, /nothing to redo/i);
+  assert.deepEqual(ok(await clerk.call("get_undoable_actions", {})).redoable, []);
+  ok(await clerk.call("update_bank_payment", { id: rec.id, request: { amount: 300 } }));
+  ok(await clerk.call("undo_last_action", { userId: null }));
+  assert.deepEqual(ok(await clerk.call("redo_last_action", { userId: null })), { entityType: "BANK_PAYMENT", action: "UPDATE", batched: false, undone: 1 });
+});
+
 test("receipts never take their Tally flags from a request; deposits keep the client's id once", async () => {
   const year = freshYear();
   const r = ok(await admin.call("create_bank_receipt", { request: { year, amount: 10 } }));

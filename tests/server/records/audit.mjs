@@ -187,6 +187,12 @@ export function installAudit(server, store, { announce }) {
     server.laterChangeRefusal = on !== false && on !== 'false';
     return { on: server.laterChangeRefusal };
   });
+  // Every change undone so far can no longer be redone, as after a later change of its record: a
+  // table of rows on one server starts each row with nothing to redo.
+  server.registerControl('end-redo', () => {
+    for (const e of undone) e.redoable = false;
+    return null;
+  });
   server.registerControl('audit-shape', ({ shape } = {}) => {
     if (shape !== 'name-only' && shape !== 'full') throw new CommandError('shape must be "name-only" or "full"', 400);
     server.auditShape = shape;

@@ -475,14 +475,14 @@ const groupName = (g: Group) =>
   `one page ${g.who === "Admin" ? "as an administrator" : "as a clerk"}, the author ${g.audit === "full" ? "named with a user id" : "named only"}${g.deskAhead ? ", the desk's clock ahead" : ""}`;
 
 /** A group's page and the test server it is signed in to; `broken` once a row failed in it. */
-interface Slot {
+export interface Slot {
   server: TestServer;
   ends: Closable[];
   p?: Page;
   broken: boolean;
 }
 
-async function closeSlot(slot: Slot | undefined) {
+export async function closeSlot(slot: Slot | undefined) {
   if (!slot) return;
   for (const end of slot.ends.splice(0)) await end.close().catch(() => {});
   await slot.server.close();
@@ -523,18 +523,13 @@ async function newSlot(): Promise<Slot> {
 
 // Takes the page as the last row left it to a row's start: the server's scripts, log and modes back
 // to normal, no row open, the connection signed in and every toast gone. Answers whether it could.
-async function tidy(slot: Slot): Promise<boolean> {
+export async function tidy(slot: Slot): Promise<boolean> {
   const p = slot.p!;
   try {
     await slot.server.control("reset");
     await inlineRow(p).waitFor({ state: "detached", timeout: 5_000 });
     await p.locator('[data-slot="server-connection-indicator"][data-signed-in="true"]').waitFor({ timeout: 5_000 });
-    // Clicked in the page, so that the mouse stays off the toasts (hovered, they stay).
-    for (let i = 0; i < 5 && (await p.locator("[data-sonner-toast]").count()) > 0; i++) {
-      await p.evaluate(() => document.querySelectorAll<HTMLElement>("[data-sonner-toast] [data-close-button]").forEach((b) => b.click()));
-      await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 2_000 }).catch(() => {});
-    }
-    return (await p.locator("[data-sonner-toast]").count()) === 0;
+    return await closeToasts(p);
   } catch {
     return false;
   }
@@ -601,4 +596,14 @@ async function runRow(suite: BrowserSuite, path: CreatePath, p: Page, { drive, t
   expect(suite.server.received({ command: path.command })).toHaveLength(want.creates);
   // Every one of them is listed on the page.
   for (const r of tagged) await expect.poll(() => p.locator(`tbody tr[data-row-id="${String(r.id)}"]`).count()).toBe(1);
+}
+
+/** Closes every toast on the page; answers whether none is left. */
+export async function closeToasts(p: Page): Promise<boolean> {
+  // Clicked in the page, so that the mouse stays off the toasts (hovered, they stay).
+  for (let i = 0; i < 5 && (await p.locator("[data-sonner-toast]").count()) > 0; i++) {
+    await p.evaluate(() => document.querySelectorAll<HTMLElement>("[data-sonner-toast] [data-close-button]").forEach((b) => b.click()));
+    await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 2_000 }).catch(() => {});
+  }
+  return (await p.locator("[data-sonner-toast]").count()) === 0;
 }

@@ -9,13 +9,14 @@ import { describe, expect, it } from "vitest";
 import { UNDO_NOTE, UNSEEN_WRITES, type UnseenWrite } from "@/lib/writes/not-seen-yet";
 import { UNDO_NOT_AGAIN } from "@/lib/api/write-rules";
 
-import { browserSuite, newDouble, saveShot, shotsDir, type NativeDouble } from "../../support/browser";
+import { newDouble, noticesRead, saveShot, shotsDir, startServer, type NativeDouble } from "../../support/browser";
+import { goTo, pageRows } from "../../support/activity-rows";
 import { authsSoFar, connectedAgain, noteToasts, receivedSoFar, signIn, toast, toastsSoFar } from "../../nav/e2e/session";
-import { inlineRow } from "../../support/create-timings";
+import { closeToasts, inlineRow, timingSuite } from "../../support/create-timings";
 import { deleteFromRowMenu } from "../../support/record-rows";
 import { paymentCreate } from "../../support/payment-create";
 
-const suite = browserSuite({ server: { seed: true } });
+const suite = timingSuite();
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const server = () => suite.server as any;
 const received = (command: string) => suite.server.received({ command });
@@ -50,17 +51,39 @@ function held(command: string, { drop = false, store = "late" as "now" | "late" 
 }
 
 // The window's native double, whose log lines outlast the toasts a moved clock dismisses.
-let double: NativeDouble;
-const logged = (text: string) => double.calls.some((c) => c.cmd === "log_message" && String(c.args.message).includes(text));
+const doubles = new WeakMap<Page, NativeDouble>();
+const logged = (p: Page, text: string) => doubles.get(p)!.calls.some((c) => c.cmd === "log_message" && String(c.args.message).includes(text));
 
-async function signedIn(path: string, clock = false): Promise<Page> {
+async function signedInWindow(path: string, clock: boolean): Promise<Page> {
   const url = `ws://127.0.0.1:${suite.server.port}/ws`;
-  double = newDouble({ server_url: url });
+  const double = newDouble({ server_url: url });
   double.native = { connected: true, url, error: null };
   const p = await suite.open(double, { width: 1600 });
+  doubles.set(p, double);
   if (clock) await p.clock.install();
   await signIn(p, suite.site.url, "Admin", path);
   return p;
+}
+
+// A signed-in page costs seconds of processor time: the rows run one after another in a few pages,
+// each on a seeded server of its own, reset between rows. The row without a fake clock has a page
+// of its own; the table of writes not seen yet has its own page and books, as its auto add takes
+// the same statement lines as the auto add row's.
+const seeded = async () => noticesRead(await startServer({ seed: true }));
+const ownClock = pageRows(suite, { server: seeded, open: () => signedInWindow("/dashboard", false) });
+const fakeClock = pageRows(suite, { server: seeded, open: () => signedInWindow("/dashboard", true) });
+const unseenTable = pageRows(suite, { server: seeded, open: () => signedInWindow("/bank-payments", true) });
+
+/**
+ * The row's page at `path`, its log of native calls from now on only the row's. The page was open
+ * while the row made what it acts on: it has taken in the server's pushes of it first, as a page
+ * opened after them would have read it, and shows no toast of them.
+ */
+async function signedIn(p: Page, path: string): Promise<Page> {
+  await receivedSoFar(suite.server);
+  if (!(await closeToasts(p))) throw new Error("a toast stays on the page");
+  doubles.get(p)!.calls.length = 0;
+  return goTo(p, suite.site.url, path);
 }
 
 const admin = () => [...suite.server.users.values()].find((u) => u.name === "Admin");
@@ -80,9 +103,9 @@ const paymentsNow = () => (suite.server.recordStore.list("BANK_PAYMENT", YEAR) a
 const countStored = (ids: string[]) => ids.filter((id) => paymentsNow().includes(id)).length;
 
 describe("undo and redo keys", () => {
-  it("a held Ctrl+Z undoes one action: the key's repeats send nothing", { retry: 0, timeout: SLOW }, async () => {
+  it("a held Ctrl+Z undoes one action: the key's repeats send nothing", { retry: 0, timeout: SLOW }, () => ownClock.run(async (page) => {
     const ids = await paymentsByAdmin(8);
-    const p = await signedIn("/dashboard");
+    const p = await signedIn(page, "/dashboard");
     await p.keyboard.down("Control");
     await p.keyboard.down("z");
     await toast(p, "Undid Payment create").waitFor();
@@ -96,7 +119,7 @@ describe("undo and redo keys", () => {
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
     expect(countStored(ids)).toBe(8);
-  });
+  }));
 
   it.each([
     {
@@ -111,11 +134,11 @@ describe("undo and redo keys", () => {
       store: "now" as const,
       settle: async (p: Page) => p.clock.runFor(PAST_THE_WAIT_MS),
     },
-  ])("an undo $how; meanwhile Ctrl+Z sends nothing and says so", { retry: 0, timeout: SLOW }, async ({ drop, store, settle }) => {
+  ])("an undo $how; meanwhile Ctrl+Z sends nothing and says so", { retry: 0, timeout: SLOW }, ({ drop, store, settle }) => fakeClock.run(async (page) => {
     const [id] = await paymentsByAdmin(1);
     await handler("delete_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-del", command: "delete_bank_payment", params: { id: Number(id), client_id: "other-window" } });
     expect(countStored([id])).toBe(0);
-    const p = await signedIn("/dashboard", true);
+    const p = await signedIn(page, "/dashboard");
     // The server restores the payment now or only when it answers; its answer is held or lost.
     const release = held("undo_last_action", { drop, store });
     const auths = authsSoFar(suite.server);
@@ -136,19 +159,19 @@ describe("undo and redo keys", () => {
     await toast(p, UNDO_NOT_AGAIN).waitFor();
     expect(await p.getByRole("button", { name: "Allow sending again" }).count()).toBe(0);
     await settle(p, release);
-    await expect.poll(() => logged('[GlobalUndoRedo] Undid: {"entityType":"BANK_PAYMENT","action":"DELETE"')).toBe(true);
+    await expect.poll(() => logged(p, '[GlobalUndoRedo] Undid: {"entityType":"BANK_PAYMENT","action":"DELETE"')).toBe(true);
     expect(received("undo_last_action")).toHaveLength(1);
     expect(countStored([id])).toBe(1);
     release();
-  });
+  }));
 });
 
 describe("an undo from a view", () => {
-  it("a feed row's undo lost in a drop once done is settled by a read of its record's log; the next undo is not held", { retry: 0, timeout: SLOW }, async () => {
+  it("a feed row's undo lost in a drop once done is settled by a read of its record's log; the next undo is not held", { retry: 0, timeout: SLOW }, () => fakeClock.run(async (page) => {
     const [id] = await paymentsByAdmin(1);
     await handler("update_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-upd", command: "update_bank_payment", params: { id: Number(id), request: { amount: 777 }, client_id: "other-window" } });
     const update = suite.server.auditLog.find((e) => e.action === "UPDATE" && String(e.entityId) === id)!;
-    const p = await signedIn("/dashboard", true);
+    const p = await signedIn(page, "/dashboard");
     await p.locator('[data-slot="activity-button"]').click();
     const row = p.locator(`[data-slot="activity-sheet"] [data-slot="activity-row"][data-id="${String(update.id)}"]`);
     await row.waitFor();
@@ -168,7 +191,7 @@ describe("an undo from a view", () => {
     await expect.poll(() => received("undo_last_action").length).toBe(1);
     expect(received("undo_action")).toHaveLength(1);
     release();
-  });
+  }));
 });
 
 describe("reminder rules", () => {
@@ -178,8 +201,8 @@ describe("reminder rules", () => {
   it.each([
     { how: "stored after the drop: the list read later holds it, and the editor closes", store: true },
     { how: "not stored: the user may send it again, told it may double", store: false },
-  ])("a create lost in a drop, $how", { retry: 0, timeout: SLOW }, async ({ store }) => {
-    const p = await signedIn("/admin/reminders", true);
+  ])("a create lost in a drop, $how", { retry: 0, timeout: SLOW }, ({ store }) => fakeClock.run(async (page) => {
+    const p = await signedIn(page, "/admin/reminders");
     await p.locator('[data-slot="reminder-card"]').first().waitFor();
     const name = `Lost rule ${store}`;
     const release = held("create_reminder_config", { drop: true, store: store ? "late" : "never" });
@@ -207,12 +230,12 @@ describe("reminder rules", () => {
     }
     expect(rules(name)).toHaveLength(1);
     expect(received("create_reminder_config")).toHaveLength(store ? 1 : 2);
-  });
+  }));
 });
 
 describe("auto add", () => {
-  it("a confirm answered after the wait is not a failure: Add stays off until the late answer", { retry: 0, timeout: SLOW }, async () => {
-    const p = await signedIn("/bank-payments", true);
+  it("a confirm answered after the wait is not a failure: Add stays off until the late answer", { retry: 0, timeout: SLOW }, () => fakeClock.run(async (page) => {
+    const p = await signedIn(page, "/bank-payments");
     await p.locator("tbody tr[data-row-id]").first().waitFor();
     await p.getByRole("button", { name: "Auto add" }).click();
     const dialog = p.locator('[data-slot="auto-add-dialog"]');
@@ -234,7 +257,7 @@ describe("auto add", () => {
     const added = (received("confirm_auto_add")[0].params.adds as unknown[]).length;
     expect(paymentsNow().length).toBeLessThanOrEqual(before + added);
     expect(paymentsNow().length).toBeGreaterThan(before);
-  });
+  }));
 });
 
 describe("deletes", () => {
@@ -243,9 +266,9 @@ describe("deletes", () => {
   it.each([
     { how: "a single delete", batch: false },
     { how: "a batch delete", batch: true },
-  ])("$how lost in a drop after the server deleted: the records stay out of the list", { retry: 0, timeout: SLOW }, async ({ batch }) => {
+  ])("$how lost in a drop after the server deleted: the records stay out of the list", { retry: 0, timeout: SLOW }, ({ batch }) => fakeClock.run(async (page) => {
     const ids = await paymentsByAdmin(2);
-    const p = await signedIn("/bank-payments", true);
+    const p = await signedIn(page, "/bank-payments");
     for (const id of ids) await rowOf(p, id).waitFor();
     const command = batch ? "delete_bank_payments_batch" : "delete_bank_payment";
     held(command, { drop: true, store: "now" });
@@ -269,12 +292,12 @@ describe("deletes", () => {
     await receivedSoFar(suite.server);
     for (const id of gone) expect(await rowOf(p, id).count()).toBe(0);
     expect(received(command)).toHaveLength(1);
-  });
+  }));
 });
 
 describe("users", () => {
-  it("a user create lost in a drop and stored after it is listed once the list is read, never told as a PIN in use", { retry: 0, timeout: SLOW }, async () => {
-    const p = await signedIn("/admin/users", true);
+  it("a user create lost in a drop and stored after it is listed once the list is read, never told as a PIN in use", { retry: 0, timeout: SLOW }, () => fakeClock.run(async (page) => {
+    const p = await signedIn(page, "/admin/users");
     await p.getByRole("button", { name: "Add user" }).click();
     const form = p.locator('[data-slot="new-user-form"]');
     await form.getByPlaceholder("User Name").fill("Lost Clerk");
@@ -294,7 +317,7 @@ describe("users", () => {
     expect(await toast(p, "PIN already in use").count()).toBe(0);
     expect(received("create_user")).toHaveLength(1);
     expect(named()).toBe(1);
-  });
+  }));
 });
 
 describe("a write lost in a drop and done only after the page read what it changes", () => {
@@ -441,9 +464,9 @@ describe("a write lost in a drop and done only after the page read what it chang
     },
   };
 
-  it.concurrent.for(UNSEEN_WRITES.map((kind) => ROWS[kind]))("$write: the page says it is not there yet, with its note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, note = MAY_DOUBLE, first = NOT_ANSWERED, path, before, send, done, shown }, { expect }) => {
+  it.for(UNSEEN_WRITES.map((kind) => ROWS[kind]))("$write: the page says it is not there yet, with its note, never that it was not done", { retry: 0, timeout: SLOW }, async ({ command, said, note = MAY_DOUBLE, first = NOT_ANSWERED, path, before, send, done, shown }, { expect }) => unseenTable.run(async (page) => {
     const mark = (await before?.()) ?? "";
-    const p = await signedIn(path, true);
+    const p = await signedIn(page, path);
     const release = held(command, { drop: true, store: "late" });
     const auths = authsSoFar(suite.server);
     await noteToasts(p);
@@ -462,5 +485,5 @@ describe("a write lost in a drop and done only after the page read what it chang
     await shown(p, mark);
     expect(received(command)).toHaveLength(1);
     expect((await toastsSoFar(p)).filter((t) => NEVER_SAID.test(t))).toEqual([]);
-  });
+  }));
 });

@@ -11,17 +11,19 @@ import { afterAll, describe, it } from "vitest";
 import { staleText, UNDO_PLACES, type UndoKind, type UndoPlace } from "@/lib/activity/undo-check";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
-import { browserSuite, expect, saveShot, shotsDir } from "../../support/browser";
-import { openSignedIn, toast } from "../../nav/e2e/session";
+import { expect, saveShot, shotsDir, startServer } from "../../support/browser";
+import { pageRows } from "../../support/activity-rows";
+import { timingSuite } from "../../support/create-timings";
+import { openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-activity-shots");
 const YEAR = new Date().getFullYear();
 
-// One browser for every row, and a server of its own for each: the feed lists the newest entries of
-// the whole log and reads again on any change it hears of, so on one server a row's feed would
-// take in the other rows' changes, even one heard just before the row's window goes deaf. No books:
-// each row makes the few records it needs, and the pages open quickly.
-const suite = browserSuite({ server: {} });
+// A signed-in page costs seconds of processor time: the rows run one after another in two pages,
+// the feed's on the dashboard and the payments page, each on a server of its own, reset between
+// rows. The rows take turns, so a row's feed takes in no other row's changes. No books: each row
+// makes the few records it needs, and the pages open quickly.
+const suite = timingSuite();
 afterAll(() => others.closeAll());
 const others = clientPool(() => `ws://127.0.0.1:${suite.server.port}/ws`);
 
@@ -43,6 +45,28 @@ interface Made {
 type Since = "nothing" | "same field" | "other field" | "batch record";
 const OTHER = { name: "Bea", pin: "4321" };
 
+async function usersServer() {
+  const server = await startServer({});
+  server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
+  server.addUser({ ...OTHER, role: "ADMIN" });
+  return server;
+}
+const feedPage = pageRows(suite, { server: usersServer, open: () => openSignedIn(suite, "Admin", "/dashboard") });
+const paymentsPage = pageRows(suite, { server: usersServer, open: () => openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 }) });
+const ON_THE_DASHBOARD: UndoPlace[] = ["feed row", "batch row"];
+
+/**
+ * Once the window has taken in the pushes of what the row made, before its view opens: the feed
+ * reads again a while after the last change it hears of (its sheet open or not), and that read
+ * must not come after the window goes deaf. Where it came before the row was done making, none follows.
+ */
+async function madeHeard() {
+  const madeAt = Date.now();
+  const reads = () => suite.server.received({ command: "get_recent_activities" }).filter((r) => r.at >= madeAt).length;
+  for (const until = madeAt + 3_000; reads() === 0 && Date.now() < until; ) await new Promise((resolve) => setTimeout(resolve, 25));
+  await receivedSoFar(suite.server);
+}
+
 let serial = 0;
 async function payment(admin: Conn, label: string): Promise<unknown> {
   return ok(await admin.call("create_bank_payment", { request: { year: YEAR, favoredTo: "City Power", description: label, amount: 640, paymentType: "TT" } })).id;
@@ -51,8 +75,8 @@ async function payment(admin: Conn, label: string): Promise<unknown> {
 interface Driver {
   /** Makes what the place shows; for a redo, the change shown is undone already. */
   make(admin: Conn, which: UndoKind, since: Since): Promise<Made>;
-  /** Opens the view on it. */
-  open(made: Made, which: UndoKind): Promise<Page>;
+  /** Opens the view on it in the row's page. */
+  open(p: Page, made: Made, which: UndoKind): Promise<Page>;
   press(p: Page, made: Made, which: UndoKind): Promise<void>;
   /** The press's command as the server received it for this row. */
   command(which: UndoKind, made: Made): [string, (params: Record<string, unknown>) => boolean];
@@ -106,15 +130,13 @@ const recordCommand = (which: UndoKind, made: Made): [string, (params: Record<st
 ];
 const actionDone = (which: UndoKind) => (which === "undo" ? "Action undone" : "Action redone");
 
-async function openFeed(): Promise<Page> {
-  const p = await openSignedIn(suite, "Admin", "/dashboard");
+async function openFeed(p: Page): Promise<Page> {
   await p.locator('[data-slot="activity-button"]').click();
   return p;
 }
 const feed = (p: Page) => p.locator('[data-slot="activity-sheet"]');
 
-async function openPayment(made: Made): Promise<Page> {
-  const p = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 });
+async function openPayment(p: Page, made: Made): Promise<Page> {
   await p.getByLabel("Search table").fill(made.label);
   await p.locator(`tr[data-row-id="${made.ids[0]}"]`).waitFor();
   return p;
@@ -126,8 +148,8 @@ const popover = (p: Page) => p.getByTestId("cell-history");
 const DRIVERS: Record<UndoPlace, Driver> = {
   "feed row": {
     make: updated,
-    async open(made) {
-      const p = await openFeed();
+    async open(page, made) {
+      const p = await openFeed(page);
       await feed(p).locator(`[data-slot="activity-row"][data-id="${made.update!.id}"]`).waitFor();
       return p;
     },
@@ -145,8 +167,8 @@ const DRIVERS: Record<UndoPlace, Driver> = {
   "batch row": {
     // A batch of creates can be undone while its records stand; a batch of deletes, undone, can be redone while they do.
     make: (admin, which) => (which === "undo" ? autoAdded(admin, which) : deletedTogether(admin, which)),
-    async open(made, which) {
-      const p = await openFeed();
+    async open(page, made, which) {
+      const p = await openFeed(page);
       await feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`).getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).waitFor();
       return p;
     },
@@ -165,8 +187,8 @@ const DRIVERS: Record<UndoPlace, Driver> = {
   ...keyDriver("Ctrl+Y", "Control+y"),
   "record history": {
     make: updated,
-    async open(made) {
-      const p = await openPayment(made);
+    async open(page, made) {
+      const p = await openPayment(page, made);
       await p.locator(`tr[data-row-id="${made.ids[0]}"] [data-slot="row-actions"]`).click();
       await p.getByRole("menuitem", { name: "View History" }).click();
       await expect.poll(() => historyDialog(p).getByTestId("history-entry").count()).toBe(logOf(made.ids[0]).length);
@@ -183,8 +205,8 @@ const DRIVERS: Record<UndoPlace, Driver> = {
   },
   "cell history": {
     make: updated,
-    async open(made) {
-      const p = await openPayment(made);
+    async open(page, made) {
+      const p = await openPayment(page, made);
       await amountCell(p, made).hover();
       await expect.poll(() => popover(p).getByTestId("cell-history-entry").count()).toBe(amountChanges(made));
       return p;
@@ -211,8 +233,8 @@ function keyDriver<P extends "Ctrl+Z" | "Ctrl+Y">(place: P, key: string): Record
   const driver: Driver = {
     // A batch the key can act on while its records stand: made by Auto add for an undo; deleted together, and undone, for a redo.
     make: (admin: Conn, which: UndoKind, since: Since) => (since !== "batch record" ? updated(admin, which) : which === "undo" ? autoAdded(admin, which) : deletedTogether(admin, which)),
-    async open(made: Made) {
-      const p = await openPayment(made);
+    async open(page: Page, made: Made) {
+      const p = await openPayment(page, made);
       // Whatever holds the focus, the keys are the page's.
       await p.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
       return p;
@@ -255,16 +277,17 @@ const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
   ),
 );
 
-describe.concurrent("Undo and Redo act only on the change the view shows", () => {
-  it.each(ROWS)("$name", { retry: 0, timeout: 120_000 }, async ({ place, which, since }) => {
+describe("Undo and Redo act only on the change the view shows", () => {
+  it.each(ROWS)("$name", { retry: 0, timeout: 120_000 }, ({ place, which, since }) => (ON_THE_DASHBOARD.includes(place) ? feedPage : paymentsPage).run(async (page) => {
     const drive = DRIVERS[place];
-    suite.server.addUser({ name: "Admin", pin: "1234", role: "ADMIN" });
-    suite.server.addUser({ ...OTHER, role: "ADMIN" });
     await suite.server.control("later-change-refusal", { on: false });
+    // What earlier rows undid is not the user's to redo: each row starts with nothing to redo.
+    await suite.server.control("end-redo");
     const admin = await others.connect("1234");
     const other = await others.connect(OTHER.pin);
     const made = await drive.make(admin, which, since);
-    const p = await drive.open(made, which);
+    await madeHeard();
+    const p = await drive.open(page, made, which);
     const [command, ofRow] = drive.command(which, made);
     const logs = () => JSON.stringify(made.ids.map(logOf));
     const stored = () => JSON.stringify(made.ids.map((id) => suite.server.recordStore.list("BANK_PAYMENT", YEAR).find((r) => String(r.id) === String(id)) ?? null));
@@ -300,5 +323,5 @@ describe.concurrent("Undo and Redo act only on the change the view shows", () =>
         expect(logOf(id)).toHaveLength(linesBefore[i] + 1);
       }
     }
-  });
+  }));
 });
