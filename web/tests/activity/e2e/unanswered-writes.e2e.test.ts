@@ -134,11 +134,13 @@ describe("undo and redo keys", () => {
       store: "now" as const,
       settle: async (p: Page) => p.clock.runFor(PAST_THE_WAIT_MS),
     },
-  ])("an undo $how; meanwhile Ctrl+Z sends nothing and says so", { retry: 0, timeout: SLOW }, ({ drop, store, settle }) => fakeClock.run(async (page) => {
+  ])("an undo $how; meanwhile Ctrl+Z sends nothing and says so", { retry: 0, timeout: SLOW }, ({ drop, store, settle }) => fakeClock.run(async () => {
     const [id] = await paymentsByAdmin(1);
     await handler("delete_bank_payment")({ server: suite.server, conn: { id: 0, user: admin() }, id: "w-del", command: "delete_bank_payment", params: { id: Number(id), client_id: "other-window" } });
     expect(countStored([id])).toBe(0);
-    const p = await signedIn(page, "/dashboard");
+    // A window opened after the delete, as the Ctrl+Z rows always were: the table's page is left
+    // as it is for the rows after.
+    const p = await signedInWindow("/dashboard", true);
     // The server restores the payment now or only when it answers; its answer is held or lost.
     const release = held("undo_last_action", { drop, store });
     const auths = authsSoFar(suite.server);
