@@ -529,12 +529,7 @@ async function tidy(slot: Slot): Promise<boolean> {
     await slot.server.control("reset");
     await inlineRow(p).waitFor({ state: "detached", timeout: 5_000 });
     await p.locator('[data-slot="server-connection-indicator"][data-signed-in="true"]').waitFor({ timeout: 5_000 });
-    // Clicked in the page, so that the mouse stays off the toasts (hovered, they stay).
-    for (let i = 0; i < 5 && (await p.locator("[data-sonner-toast]").count()) > 0; i++) {
-      await p.evaluate(() => document.querySelectorAll<HTMLElement>("[data-sonner-toast] [data-close-button]").forEach((b) => b.click()));
-      await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 2_000 }).catch(() => {});
-    }
-    return (await p.locator("[data-sonner-toast]").count()) === 0;
+    return await closeToasts(p);
   } catch {
     return false;
   }
@@ -601,4 +596,14 @@ async function runRow(suite: BrowserSuite, path: CreatePath, p: Page, { drive, t
   expect(suite.server.received({ command: path.command })).toHaveLength(want.creates);
   // Every one of them is listed on the page.
   for (const r of tagged) await expect.poll(() => p.locator(`tbody tr[data-row-id="${String(r.id)}"]`).count()).toBe(1);
+}
+
+/** Closes every toast on the page; answers whether none is left. */
+export async function closeToasts(p: Page): Promise<boolean> {
+  // Clicked in the page, so that the mouse stays off the toasts (hovered, they stay).
+  for (let i = 0; i < 5 && (await p.locator("[data-sonner-toast]").count()) > 0; i++) {
+    await p.evaluate(() => document.querySelectorAll<HTMLElement>("[data-sonner-toast] [data-close-button]").forEach((b) => b.click()));
+    await p.locator("[data-sonner-toast]").first().waitFor({ state: "detached", timeout: 2_000 }).catch(() => {});
+  }
+  return (await p.locator("[data-sonner-toast]").count()) === 0;
 }

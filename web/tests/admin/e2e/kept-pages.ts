@@ -11,7 +11,7 @@ import { afterAll, describe, it } from "vitest";
 
 import { openSignedIn, receivedSoFar } from "../../nav/e2e/session";
 import { noticesRead, startServer } from "../../support/browser";
-import { timingSuite, type TimingSuite } from "../../support/create-timings";
+import { closeToasts, timingSuite, type TimingSuite } from "../../support/create-timings";
 
 type Slot = Parameters<TimingSuite["within"]>[0];
 interface Group extends Slot {
@@ -55,8 +55,9 @@ export function keptGroup<R>(
   }: {
     timeout?: number;
     width?: number;
-    /** Windows go to the row's page by the app's own router, off to the dashboard before the row
-     *  starts, instead of loading it anew: for forms that read all they show as they mount. */
+    /** Windows go to the row's page by the app's own router, off to the dashboard (toasts closed)
+     *  before the row starts, instead of loading it anew: for forms that read all they show as
+     *  they mount. */
     inApp?: boolean;
   } = {},
 ) {
@@ -65,13 +66,14 @@ export function keptGroup<R>(
     afterAll(() => closeGroup(group));
     const ready = async (): Promise<Group> => {
       if (group && !group.broken) {
+        let tidy = true;
         if (inApp) {
-          for (const p of group.windows.values()) await routeTo(p, "/dashboard");
+          for (const p of group.windows.values()) tidy = (await routeTo(p, "/dashboard").then(() => closeToasts(p), () => false)) && tidy;
           // What the pages sent on the way is in before the log is cleared.
           await suite.within(group, () => receivedSoFar(group!.server));
         }
         await group.server.control("reset");
-        return group;
+        if (tidy) return group;
       }
       await closeGroup(group);
       group = { server: noticesRead(await startServer({ seed: true })), ends: [], broken: false, windows: new Map() };
