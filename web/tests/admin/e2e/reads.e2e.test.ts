@@ -1,15 +1,17 @@
 // Every administration form against the read it would write over: while that read is out (the
 // first one, or the one after Retry) or has failed, no write button is on, no field shows a value
 // that was not read, and nothing is written. Reads are held by the server until the test lets
-// them go, so each state lasts as long as the test looks at it.
+// them go, so each state lasts as long as the test looks at it. A form's rows run one after another
+// in one window (see keptGroup), the forms side by side; the server form's and the login page's
+// rows each open a window of their own, with a bridge configured for the row.
 import type { Locator, Page } from "playwright-core";
-import { describe, it } from "vitest";
 
 import { signIn } from "../../nav/e2e/session";
-import { browserSuite, expect, newDouble, saveShot, type NativeDouble, type TestServer } from "../../support/browser";
-import { openAs, SHOTS } from "./window";
+import { expect, newDouble, saveShot, type NativeDouble, type TestServer } from "../../support/browser";
+import { keptGroup, keptSuite, type OpenWindow } from "./kept-pages";
+import { SHOTS } from "./window";
 
-const suite = browserSuite({ server: { seed: true } });
+const suite = keptSuite();
 
 type Params = Record<string, unknown>;
 
@@ -77,8 +79,8 @@ function nativeRead(double: NativeDouble, command: string): Steer {
 
 interface Form {
   name: string;
-  /** Steers the read, then opens the form; the page is returned once it is there to look at. */
-  open(steerFirst: (s: Steer) => void): Promise<{ p: Page; read: Steer }>;
+  /** Steers the read, then opens the form (in the row's window); the page is returned once it is there to look at. */
+  open(steerFirst: (s: Steer) => void, window: OpenWindow): Promise<{ p: Page; read: Steer }>;
   /** The form's own part of the page. */
   card: string;
   /** The buttons that write what the read brings. */
@@ -122,18 +124,18 @@ const withConfig = () => {
 };
 
 // Opens an administration page with one server read steered.
-async function page(path: string, command: string, steerFirst: (s: Steer) => void, match?: (params: Params) => boolean) {
+async function page(window: OpenWindow, path: string, command: string, steerFirst: (s: Steer) => void, match?: (params: Params) => boolean) {
   const read = serverRead(command, match);
   steerFirst(read);
-  return { p: await openAs(suite, "Admin", path), read };
+  return { p: await window("Admin", path), read };
 }
 
 const FORMS: Form[] = [
   {
     name: "sales cash",
-    open: async (s) => {
+    open: async (s, w) => {
       suite.server.settings.set("maxSalesCashDateDays", "9");
-      return page("/admin/settings", "get_app_setting", s, hasKey("maxSalesCashDateDays"));
+      return page(w, "/admin/settings", "get_app_setting", s, hasKey("maxSalesCashDateDays"));
     },
     card: '[data-slot="sales-cash-card"]',
     writes: ["Save Settings"],
@@ -144,7 +146,7 @@ const FORMS: Form[] = [
   },
   {
     name: "date format",
-    open: (s) => page("/admin/settings", "get_app_setting", s, hasKey("dateFormat")),
+    open: (s, w) => page(w, "/admin/settings", "get_app_setting", s, hasKey("dateFormat")),
     card: '[data-slot="date-format-card"]',
     // The date format is written by the sales-cash card's button.
     writes: ["Save Settings"],
@@ -155,7 +157,7 @@ const FORMS: Form[] = [
   },
   {
     name: "Tally",
-    open: (s) => page("/admin/settings", "get_tally_settings", s),
+    open: (s, w) => page(w, "/admin/settings", "get_tally_settings", s),
     card: '[data-slot="tally-settings-card"]',
     writes: ["Save Tally settings", "Test connection", "Sync ledgers"],
     values: (p) => p.locator('[data-slot="tally-settings-card"] input'),
@@ -165,7 +167,7 @@ const FORMS: Form[] = [
   },
   {
     name: "backup",
-    open: (s) => page("/admin/settings", "get_backup_settings", s),
+    open: (s, w) => page(w, "/admin/settings", "get_backup_settings", s),
     card: '[data-slot="backup-settings-card"]',
     writes: ["Save Backup Settings", "Back Up Now", "Test SFTP"],
     values: (p) => p.locator('[data-slot="backup-settings-card"] :is(input, textarea, [role="combobox"])'),
@@ -189,7 +191,7 @@ const FORMS: Form[] = [
   },
   {
     name: "reminders",
-    open: (s) => page("/admin/reminders", "get_reminder_configs", s),
+    open: (s, w) => page(w, "/admin/reminders", "get_reminder_configs", s),
     card: "main",
     writes: ["Edit", "Delete", "Active"],
     values: (p) => p.locator('[data-slot="reminder-card"]').or(p.getByText("No reminder rules configured")),
@@ -199,12 +201,12 @@ const FORMS: Form[] = [
   },
   {
     name: "master data",
-    open: async (s) => {
+    open: async (s, w) => {
       await suite.server.control("tally-settings", { settings: { paymentGroups: ["Sundry Creditors"], receiptGroups: [], extraLedgers: [] } });
       await suite.server.control("tally-ledgers", { ledgers: [{ name: "Al Noor Trading", parentGroup: "Sundry Creditors", closingBalance: -25000 }] });
       suite.server.fieldMemories.splice(0);
       suite.server.rememberField({ tableId: "bank-payments", columnId: "description", value: "Office rent", linkedColumnId: "favoredTo", linkedValue: "Al Noor Trading" });
-      return page("/admin/master-data", "get_all_field_memories", s);
+      return page(w, "/admin/master-data", "get_all_field_memories", s);
     },
     card: '[data-slot="master-data-page"]',
     writes: ["Edit", "Delete"],
@@ -215,7 +217,7 @@ const FORMS: Form[] = [
   },
   {
     name: "users and permissions",
-    open: (s) => page("/admin/users", "get_users", s),
+    open: (s, w) => page(w, "/admin/users", "get_users", s),
     card: "main",
     writes: ["Delete Clerk", "Can Delete"],
     values: (p) => p.locator('[data-slot="user-row"]').or(p.getByText("No users created yet")),
@@ -253,95 +255,119 @@ async function expectLoaded(form: Form, p: Page, before: unknown) {
   expect(form.stored()).toEqual(before);
 }
 
-describe.concurrent.each(FORMS)("$name form against its read", (form) => {
-  it("while the first read is out: a loading state, no write button on, nothing written", async () => {
-    const { p, read } = await form.open((s) => s.hold());
-    const before = form.stored();
-    await expect.poll(() => read.asked()).toBe(1);
-    await pending(form, p).waitFor();
-    await expectHeldBack(form, p);
-    if (form.name === "backup") {
-      await p.locator(form.card).scrollIntoViewIfNeeded();
-      await saveShot(p, SHOTS, "backup-card-slow-read.png");
-    }
-    read.release();
-    await expectLoaded(form, p, before);
-  });
+interface Row {
+  title: string;
+  run(form: Form, window: OpenWindow): Promise<void>;
+}
 
-  it("after a failed read: the failure with Retry, no write button on, nothing written", async () => {
-    const { p } = await form.open((s) => s.fail());
-    const before = form.stored();
-    await failure(form, p).filter({ hasText: READ_FAILURE }).waitFor();
-    await expectHeldBack(form, p);
-    expect(form.written()).toEqual([]);
-    expect(form.stored()).toEqual(before);
-  });
+const READ_ROWS: Row[] = [
+  {
+    title: "while the first read is out: a loading state, no write button on, nothing written",
+    run: async (form, window) => {
+      const { p, read } = await form.open((s) => s.hold(), window);
+      const before = form.stored();
+      await expect.poll(() => read.asked()).toBe(1);
+      await pending(form, p).waitFor();
+      await expectHeldBack(form, p);
+      if (form.name === "backup") {
+        await p.locator(form.card).scrollIntoViewIfNeeded();
+        await saveShot(p, SHOTS, "backup-card-slow-read.png");
+      }
+      read.release();
+      await expectLoaded(form, p, before);
+    },
+  },
+  {
+    title: "after a failed read: the failure with Retry, no write button on, nothing written",
+    run: async (form, window) => {
+      const { p } = await form.open((s) => s.fail(), window);
+      const before = form.stored();
+      await failure(form, p).filter({ hasText: READ_FAILURE }).waitFor();
+      await expectHeldBack(form, p);
+      expect(form.written()).toEqual([]);
+      expect(form.stored()).toEqual(before);
+    },
+  },
+  {
+    title: "while the read after Retry is out: a loading state again, no write button on, nothing written",
+    run: async (form, window) => {
+      const { p, read } = await form.open((s) => (s.fail(), s.hold()), window);
+      const before = form.stored();
+      await failure(form, p).filter({ hasText: READ_FAILURE }).waitFor();
+      await failure(form, p).getByRole("button", { name: "Retry" }).click();
+      await expect.poll(() => read.asked()).toBe(2);
+      await pending(form, p).waitFor();
+      expect(await failure(form, p).count()).toBe(0);
+      await expectHeldBack(form, p);
+      read.release();
+      await expectLoaded(form, p, before);
+    },
+  },
+];
 
-  it("while the read after Retry is out: a loading state again, no write button on, nothing written", async () => {
-    const { p, read } = await form.open((s) => (s.fail(), s.hold()));
-    const before = form.stored();
-    await failure(form, p).filter({ hasText: READ_FAILURE }).waitFor();
-    await failure(form, p).getByRole("button", { name: "Retry" }).click();
-    await expect.poll(() => read.asked()).toBe(2);
-    await pending(form, p).waitFor();
-    expect(await failure(form, p).count()).toBe(0);
-    await expectHeldBack(form, p);
-    read.release();
-    await expectLoaded(form, p, before);
-  });
-});
+for (const form of FORMS) keptGroup(suite, `${form.name} form against its read`, READ_ROWS, (row) => row.title, (row, window) => row.run(form, window), { inApp: true });
 
-describe.concurrent("login page against the configuration it would write over", () => {
-  const configured = (native: boolean) => {
-    const double = newDouble({ server_url: url(), db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
-    double.native = { connected: native, url: native ? url() : null, error: null };
-    return double;
-  };
-  const saves = (double: NativeDouble) => double.calls.filter((c) => c.cmd === "save_app_config");
+const configured = (native: boolean) => {
+  const double = newDouble({ server_url: url(), db_path: "D:/velk/db", logs_dir: "D:/velk/logs", silent_update: true });
+  double.native = { connected: native, url: native ? url() : null, error: null };
+  return double;
+};
+const saves = (double: NativeDouble) => double.calls.filter((c) => c.cmd === "save_app_config");
 
-  it("while the first read is out: the start-up splash, no form, nothing written", async () => {
-    const double = configured(true);
-    const before = structuredClone(double.config);
-    const read = nativeRead(double, "get_app_config");
-    read.hold();
-    const p = await suite.open(double);
-    await p.goto(`${suite.site.url}/login`);
-    await expect.poll(() => read.asked()).toBeGreaterThan(0);
-    await p.getByText("Initializing application...").or(p.getByText("Connecting to server...")).first().waitFor();
-    expect(await p.locator("#serverUrl, #pin").count()).toBe(0);
-    read.release();
-    await p.locator("#pin").waitFor();
-    expect(saves(double)).toEqual([]);
-    expect(double.config).toEqual(before);
-  });
+// Each in a window of its own: the bridge's configuration is the row's.
+const LOGIN_ROWS: Array<Omit<Row, "run"> & { run(): Promise<void> }> = [
+  {
+    title: "while the first read is out: the start-up splash, no form, nothing written",
+    run: async () => {
+      const double = configured(true);
+      const before = structuredClone(double.config);
+      const read = nativeRead(double, "get_app_config");
+      read.hold();
+      const p = await suite.open(double);
+      await p.goto(`${suite.site.url}/login`);
+      await expect.poll(() => read.asked()).toBeGreaterThan(0);
+      await p.getByText("Initializing application...").or(p.getByText("Connecting to server...")).first().waitFor();
+      expect(await p.locator("#serverUrl, #pin").count()).toBe(0);
+      read.release();
+      await p.locator("#pin").waitFor();
+      expect(saves(double)).toEqual([]);
+      expect(double.config).toEqual(before);
+    },
+  },
+  {
+    title: "after a failed read: the address is asked for, and connecting writes nothing over the configuration not read",
+    run: async () => {
+      const double = configured(false);
+      const before = structuredClone(double.config);
+      double.refuse = { get_app_config: READ_FAILURE };
+      const p = await suite.open(double);
+      await p.goto(`${suite.site.url}/login`);
+      await p.locator("#serverUrl").fill(url());
+      await p.getByRole("button", { name: "Connect to Server" }).click();
+      // The card after the connection comes once the save was tried.
+      await p.locator("#pin").waitFor();
+      expect(saves(double)).toEqual([]);
+      expect(double.config).toEqual(before);
+    },
+  },
+  {
+    title: "the save after connecting waits for its own read and passes the other values back",
+    run: async () => {
+      const double = configured(false);
+      const p = await suite.open(double);
+      await p.goto(`${suite.site.url}/login`);
+      await expect.poll(() => p.locator("#serverUrl").inputValue()).toBe(url());
+      const read = nativeRead(double, "get_app_config");
+      read.hold();
+      await p.getByRole("button", { name: "Connect to Server" }).click();
+      await expect.poll(() => read.asked()).toBe(1);
+      expect(saves(double)).toEqual([]);
+      read.release();
+      await p.locator("#pin").waitFor();
+      expect(saves(double)).toHaveLength(1);
+      expect(double.config).toEqual({ server_url: url(), db_path: "D:/velk/db", attachments_path: null, logs_dir: "D:/velk/logs", silent_update: true });
+    },
+  },
+];
 
-  it("after a failed read: the address is asked for, and connecting writes nothing over the configuration not read", async () => {
-    const double = configured(false);
-    const before = structuredClone(double.config);
-    double.refuse = { get_app_config: READ_FAILURE };
-    const p = await suite.open(double);
-    await p.goto(`${suite.site.url}/login`);
-    await p.locator("#serverUrl").fill(url());
-    await p.getByRole("button", { name: "Connect to Server" }).click();
-    // The card after the connection comes once the save was tried.
-    await p.locator("#pin").waitFor();
-    expect(saves(double)).toEqual([]);
-    expect(double.config).toEqual(before);
-  });
-
-  it("the save after connecting waits for its own read and passes the other values back", async () => {
-    const double = configured(false);
-    const p = await suite.open(double);
-    await p.goto(`${suite.site.url}/login`);
-    await expect.poll(() => p.locator("#serverUrl").inputValue()).toBe(url());
-    const read = nativeRead(double, "get_app_config");
-    read.hold();
-    await p.getByRole("button", { name: "Connect to Server" }).click();
-    await expect.poll(() => read.asked()).toBe(1);
-    expect(saves(double)).toEqual([]);
-    read.release();
-    await p.locator("#pin").waitFor();
-    expect(saves(double)).toHaveLength(1);
-    expect(double.config).toEqual({ server_url: url(), db_path: "D:/velk/db", attachments_path: null, logs_dir: "D:/velk/logs", silent_update: true });
-  });
-});
+keptGroup(suite, "login page against the configuration it would write over", LOGIN_ROWS, (row) => row.title, (row) => row.run());

@@ -5,11 +5,12 @@
 // field survives this one's save; where both changed the same field, this one is told once, with
 // nothing sent (and told again by the push of a later save of theirs), and their next save
 // replaces the other's value. Each row ends with what the server
-// stores and what both windows show. One browser serves every row; each row has a test server of
-// its own, as most forms have one stored copy and every saved form is pushed to every window, so
-// rows run side by side without meeting.
+// stores and what both windows show. One browser serves every row; the rows of one form run one
+// after another on a test server and two windows of their own (see keptGroup), each row with
+// records of its own and the form's one stored copy put back as the row starts, as most forms have
+// one stored copy and every saved form is pushed to every window; the forms run side by side.
 import type { Locator, Page } from "playwright-core";
-import { describe, it } from "vitest";
+import { describe } from "vitest";
 
 import { BACKUP_FIELD_LABELS } from "@/lib/admin/backup";
 import { EDITABLE, WRITING_FORM_IDS, WRITING_FORMS, type WritingForm } from "@/lib/admin/forms";
@@ -20,11 +21,11 @@ import { TALLY_FIELD_LABELS } from "@/lib/admin/tally-settings";
 import { formatCombo } from "@/lib/shortcuts/combo";
 import type { User } from "@/lib/server-api";
 
-import { browserSuite, expect, type TestServer } from "../../support/browser";
-import { openSignedIn, PINS } from "../../nav/e2e/session";
+import { expect, type TestServer } from "../../support/browser";
+import { keptGroup, keptSuite } from "./kept-pages";
 import { toast } from "./window";
 
-const suite = browserSuite({ server: { seed: true } });
+const suite = keptSuite();
 
 interface Conn {
   id: number;
@@ -42,8 +43,9 @@ async function prepare(server: TestServer, n: number): Promise<void> {
 }
 
 let pins = 6000;
-const addAdmin = (server: TestServer, name: string, role: "ADMIN" | "USER" = "ADMIN") => server.addUser({ name, pin: String(pins++), role });
-const open = (who: string, path: string) => openSignedIn(suite, who as keyof typeof PINS, path, { width: 1600 });
+// The group's earlier rows may have added the user already.
+const addAdmin = (server: TestServer, name: string, role: "ADMIN" | "USER" = "ADMIN") =>
+  [...server.users.values()].find((u) => u.name === name) ?? server.addUser({ name, pin: String(pins++), role });
 const note = (p: Page) => p.locator('[data-slot="changed-by-another"]');
 
 /** Writes of `command` sent from `who`'s windows. */
@@ -87,7 +89,8 @@ interface Driver {
   oneUser?: boolean;
   /** A change is its save: there is no form open with a change not yet saved. */
   savesAtOnce?: boolean;
-  make(n: number, server: TestServer): Form;
+  /** Makes the row's copy of the form for `me`, who is already a user. */
+  make(n: number, server: TestServer, me: string): Form;
 }
 
 const box = (selector: string) => ({
@@ -223,7 +226,18 @@ function permissionsForm(n: number, server: TestServer): Form {
 
 // ---- the settings page's three forms, each one stored copy ----
 
-const backup = (server: TestServer) => (server as unknown as { backup: { settings: Record<string, unknown> } }).backup;
+const backup = (server: TestServer) => (server as unknown as { backup: { settings: Record<string, unknown>; secrets: Record<string, unknown> } }).backup;
+// The backup settings as the server was seeded, put back as a row of the group starts.
+const seededBackup = new WeakMap<TestServer, { settings: Record<string, unknown>; secrets: Record<string, unknown> }>();
+function backupAsSeeded(server: TestServer) {
+  const b = backup(server);
+  const seeded = seededBackup.get(server);
+  if (!seeded) seededBackup.set(server, structuredClone({ settings: b.settings, secrets: b.secrets }));
+  else {
+    Object.assign(b.settings, structuredClone(seeded.settings));
+    Object.assign(b.secrets, structuredClone(seeded.secrets));
+  }
+}
 
 const tallyForm = (_n: number, server: TestServer): Form => {
   server.tally.settings = { ...server.tally.settings, baseUrl: "http://127.0.0.1:9000", companyName: "Velk Trading LLC" };
@@ -256,7 +270,9 @@ const generalForm = (_n: number, server: TestServer): Form => {
   };
 };
 
-const backupForm = (_n: number, server: TestServer): Form => ({
+const backupForm = (_n: number, server: TestServer): Form => {
+  backupAsSeeded(server);
+  return {
     path: "/admin/settings",
     ready: (p) => expect.poll(() => p.locator("#backup-host").inputValue()).toBe("backup.example.net"),
     save: (p) => p.getByRole("button", { name: "Save Backup Settings" }).click(),
@@ -264,7 +280,8 @@ const backupForm = (_n: number, server: TestServer): Form => ({
     write: "save_backup_settings",
     x: { ...box("#backup-host"), stored: () => String(backup(server).settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
     y: { ...box("#backup-schedule"), stored: () => String(backup(server).settings.schedule), mine: "0 4 * * *" },
-});
+  };
+};
 
 // ---- the payments table's page settings dialog: a naming format (the other also turns the
 // serial numbers' yearly restart off) and the saving without documents ----
@@ -330,8 +347,9 @@ const dialog = async (p: Page) => {
   return d;
 };
 const binding = async (p: Page, actionId: string) => (await dialog(p)).locator(`[data-slot="shortcut-row"][data-action="${actionId}"] [data-slot="shortcut-binding"]`);
-function shortcutsForm(n: number, server: TestServer): Form {
-  const user = `Ann-${n}-admin`;
+function shortcutsForm(_n: number, server: TestServer, user: string): Form {
+  // The user's list as a new user's: an earlier row of the group saved to it.
+  (server as unknown as { shortcuts: Map<number, unknown> }).shortcuts.delete([...server.users.values()].find((u) => u.name === user)!.id);
   const stored = (actionId: string, fallback: string) => () =>
     formatCombo((server as unknown as { shortcuts: Map<number, Array<{ actionId: string; binding: string }>> }).shortcuts
       .get([...server.users.values()].find((u) => u.name === user)!.id)
@@ -389,98 +407,106 @@ const VARIANTS: Array<{ other: Other; when: When }> = [
   { other: "the same field", when: "while this one had it open" },
 ];
 
-// Variant by variant, so that rows running side by side are of different forms.
+// Form by form: a form's rows run one after another in its two windows, the forms side by side.
 let rowCount = 0;
-const ROWS = VARIANTS.flatMap((v) =>
-  WRITING_FORM_IDS.filter((id) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open")).map((id) => ({ id, title: WRITING_FORMS[id].title, ...v })),
-);
+const ROWS_OF = (id: WritingForm) =>
+  VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open")).map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
 
 describe.concurrent("two administrators on every form that writes", () => {
-  it.each(ROWS)("$title: the other changed $other $when", async ({ id, other, when }) => {
-    const driver = DRIVERS[id];
-    expect(driver, `no driver for the form ${id}`).toBeDefined();
-    const server = suite.server;
-    const n = ++rowCount;
-    await prepare(server, n);
-    const [me, them] = [`Ann-${n}-admin`, driver.oneUser ? `Ann-${n}-admin` : `Ben-${n}-admin`];
-    addAdmin(server, me);
-    if (them !== me) addAdmin(server, them);
-    const form = driver.make(n, server);
-    const savedIn = async (p: Page) => void (form.saved && (await p.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor()));
-    const same = other === "the same field";
-    const field = same ? form.x : form.y;
-    const mine = same ? form.x.mine : form.y.mine;
-    const theirsShown = form.x.shownTheirs ?? form.x.theirs;
-    const mineShown = same ? (form.x.shownMine ?? form.x.mine) : form.y.mine;
+  for (const formId of WRITING_FORM_IDS) {
+    keptGroup(
+      suite,
+      `${WRITING_FORMS[formId].title}, its rows in two windows`,
+      ROWS_OF(formId),
+      "$title: the other changed $other $when",
+      async ({ id, other, when }, open) => {
+        const driver = DRIVERS[id];
+        expect(driver, `no driver for the form ${id}`).toBeDefined();
+        const server = suite.server;
+        const n = ++rowCount;
+        await prepare(server, n);
+        const [me, them] = [`Ann-${id}-admin`, driver.oneUser ? `Ann-${id}-admin` : `Ben-${id}-admin`];
+        addAdmin(server, me);
+        if (them !== me) addAdmin(server, them);
+        const form = driver.make(n, server, me);
+        const savedIn = async (p: Page) => void (form.saved && (await p.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor()));
+        const same = other === "the same field";
+        const field = same ? form.x : form.y;
+        const mine = same ? form.x.mine : form.y.mine;
+        const theirsShown = form.x.shownTheirs ?? form.x.theirs;
+        const mineShown = same ? (form.x.shownMine ?? form.x.mine) : form.y.mine;
 
-    const a = await open(me, form.path);
-    await form.ready(a);
-    const b = await open(them, form.path);
-    await form.ready(b);
-    const otherSaves = async () => {
-      await form.x.set(b, form.x.theirs);
-      await form.save(b, "x");
-      await savedIn(b);
-    };
+        const a = await open(me, form.path);
+        await form.ready(a);
+        const b = await open(them, form.path);
+        await form.ready(b);
+        const otherSaves = async () => {
+          await form.x.set(b, form.x.theirs);
+          await form.save(b, "x");
+          await savedIn(b);
+        };
 
-    if (when === "while this one had it open") {
-      // Pushes to this one's window are lost on the way.
-      server.losePushes({ user: me });
-      await field.set(a, mine);
-      await otherSaves();
-    } else {
-      await otherSaves();
-      if (driver.pushed) await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-      await field.set(a, mine);
-    }
-    const sentBefore = sentBy(server, me, form.write);
-    await form.save(a, same ? "x" : "y");
+        if (when === "while this one had it open") {
+          // Pushes to this one's window are lost on the way.
+          server.losePushes({ user: me });
+          await field.set(a, mine);
+          await otherSaves();
+        } else {
+          await otherSaves();
+          if (driver.pushed) await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+          await field.set(a, mine);
+        }
+        const sentBefore = sentBy(server, me, form.write);
+        await form.save(a, same ? "x" : "y");
 
-    const told = same && (when === "while this one had it open" || !driver.seesBefore);
-    if (told && form.alreadyDone) {
-      // The change is already stored: said, and nothing sent.
-      await toast(a, form.alreadyDone).waitFor();
-      expect(sentBy(server, me, form.write)).toBe(sentBefore);
-      expect(form.x.stored()).toBe(theirsShown);
-      await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-      return;
-    }
-    if (told) {
-      // Held once: this one is told the other's value, and nothing goes out.
-      await note(a).filter({ hasText: form.x.theirs }).waitFor();
-      await toast(a, form.notSaved ?? "Not saved: another administrator changed").waitFor();
-      expect(sentBy(server, me, form.write)).toBe(sentBefore);
-      expect(form.x.stored()).toBe(theirsShown);
-      expect(await form.x.shown(a)).toBe(mineShown);
-      const again = form.x.again;
-      if (again && driver.pushed) {
-        // The other saves again, and this window hears of it while it still holds its own value:
-        // the note follows their value, and the field keeps this one's.
-        server.losePushes({ user: me, lose: false });
-        await form.x.set(b, again.theirs);
-        await form.save(b, "x");
-        await expect.poll(() => form.x.stored()).toBe(again.shown);
-        await note(a).filter({ hasText: again.theirs }).waitFor();
-        expect(await form.x.shown(a)).toBe(mineShown);
-      }
-      await form.save(a, "x");
-    }
-    await savedIn(a);
-    await note(a).waitFor({ state: "detached" });
+        const told = same && (when === "while this one had it open" || !driver.seesBefore);
+        if (told && form.alreadyDone) {
+          // The change is already stored: said, and nothing sent.
+          await toast(a, form.alreadyDone).waitFor();
+          expect(sentBy(server, me, form.write)).toBe(sentBefore);
+          expect(form.x.stored()).toBe(theirsShown);
+          await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+          return;
+        }
+        if (told) {
+          // Held once: this one is told the other's value, and nothing goes out.
+          await note(a).filter({ hasText: form.x.theirs }).waitFor();
+          await toast(a, form.notSaved ?? "Not saved: another administrator changed").waitFor();
+          expect(sentBy(server, me, form.write)).toBe(sentBefore);
+          expect(form.x.stored()).toBe(theirsShown);
+          expect(await form.x.shown(a)).toBe(mineShown);
+          const again = form.x.again;
+          if (again && driver.pushed) {
+            // The other saves again, and this window hears of it while it still holds its own value:
+            // the note follows their value, and the field keeps this one's.
+            server.losePushes({ user: me, lose: false });
+            await form.x.set(b, again.theirs);
+            await form.save(b, "x");
+            await expect.poll(() => form.x.stored()).toBe(again.shown);
+            await note(a).filter({ hasText: again.theirs }).waitFor();
+            expect(await form.x.shown(a)).toBe(mineShown);
+          }
+          await form.save(a, "x");
+        }
+        await savedIn(a);
+        await note(a).waitFor({ state: "detached" });
 
-    if (same) {
-      expect(form.x.stored()).toBe(mineShown);
-      await expect.poll(() => form.x.shown(a)).toBe(mineShown);
-      if (driver.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineShown);
-    } else {
-      expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
-      await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
-      await expect.poll(() => form.y.shown(a)).toBe(form.y.mine);
-      expect(await form.x.shown(b)).toBe(theirsShown);
-      if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
-    }
-    // Two windows and up to four saves: a row beside two others on a busy machine takes minutes.
-  }, 180_000);
+        if (same) {
+          expect(form.x.stored()).toBe(mineShown);
+          await expect.poll(() => form.x.shown(a)).toBe(mineShown);
+          if (driver.pushed) await expect.poll(() => form.x.shown(b)).toBe(mineShown);
+        } else {
+          expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+          await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+          await expect.poll(() => form.y.shown(a)).toBe(form.y.mine);
+          expect(await form.x.shown(b)).toBe(theirsShown);
+          if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
+        }
+        // Two windows and up to four saves: a row beside two others on a busy machine takes minutes.
+      },
+      { timeout: 180_000, width: 1600 },
+    );
+  }
 });
 
 // A box holding the focus is this administrator's: the other's save waits outside it, they are
@@ -558,11 +584,11 @@ const HELD: HeldRow[] = [
 ];
 
 describe.concurrent("another administrator's save while a box of the form holds the focus", () => {
-  it.each(HELD.map((row, i) => ({ ...row, n: i })))("$name: the box keeps what it showed and the typed value is stored", async (row) => {
+  keptGroup(suite, "one pair of windows", HELD, "$name: the box keeps what it showed and the typed value is stored", async (row, open) => {
     const server = suite.server;
     await prepare(server, 0);
     const form = row.make(server);
-    const [me, them] = [`Ann-h${row.n}-admin`, `Ben-h${row.n}-admin`];
+    const [me, them] = ["Ann-h-admin", "Ben-h-admin"];
     addAdmin(server, me);
     addAdmin(server, them);
     const a = await open(me, form.path);
@@ -584,7 +610,7 @@ describe.concurrent("another administrator's save while a box of the form holds 
     await form.save(a);
     await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
     expect(form.stored()).toBe(row.mine);
-  }, 120_000);
+  }, { width: 1600 });
 });
 
 // Every editable control of every form that writes names the field it edits, the one way the
@@ -686,11 +712,11 @@ const CONTROL_ROWS = WRITING_FORM_IDS.flatMap((id) => {
 });
 
 describe.concurrent("every editable control of a form that writes names its field", () => {
-  it.each(CONTROL_ROWS)("$title", async ({ id, c }) => {
+  keptGroup(suite, "one window", CONTROL_ROWS, "$title", async ({ id, c }, open) => {
     const server = suite.server;
     const n = 100 + ++rowCount;
     await prepare(server, n);
-    const me = `Ann-${n}-admin`;
+    const me = "Ann-c-admin";
     addAdmin(server, me);
     const { ready } = c.open(server, n);
     const p = await open(me, c.path);
@@ -707,5 +733,5 @@ describe.concurrent("every editable control of a form that writes names its fiel
     expect(unnamed).toEqual([]);
     const named = new Set(found.map((x) => x.field));
     expect(c.shows.filter((f) => !named.has(f))).toEqual([]);
-  }, 120_000);
+  }, { width: 1600 });
 });
