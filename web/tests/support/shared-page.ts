@@ -11,7 +11,7 @@ import { browserSuite, newPage, noticesRead, pathAndQuery, startServer, suiteOn,
 /** The file's server and the pages its rows share, by name; `broken` once a row failed with them. */
 interface Slot {
   server: TestServer;
-  pages: Map<string, { page: Page; route: string }>;
+  pages: Map<string, Page>;
   ends: Closable[];
   broken: boolean;
 }
@@ -22,7 +22,8 @@ export interface SharedPages {
   /**
    * The page `name` of the file, taken back to its start (`route`, no dialog, no toast, signed in),
    * or opened by `open`. `tidy` undoes what the page's rows leave beyond that. A row that opens a
-   * page of its own does so with `suite.open` as before: it is closed after the row.
+   * page of its own does so with `suite.open` as before: it is closed after the row, and the
+   * shared pages are closed before it (opened again when a row next asks).
    */
   page(name: string, route: string, open: () => Promise<Page>, tidy?: (p: Page) => Promise<void>): Promise<Page>;
 }
@@ -95,14 +96,14 @@ export function sharedPages({ reset }: { reset?: (server: TestServer) => Promise
     async page(name, route, open, tidy) {
       let own = slot ?? (await begin());
       const kept = own.pages.get(name);
-      if (kept && (await backToStart(kept.page, route, tidy))) return kept.page;
+      if (kept && (await backToStart(kept, route, tidy))) return kept;
       if (kept) {
         // Left where it cannot be taken back from: the server and every page start again.
         own.broken = true;
         own = await begin();
       }
       const page = await opening.run(own, open);
-      own.pages.set(name, { page, route });
+      own.pages.set(name, page);
       return page;
     },
   };
