@@ -107,6 +107,21 @@ test("PV and cheque numbers are unique per kind and year, empty values never cla
   for (const [args, free] of answers) assert.equal(ok(await check(...args)), free, JSON.stringify(args));
 });
 
+test("the records control puts a kind's records back as they were, dropping those made since", async () => {
+  const year = freshYear();
+  const kept = ok(await payment(admin, { year, pvNo: "601", description: "as it was" }));
+  const receipts = (await server.control("records", { kind: "BANK_RECEIPT" })).length;
+  const before = await server.control("records", { kind: "BANK_PAYMENT" });
+  ok(await admin.call("update_bank_payment", { id: kept.id, request: { description: "changed" } }));
+  const made = ok(await payment(admin, { year, pvNo: "602" }));
+  const after = await server.control("records", { kind: "BANK_PAYMENT", records: before, replace: true });
+  assert.deepEqual(after, before);
+  const byId = (id) => after.find((r) => r.id === id);
+  assert.equal(byId(made.id), undefined);
+  assert.equal(byId(kept.id).description, "as it was");
+  assert.equal((await server.control("records", { kind: "BANK_RECEIPT" })).length, receipts, "other kinds kept");
+});
+
 test("a partial update changes only what it names and null clears a field", async () => {
   const rec = ok(await payment(admin, { year: freshYear(), pvNo: "7", realizedDate: "2031-02-01T00:00:00.000Z", description: "Rent", documents: [{ path: "a.pdf", type: "INVOICE" }] }));
   const after = ok(await admin.call("update_bank_payment", { id: rec.id, request: { realizedDate: null, amount: 250 } }));

@@ -91,6 +91,19 @@ test("an import adds the new lines, skips those held, and tells the other connec
   assert.equal(ok(await a.call("get_bank_statements", { year: 2031 })).length, 4);
 });
 
+test("a year forgotten by the control holds no lines, its imports are gone, and its lines are new again", async () => {
+  const c = await connect();
+  const rows = [line({ valueDate: "2033-05-06T00:00:00.000Z", date: "2033-05-06T00:00:00.000Z" })];
+  const imports = async () => ok(await c.call("get_statement_imports"));
+  const before = (await imports()).length;
+  ok(await c.call("import_bank_statement", { rows, sourceFile: "may.xlsx", fileData: [], meta }));
+  assert.equal(await server.control("forget-statement-year", { year: 2033 }), 1);
+  assert.deepEqual(ok(await c.call("get_bank_statements", { year: 2033 })), []);
+  assert.equal((await imports()).length, before);
+  assert.deepEqual(ok(await c.call("preview_bank_statement_import", { rows })).duplicates, []);
+  assert.ok(ok(await c.call("get_bank_statements", { year: new Date().getFullYear() })).length > 30, "other years kept");
+});
+
 test("amounts are compared in cents", async () => {
   const c = await connect();
   const rows = [line({ valueDate: "2032-01-02T00:00:00.000Z", date: "2032-01-02T00:00:00.000Z", debit: 0.1 + 0.2, balance: null })];

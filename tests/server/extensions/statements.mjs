@@ -146,6 +146,13 @@ export default function installStatements(server) {
 
   // Lines held: {year?}.
   server.registerControl('statement-lines', ({ year } = {}) => structuredClone(st.linesOf(year)));
+  // Forgets a year's lines and the imports that brought them, as before any import: {year}.
+  server.registerControl('forget-statement-year', ({ year }) => {
+    const lines = st.linesOf(Number(year));
+    st.years.delete(Number(year));
+    for (const l of lines) st.imports.delete(l.importBatchId);
+    return lines.length;
+  });
 
   const seedBase = server.seed;
   server.seed = () => {

@@ -26,9 +26,11 @@ export default function installRecords(server) {
   installTablePreferences(server);
 
   // A kind's records as they stand ({kind, year?}); with `records`, those are put in as given
-  // first (a flag Tally set, a record another client made), without rights, log or push.
-  server.registerControl('records', ({ kind, year, records }) => {
+  // first (a flag Tally set, a record another client made), without rights, log or push; with
+  // `replace` too, they are the kind's only records (a table put back as it was).
+  server.registerControl('records', ({ kind, year, records, replace }) => {
     const k = kindOf(kind);
+    if (replace) store.table(k).clear();
     for (const r of Array.isArray(records) ? records : []) store.table(k).set(keyOf(k, r.id), structuredClone(r));
     return structuredClone(store.list(k, year === undefined ? undefined : Number(year)));
   });

@@ -13,6 +13,7 @@ import { afterAll, describe, it } from "vitest";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../nav/e2e/session";
 import { browserSuite, expect, newPage, noticesRead, PAST_WRITE_WAIT_MS, runClockUntil, startServer, suiteOn, type BrowserSuite, type Closable, type TestServer } from "./browser";
+import type { Received } from "../../../tests/server/server.mjs";
 
 type Rec = Record<string, unknown>;
 
@@ -56,11 +57,26 @@ const LIST_READS: Record<CreatePath["kind"], string> = {
   BANK_DEPOSIT: "get_bank_daily_deposits",
 };
 
-/** Runs the page's clock past the server's wait for a create, until the page reads its list again to tell. */
-export async function pastStoring(p: Page, server: TestServer, kind: CreatePath["kind"]) {
+// How long after sending a create the page waits before a read of its list may tell it is not stored.
+const SERVER_WAIT_MS = 30_000;
+
+/**
+ * Runs the page's clock past the server's wait for a create the page sent at `sentAt` (its own
+ * `performance.now()`), until the page reads its list again to tell. The read it makes on
+ * reconnecting may reach the server after this starts: a read while the page's time is well short
+ * of that wait is not the one.
+ */
+export async function pastStoring(p: Page, server: TestServer, kind: CreatePath["kind"], sentAt: number) {
   const reads = () => server.received({ command: LIST_READS[kind] }).length;
-  const before = reads();
-  await runClockUntil(p, 30_500, () => reads() > before);
+  let before = reads();
+  await runClockUntil(p, 30_500, async () => {
+    const soFar = reads();
+    if ((await p.evaluate(() => performance.now())) < sentAt + SERVER_WAIT_MS - 5_000) {
+      before = soFar;
+      return false;
+    }
+    return reads() > before;
+  });
 }
 
 /** Runs the page's clock past its wait for an answer, until it says it has none yet. */
@@ -87,6 +103,8 @@ interface Run {
   reconnect(): Promise<void>;
   /** Runs the page's clock past the server's wait for the create, when a read of the list can tell. */
   pastStoring(): Promise<void>;
+  /** Waits until the row's create has reached the server, and notes the page's time then. */
+  sent(): Promise<Received>;
 }
 
 interface Timing {
@@ -132,8 +150,7 @@ async function sendLost(run: Run, stored: boolean) {
   suite.server.script(path.command, dropThen(stored, run), { times: 1 });
   await path.fill(p, run.tag);
   await p.keyboard.press("Enter");
-  const [sent] = await suite.server.waitForCommand(path.command);
-  return sent;
+  return run.sent();
 }
 
 async function enterTwiceWhileLost(run: Run, stored: boolean) {
@@ -251,6 +268,7 @@ async function lostWhileStoring(run: Run): Promise<() => void> {
   const { store } = heldStore(run, { drop: true });
   await path.fill(p, run.tag);
   await p.keyboard.press("Enter");
+  await run.sent();
   await toast(p, "Connection closed").waitFor();
   await run.reconnect();
   return store;
@@ -570,6 +588,8 @@ export function createTimingTable(suite: TimingSuite, path: CreatePath) {
 
 async function runRow(suite: BrowserSuite, path: CreatePath, p: Page, { drive, tag, audit, who }: Row) {
   const real = suite.server.commands.get(path.command)!.handler as (ctx: unknown) => unknown;
+  // The page's time once the create reached the server: no later than the page's own count of its wait starts.
+  let sentAt = 0;
   const run: Run = {
     p,
     audit,
@@ -580,7 +600,12 @@ async function runRow(suite: BrowserSuite, path: CreatePath, p: Page, { drive, t
     realCreate: (ctx) => real(ctx),
     holdReconnect: () => void holdReconnect(suite.server),
     reconnect: () => reconnectPage(p, suite.server, { clock: true }),
-    pastStoring: () => pastStoring(p, suite.server, path.kind),
+    pastStoring: () => pastStoring(p, suite.server, path.kind, sentAt),
+    sent: async () => {
+      const [sent] = await suite.server.waitForCommand(path.command);
+      sentAt = await p.evaluate(() => performance.now());
+      return sent;
+    },
   };
   // The signed-in user, before any other of the same name is added.
   const me = [...suite.server.users.values()].find((u) => u.name === who)!;

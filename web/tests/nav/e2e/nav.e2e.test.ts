@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { sharedPages } from "../../support/shared-page";
 import {
   heading,
   keysSeen,
@@ -12,7 +12,15 @@ import {
   watchKeys,
 } from "./session";
 
-const suite = browserSuite({ server: { seed: true } });
+const rows = sharedPages();
+const suite = rows.suite;
+
+// Each user's rows share a page of theirs, taken back to the row's start without the fields a
+// row put in; a row that reloads, resizes, picks the year or opens a second window has its own.
+const PROBES = ["#probe-field", "#probe-tabs"];
+const signedIn = (who: "Admin" | "Clerk", path: string) =>
+  rows.page(who, path, () => openSignedIn(suite, who, path), (p) => p.evaluate((ids) => ids.forEach((id) => document.querySelector(id)?.remove()), PROBES));
+const ownPage = (who: "Admin" | "Clerk", path: string, options?: Parameters<typeof openSignedIn>[3]) => openSignedIn(suite, who, path, options);
 
 // A text field placed in the main area, as the record pages will have.
 async function addTextField(p: Page) {
@@ -28,7 +36,7 @@ const NOW = new Date().getFullYear();
 
 describe("frame of the working pages", () => {
   it("shows the bar, the side navigation and leads between pages by the sidebar", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     expect(pathOf(p)).toBe("/dashboard");
     const bar = p.locator('[data-slot="navbar"]');
     await expect.poll(() => bar.textContent()).toContain("Admin(ADMIN)");
@@ -51,7 +59,7 @@ describe("frame of the working pages", () => {
   });
 
   it("the brand's tooltip names the version and the keyboard button's names its binding", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     await p.locator('[data-slot="brand"]').hover();
     await p.getByRole("tooltip").filter({ hasText: "VELK v3.2.8" }).waitFor();
     await p.locator('[data-slot="shortcuts-button"]').hover();
@@ -59,7 +67,7 @@ describe("frame of the working pages", () => {
   });
 
   it("the theme menu switches the root to dark and back", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     await p.getByRole("button", { name: "Toggle theme" }).click();
     await p.getByRole("menuitem", { name: "Dark" }).click();
     await expect.poll(() => p.evaluate(() => document.documentElement.className)).toContain("dark");
@@ -71,7 +79,7 @@ describe("frame of the working pages", () => {
   });
 
   it("a Clerk sees the Admin section too", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
+    const p = await signedIn("Clerk", "/dashboard");
     await expect.poll(() => p.locator('[data-slot="navbar-user"]').textContent()).toContain("Clerk(USER)");
     expect(await p.locator('[data-slot="sidebar"] h2').allTextContents()).toEqual(["Bank", "Admin"]);
     expect(await p.locator('[data-slot="sidebar-entry"]').count()).toBe(9);
@@ -90,7 +98,7 @@ describe("navigation by shortcut", () => {
     ["Alt+u", "/admin/users"],
     ["Alt+Comma", "/admin/settings"],
   ])("an administrator's %s opens %s, and Alt+H the dashboard", async (keys, path) => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     await p.keyboard.press(keys);
     await p.waitForURL((u) => u.pathname === path);
     await p.keyboard.press("Alt+h");
@@ -98,7 +106,7 @@ describe("navigation by shortcut", () => {
   });
 
   it("inside a text field Alt+H and / keep their normal effect; outside, Alt+H navigates", async () => {
-    const p = await openSignedIn(suite, "Admin", "/bank-payments");
+    const p = await signedIn("Admin", "/bank-payments");
     const field = await addTextField(p);
     await field.focus();
     await watchKeys(p);
@@ -113,7 +121,7 @@ describe("navigation by shortcut", () => {
   });
 
   it("a Clerk pressing Alt+M stays on the page", async () => {
-    const p = await openSignedIn(suite, "Clerk", "/dashboard");
+    const p = await signedIn("Clerk", "/dashboard");
     await p.keyboard.press("Alt+m");
     await p.keyboard.press("Alt+2");
     await p.waitForURL((u) => u.pathname === "/bank-payments");
@@ -121,7 +129,7 @@ describe("navigation by shortcut", () => {
   });
 
   it("Ctrl+Tab and Ctrl+Shift+Tab switch the page's tabs, also from a text field", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     await p.evaluate(() => {
       const list = document.createElement("div");
       list.id = "probe-tabs";
@@ -148,7 +156,7 @@ describe("navigation by shortcut", () => {
   });
 
   it("Alt+Y opens the year list and Alt+/ the shortcuts dialog", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await signedIn("Admin", "/dashboard");
     await p.keyboard.press("Alt+y");
     await p.getByRole("option", { name: String(NOW) }).waitFor();
     await p.keyboard.press("Escape");
@@ -160,7 +168,7 @@ describe("navigation by shortcut", () => {
 
 describe("working year", () => {
   it("a chosen year is stored and survives a reload", async () => {
-    const p = await openSignedIn(suite, "Admin", "/bank-payments");
+    const p = await ownPage("Admin", "/bank-payments");
     await p.locator('[data-slot="year-select"]').click();
     const options = await p.getByRole("option").allTextContents();
     expect(options[0]).toBe("2024");
@@ -173,7 +181,7 @@ describe("working year", () => {
   });
 
   it("a year chosen in one window reaches another window of the same storage", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard");
+    const p = await ownPage("Admin", "/dashboard");
     const other = await p.context().newPage();
     await other.goto(`${suite.site.url}/bank-payments`);
     await other.locator('[data-slot="navbar-user"]').waitFor();
@@ -185,7 +193,7 @@ describe("working year", () => {
 
 describe("side navigation width", () => {
   it("collapses in a narrow window, stays collapsed when widened, and shows bindings in tooltips", async () => {
-    const p = await openSignedIn(suite, "Admin", "/dashboard", { width: 700 });
+    const p = await ownPage("Admin", "/dashboard", { width: 700 });
     const sidebar = p.locator('[data-slot="sidebar"]');
     await expect.poll(() => sidebar.getAttribute("data-collapsed")).toBe("true");
     expect((await sidebar.boundingBox())!.width).toBe(64);

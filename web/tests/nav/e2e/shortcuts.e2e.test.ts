@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite } from "../../support/browser";
+import { sharedPages } from "../../support/shared-page";
 import {
   bindingButton,
   keysSeen,
@@ -15,9 +15,16 @@ import {
   watchKeys,
 } from "./session";
 
-const suite = browserSuite({ server: { seed: true } });
+// Every user's bindings back to none before each row.
+const rows = sharedPages({ reset: (server) => Promise.all(["Admin", "Clerk"].map((name) => server.control("shortcuts", { name, shortcuts: [] }))) });
+const suite = rows.suite;
 
+// A page of the row's own: for a row whose bindings are set before the page reads them, that
+// reloads, signs out, or opens a second window.
 const signedIn = (who: "Admin" | "Clerk", path = "/dashboard") => openSignedIn(suite, who, path);
+// The administrator's page on the dashboard, with the bindings it read on opening (none), shared
+// by the rows that leave them so; the row that leaves one only in the page runs last in it.
+const sharedAdmin = () => rows.page("Admin", "/dashboard", () => openSignedIn(suite, "Admin", "/dashboard"));
 
 async function openDialog(p: Page) {
   await p.locator('[data-slot="shortcuts-button"]').click();
@@ -50,7 +57,7 @@ describe("the Keyboard Shortcuts dialog", () => {
   });
 
   it("refuses a combination in use, a reserved one and a bare key, and Escape keeps the binding", async () => {
-    const p = await signedIn("Admin");
+    const p = await sharedAdmin();
     await openDialog(p);
     const button = bindingButton(p, "year.open");
     await button.click();
@@ -77,6 +84,28 @@ describe("the Keyboard Shortcuts dialog", () => {
     expect(pathOf(p)).toBe("/dashboard");
   });
 
+  it("recording an action's own default removes its override and its reset button", async () => {
+    const p = await sharedAdmin();
+    await openDialog(p);
+    await bindingButton(p, "docs.open").click();
+    await p.keyboard.press("Alt+o");
+    await expect.poll(() => saved("Admin")).toEqual([{ actionId: "docs.open", binding: "Alt+KeyO" }]);
+    await bindingButton(p, "docs.open").click();
+    await p.keyboard.press("Alt+d");
+    await expect.poll(() => saved("Admin")).toEqual([]);
+    expect(await row(p, "docs.open").getByRole("button", { name: "Reset to default" }).count()).toBe(0);
+  });
+
+  it("a save the server refuses keeps the change in the window and tells the user", async () => {
+    const p = await sharedAdmin();
+    await suite.server.control("script", { command: "save_user_shortcuts", reply: { error: "disk full" }, times: 1 });
+    await openDialog(p);
+    await bindingButton(p, "nav.home").click();
+    await p.keyboard.press("Alt+j");
+    await toast(p, "Failed to save shortcut — it will revert on reload").waitFor();
+    expect(await bindingButton(p, "nav.home").textContent()).toBe("Alt + J");
+    expect(await saved("Admin")).toEqual([]);
+  });
   it("records a new combination, saves it at once, and it works and survives a reload", async () => {
     const p = await signedIn("Admin");
     await openDialog(p);
@@ -104,18 +133,6 @@ describe("the Keyboard Shortcuts dialog", () => {
     await p.waitForURL((u) => u.pathname === "/dashboard");
     await p.keyboard.press("Alt+p");
     await p.waitForURL((u) => u.pathname === "/bank-payments");
-  });
-
-  it("recording an action's own default removes its override and its reset button", async () => {
-    const p = await signedIn("Admin");
-    await openDialog(p);
-    await bindingButton(p, "docs.open").click();
-    await p.keyboard.press("Alt+o");
-    await expect.poll(() => saved("Admin")).toEqual([{ actionId: "docs.open", binding: "Alt+KeyO" }]);
-    await bindingButton(p, "docs.open").click();
-    await p.keyboard.press("Alt+d");
-    await expect.poll(() => saved("Admin")).toEqual([]);
-    expect(await row(p, "docs.open").getByRole("button", { name: "Reset to default" }).count()).toBe(0);
   });
 
   it("shows both rows in use when two actions share a combination; the first in the catalogue runs", async () => {
@@ -176,17 +193,6 @@ describe("the Keyboard Shortcuts dialog", () => {
     ]);
     await expect.poll(() => bindingButton(two, "nav.payments").textContent()).toBe("Alt + P");
     expect(await bindingButton(two, "nav.home").textContent()).toBe("Alt + J");
-  });
-
-  it("a save the server refuses keeps the change in the window and tells the user", async () => {
-    const p = await signedIn("Admin");
-    await suite.server.control("script", { command: "save_user_shortcuts", reply: { error: "disk full" }, times: 1 });
-    await openDialog(p);
-    await bindingButton(p, "nav.home").click();
-    await p.keyboard.press("Alt+j");
-    await toast(p, "Failed to save shortcut — it will revert on reload").waitFor();
-    expect(await bindingButton(p, "nav.home").textContent()).toBe("Alt + J");
-    expect(await saved("Admin")).toEqual([]);
   });
 });
 

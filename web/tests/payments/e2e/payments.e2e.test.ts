@@ -2,12 +2,24 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
+import { newDouble, saveShot, shotsDir, type TestServer } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
+import { sharedPages } from "../../support/shared-page";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-payments-shots");
-const suite = browserSuite({ server: { seed: true } });
+// The payments as seeded, put back before each row; whether the last row changed them, so that
+// the page reads them again.
+const seeded = new WeakMap<TestServer, unknown[]>();
+let changed = false;
+async function putBack(server: TestServer) {
+  const now = (await server.control("records", { kind: "BANK_PAYMENT" })) as unknown[];
+  const seed = seeded.get(server) ?? (seeded.set(server, now), now);
+  changed = JSON.stringify(now) !== JSON.stringify(seed);
+  if (changed) await server.control("records", { kind: "BANK_PAYMENT", records: seed, replace: true });
+}
+const rows = sharedPages({ reset: putBack });
+const suite = rows.suite;
 const YEAR = new Date().getFullYear();
 const YY = String(YEAR).slice(2);
 
@@ -21,12 +33,23 @@ function openWindow(): Promise<Page> {
 }
 
 // A signed-in window on the payments page; with `clock`, its timers run on a clock the test can move.
-async function openPayments({ clock = false } = {}): Promise<Page> {
+async function newPayments(clock: boolean): Promise<Page> {
   const p = await openWindow();
   if (clock) await p.clock.install();
   await signIn(p, suite.site.url, "Admin", "/bank-payments");
   await p.locator("tbody tr[data-row-id]").first().waitFor();
   return p;
+}
+
+// The rows share a page with a clock and one without; a page whose list or open row the last
+// row changed reads it again. `own`: a page of the row's own, for a row whose connection drops.
+async function openPayments({ clock = false, own = false } = {}): Promise<Page> {
+  if (own) return newPayments(clock);
+  return rows.page(clock ? "clock" : "plain", "/bank-payments", () => newPayments(clock), async (p) => {
+    if (!changed && (await inlineRow(p).count()) === 0) return;
+    await p.reload();
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+  });
 }
 
 const received = (command: string) => suite.server.received({ command });
@@ -157,7 +180,7 @@ describe("the bank payments page", () => {
   });
 
   it("stores a payment once when the answer to its create is lost: the row closes on the stored record", { retry: 0 }, async () => {
-    const p = await openPayments({ clock: true });
+    const p = await openPayments({ clock: true, own: true });
     // The server stores the create, then the connection drops before the answer goes out.
     suite.server.script("create_bank_payment", { swallow: true, terminateAfter: true }, { times: 1 });
     await holdReconnect(suite.server);

@@ -5,11 +5,14 @@ import { randomBytes } from "node:crypto";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, saveShot, shotsDir } from "../../support/browser";
+import { saveShot, shotsDir } from "../../support/browser";
+import { sharedPages } from "../../support/shared-page";
 import { openWindow, signIn, toast } from "../../nav/e2e/session";
 import { csvFile, generatedLines, htmlPage, sampleStatement, statementFile, toBytes, HEADER, PREAMBLE, SAMPLE_LINES } from "../fixtures.mjs";
 
-const suite = browserSuite({ server: { seed: true } });
+// The rows import lines of 2025, each into a year that holds none yet.
+const rows = sharedPages({ reset: (server) => server.control("forget-statement-year", { year: 2025 }) });
+const suite = rows.suite;
 
 // Drops the test sends as the native side would, and the files read_file_bytes answers.
 const DROP_DOUBLE = `(() => {
@@ -35,10 +38,13 @@ const DROP_DOUBLE = `(() => {
 // A file is its bytes, a read error, or bytes answered only once `until` settles.
 type Files = Record<string, Uint8Array | { error: string } | { bytes: Uint8Array; until: Promise<void> }>;
 
-async function openPage(files: Files = {}, who: "Admin" | "Clerk" = "Admin"): Promise<Page> {
+// The files the running row's page reads.
+let rowFiles: Files = {};
+
+async function newImportPage(who: "Admin" | "Clerk"): Promise<Page> {
   const p = await openWindow(suite);
   await p.context().exposeBinding("__velkTestFile", async (_s, path: string) => {
-    const f = files[path];
+    const f = rowFiles[path];
     if (!f) return { error: `Failed to read file '${path}': No such file or directory (os error 2)` };
     if ("until" in f) await f.until;
     const bytes = f instanceof Uint8Array ? f : "bytes" in f ? f.bytes : null;
@@ -48,6 +54,15 @@ async function openPage(files: Files = {}, who: "Admin" | "Clerk" = "Admin"): Pr
   await signIn(p, suite.site.url, who, "/bank-reconciliation");
   await p.getByRole("heading", { name: "Bank Reconciliation" }).waitFor();
   return p;
+}
+
+// The administrator's rows share one page; a clerk's row, and one that changes the page's own
+// code, open a page of their own.
+async function openPage(files: Files = {}, who: "Admin" | "Clerk" = "Admin", { own = who !== "Admin" } = {}): Promise<Page> {
+  rowFiles = files;
+  if (own) return newImportPage(who);
+  const forget = (p: Page) => p.evaluate(() => void ((window as any).__velkReads = []));
+  return rows.page("admin", "/bank-reconciliation", () => newImportPage("Admin"), forget);
 }
 
 const dialog = (p: Page) => p.getByTestId("statement-import-dialog");
@@ -107,7 +122,7 @@ describe("statement import dialog", () => {
 
   // About 12 MB go out and 8 MB come back: beside the other suites that takes minutes, not seconds.
   it("checks and imports a statement of 20,000 lines without the page writing the large request itself", async () => {
-    const p = await openPage();
+    const p = await openPage({}, "Admin", { own: true });
     // The longest JSON text the page's own thread writes (workers have their own JSON).
     await p.evaluate(() => {
       const w = window as any;
