@@ -110,8 +110,10 @@ test("a document's viewer opened from the open row holds it, gives the focus bac
   const before = updates();
   await session.waitFor(async () => (await session.execute(`return document.querySelector('tr[data-row-id="${id}"] td[data-column-id="docs"] [data-slot="attachment-chip"]') !== null;`)) === true, "the chip listed", 20000);
 
+  // The pointer moves onto the cell and the chip only where the window shows them: each is
+  // scrolled into view first, as the user would (the documents column lies past the right edge).
+  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center', inline: 'center' });", [amountCell(id)]);
   await session.clickThenKeys(amountCell(id), [..."1500"]);
-  // The documents column lies past the window's right edge: the table is scrolled to it, as the user would.
   await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'nearest', inline: 'center' });", [CHIP]);
   await session.click(CHIP);
   await session.waitFor(viewerOpen, "the viewer", 20000);
