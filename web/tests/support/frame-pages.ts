@@ -3,16 +3,8 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, it } from "vitest";
 
-import type { Closable, TestServer } from "./browser";
-import type { TimingSuite } from "./create-timings";
-
-/** A page rows share and the server it is on; `broken` once a row failed in it. */
-export interface SharedPage {
-  server: TestServer;
-  ends: Closable[];
-  p?: Page;
-  broken: boolean;
-}
+import type { TestServer } from "./browser";
+import { closeSlot, type Slot, type TimingSuite } from "./create-timings";
 
 export interface PageRows<Row> {
   /** The describe block's name. */
@@ -22,9 +14,9 @@ export interface PageRows<Row> {
   /** A server of its own for a new page. */
   server(): Promise<TestServer>;
   /** Puts the page, open as the last row left it, back to where a row starts: false if it could not. */
-  tidy(page: SharedPage): Promise<boolean>;
+  tidy(page: Slot): Promise<boolean>;
   /** Runs the row; with `page.p` unset it opens the page (see showRoute). */
-  run(page: SharedPage, row: Row): Promise<void>;
+  run(page: Slot, row: Row): Promise<void>;
 }
 
 /**
@@ -33,21 +25,16 @@ export interface PageRows<Row> {
  */
 export function rowsInOnePage<Row>(suite: Pick<TimingSuite, "within">, table: PageRows<Row>) {
   describe.concurrent(table.name, () => {
-    let page: SharedPage | undefined;
-    const close = async (old: SharedPage | undefined) => {
-      if (!old) return;
-      for (const end of old.ends.splice(0)) await end.close().catch(() => {});
-      await old.server.close();
-    };
-    afterAll(() => close(page));
-    const ready = async (): Promise<SharedPage> => {
+    let page: Slot | undefined;
+    afterAll(() => closeSlot(page));
+    const ready = async (): Promise<Slot> => {
       if (page && !page.broken && page.p && (await table.tidy(page).catch(() => false))) return page;
-      await close(page);
+      await closeSlot(page);
       return (page = { server: await table.server(), ends: [], broken: false });
     };
     for (const row of table.rows) {
       it.sequential(table.title(row), { timeout: 120_000 }, async ({ onTestFailed }) => {
-        let own: SharedPage | undefined;
+        let own: Slot | undefined;
         onTestFailed(() => void (own && (own.broken = true)));
         own = await ready();
         await suite.within(own, () => table.run(own!, row));
@@ -60,7 +47,7 @@ export function rowsInOnePage<Row>(suite: Pick<TimingSuite, "within">, table: Pa
  * The page on `path`, signed in: opened by `open` the first time, else a new document of the page
  * (what the last row left on it gone), its session resumed from its storage.
  */
-export async function showRoute(suite: TimingSuite, page: SharedPage, path: string, open: () => Promise<Page>): Promise<Page> {
+export async function showRoute(suite: TimingSuite, page: Slot, path: string, open: () => Promise<Page>): Promise<Page> {
   if (!page.p) return (page.p = await open());
   await page.p.goto(`${suite.site.url}${path}`);
   await signedInAgain(page.p);
