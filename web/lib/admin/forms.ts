@@ -10,6 +10,7 @@ export const WRITING_FORMS = {
   userPermissions: { title: "Users and permissions", path: "/admin/users" },
   pageSettings: { title: "Page settings", path: "/bank-payments" },
   shortcuts: { title: "Keyboard shortcuts", path: "/dashboard" },
+  tablePreferences: { title: "Table preferences", path: "/bank-payments" },
 } as const;
 
 export type WritingForm = keyof typeof WRITING_FORMS;

@@ -89,6 +89,8 @@ interface Driver {
   oneUser?: boolean;
   /** A change is its save: there is no form open with a change not yet saved. */
   savesAtOnce?: boolean;
+  /** Where both windows changed the same field, this one's later change is stored, untold. */
+  lastWins?: boolean;
   /** Makes the row's copy of the form for `me`, who is already a user. */
   make(n: number, server: TestServer, me: string): Form;
 }
@@ -383,6 +385,50 @@ function shortcutsForm(_n: number, server: TestServer, user: string): Form {
   };
 }
 
+// ---- the payments table's column layout, one per user: the widths of Ref and CHEQUE, each set
+// by dragging its handle and saved a second after ----
+
+function tablePreferencesForm(_n: number, server: TestServer, user: string): Form {
+  const userId = () => [...server.users.values()].find((u) => u.name === user)!.id;
+  const prefs = () => (server as unknown as { tablePreferences: Map<string, { settings: { columnSizing?: Record<string, number> } }> }).tablePreferences;
+  // The user's layout as a new user's: an earlier row of the group saved to it.
+  prefs().delete(`${userId()}|bank-payments`);
+  const th = (p: Page, column: string) => p.locator(`th[data-column-id="${column}"]`);
+  const width = async (p: Page, column: string) => (await th(p, column).evaluate((el) => (el as HTMLElement).style.width)).replace("px", "");
+  const sends = () => sentBy(server, user, "save_table_preferences");
+  // The saves sent before the last drag: its own goes a second after it, maybe before save() looks.
+  let before = 0;
+  const field = (column: string): Field => ({
+    set: async (p, v) => {
+      before = sends();
+      await th(p, column).scrollIntoViewIfNeeded();
+      const h = (await th(p, column).locator('[data-slot="column-resizer"]').boundingBox())!;
+      const by = Number(v) - Number(await width(p, column));
+      await p.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+      await p.mouse.down();
+      await p.mouse.move(h.x + h.width / 2 + by, h.y + h.height / 2, { steps: 4 });
+      await p.mouse.up();
+      await expect.poll(() => width(p, column)).toBe(v);
+    },
+    shown: (p) => width(p, column),
+    stored: () => String(prefs().get(`${userId()}|bank-payments`)?.settings.columnSizing?.[column]),
+  });
+  return {
+    path: "/bank-payments",
+    // The window has read the stored layout, and the first window has saved the table's first
+    // layout, so no save of it comes between.
+    ready: async (p) => {
+      await th(p, "ref").waitFor();
+      await expect.poll(sends).toBeGreaterThanOrEqual(1);
+    },
+    // The drag was the change: its save goes a second after.
+    save: async () => void (await expect.poll(sends).toBeGreaterThan(before)),
+    write: "save_table_preferences",
+    x: { ...field("ref"), theirs: "190", mine: "230" },
+    y: { ...field("chequeNo"), mine: "180" },
+  };
+}
+
 // Every form that writes has its driver here: a form added to the list and not here fails the table.
 const DRIVERS: Record<WritingForm, Driver> = {
   reminders: { pushed: true, seesBefore: true, make: reminderForm },
@@ -396,6 +442,8 @@ const DRIVERS: Record<WritingForm, Driver> = {
   pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
   // No push tells of a shortcut save, and the list is read once per window.
   shortcuts: { pushed: false, seesBefore: false, oneUser: true, savesAtOnce: true, make: shortcutsForm },
+  // Read once as the table shows; a width both windows set is the one set last.
+  tablePreferences: { pushed: false, seesBefore: false, oneUser: true, savesAtOnce: true, lastWins: true, make: tablePreferencesForm },
 };
 
 type Other = "another field" | "the same field";
@@ -459,7 +507,7 @@ describe.concurrent("two administrators on every form that writes", () => {
         const sentBefore = sentBy(server, me, form.write);
         await form.save(a, same ? "x" : "y");
 
-        const told = same && (when === "while this one had it open" || !driver.seesBefore);
+        const told = same && !driver.lastWins && (when === "while this one had it open" || !driver.seesBefore);
         if (told && form.alreadyDone) {
           // The change is already stored: said, and nothing sent.
           await toast(a, form.alreadyDone).waitFor();
@@ -704,6 +752,7 @@ const CONTROLS: Record<WritingForm, Controls | string> = {
   },
   pageSettings: "its dialog reads the settings when it opens and takes no push while open, so nothing arrives for a box the user is in",
   shortcuts: "a binding is recorded from the keys pressed on its button and saved at once: there is no box for anything to arrive into",
+  tablePreferences: "the layout is changed by dragging the columns' grips and handles: there is no box for anything to arrive into",
 };
 
 const CONTROL_ROWS = WRITING_FORM_IDS.flatMap((id) => {
