@@ -1,5 +1,5 @@
 // The open row's keys in the real window, where focus, selection and blur come in the engine's
-// own order: Escape after typing asks and stores nothing, a click followed at once by typing
+// own order: Escape after typing asks and stores nothing (Stay gives the box back), a click followed at once by typing
 // replaces the stored amount, another user's push before the first key is not typed into, and
 // focus leaving the row from its buttons or a dialog of its own comes back and closes it.
 import { test } from "node:test";
@@ -50,6 +50,24 @@ test("Escape after typing asks, and Discard stores nothing", { skip, timeout: 12
   await session.waitFor(rowClosed, "the row closed", 20000);
   assert.equal(await amountOf(id), 1462);
   assert.equal(listed(await session.text(amountCell(id))), "1462.00");
+});
+
+test("Stay after Escape gives the box back with the typed amount, and a click out of the row then saves it once", { skip, timeout: 120000 }, async () => {
+  const id = await paymentAt(5);
+  const updates = () => server.received({ command: "update_bank_payment" }).filter((r) => r.params.id === id).length;
+  const before = updates();
+  await session.click(amountCell(id));
+  await session.waitFor(boxFocused, "the focused amount", 20000);
+  await session.keys([], [..."9999", ESCAPE]);
+  await session.findButton("Stay", 20000);
+  await session.clickButton("Stay");
+  await session.waitFor(boxFocused, "the focus back in the amount", 20000);
+  assert.equal(await session.execute("return document.querySelector(arguments[0]).value;", [BOX]), "9999");
+  assert.equal(await amountOf(id), 1462);
+  await session.click("main h1");
+  await session.waitFor(rowClosed, "the row closed", 20000);
+  assert.equal(await amountOf(id), 9999);
+  assert.equal(updates() - before, 1);
 });
 
 test("a click followed at once by typing replaces the stored amount", { skip, timeout: 120000 }, async () => {

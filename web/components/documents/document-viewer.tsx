@@ -2,7 +2,7 @@
 // One full-screen viewer for a list of documents: pictures with zoom, PDFs page by page, other
 // files offered for opening; a picture of a saved record can be edited and replaced, with undo.
 import { ChevronLeft, ChevronRight, Download, ExternalLink, FileText, Pencil, X } from "lucide-react";
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -50,21 +50,6 @@ export function DocumentViewer(props: DocumentViewerProps) {
   const { files, open } = props;
   const [index, setIndex] = useState(props.initialIndex ?? 0);
   const [opening, setOpening] = useState(0);
-  // The viewer has no trigger of its own: closed (or taken away), it gives the focus back to what
-  // opened it (a row's chip, a tile), where the user was, not to the page's body. Taken before
-  // the dialog moves the focus into itself.
-  useLayoutEffect(() => {
-    if (!open) return;
-    const active = document.activeElement;
-    const opener = active instanceof HTMLElement && active !== document.body ? active : null;
-    return () => {
-      setTimeout(() => {
-        const now = document.activeElement;
-        const lost = now === null || now === document.body || now.closest('[data-slot="dialog-content"][data-state="closed"]') !== null;
-        if (lost && opener?.isConnected) opener.focus({ preventScroll: true });
-      }, 0);
-    };
-  }, [open]);
   useEffect(() => {
     if (open) {
       setIndex(props.initialIndex ?? 0);

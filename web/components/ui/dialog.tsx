@@ -2,7 +2,7 @@
 
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { XIcon } from "lucide-react";
-import type { ComponentProps } from "react";
+import { useCallback, useMemo, useRef, type ComponentProps } from "react";
 
 import { cn } from "@/lib/utils";
 
@@ -44,16 +44,46 @@ function DialogCornerClose() {
   );
 }
 
+// The library gives the focus back only to a dialog's trigger, and many dialogs here have none
+// (a question asked from a row, a viewer opened from a chip): closed, they would leave the focus
+// on the page's body, where the row the user was in no longer hears it leave. So every dialog
+// notes what held the focus as it opens, before it moves the focus into itself, and gives it
+// back there once closed (or taken away), unless the focus has gone somewhere of its own.
+function useFocusReturn(onCloseAutoFocus: ((e: Event) => void) | undefined) {
+  const opener = useRef<HTMLElement | null>(null);
+  const mounted = useCallback((el: HTMLDivElement | null) => {
+    if (!el) return;
+    const active = document.activeElement;
+    opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+  }, []);
+  const closed = useCallback(
+    (e: Event) => {
+      onCloseAutoFocus?.(e);
+      if (e.defaultPrevented) return;
+      const back = opener.current;
+      const now = document.activeElement;
+      const lost = now === null || now === document.body || now.closest('[role="dialog"][data-state="closed"]') !== null;
+      if (!lost || !back?.isConnected) return;
+      e.preventDefault();
+      back.focus({ preventScroll: true });
+    },
+    [onCloseAutoFocus],
+  );
+  return useMemo(() => ({ ref: mounted, onCloseAutoFocus: closed }), [mounted, closed]);
+}
+
 function DialogContent({
   className,
   children,
   showCloseButton = true,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof DialogPrimitive.Content> & { showCloseButton?: boolean }) {
+  const focusReturn = useFocusReturn(onCloseAutoFocus);
   return (
     <DialogPortal>
       <DialogOverlay />
-      <DialogPrimitive.Content data-slot="dialog-content" className={cn(contentClass, className)} {...props}>
+      <DialogPrimitive.Content data-slot="dialog-content" className={cn(contentClass, className)} {...props} {...focusReturn}>
         {children}
         {showCloseButton && <DialogCornerClose />}
       </DialogPrimitive.Content>
@@ -102,6 +132,7 @@ function DialogDescription({ className, ...props }: ComponentProps<typeof Dialog
 }
 
 export {
+  useFocusReturn,
   contentClass as dialogContentClass,
   overlayClass as dialogOverlayClass,
   Dialog,

@@ -6,24 +6,27 @@
 // from assistive technology, and focus goes back to what had it before the dialog opened.
 import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { hideOthers } from "@radix-ui/utils/aria-hidden";
-import { useCallback, useRef, type ComponentProps } from "react";
+import { useCallback, type ComponentProps } from "react";
 
 import { cn } from "@/lib/utils";
 
-import { dialogContentClass, dialogOverlayClass, DialogCornerClose } from "./dialog";
+import { dialogContentClass, dialogOverlayClass, DialogCornerClose, useFocusReturn } from "./dialog";
 
 function OverlaidDialog(props: Omit<ComponentProps<typeof DialogPrimitive.Root>, "modal">) {
   return <DialogPrimitive.Root data-slot="dialog" {...props} modal={false} />;
 }
 
 function OverlaidDialogContent({ className, children, ...props }: Omit<ComponentProps<typeof DialogPrimitive.Content>, "onCloseAutoFocus" | "onFocusOutside">) {
-  const opener = useRef<Element | null>(null);
+  const focusReturn = useFocusReturn(undefined);
+  const noteOpener = focusReturn.ref;
   // The content mounts as the dialog opens, before it takes the focus (in a passive effect).
-  const mounted = useCallback((el: HTMLDivElement | null) => {
-    if (!el) return;
-    opener.current = document.activeElement;
-    return hideOthers(new Set([el]), document.body);
-  }, []);
+  const mounted = useCallback(
+    (el: HTMLDivElement | null) => {
+      noteOpener(el);
+      if (el) return hideOthers(new Set([el]), document.body);
+    },
+    [noteOpener],
+  );
   return (
     <DialogPrimitive.Portal>
       <div data-slot="dialog-overlay" data-state="open" className={dialogOverlayClass} />
@@ -35,11 +38,7 @@ function OverlaidDialogContent({ className, children, ...props }: Omit<Component
         {...props}
         // Focus stays with the dialog, as the modal one keeps it.
         onFocusOutside={(e) => e.preventDefault()}
-        onCloseAutoFocus={(e) => {
-          e.preventDefault();
-          const back = opener.current;
-          if (back instanceof HTMLElement && back.isConnected && back !== document.body) back.focus();
-        }}
+        onCloseAutoFocus={focusReturn.onCloseAutoFocus}
       >
         {children}
         <DialogCornerClose />

@@ -6,6 +6,8 @@ import type { ComponentProps } from "react";
 
 import { cn } from "@/lib/utils";
 
+import { useFocusReturn } from "./dialog";
+
 function Sheet(props: ComponentProps<typeof SheetPrimitive.Root>) {
   return <SheetPrimitive.Root data-slot="sheet" {...props} />;
 }
@@ -44,11 +46,13 @@ function SheetContent({
   children,
   side = "right",
   showCloseButton = true,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof SheetPrimitive.Content> & {
   side?: keyof typeof SIDES;
   showCloseButton?: boolean;
 }) {
+  const focusReturn = useFocusReturn(onCloseAutoFocus);
   return (
     <SheetPortal>
       <SheetOverlay />
@@ -56,6 +60,7 @@ function SheetContent({
         data-slot="sheet-content"
         className={cn("bg-background fixed z-50 flex flex-col gap-4 shadow-lg", SIDES[side], className)}
         {...props}
+        {...focusReturn}
       >
         {children}
         {showCloseButton && (
