@@ -55,7 +55,12 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const taken = takeStoredValues(base, now, stored, keep);
     const earlier = before ? kind.valuesOf(before) : base;
     const told = new Set(effects.flatMap((e) => (e.type === "tell" ? e.fields : [])));
-    const tell = taken.conflicts.filter((f) => (told.has(f) || !held.has(f)) && json(stored[f]) !== json(earlier[f]) && json(now[f]) !== json(stored[f]));
+    // Only a column the user is shown is named to them: a field the row keeps out of sight (a
+    // clerk's narration, built from the amount) moves with the fields they are told of.
+    const shown = new Set(row.columns().map((c) => (c.id === "docs" ? "documents" : c.id)));
+    const tell = taken.conflicts.filter(
+      (f) => shown.has(f) && (told.has(f) || !held.has(f)) && json(stored[f]) !== json(earlier[f]) && json(now[f]) !== json(stored[f]),
+    );
     // A value this page's own write stored (its late echo, a read after a drop) is the user's own.
     const own = tell.filter((f) => ownStoredValue(kind.kind, fresh, f));
     const others = tell.filter((f) => !own.includes(f));

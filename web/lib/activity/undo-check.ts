@@ -4,6 +4,8 @@
 // the records' logs read again, that it is still the latest change of every record it touches;
 // otherwise nothing is sent, the view reads again and the user is told what changed since and who
 // changed it.
+import { readEntry, recordLabel } from "@/lib/activity/entries";
+import { kindLabel } from "@/lib/activity/labels";
 import { fieldKeyLabel, lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
 import { getAuditLogs, getRecentActivities, getUndoableActions, type AuditLogEntry, type Id } from "@/lib/server-api";
 
@@ -94,14 +96,19 @@ export async function changedSince(which: UndoKind, shown: readonly ShownTarget[
 
 const VERBS: Record<string, string> = { CREATE: "created it", DELETE: "deleted it", UNDO: "undid a change of it", REDO: "redid a change of it" };
 
-/** Who changed what since, in a few words. */
-export function sinceText(since: ChangedSince | null): string {
+/**
+ * Who changed what since, in a few words; `named` also says which record, for a press that acts
+ * on many (a batch, the last action), where the view does not show which one it was.
+ */
+export function sinceText(since: ChangedSince | null, named = false): string {
   const e = since?.entry;
   if (!e) return "";
   const who = typeof e.changedBy === "string" && e.changedBy !== "" ? e.changedBy : "Another user";
   const diff = e.diff && typeof e.diff === "object" && !Array.isArray(e.diff) ? Object.keys(e.diff) : [];
   const what = VERBS[String(e.action)] ?? (diff.length > 0 ? `changed ${diff.map((f) => fieldKeyLabel(f).replace(/:$/, "")).join(", ")}` : "changed it");
-  return ` Since then ${who} ${what}.`;
+  const entry = named ? readEntry({ ...e, entityType: since!.entityType, entityId: since!.entityId }) : null;
+  const which = entry ? ` (${kindLabel(entry.entityType)} ${recordLabel(entry)})` : "";
+  return ` Since then ${who} ${what}${which}.`;
 }
 
 /**
@@ -117,7 +124,7 @@ export function staleText(which: UndoKind, place: UndoPlace, since: ChangedSince
     acts === "batch" || acts === "last action"
       ? `Nothing was ${done}: ${acts === "batch" ? "this batch" : "your last action"} is no longer the latest change of its records.`
       : `Nothing was ${done}: this change is no longer the latest of its record.`;
-  return `${head}${view}${sinceText(since)}`;
+  return `${head}${view}${sinceText(since, acts === "batch" || acts === "last action")}`;
 }
 
 /** How a press ended before its answer: sent, or not sent as what it named changed since, or as it named nothing. */

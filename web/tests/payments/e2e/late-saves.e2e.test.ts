@@ -95,6 +95,7 @@ interface Run {
   p: Page;
   server: TestServer;
   id: string;
+  who: "Admin" | "Clerk";
 }
 
 interface Case {
@@ -167,7 +168,7 @@ const CASES: Case[] = [
   },
   {
     name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once a read settles it",
-    drive: async ({ p, server, id }) => {
+    drive: async ({ p, server, id, who }) => {
       const store = storeAfterDrop(server);
       const auths = authsSoFar(server);
       await typeAmount(p, id, "1280");
@@ -186,7 +187,10 @@ const CASES: Case[] = [
       await receivedSoFar(server);
       await drawn(p);
       expect(await toast(p, ANOTHER).count()).toBe(0);
-      await toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" }).waitFor();
+      const told = toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" });
+      await told.waitFor();
+      // The narration follows the amount, but a clerk is not shown it, so it is not named to them.
+      if (who === "Clerk") expect(await told.textContent()).not.toMatch(/narration/i);
       await runClockUntil(p, 30_500, async () => updates(server) > 1);
       await expect.poll(() => storedAmount(server, id)).toBe(1275);
       await inlineRow(p).waitFor({ state: "detached" });
@@ -232,7 +236,7 @@ describe.concurrent("a payment's save without an answer, and the user's later sa
     const p = await openSignedIn(suite, who, "/bank-payments", { clock: true, width: 1600 });
     await expect.poll(() => amountCell(p, id).textContent()).toContain("1,250");
 
-    const want = await drive({ p, server, id });
+    const want = await drive({ p, server, id, who });
 
     expect(storedAmount(server, id)).toBe(want.amount);
     await receivedSoFar(server);
