@@ -3,7 +3,7 @@
 // field checks on leave, uniqueness checks, the save triggers (now, or 5 s after a chosen field
 // is left), one save in flight, required documents and the row's own narration. A create whose
 // outcome is unknown, and a stored record like it, are their own hooks'.
-import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState, type RefObject } from "react";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
@@ -37,6 +37,10 @@ export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
 export const NEEDS_ATTENTION = "Some fields need attention";
+export const HELD_SAVE = "This save waits for the answer to your earlier one";
+const HELD_SAVE_NOTE = "The server has not answered your earlier save of this record yet. This one goes out once it does.";
+// As long as a write waits for its answer.
+const HELD_SAVE_TOAST_MS = 30_000;
 
 type Errors = Readonly<Record<string, string>>;
 
@@ -356,8 +360,13 @@ export function useRecordRow(
   const lastSave = useRef<Promise<boolean>>(Promise.resolve(false));
   const focusTarget = useRef<{ el: Element; from: EventTarget | null } | null>(null);
 
+  // One note per row of a save waiting behind its unknown write, however often it is asked for.
+  const waitToast = `held-save-${useId()}`;
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
+      case "wait":
+        toast.info(HELD_SAVE, { id: waitToast, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });
+        return;
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
         return;
@@ -383,6 +392,8 @@ export function useRecordRow(
   // `carryOut` false: the caller carries the effects out itself (a push's).
   const step = (event: RowEvent, carryOut = true): RowEffect[] => {
     const { state, effects } = rowStep(machine.current, event);
+    // The waiting save went out (or was dropped): its note goes.
+    if (machine.current.waiting && !state.waiting) toast.dismiss(waitToast);
     machine.current = state;
     // A save held behind the record's unknown write: that write's settling is not what the row shows.
     if (state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);

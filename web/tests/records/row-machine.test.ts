@@ -36,15 +36,16 @@ const EVENTS: Record<string, RowEvent> = {
   settlement: { type: "settlement", changed: false },
 };
 
-// phase after | effects ("save!" closes the row; "hold" and "tell" name their fields).
+// phase after | effects ("save!" closes the row; "hold" and "tell" name their fields; "wait": the
+// user is told the save waits behind the unknown one).
 const TABLE: Record<string, Record<RowPhase, string>> = {
   focus: { untouched: "untouched | select party", typed: "typed | select party", saving: "saving | select party", unknown: "unknown | select party", held: "held | select party", asking: "asking | select party" },
   key: { untouched: "typed |", typed: "typed |", saving: "saving |", unknown: "unknown |", held: "held |", asking: "asking |" },
-  "leave the row": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
-  "leave for the next box": { untouched: "saving | save", typed: "saving | save", saving: "saving | save", unknown: "held |", held: "held |", asking: "asking |" },
-  "leave a late-saving box": { untouched: "untouched | save-later", typed: "typed | save-later", saving: "saving | save-later", unknown: "held |", held: "held |", asking: "asking |" },
-  Enter: { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
-  "leave the row from its button": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held |", held: "held |", asking: "asking |" },
+  "leave the row": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held | wait", held: "held | wait", asking: "asking |" },
+  "leave for the next box": { untouched: "saving | save", typed: "saving | save", saving: "saving | save", unknown: "held | wait", held: "held | wait", asking: "asking |" },
+  "leave a late-saving box": { untouched: "untouched | save-later", typed: "typed | save-later", saving: "saving | save-later", unknown: "held | wait", held: "held | wait", asking: "asking |" },
+  Enter: { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held | wait", held: "held | wait", asking: "asking |" },
+  "leave the row from its button": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held | wait", held: "held | wait", asking: "asking |" },
   "Escape, changed": { untouched: "asking | ask", typed: "asking | ask", saving: "asking | ask", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
   "question opens": { untouched: "asking |", typed: "asking |", saving: "asking |", unknown: "asking |", held: "asking |", asking: "asking |" },

@@ -67,7 +67,9 @@ export type RowEffect =
   | { type: "hold"; fields: readonly string[] }
   /** The user is told these fields changed under them. */
   | { type: "tell"; fields: readonly string[] }
-  | { type: "select"; field: string };
+  | { type: "select"; field: string }
+  /** The save asked for waits behind an earlier write of the row's whose answer did not come: the user is told it waits. */
+  | { type: "wait" };
 
 export interface RowStep {
   state: RowState;
@@ -90,7 +92,7 @@ export const heldByDialog = (state: RowState) => state.phase === "asking" || sta
 // waits for that write to settle (closing if any of the saves that waited asked to).
 function saving(state: RowState, close: boolean, later = false): RowStep {
   if (state.phase === "unknown" || state.phase === "held") {
-    return { state: { ...state, phase: "held", waiting: { close: close || (state.waiting?.close ?? false) } }, effects: [] };
+    return { state: { ...state, phase: "held", waiting: { close: close || (state.waiting?.close ?? false) } }, effects: [{ type: "wait" }] };
   }
   if (later) return { state, effects: [{ type: "save-later", close }] };
   return { state: { ...state, phase: "saving" }, effects: [{ type: "save", close }] };

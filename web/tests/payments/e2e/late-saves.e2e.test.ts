@@ -7,6 +7,8 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
+import { HELD_SAVE } from "@/components/record-row/use-record-row";
+
 import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
 import { recordRow } from "../../support/record-rows";
@@ -206,15 +208,18 @@ const CASES: Case[] = [
       await p.keyboard.press("Enter");
       await server.waitForCommand(UPDATE);
       await pastTheWait(p);
-      // The row is still open on the amount: the next save waits behind the unknown one.
+      // The row is still open on the amount: the next save waits behind the unknown one, and
+      // the user is told it waits.
       await typeAmount(p, id, "1275");
       await p.keyboard.press("Enter");
+      await toast(p, HELD_SAVE).waitFor();
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
       const done = doneSays(p);
       answer();
       expect(await done).not.toContain(SHOWS_IT_NOW);
       await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      await toast(p, HELD_SAVE).waitFor({ state: "detached" });
       await inlineRow(p).waitFor({ state: "detached" });
       await expect.poll(() => amountCell(p, id).textContent()).toContain("1,275");
       return { amount: 1275, updates: 2 };
