@@ -58,6 +58,19 @@ describe("the record history's Undo", () => {
   });
 });
 
+// Where it is not offered as the change is another user's, the user is told whose it is.
+describe("the record history says why Undo and Redo are not offered", () => {
+  it.each([
+    { case: "a user, an administrator's change", user: CLERK, log: [change("Admin", 2), change("Clerk", 1)], told: "Undo is off: the record's latest change is Admin's: only they or an administrator can undo it." },
+    { case: "a user, an administrator's change undone", user: CLERK, log: [change("Admin", 2, { isUndone: true }), change("Clerk", 1)], told: "Redo is off: the record's latest change is Admin's: only they or an administrator can redo it." },
+    { case: "a user, their own change", user: CLERK, log: [change("Clerk", 2), change("Admin", 1)], told: null },
+    { case: "an administrator, another user's change", user: ADMIN, log: [change("Clerk", 2)], told: null },
+  ])("$case", async ({ user, log, told }) => {
+    await buttonsShown(user, log);
+    expect(screen.queryByTestId("undo-off")?.textContent ?? null).toBe(told);
+  });
+});
+
 describe("the record history's Redo", () => {
   const undone = (who: string, minute: number) => change(who, minute, { isUndone: true });
   it.each([
@@ -130,6 +143,7 @@ describe("a cell history acts on its own field", () => {
     { case: "a clerk, their own change of this field latest", user: CLERK, log: [change("Clerk", 3), described("Admin", 2)], undo: "on", off: null },
     { case: "a clerk, their own change of another field latest", user: CLERK, log: [described("Clerk", 3), change("Clerk", 2)], undo: "off", off: "the record's latest change is to Description, not this field. Use the record's history." },
     { case: "a clerk, an administrator's change of another field latest", user: CLERK, log: [described("Admin", 3), change("Clerk", 2)], undo: "none", off: "Undo is off: the record's latest change is Admin's, to Description, not this field." },
+    { case: "a clerk, an administrator's change of this field latest", user: CLERK, log: [change("Admin", 3), described("Clerk", 2)], undo: "none", off: "Undo is off: the record's latest change is Admin's: only they or an administrator can undo it." },
   ] as const)("$case", async ({ user, log, undo, off }) => {
     await openCell("amount", log, user);
     h.api.undoAction.mockResolvedValue({ success: true });

@@ -31,7 +31,7 @@ import type { AuditLogEntry, Id } from "@/lib/server-api";
 import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
-import { useMayRedoLast, useMayUndoLast } from "./history-user";
+import { notTheirsText, useMayRedoLast, useMayUndoLast } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
 
@@ -272,16 +272,19 @@ const changesField = (entry: AuditLogEntry, field: string) => Boolean(diffOf(ent
 
 /**
  * Why Undo (Redo) is off in a field's history: the record's change it would act on is another
- * field's. A user who may not act on that change (another user's) is told whose it is, as the
+ * field's, or another user's that this user may not act on: they are told whose it is, as the
  * record's history offers them nothing either.
  */
 function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string, mayAct: boolean): string | null {
   const target = targetIn(which, all);
-  if (!target || changesField(target, field)) return null;
+  if (!target) return null;
+  const onField = changesField(target, field);
+  if (mayAct && onField) return null;
   const fields = Object.keys(diffOf(target) ?? {}).map((f) => fieldKeyLabel(f).replace(/:$/, ""));
   const what = fields.length > 0 ? fields.join(", ") : "another field";
   const off = `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change`;
   if (mayAct) return `${off} is to ${what}, not this field. Use the record's history.`;
+  if (onField) return notTheirsText(which, target);
   const who = typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
   return `${off} is ${who}, to ${what}, not this field.`;
 }

@@ -36,3 +36,21 @@ export function useMayRedoLast(entries: readonly AuditLogEntry[] | null): boolea
   const next = lastRedoableChange(entries);
   return next === undefined || mayUndoChangesOf(user, [authorOf(next)]);
 }
+
+/** Why Undo (Redo) is not offered: the change it would act on is another user's. */
+export function notTheirsText(which: "undo" | "redo", target: AuditLogEntry): string {
+  const who = typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
+  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is ${who}: only they or an administrator can ${which} it.`;
+}
+
+/**
+ * Said where Undo (Redo) is not offered to this user as the change it would act on is another
+ * user's; null where it is offered, or the user is not known yet.
+ */
+export function useNotTheirsReason(entries: readonly AuditLogEntry[] | null, which: "undo" | "redo"): string | null {
+  const user = useContext(HistoryUserContext);
+  if (!user || user.role === "ADMIN" || entries === null) return null;
+  const target = which === "undo" ? lastUndoableChange(entries) : lastRedoableChange(entries);
+  if (!target || mayUndoChangesOf(user, [authorOf(target)])) return null;
+  return notTheirsText(which, target);
+}

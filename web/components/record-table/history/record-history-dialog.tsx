@@ -19,7 +19,7 @@ import { formatError, getAuditLogs, type AuditLogEntry, type Id } from "@/lib/se
 
 import { ActionBadge } from "./action-badge";
 import { FieldChangeView } from "./field-change";
-import { useMayRedoLast, useMayUndoLast } from "./history-user";
+import { useMayRedoLast, useMayUndoLast, useNotTheirsReason } from "./history-user";
 import { useUndoRedo } from "./use-undo-redo";
 
 export interface RecordHistoryDialogProps {
@@ -97,8 +97,8 @@ export function RecordHistoryDialog({
   const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load);
   const mayUndo = useMayUndoLast(entries);
   const mayRedo = useMayRedoLast(entries);
-  const undoOff = offReason(entries, "undo", visible);
-  const redoOff = offReason(entries, "redo", visible);
+  const undoOff = useNotTheirsReason(entries, "undo") ?? offReason(entries, "undo", visible);
+  const redoOff = useNotTheirsReason(entries, "redo") ?? offReason(entries, "redo", visible);
 
   return (
     <Dialog open={isOpen} onOpenChange={onOpenChange}>
@@ -124,9 +124,9 @@ export function RecordHistoryDialog({
             </span>
           </div>
           <DialogDescription className="sr-only">Changes made to this record</DialogDescription>
-          {!loading && ((mayUndo && undoOff) || (mayRedo && redoOff)) && (
+          {!loading && (undoOff || redoOff) && (
             <p className="text-muted-foreground text-xs" data-testid="undo-off">
-              {(mayUndo && undoOff) || redoOff}
+              {undoOff || redoOff}
             </p>
           )}
         </DialogHeader>
