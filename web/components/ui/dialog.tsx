@@ -54,7 +54,11 @@ function useFocusReturn(onCloseAutoFocus: ((e: Event) => void) | undefined) {
   const mounted = useCallback((el: HTMLDivElement | null) => {
     if (!el) return;
     const active = document.activeElement;
-    opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    // A menu's item is gone once the menu closes: the menu's own button stands for it.
+    const menu = active?.closest('[role="menu"][aria-labelledby]');
+    const trigger = menu ? document.getElementById(menu.getAttribute("aria-labelledby")!) : null;
+    const back = trigger ?? active;
+    opener.current = back instanceof HTMLElement && back !== document.body ? back : null;
   }, []);
   const closed = useCallback(
     (e: Event) => {

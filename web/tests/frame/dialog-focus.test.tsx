@@ -9,6 +9,7 @@ import { useState, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
 
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
 import { Sheet, SheetContent, SheetDescription, SheetTitle } from "@/components/ui/sheet";
 
@@ -101,6 +102,37 @@ describe.each(Object.keys(KINDS))("a %s opened while a box has the focus", (kind
     await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(document.activeElement).toBe(elsewhere);
   });
+});
+
+// A row's actions menu opens the record's history: the menu's item is gone by the time the
+// dialog ends, so the focus goes back to the menu's button.
+function MenuPage() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <DropdownMenu>
+        <DropdownMenuTrigger data-testid="actions">Actions</DropdownMenuTrigger>
+        <DropdownMenuContent>
+          <DropdownMenuItem onSelect={() => setOpen(true)}>View History</DropdownMenuItem>
+        </DropdownMenuContent>
+      </DropdownMenu>
+      {KINDS.dialog(open, setOpen)}
+    </>
+  );
+}
+
+it("a dialog opened from a menu gives the focus back to the menu's button", async () => {
+  render(<MenuPage />);
+  const trigger = screen.getByTestId("actions");
+  act(() => trigger.focus());
+  fireEvent.keyDown(trigger, { key: "Enter" });
+  const item = await screen.findByRole("menuitem", { name: "View History" });
+  await waitFor(() => expect(document.activeElement).toBe(item));
+  fireEvent.keyDown(item, { key: "Enter" });
+  await waitFor(() => expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true));
+  fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  await waitFor(() => expect(document.activeElement).toBe(trigger));
 });
 
 // Every dialog of the pages is built on those kinds, so none ends without giving the focus back.
