@@ -95,17 +95,25 @@ last_time() {
   t=$(awk -F'\t' -v n="$1" '$2 == n { print $1 }' "$times_read" 2>/dev/null | head -1)
   echo "${t:-100000}"
 }
-configs=()
-while read -r _ cfg; do configs+=("$cfg"); done < <(
-  for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
-    [ -f "$cfg" ] && echo "$(last_time "web ${cfg#web/}") $cfg"
-  done | sort -k1,1nr -k2,2
+# The real program's suite takes a lane of its own like the page tests, instead of running alone
+# after them on an otherwise idle machine.
+DESKTOP="desktop end to end"
+queued=()
+while read -r _ name; do queued+=("$name"); done < <(
+  {
+    for cfg in web/vitest.config.* web/tests/*/vitest.config.*; do
+      [ -f "$cfg" ] && echo "$(last_time "web ${cfg#web/}") web ${cfg#web/}"
+    done
+    echo "$(last_time "$DESKTOP") $DESKTOP"
+  } | sort -k1,1nr -k2
 )
-for cfg in "${configs[@]}"; do
-  in_lane "web ${cfg#web/}" bash -c 'cd web && exec npx vitest run --maxWorkers=1 --config "$1"' _ "${cfg#web/}"
+for name in "${queued[@]}"; do
+  if [ "$name" = "$DESKTOP" ]; then
+    in_lane "$name" node --test --test-concurrency=1 tests/e2e/
+  else
+    in_lane "$name" bash -c 'cd web && exec npx vitest run --maxWorkers=1 --config "$1"' _ "${name#web }"
+  fi
 done
-wave
-suite "desktop end to end" node --test --test-concurrency=1 tests/e2e/
 wave
 wall=$(( $(date +%s) - begin ))
 

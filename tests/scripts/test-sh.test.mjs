@@ -18,11 +18,12 @@ const write = (rel, text, mode) => {
   if (mode) chmodSync(file(rel), mode);
 };
 const git = (...args) => execFileSync("git", args, { cwd: dir, encoding: "utf8" });
-// The web suites in the order the run started them (its output lists them in that order).
-const run = () => {
+// The web suites (and, with `desktop`, the real program's suite) in the order the run started
+// them (its output lists them in that order).
+const run = ({ desktop = false } = {}) => {
   const out = spawnSync("./test.sh", [], { cwd: dir, env, encoding: "utf8" });
   assert.equal(out.status, 0, out.stdout + out.stderr);
-  return [...out.stdout.matchAll(/^=== web tests\/(\w+)\//gm)].map((m) => m[1]);
+  return [...out.stdout.matchAll(/^=== (?:web tests\/(\w+)\/|(desktop) end to end)/gm)].map((m) => m[1] ?? m[2]).filter((s) => desktop || s !== "desktop");
 };
 const times = (a, b) => `${a}\tweb tests/a/vitest.config.mts\n${b}\tweb tests/b/vitest.config.mts\n`;
 
@@ -56,4 +57,9 @@ test("a later run orders by the times this machine measured, not the tracked one
   write("tests/suite-times.local", times(30, 20));
   assert.deepEqual(run(), ["a", "b"]);
   assert.equal(git("status", "--porcelain"), "");
+});
+
+test("the real program's suite takes its turn among the page suites by its time", () => {
+  write("tests/suite-times.local", `${times(10, 30)}20\tdesktop end to end\n`);
+  assert.deepEqual(run({ desktop: true }), ["b", "desktop", "a"]);
 });
