@@ -1,6 +1,6 @@
 // The inline add/edit row shared by the record pages, parameterised by a record kind.
 export { InlineRecordRow, inlineRowOf, type InlineRecordRowProps } from "./inline-record-row";
-export { useRecordRow, DELAYED_SAVE_MS, HELD_SAVE, NEEDS_ATTENTION, type RecordRowState } from "./use-record-row";
+export { useRecordRow, DELAYED_SAVE_MS, NEEDS_ATTENTION, type RecordRowState } from "./use-record-row";
 export { TextBox, NumberBox, DateBox, FlagBox, SelectBox, RowActions, BOX, type BoxProps } from "./row-cells";
 export { RowDocuments } from "./row-documents";
 export { UnsavedChangesDialog, type UnsavedChangesDialogProps } from "./unsaved-changes-dialog";

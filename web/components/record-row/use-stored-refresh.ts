@@ -9,6 +9,7 @@ import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
+import { historyFieldOf } from "@/lib/records/history-entries";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
 import { ownStoredValue } from "@/lib/writes/own-writes";
@@ -57,7 +58,7 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const told = new Set(effects.flatMap((e) => (e.type === "tell" ? e.fields : [])));
     // Only a column the user is shown is named to them: a field the row keeps out of sight (a
     // clerk's narration, built from the amount) moves with the fields they are told of.
-    const shown = new Set(row.columns().map((c) => (c.id === "docs" ? "documents" : c.id)));
+    const shown = new Set(row.columns().map((c) => historyFieldOf(c.id)));
     const tell = taken.conflicts.filter(
       (f) => shown.has(f) && (told.has(f) || !held.has(f)) && json(stored[f]) !== json(earlier[f]) && json(now[f]) !== json(stored[f]),
     );

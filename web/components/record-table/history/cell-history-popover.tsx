@@ -31,7 +31,7 @@ import type { AuditLogEntry, Id } from "@/lib/server-api";
 import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
-import { notTheirsText, useMayRedoLast, useMayUndoLast } from "./history-user";
+import { notTheirsText, useMayRedoLast, useMayUndoLast, whoseText } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
 
@@ -285,6 +285,5 @@ function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string
   const off = `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change`;
   if (mayAct) return `${off} is to ${what}, not this field. Use the record's history.`;
   if (onField) return notTheirsText(which, target);
-  const who = typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
-  return `${off} is ${who}, to ${what}, not this field.`;
+  return `${off} is ${whoseText(target)}, to ${what}, not this field.`;
 }

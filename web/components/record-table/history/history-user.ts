@@ -37,10 +37,13 @@ export function useMayRedoLast(entries: readonly AuditLogEntry[] | null): boolea
   return next === undefined || mayUndoChangesOf(user, [authorOf(next)]);
 }
 
+/** Whose a change is, as a reason names it: "Admin's", else "another user's". */
+export const whoseText = (target: AuditLogEntry): string =>
+  typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
+
 /** Why Undo (Redo) is not offered: the change it would act on is another user's. */
 export function notTheirsText(which: "undo" | "redo", target: AuditLogEntry): string {
-  const who = typeof target.changedBy === "string" && target.changedBy !== "" ? `${target.changedBy}'s` : "another user's";
-  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is ${who}: only they or an administrator can ${which} it.`;
+  return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is ${whoseText(target)}: only they or an administrator can ${which} it.`;
 }
 
 /**
