@@ -80,14 +80,14 @@ export function Navbar() {
       <header data-slot="navbar" className="flex h-16 shrink-0 items-center justify-between gap-4 border-b px-4">
         <div className="flex items-center gap-3">
           <Button variant="ghost" size="sm" asChild>
-            <Link href="/">
+            <Link href="/" prefetch={false}>
               <ArrowLeft />
               Back to Home
             </Link>
           </Button>
           <Tooltip>
             <TooltipTrigger asChild>
-              <Link href="/dashboard" data-slot="brand" className="flex items-baseline gap-1">
+              <Link href="/dashboard" prefetch={false} data-slot="brand" className="flex items-baseline gap-1">
                 <span className="text-xl font-bold">VELK</span>
                 <span className="text-muted-foreground text-xs">v{APP_VERSION}</span>
               </Link>

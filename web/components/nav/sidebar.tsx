@@ -23,6 +23,7 @@ function EntryLink({ entry, collapsed, binding }: { entry: NavEntry; collapsed: 
   const link = (
     <Link
       href={entry.href}
+      prefetch={false}
       onNavigate={entry.prepare}
       data-slot="sidebar-entry"
       aria-label={collapsed ? entry.title : undefined}

@@ -42,7 +42,8 @@ export async function serveExport(root: string): Promise<{ url: string; close: (
       res.writeHead(404).end(`asset not found: ${pathname}`);
       return;
     }
-    res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "text/html" });
+    const hashed = pathname.startsWith("/_next/static/");
+    res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "text/html", ...(hashed ? { "cache-control": "public, max-age=31536000, immutable" } : {}) });
     res.end(readFileSync(file));
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
