@@ -1,12 +1,12 @@
 "use client";
 
 import { ArrowLeft, Keyboard, LogOut, User as UserIcon } from "lucide-react";
-import Link from "next/link";
 import { usePathname, useRouter } from "next/navigation";
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 
 import { APP_VERSION } from "@/components/frame/app-version";
+import { PageLink } from "@/components/nav/page-link";
 import { Button } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { AppLogger } from "@/lib/logger";
@@ -80,17 +80,17 @@ export function Navbar() {
       <header data-slot="navbar" className="flex h-16 shrink-0 items-center justify-between gap-4 border-b px-4">
         <div className="flex items-center gap-3">
           <Button variant="ghost" size="sm" asChild>
-            <Link href="/" prefetch={false}>
+            <PageLink href="/">
               <ArrowLeft />
               Back to Home
-            </Link>
+            </PageLink>
           </Button>
           <Tooltip>
             <TooltipTrigger asChild>
-              <Link href="/dashboard" prefetch={false} data-slot="brand" className="flex items-baseline gap-1">
+              <PageLink href="/dashboard" data-slot="brand" className="flex items-baseline gap-1">
                 <span className="text-xl font-bold">VELK</span>
                 <span className="text-muted-foreground text-xs">v{APP_VERSION}</span>
-              </Link>
+              </PageLink>
             </TooltipTrigger>
             <TooltipContent>VELK v{APP_VERSION}</TooltipContent>
           </Tooltip>

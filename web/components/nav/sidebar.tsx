@@ -1,9 +1,9 @@
 "use client";
 
 import { PanelLeftClose, PanelLeftOpen } from "lucide-react";
-import Link from "next/link";
 import { useEffect, useState } from "react";
 
+import { PageLink } from "@/components/nav/page-link";
 import { buttonVariants } from "@/components/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import { formatCombo } from "@/lib/shortcuts/combo";
@@ -21,9 +21,8 @@ export function collapsedTooltip(title: string, binding: string | undefined): st
 function EntryLink({ entry, collapsed, binding }: { entry: NavEntry; collapsed: boolean; binding?: string }) {
   const Icon = entry.icon;
   const link = (
-    <Link
+    <PageLink
       href={entry.href}
-      prefetch={false}
       onNavigate={entry.prepare}
       data-slot="sidebar-entry"
       aria-label={collapsed ? entry.title : undefined}
@@ -35,7 +34,7 @@ function EntryLink({ entry, collapsed, binding }: { entry: NavEntry; collapsed: 
     >
       <Icon />
       {!collapsed && <span>{entry.title}</span>}
-    </Link>
+    </PageLink>
   );
   if (!collapsed) return link;
   return (

@@ -1,9 +1,6 @@
 // Every dialog gives the focus back to what held it as the dialog opened, however the dialog
 // ends: many have no trigger (a question asked from a row's box, a viewer opened from a chip), and
 // a focus left on the page's body is one the row no longer hears leave.
-import { readdirSync, readFileSync, statSync } from "node:fs";
-import { join, relative } from "node:path";
-
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
@@ -12,6 +9,8 @@ import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/compone
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 import { OverlaidDialog, OverlaidDialogContent } from "@/components/ui/overlaid-dialog";
 import { Sheet, SheetContent, SheetDescription, SheetTitle } from "@/components/ui/sheet";
+
+import { sourcesMatching } from "../support/sources";
 
 const body = (
   <>
@@ -137,16 +136,5 @@ it("a dialog opened from a menu gives the focus back to the menu's button", asyn
 
 // Every dialog of the pages is built on those kinds, so none ends without giving the focus back.
 it("no component but those kinds builds on the dialog library", () => {
-  const root = join(__dirname, "../..");
-  const files: string[] = [];
-  const walk = (dir: string) => {
-    for (const name of readdirSync(dir)) {
-      const path = join(dir, name);
-      if (statSync(path).isDirectory()) walk(path);
-      else if (/\.tsx?$/.test(name)) files.push(path);
-    }
-  };
-  for (const dir of ["app", "components", "lib"]) walk(join(root, dir));
-  const users = files.filter((f) => /@radix-ui\/react-(alert-)?dialog/.test(readFileSync(f, "utf8"))).map((f) => relative(root, f));
-  expect(users.sort()).toEqual(["components/ui/dialog.tsx", "components/ui/overlaid-dialog.tsx", "components/ui/sheet.tsx"]);
+  expect(sourcesMatching(/@radix-ui\/react-(alert-)?dialog/)).toEqual(["components/ui/dialog.tsx", "components/ui/overlaid-dialog.tsx", "components/ui/sheet.tsx"]);
 });

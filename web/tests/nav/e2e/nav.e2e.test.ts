@@ -78,6 +78,27 @@ describe("frame of the working pages", () => {
     await expect.poll(() => p.evaluate(() => document.documentElement.className)).toContain("light");
   });
 
+  // The pages are the program's own: none is fetched before the user goes to it, as fetching
+  // every linked one on each load cost the load more processor time than its own page.
+  it("loads a page without fetching the others ahead, and fetches one as the user goes to it", async () => {
+    const p = await ownPage("Admin", "/bank-payments");
+    const fetched: string[] = [];
+    p.on("request", (r) => {
+      const u = new URL(r.url());
+      if (u.pathname.endsWith(".txt") || u.searchParams.has("_rsc")) fetched.push(u.pathname);
+    });
+    await p.reload();
+    const receipts = p.locator('[data-slot="sidebar"]').getByRole("link", { name: "Bank Receipt" });
+    await receipts.hover();
+    await p.waitForLoadState("networkidle");
+    await p.waitForTimeout(1_000);
+    expect(fetched).toEqual([]);
+    await receipts.click();
+    await p.waitForURL((u) => u.pathname === "/bank-receipts");
+    await heading(p, "Bank Receipts").waitFor();
+    expect(fetched.some((path) => path.includes("bank-receipts"))).toBe(true);
+  });
+
   it("a Clerk sees the Admin section too", async () => {
     const p = await signedIn("Clerk", "/dashboard");
     await expect.poll(() => p.locator('[data-slot="navbar-user"]').textContent()).toContain("Clerk(USER)");
