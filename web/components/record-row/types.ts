@@ -124,7 +124,7 @@ export interface RecordRowState {
   save(close: boolean): Promise<boolean>;
   /** Escape or the cancel check: closes an untouched row, else asks. */
   requestCancel(): void;
-  /** Closes at once without saving (the cancel button, "Discard"). */
+  /** The row's Cancel button: closes at once without saving, on what is stored while a save of the row's has no answer. */
   discard(): void;
   unsavedOpen: boolean;
   setUnsavedOpen(open: boolean): void;

@@ -536,12 +536,7 @@ export function useRecordRow(
       });
   };
 
-  const discard = () => {
-    setUnsavedOpen(false);
-    const phase = machine.current.phase;
-    if ((phase === "unknown" || phase === "held") && list) closeOnStored(list.readStored);
-    else finish("cancel");
-  };
+  const discard = () => void step({ type: "cancel" });
 
   const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });
 

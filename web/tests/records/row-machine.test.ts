@@ -24,6 +24,7 @@ const EVENTS: Record<string, RowEvent> = {
   "leave the row from its button": { type: "leave-row" },
   "Escape, changed": { type: "escape", changed: true },
   "Escape, unchanged": { type: "escape", changed: false },
+  "the row's Cancel": { type: "cancel" },
   "question opens": { type: "dialog-open", dialog: "question" },
   ...Object.fromEntries(ROW_DIALOGS.map((dialog) => [`${dialog} dialog opens`, { type: "dialog-open", dialog }])),
   Stay: { type: "dialog-close", dialog: "question", choice: "stay" },
@@ -47,7 +48,15 @@ const TABLE: Record<string, Record<RowPhase, string>> = {
   Enter: { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held | wait", held: "held | wait", asking: "asking |" },
   "leave the row from its button": { untouched: "saving | save!", typed: "saving | save!", saving: "saving | save!", unknown: "held | wait", held: "held | wait", asking: "asking |" },
   "Escape, changed": { untouched: "asking | ask", typed: "asking | ask", saving: "asking | ask", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
-  "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
+  "Escape, unchanged": { untouched: "untouched | close", typed: "typed | close", saving: "saving | close on what is stored", unknown: "asking | ask", held: "asking | ask", asking: "asking |" },
+  "the row's Cancel": {
+    untouched: "untouched | close",
+    typed: "typed | close",
+    saving: "saving | close on what is stored",
+    unknown: "unknown | close on what is stored",
+    held: "held | close on what is stored",
+    asking: "asking |",
+  },
   "question opens": { untouched: "asking |", typed: "asking |", saving: "asking |", unknown: "asking |", held: "asking |", asking: "asking |" },
   // Every dialog of the row only holds it: nothing is saved or asked as it opens.
   ...Object.fromEntries(
@@ -122,6 +131,8 @@ const RUNS: { case: string; events: RowEvent[]; want: string[] }[] = [
   { case: "once the attach dialog closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, key("amount"), leave("amount", "row")], want: ["save"] },
   { case: "once the match question closed, leaving a box saves again", events: [focus("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-close", dialog: "match" }, key("amount"), leave("amount")], want: ["save!"] },
   { case: "the attach dialog closing leaves the match question holding the row", events: [focus("amount"), key("amount"), { type: "dialog-open", dialog: "match" }, { type: "dialog-open", dialog: "documents" }, { type: "dialog-close", dialog: "documents" }, leave("amount")], want: [] },
+  { case: "Discard while a save's answer has not come yet closes on what is stored", events: [{ type: "key", field: "amount" }, leave("amount", "row"), { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
+  { case: "Discard once the save was answered closes on the list", events: [{ type: "key", field: "amount" }, leave("amount", "row"), { type: "escape", changed: true }, { type: "answer", outcome: "saved", changed: true, sent: ["amount"] }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close"] },
   { case: "Discard after a save got no answer closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
   { case: "Discard of a save held behind an unknown write closes on what is stored", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, { type: "key", field: "amount" }, { type: "enter" }, { type: "escape", changed: true }, { type: "dialog-close", dialog: "question", choice: "discard" }], want: ["close on what is stored"] },
   { case: "a save held behind an unknown write goes once it settles, closing if asked", events: [{ type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: [] }, { type: "enter" }, { type: "settlement", changed: true }], want: ["save!"] },

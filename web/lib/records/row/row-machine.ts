@@ -48,6 +48,8 @@ export type RowEvent =
   /** Focus gone out of the row from one of its buttons (a box's own leave is `leave`). */
   | { type: "leave-row" }
   | { type: "escape"; changed: boolean }
+  /** The row's own Cancel button: it closes the row at once, without the question. */
+  | { type: "cancel" }
   | { type: "dialog-open"; dialog: "question" | RowDialog }
   | { type: "dialog-close"; dialog: "question" | RowDialog; choice?: "stay" | "discard" | "save" }
   | { type: "push"; moved: readonly string[] }
@@ -100,6 +102,11 @@ function saving(state: RowState, close: boolean, later = false): RowStep {
 
 const settled = (changed: boolean): Exclude<RowPhase, "asking"> => (changed ? "typed" : "untouched");
 
+// Closing the row. While a save of the row's has no answer (not yet, or none came), the server
+// may hold it and the list's copy is older: the row then closes on what is stored.
+const closing = (phase: Exclude<RowPhase, "asking">): RowEffect =>
+  phase === "saving" || phase === "unknown" || phase === "held" ? { type: "close", read: true } : { type: "close" };
+
 export function rowStep(state: RowState, event: RowEvent): RowStep {
   switch (event.type) {
     case "focus":
@@ -134,8 +141,12 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "escape":
       if (state.phase === "asking") return { state, effects: [] };
-      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state, effects: [{ type: "close" }] };
+      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state, effects: [closing(state.phase)] };
       return { state: { ...state, phase: "asking", resume: state.phase }, effects: [{ type: "ask" }] };
+
+    case "cancel":
+      if (state.phase === "asking") return { state, effects: [] };
+      return { state, effects: [closing(state.phase)] };
 
     case "dialog-open":
       if (event.dialog !== "question") return { state: { ...state, dialogs: adding(state.dialogs, event.dialog) }, effects: [] };
@@ -147,10 +158,7 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (event.dialog !== "question") return { state: { ...state, dialogs: without(state.dialogs, event.dialog) }, effects: [] };
       if (state.phase !== "asking") return { state, effects: [] };
       const back: RowState = { ...state, phase: state.resume };
-      // Discarding after a save whose answer did not come: what the list shows may not be what
-      // the server holds, so the row closes on what is stored, not on the list's older copy.
-      const unseen = state.resume === "unknown" || state.resume === "held";
-      if (event.choice === "discard") return { state: back, effects: [unseen ? { type: "close", read: true } : { type: "close" }] };
+      if (event.choice === "discard") return { state: back, effects: [closing(state.resume)] };
       if (event.choice === "save") return saving(back, true);
       return { state: back, effects: [] };
     }

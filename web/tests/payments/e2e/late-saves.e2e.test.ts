@@ -1,7 +1,8 @@
 // A payment's open row whose save got no answer, and the user's later save of the same amount, as
 // an administrator and as a clerk with a clerk's rights: the earlier save let go of after a drop
 // and landing after the later one; sent again at the user's word and answered late after it; and
-// a save held behind the unknown one until it settles. Each row ends with the amount the server
+// a save held behind the unknown one until it settles; and the row closed while its save, stored,
+// is not answered yet. Each row ends with the amount the server
 // stores, the updates it received, what the list shows, and what the page said: never that the
 // user's own save was another user's.
 import type { Page } from "playwright-core";
@@ -226,6 +227,37 @@ const CASES: Case[] = [
     },
   },
 ];
+
+// The row closed while its save is out: stored by the server, its answer not come yet (the page's
+// clock stands still, so its wait for the answer has not run out). The list's copy is older than
+// what the server holds: the row closes on what is stored.
+const CLOSES: { by: string; close(p: Page): Promise<void> }[] = [
+  {
+    by: "Escape, then Discard",
+    close: async (p) => {
+      await p.keyboard.press("Escape");
+      await p.getByRole("button", { name: "Discard" }).click();
+    },
+  },
+  { by: "the row's Cancel (Esc)", close: (p) => inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click() },
+];
+CASES.push(
+  ...CLOSES.map(({ by, close }) => ({
+    name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
+    drive: async ({ p, server, id }: Run) => {
+      server.script(UPDATE, { swallow: true }, { times: 1 });
+      await typeAmount(p, id, "1400");
+      // Leaving the amount for the next box saves it.
+      await p.keyboard.press("Tab");
+      await expect.poll(() => storedAmount(server, id)).toBe(1400);
+      await close(p);
+      await inlineRow(p).waitFor({ state: "detached" });
+      await expect.poll(() => amountCell(p, id).textContent()).toContain("1,400");
+      expect(await toast(p, NO_ANSWER_YET).count()).toBe(0);
+      return { amount: 1400, updates: 1 };
+    },
+  })),
+);
 
 const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
 
