@@ -175,7 +175,7 @@ export function RowActions({ row }: { row: RecordRowState }) {
         aria-label="Cancel (Esc)"
         className="text-destructive hover:bg-destructive/10 rounded p-1"
         onMouseDown={(e) => e.preventDefault()}
-        onClick={row.discard}
+        onClick={row.cancel}
       >
         <X className="size-4" />
       </button>

@@ -125,7 +125,7 @@ export interface RecordRowState {
   /** Escape or the cancel check: closes an untouched row, else asks. */
   requestCancel(): void;
   /** The row's Cancel button: closes at once without saving, on what is stored while a save of the row's has no answer. */
-  discard(): void;
+  cancel(): void;
   unsavedOpen: boolean;
   setUnsavedOpen(open: boolean): void;
   /** The unsaved-changes question answered. */

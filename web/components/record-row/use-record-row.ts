@@ -536,7 +536,7 @@ export function useRecordRow(
       });
   };
 
-  const discard = () => void step({ type: "cancel" });
+  const cancel = () => void step({ type: "cancel" });
 
   const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });
 
@@ -579,7 +579,7 @@ export function useRecordRow(
     chosen,
     save,
     requestCancel,
-    discard,
+    cancel,
     unsavedOpen,
     setUnsavedOpen,
     answerQuestion,

@@ -119,6 +119,20 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
 }
 
+// The row closed while its save is out: stored by the server, its answer not come yet (the page's
+// clock stands still, so its wait for the answer has not run out). The list's copy is older than
+// what the server holds: the row closes on what is stored.
+const CLOSES: { by: string; close(p: Page): Promise<void> }[] = [
+  {
+    by: "Escape, then Discard",
+    close: async (p) => {
+      await p.keyboard.press("Escape");
+      await p.getByRole("button", { name: "Discard" }).click();
+    },
+  },
+  { by: "the row's Cancel (Esc)", close: (p) => inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click() },
+];
+
 const CASES: Case[] = [
   {
     name: "lost in a drop and let go of as not in the list yet, a later save, then the earlier lands: said, and the later one saved again",
@@ -226,22 +240,6 @@ const CASES: Case[] = [
       return { amount: 1275, updates: 2 };
     },
   },
-];
-
-// The row closed while its save is out: stored by the server, its answer not come yet (the page's
-// clock stands still, so its wait for the answer has not run out). The list's copy is older than
-// what the server holds: the row closes on what is stored.
-const CLOSES: { by: string; close(p: Page): Promise<void> }[] = [
-  {
-    by: "Escape, then Discard",
-    close: async (p) => {
-      await p.keyboard.press("Escape");
-      await p.getByRole("button", { name: "Discard" }).click();
-    },
-  },
-  { by: "the row's Cancel (Esc)", close: (p) => inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click() },
-];
-CASES.push(
   ...CLOSES.map(({ by, close }) => ({
     name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
     drive: async ({ p, server, id }: Run) => {
@@ -257,7 +255,7 @@ CASES.push(
       return { amount: 1400, updates: 1 };
     },
   })),
-);
+];
 
 const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
 
