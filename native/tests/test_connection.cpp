@@ -478,6 +478,7 @@ struct CloseCase {
   const char* says;  // what the line carries after its message
   std::optional<int> answered = std::nullopt;  // the close code the peer receives, where it tells
   bool burst = false;                          // requests with large parameters are sent after the control
+  std::optional<std::chrono::milliseconds> lost_within = std::nullopt;  // from the control to "not connected"
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -494,7 +495,14 @@ TEST_P(ClosedConnection, LogsWhyAndIsBroughtBack) {
   runtime->clear();
   // Refused until the loss has been looked at, so the reconnection cannot hide it.
   server.control("accepting", {{"on", false}});
+  const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(server.control(GetParam().control, GetParam().body), 1);
+  if (const auto limit = GetParam().lost_within) {
+    ASSERT_TRUE(runtime->wait_for([](auto& ev) {
+      return std::any_of(ev.begin(), ev.end(), [](auto& e) { return e.name == kStatusEvent && e.payload["connected"] == false; });
+    }, *limit)) << "still connected after " << limit->count() << " ms";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, *limit);
+  }
   std::vector<std::future<Result<Json>>> burst;
   if (GetParam().burst) {
     // More than the socket buffers of both ends hold.
@@ -557,7 +565,14 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"PeerStallsBetweenTheFragmentsOfAMessage", "peer-stall", {{"what", "mid-message"}},
                   R"(reason="the server stopped within a message: no fragment of it for 300 ms")"},
         CloseCase{"PeerStopsReadingDuringABurst", "peer-stall", {{"what", "reading"}},
-                  R"(reason="the server took none of our data for 300 ms")", std::nullopt, true}),
+                  R"(reason="the server took none of our data for 300 ms")", std::nullopt, true},
+        // Never quiet for the frame bound, but the message never ends: cut from its first fragment.
+        CloseCase{"PeerPingsWithinAMessage", "peer-stall", {{"what", "pings"}, {"every", 100}},
+                  R"(reason="the server did not finish a message: 3 bytes of it in )", std::nullopt, false, 2000ms},
+        CloseCase{"PeerSendsEmptyFragmentsWithinAMessage", "peer-stall", {{"what", "empty-fragments"}, {"every", 100}},
+                  R"(reason="the server did not finish a message: 3 bytes of it in )", std::nullopt, false, 2000ms},
+        CloseCase{"PeerTricklesAByteAtATime", "peer-stall", {{"what", "trickle"}, {"every", 100}},
+                  R"(reason="the server did not finish a message: )", std::nullopt, false, 2000ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- start-up task and reconnection ----------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // The layer under a connection's WebSocket, which bounds every wait on the peer once the socket
-// is open: a frame the server has begun must keep arriving, each write must make progress, and
-// the closing handshake must end. Past a bound the socket is cut, and the cause kept for the line
+// is open: a frame the server has begun must keep arriving, a message it has begun must end in
+// time or arrive at a minimum rate, each write must make progress, and the closing handshake
+// must end. Past a bound the socket is cut, and the cause kept for the line
 // that logs the loss; a peer that keeps TCP open after the close frames is cut off the same way.
 // Private to the connection code.
 #include <algorithm>
@@ -25,8 +26,8 @@
 namespace velk {
 
 // Where one direction's bytes stand: in the upgrade, between frames, or inside one (its header
-// or its payload); whether a message sent in fragments is unfinished; and the last close frame,
-// with its payload. Only lengths and the close payload are read; the WebSocket stream above
+// or its payload); whether a message is unfinished and how much of its data has come; and the
+// last close frame, with its payload. Only lengths and the close payload are read; the WebSocket stream above
 // checks the rest.
 class FrameScan {
  public:
@@ -45,6 +46,7 @@ class FrameScan {
           const std::size_t at = payload_.size();
           payload_.push_back(char(p[i] ^ (masked_ ? head_[need_ - 4 + at % 4] : 0)));
         }
+        if (data_) message_bytes_ += take;
         left_ -= take;
         p += take;
         n -= std::size_t(take);
@@ -68,6 +70,11 @@ class FrameScan {
   bool in_frame() const { return at_ == At::Header || at_ == At::Payload; }
   // Inside a frame, or between the fragments of one message: the peer owes the rest of it.
   bool owes() const { return in_frame() || in_message_; }
+  // From the header of a message's first frame to the end of its last; control frames between
+  // its fragments neither end it nor count as its data.
+  bool message_open() const { return message_open_; }
+  std::uint64_t messages_begun() const { return messages_begun_; }
+  std::uint64_t message_bytes() const { return message_bytes_; }
   // The payload of the last whole close frame, unmasked: a status code, then the reason.
   const std::optional<std::string>& close_frame() const { return close_frame_; }
 
@@ -81,7 +88,15 @@ class FrameScan {
     }
     const unsigned opcode = head_[0] & 0x0f;
     // Control frames may come between a message's fragments and leave it unfinished.
-    if (opcode < 0x8) in_message_ = (head_[0] & 0x80) == 0;
+    data_ = opcode < 0x8;
+    if (data_) {
+      if (!message_open_) {
+        message_open_ = true;
+        ++messages_begun_;
+        message_bytes_ = 0;
+      }
+      in_message_ = (head_[0] & 0x80) == 0;
+    }
     masked_ = (head_[1] & 0x80) != 0;
     // A control frame's payload is at most 125 bytes; a longer "close" is kept no further.
     close_ = opcode == 0x8 && len <= 125;
@@ -92,6 +107,7 @@ class FrameScan {
   }
   void frame_ends() {
     at_ = At::Between;
+    if (data_ && !in_message_) message_open_ = false;
     if (close_) close_frame_ = payload_;
     close_ = false;
   }
@@ -102,7 +118,8 @@ class FrameScan {
   unsigned char head_[14] = {};
   std::size_t got_ = 0, need_ = 2;
   std::uint64_t left_ = 0;
-  bool in_message_ = false, masked_ = false, close_ = false;
+  std::uint64_t messages_begun_ = 0, message_bytes_ = 0;
+  bool in_message_ = false, message_open_ = false, data_ = false, masked_ = false, close_ = false;
   std::string payload_;
   std::optional<std::string> close_frame_;
 };
@@ -118,6 +135,7 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     const auto t = client_timeouts();
     frame_bound_ = t.frame;
     write_bound_ = t.write;
+    message_rate_ = std::max<std::uint64_t>(1, t.message_rate);
     cut_socket_ = std::move(cut_socket);
     on_ = true;
     if (scan_.owes()) arm_frame();
@@ -143,7 +161,9 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
   void arrived(const Buffers& buffers, std::size_t n) {
     reading_ = false;
     progress_ = std::chrono::steady_clock::now();
+    const auto begun = scan_.messages_begun();
     feed(scan_, buffers, n);
+    if (scan_.messages_begun() != begun) message_start_ = progress_;
   }
   void writing() {
     if (!on_) return;
@@ -175,20 +195,36 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
       n -= k;
     }
   }
+  // A message has the frame bound as a whole, and longer only as its data keeps the minimum rate.
+  std::chrono::steady_clock::time_point message_due() const {
+    const auto earned = std::chrono::microseconds(scan_.message_bytes() * 1'000'000 / message_rate_);
+    return message_start_ + frame_bound_ + earned;
+  }
+  std::chrono::steady_clock::time_point next_due() const {
+    const auto stall = progress_ + frame_bound_;
+    return scan_.message_open() ? std::min(stall, message_due()) : stall;
+  }
   void arm_frame() {
     if (frame_waiting_) return;
     frame_waiting_ = true;
-    frame_timer_.expires_at(progress_ + frame_bound_);
+    frame_timer_.expires_at(next_due());
     frame_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) { self->frame_due(ec); });
   }
   void frame_due(boost::system::error_code ec) {
     frame_waiting_ = false;
     // Only while the socket is asked for bytes: a reader busy with the last message stalls nothing.
     if (ec || !on_ || !reading_ || !scan_.owes()) return;
-    if (std::chrono::steady_clock::now() < progress_ + frame_bound_) return arm_frame();
-    cut(scan_.in_frame()
-            ? fmt::format("the server stopped within a frame: no byte of it for {} ms", frame_bound_.count())
-            : fmt::format("the server stopped within a message: no fragment of it for {} ms", frame_bound_.count()));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= progress_ + frame_bound_)
+      return cut(scan_.in_frame() ? fmt::format("the server stopped within a frame: no byte of it for {} ms",
+                                                frame_bound_.count())
+                                  : fmt::format("the server stopped within a message: no fragment of it for {} ms",
+                                                frame_bound_.count()));
+    // Pings, empty fragments or a byte now and then keep a stall away, but not a message's end.
+    if (scan_.message_open() && now >= message_due())
+      return cut(fmt::format("the server did not finish a message: {} bytes of it in {} ms", scan_.message_bytes(),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - message_start_).count()));
+    arm_frame();
   }
   void cut(std::string why) {
     if (!on_ || cause_) return;
@@ -201,7 +237,8 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
   std::function<void()> cut_socket_;
   std::optional<std::string> cause_;
   std::chrono::milliseconds frame_bound_{0}, write_bound_{0};
-  std::chrono::steady_clock::time_point progress_{};
+  std::chrono::steady_clock::time_point progress_{}, message_start_{};
+  std::uint64_t message_rate_ = 1;
   std::uint64_t writes_ = 0;
   bool on_ = false, reading_ = false, frame_waiting_ = false, write_pending_ = false;
 };

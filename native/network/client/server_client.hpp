@@ -45,6 +45,8 @@ struct ClientTimeouts {
   // A peer that stops: no byte of a frame it has begun, or none of our data taken, for this long.
   std::chrono::milliseconds frame{10'000};
   std::chrono::milliseconds write{10'000};
+  // A message begun must end within `frame`, plus a second for every this many bytes of its data.
+  std::uint64_t message_rate = 32 * 1024;
   // A path that dies silently: TCP keepalive probes after this much quiet, this often, and this
   // many unanswered end the socket. Data of ours left unacknowledged as long ends it too.
   std::chrono::seconds keepalive_idle{15};

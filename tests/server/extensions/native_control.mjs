@@ -103,6 +103,15 @@ export default function nativeControl(server) {
   // never the rest, `mid-message` the first fragment of a message and never the next (both reading
   // and dropping what the client sends); `reading` stops reading, so the
   // client's writes back up. The socket is taken from the WebSocket library either way.
+  // A peer that holds a message open while never going quiet, every `every` ms: after the first
+  // fragment, `pings` sends a ping, `empty-fragments` an empty continuation; `trickle` sends one
+  // more byte of a frame that announced 200.
+  const firstFragment = Buffer.from([0x01, 3, 0x7b, 0x22, 0x61]);
+  const holding = {
+    pings: [firstFragment, Buffer.from([0x89, 0])],
+    'empty-fragments': [firstFragment, Buffer.from([0x00, 0])],
+    trickle: [Buffer.from([0x81, 126, 0x00, 200, 0x7b]), Buffer.from([0x20])],
+  };
   server.registerControl('peer-stall', (b) => {
     let n = 0;
     for (const c of [...server.conns.values()]) {
@@ -111,8 +120,13 @@ export default function nativeControl(server) {
       const socket = takeSocket(server, c, () => {});
       if (b.what === 'reading') socket.pause();
       // The first fragment of a text message, whole, and never the next.
-      else if (b.what === 'mid-message') socket.write(Buffer.from([0x01, 3, 0x7b, 0x22, 0x61]));
-      else socket.write(Buffer.concat([Buffer.from([0x81, 126, 0x00, 200]), Buffer.alloc(10, 0x20)]));
+      else if (b.what === 'mid-message') socket.write(firstFragment);
+      else if (holding[b.what]) {
+        const [first, next] = holding[b.what];
+        socket.write(first);
+        const timer = setInterval(() => socket.writable && socket.write(next), Number(b.every ?? 100));
+        socket.on('close', () => clearInterval(timer));
+      } else socket.write(Buffer.concat([Buffer.from([0x81, 126, 0x00, 200]), Buffer.alloc(10, 0x20)]));
     }
     return n;
   });
