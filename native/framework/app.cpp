@@ -56,6 +56,11 @@ Result<void> ApplicationHandle::emit_event(std::string_view name, const Json& pa
   return rt_->emit_event(name, payload);
 }
 
+Result<void> ApplicationHandle::emit_event_text(std::string_view name, std::string payload) const {
+  if (!rt_) return fail("application is not running");
+  return rt_->emit_event_text(name, std::move(payload));
+}
+
 void ApplicationHandle::put_state(std::type_index t, std::shared_ptr<void> s) const {
   std::lock_guard lock(rt_->state_mutex);
   rt_->states[t] = std::move(s);

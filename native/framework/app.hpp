@@ -105,6 +105,9 @@ class ApplicationHandle {
 
   // Emits a named event with a JSON payload to the pages; callable from any thread.
   Result<void> emit_event(std::string_view name, const Json& payload) const;
+  // The same with the payload as JSON text already checked to be one value; it reaches the pages
+  // as it is, never built into a tree here.
+  Result<void> emit_event_text(std::string_view name, std::string payload) const;
 
   template <class T>
   void manage(std::shared_ptr<T> state) const {

@@ -29,6 +29,9 @@ AppCore::AppCore(AppContext ctx, Plugins plugins, CommandHandler handler, std::v
 }
 
 Result<void> AppCore::emit_event(std::string_view name, const Json& payload) { return events_.emit(name, payload); }
+Result<void> AppCore::emit_event_text(std::string_view name, std::string payload) {
+  return events_.emit_text(name, std::move(payload));
+}
 
 void AppCore::focus_window(std::string_view label) {
   if (label != ctx_.window.label) return;

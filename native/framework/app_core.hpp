@@ -47,6 +47,7 @@ class AppCore final : public Runtime, public std::enable_shared_from_this<AppCor
   void document_committed(std::string_view uri);
 
   Result<void> emit_event(std::string_view name, const Json& payload) override;
+  Result<void> emit_event_text(std::string_view name, std::string payload) override;
   void focus_window(std::string_view label) override;
   [[noreturn]] void restart() override;
   void exit(int code) override;

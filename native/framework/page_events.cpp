@@ -52,7 +52,11 @@ EventBatcher::EventBatcher(Platform& platform, const ListenerCounts& listeners, 
 
 Result<void> EventBatcher::emit(std::string_view name, const Json& payload) {
   if (!valid_event_name(name)) return fail(fmt::format("invalid event name: {}", name));
-  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return emit_text(name, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Result<void> EventBatcher::emit_text(std::string_view name, std::string text) {
+  if (!valid_event_name(name)) return fail(fmt::format("invalid event name: {}", name));
   bool schedule;
   std::int64_t since;
   {

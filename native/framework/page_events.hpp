@@ -50,6 +50,8 @@ class EventBatcher {
   // Any thread. A lone event goes at once; events that follow a delivery within the coalescing
   // window wait for it to pass and share one call.
   Result<void> emit(std::string_view name, const Json& payload);
+  // The payload as JSON text, one valid value, sent as it is.
+  Result<void> emit_text(std::string_view name, std::string payload);
   // Main thread: sends what is pending to the page, dropping events nobody listens to.
   void flush();
 

@@ -14,6 +14,11 @@ class Runtime {
  public:
   virtual ~Runtime() = default;
   virtual Result<void> emit_event(std::string_view name, const Json& payload) = 0;
+  // The payload as JSON text, one valid value, handed on as it is. A runtime that cannot carry
+  // text reads it first.
+  virtual Result<void> emit_event_text(std::string_view name, std::string payload) {
+    return emit_event(name, Json::parse(payload));
+  }
   virtual void focus_window(std::string_view label) = 0;
   [[noreturn]] virtual void restart() = 0;
   virtual void exit(int code) = 0;

@@ -3,6 +3,7 @@
 
 #include "framework/json_depth.hpp"
 #include "lib/log.hpp"
+#include "network/client/frame_outline.hpp"
 #include "network/client/status_events.hpp"
 #include "network/client/startup_task.hpp"
 #include "tests/support/connection_support.hpp"
@@ -202,7 +203,7 @@ TEST_F(ConnectionTest, RequestsWaitingWhenTheSocketEndsAreReleased) {
 
 // ---- read loop -------------------------------------------------------------------------------
 
-TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesWithSortedKeys) {
+TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesAsTheyCame) {
   ServerProcess server;
   auto client = run(connect_server(server.address(), app, false));
   ASSERT_TRUE(client.ok()) << client.error();
@@ -214,6 +215,8 @@ TEST_F(ConnectionTest, PushesReachThePagesUnderTheirNamesWithSortedKeys) {
   auto data = runtime->events_named("DATA_CHANGED");
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(data[0].payload.dump(), R"({"a":null,"b":[{"y":2,"z":1}],"type":"BankPayment"})");
+  // The pages get the data's own text: nothing is rebuilt or reordered on the way.
+  EXPECT_EQ(data[0].text, R"({"type":"BankPayment","b":[{"z":1,"y":2}],"a":null})");
   EXPECT_EQ(runtime->events_named("NOTIFICATION").at(0).payload, 1);
   EXPECT_TRUE(runtime->events_named("TALLY_SYNC_DONE").at(0).payload.is_null());
   EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 3u);
@@ -313,7 +316,7 @@ const auto kDepths = ::testing::Values(DepthCase{"at_the_limit", fw::kMaxJsonDep
                                        DepthCase{"one_past_the_limit", fw::kMaxJsonDepth + 1, false},
                                        DepthCase{"hundred_thousand", 100000, false});
 
-class NestedFrame : public ConnectionTest, public ::testing::WithParamInterface<DepthCase> {
+class FrameLimit : public ConnectionTest {
  protected:
   // The connection still stands: a request is answered and a push relayed.
   void expect_still_served(ServerProcess& server, ClientPtr client, LogCapture& log) {
@@ -327,6 +330,8 @@ class NestedFrame : public ConnectionTest, public ::testing::WithParamInterface<
     EXPECT_EQ(runtime->events_named(kStatusEvent).size(), 1u);  // only the connect's own
   }
 };
+
+class NestedFrame : public FrameLimit, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(NestedFrame, PushIsRelayedWithinTheLimitAndDroppedWithOneWarningPastIt) {
   ServerProcess server;
@@ -373,6 +378,89 @@ TEST_P(NestedFrame, ReplyIsAnsweredWithinTheLimitAndFailsItsRequestPastIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, NestedFrame, kDepths, [](const auto& i) { return std::string(i.param.name); });
+
+// A frame as wide as it is shallow: `values` empty objects in one array. Each costs a few bytes
+// of text, and far more as a built value, here and in the pages.
+struct WideCase {
+  const char* name;
+  std::size_t values;
+  bool within;  // at most the element bound: handled as usual
+};
+
+// The frame, its event or status, and its array count as values beside the array's own.
+const auto kWidths = ::testing::Values(WideCase{"at_the_limit", kMaxFrameElements - 3, true},
+                                       WideCase{"one_past_the_limit", kMaxFrameElements - 2, false},
+                                       WideCase{"sixteen_megabytes_of_empty_objects", (16u << 20) / 3 - 10, false});
+
+std::string empty_objects(std::size_t n) {
+  std::string out = "[";
+  out.reserve(3 * n + 1);
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",{}" : "{}";
+  return out + "]";
+}
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class WideFrame : public FrameLimit, public ::testing::WithParamInterface<WideCase> {};
+
+TEST_P(WideFrame, PushCostsAboutItsSizeAndPastTheBoundIsDroppedWithOneWarning) {
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  const auto& c = GetParam();
+  const std::size_t bytes = std::string(R"({"event":"WIDE","data":[]})").size() + (3 * c.values - 1);
+  runtime->read_text = false;  // the record of the event would cost what the relay no longer does
+  PeakMemory peak;
+  server.control("wide-push", {{"event", "WIDE"}, {"values", c.values}});
+  if (c.within) ASSERT_TRUE(runtime->wait_count("WIDE", 1, 30s));
+  else ASSERT_TRUE(log.wait_for("[Client] Dropped message with too many elements", 1, 30s)) << log.text();
+  const std::size_t growth = peak.growth();
+  std::printf("[ memory ] a push of %zu bytes (%zu values) raised the peak by %zu KiB; the floor is %zu KiB\n", bytes,
+              c.values + 3, growth / 1024, (3 * bytes + (8 << 20)) / 1024);
+  EXPECT_LT(growth, 3 * bytes + (8 << 20)) << "a push of " << bytes << " bytes";
+  runtime->read_text = true;
+  expect_still_served(server, *client, log);
+  auto wide = runtime->events_named("WIDE");
+  ASSERT_EQ(wide.size(), c.within ? 1u : 0u);
+  if (c.within) EXPECT_TRUE(wide[0].text == empty_objects(c.values)) << "relayed as it came";
+  auto warned = log.lines_with("[Client] Dropped message with too many elements");
+  ASSERT_EQ(warned.size(), c.within ? 0u : 1u) << log.text();
+  if (!c.within) {
+    EXPECT_NE(warned[0].find(" WARN "), std::string::npos) << warned[0];
+    EXPECT_NE(warned[0].find(fmt::format("max_elements={} bytes={}", kMaxFrameElements, bytes)), std::string::npos)
+        << warned[0];
+    EXPECT_EQ(log.lines_with("[Client] Received non-response message").size(), 1u) << "the sentinel's alone";
+  }
+}
+
+TEST_P(WideFrame, ReplyIsAnsweredWithinTheBoundAndFailsItsRequestPastIt) {
+  const auto& c = GetParam();
+  if (c.values > 2 * kMaxFrameElements) GTEST_SKIP() << "the bound is shown by the rows beside it";
+  ServerProcess server;
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  LogCapture log;
+  // A reply has one value more than a push around its array: its id.
+  const std::size_t values = c.values - 1;
+  server.control("script", {{"command", "echo"},
+                            {"times", 1},
+                            {"reply", {{"raw", R"({"status":"success","result":)" + empty_objects(values) +
+                                                   R"(,"id":"$ID"})"}}}});
+  const auto began = std::chrono::steady_clock::now();
+  auto r = run(send_command(**client, std::string("echo"), Json::object()));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 3s) << "read in time linear in its size";
+  if (c.within) {
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->size(), values);
+  } else {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), fmt::format("Reply has more than {} elements", kMaxFrameElements));
+  }
+  expect_still_served(server, *client, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideFrame, kWidths, [](const auto& i) { return std::string(i.param.name); });
 
 // Outside text that tries to start a log line of its own.
 constexpr const char* kForged = "x\n01/01/26 00:00:00 ERROR fake";

@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "network/client/frame_outline.hpp"
 #include "network/client/frames.hpp"
 
 namespace velk {
@@ -131,17 +132,66 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"not_json", "hello", false, "", nullptr}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(ReadPush, NeedsAnObjectWithTextEvent) {
-  EXPECT_FALSE(read_push(Json::parse(R"({"event":5,"data":1})")));
-  EXPECT_FALSE(read_push(Json::parse(R"(["event"])")));
-  EXPECT_FALSE(read_push(Json::parse(R"("DATA_CHANGED")")));
-  auto p = read_push(Json::parse(R"({"event":"E"})"));
-  ASSERT_TRUE(p);
-  EXPECT_TRUE(p->data.is_null());
-  auto last = read_push(Json::parse(R"({"event":"A","event":"B","data":{"b":1,"a":2}})"));
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->event, "B");
-  EXPECT_EQ(last->data.dump(), R"({"a":2,"b":1})");
+// A push is an object whose last top-level `event` is text; its data is the text of its last
+// top-level `data`, exactly as it came.
+struct OutlineCase {
+  const char* name;
+  const char* text;
+  std::optional<std::string> event;
+  std::optional<std::string> data;
+  std::optional<std::string> id = std::nullopt;
+  bool json = true;
+};
+
+class OutlineFrame : public ::testing::TestWithParam<OutlineCase> {};
+TEST_P(OutlineFrame, FindsTheMembersThatTellAReplyFromAPush) {
+  const auto& c = GetParam();
+  auto o = outline_frame(c.text);
+  EXPECT_EQ(o.json, c.json);
+  EXPECT_FALSE(o.too_many);
+  EXPECT_EQ(o.event, c.event);
+  EXPECT_EQ(o.data ? std::optional<std::string>(*o.data) : std::nullopt, c.data);
+  EXPECT_EQ(o.id, c.id);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Frames, OutlineFrame,
+    ::testing::Values(
+        OutlineCase{"event_is_number", R"({"event":5,"data":1})", std::nullopt, "1"},
+        OutlineCase{"array", R"(["event"])", std::nullopt, std::nullopt},
+        OutlineCase{"bare_text", R"("DATA_CHANGED")", std::nullopt, std::nullopt},
+        OutlineCase{"no_data", R"({"event":"E"})", "E", std::nullopt},
+        OutlineCase{"last_event_and_data_count", R"({"event":"A","data":1,"event":"B","data":{"b":1,"a":2}})", "B",
+                    R"({"b":1,"a":2})"},
+        OutlineCase{"last_event_not_text", R"({"event":"A","event":{"x":"B"}})", std::nullopt, std::nullopt},
+        OutlineCase{"data_as_written", "{ \"data\" :\n [ 1.50 , \"}]\\\"\" ,{\"event\":\"X\"} ] , \"event\":\"E\" }", "E",
+                    "[ 1.50 , \"}]\\\"\" ,{\"event\":\"X\"} ]"},
+        OutlineCase{"data_scalar_before_blank", R"({"data":-1e3 ,"event":"E"})", "E", "-1e3"},
+        OutlineCase{"escaped_names", R"({"d\u0061ta":true,"\u0065vent":"E"})", "E", "true"},
+        OutlineCase{"nested_members_ignored", R"({"x":{"event":"N","data":1,"id":"n"}})", std::nullopt,
+                    std::nullopt},
+        OutlineCase{"byte_order_mark", "\xEF\xBB\xBF{\"event\":\"E\",\"data\":[]}", "E", "[]"},
+        OutlineCase{"reply_id", R"({"id":"a","status":"success","event":"L"})", "L", std::nullopt, "a"},
+        OutlineCase{"id_twice_names_nothing", R"({"id":"a","id":"b"})", std::nullopt, std::nullopt},
+        OutlineCase{"id_not_text", R"({"id":7})", std::nullopt, std::nullopt},
+        OutlineCase{"not_json", "{not json", std::nullopt, std::nullopt, std::nullopt, false},
+        OutlineCase{"trailing_text", R"({"event":"E"} x)", std::nullopt, std::nullopt, std::nullopt, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(OutlineFrame, StopsPastTheElementBound) {
+  // The frame, its event, its data array and each value in it count.
+  auto frame = [](std::size_t values) {
+    std::string t = R"({"event":"W","data":[)";
+    for (std::size_t i = 0; i < values; ++i) t += i ? ",{}" : "{}";
+    return t + "]}";
+  };
+  auto at = outline_frame(frame(kMaxFrameElements - 3));
+  EXPECT_TRUE(at.json);
+  EXPECT_FALSE(at.too_many);
+  EXPECT_EQ(at.event, "W");
+  auto past = outline_frame(frame(kMaxFrameElements - 2));
+  EXPECT_TRUE(past.too_many);
+  EXPECT_FALSE(past.json);
+  EXPECT_FALSE(past.event);
 }
 
 TEST(EncodePathSegments, EncodesEachSegment) {

@@ -212,7 +212,9 @@ rt::Task<void> read_loop(std::shared_ptr<WS> ws, std::shared_ptr<PendingRequests
         break;
       }
       if (!ws->got_text()) continue;
-      handle_text(beast::buffers_to_string(buffer.data()), *pending, app);
+      // Read in place: a message of megabytes is not copied to be looked at.
+      const auto bytes = buffer.data();
+      handle_text(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()), *pending, app);
     }
   } catch (const boost::system::system_error& e) {
     ended = e.code();

@@ -22,44 +22,55 @@ bool is_one_of(const std::string& key, std::initializer_list<std::string_view> n
   return std::find(names.begin(), names.end(), key) != names.end();
 }
 
-// Parses one frame and refuses a listed member that occurs twice in the reply or its error.
-Json parse_refusing_repeats(std::string_view text) {
-  struct Level {
-    bool object = false;
-    bool top = false;
-    bool error_object = false;
-    std::vector<std::string> seen;
-    std::string last_key;
-  };
-  std::vector<Level> stack;
-  auto cb = [&](int, Json::parse_event_t ev, Json& parsed) {
-    switch (ev) {
-      case Json::parse_event_t::object_start: {
-        Level l{.object = true, .top = stack.empty(), .error_object = false, .seen = {}, .last_key = {}};
-        l.error_object = stack.size() == 1 && stack.back().object && stack.back().last_key == "error";
-        stack.push_back(std::move(l));
-        break;
-      }
-      case Json::parse_event_t::array_start: stack.push_back(Level{}); break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end: stack.pop_back(); break;
-      case Json::parse_event_t::key: {
-        auto& l = stack.back();
-        const auto& key = parsed.get_ref<const std::string&>();
-        bool listed = (l.top && is_one_of(key, {"id", "status", "result", "error"})) ||
-                      (l.error_object && is_one_of(key, {"code", "message", "data"}));
-        if (listed) {
-          if (std::find(l.seen.begin(), l.seen.end(), key) != l.seen.end()) throw RepeatedKey{};
-          l.seen.push_back(key);
-        }
-        l.last_key = key;
-        break;
-      }
-      default: break;
+// Refuses a listed member that occurs twice in a reply or its error, reading without building:
+// the library's filtering parser walks every sibling at each object's end, which a wide frame
+// turns into minutes.
+struct RepeatCheck {
+  std::size_t depth = 0;
+  bool in_error = false;      // inside the top-level "error" object
+  bool error_next = false;    // the top-level member whose value comes next is "error"
+  std::vector<std::string> top, error;
+  bool repeated = false;
+
+  bool scalar() { return error_next = false, true; }
+  bool null() { return scalar(); }
+  bool boolean(bool) { return scalar(); }
+  bool number_integer(Json::number_integer_t) { return scalar(); }
+  bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
+  bool number_float(Json::number_float_t, const std::string&) { return scalar(); }
+  bool binary(Json::binary_t&) { return scalar(); }
+  bool string(std::string&) { return scalar(); }
+  bool start_object(std::size_t) {
+    if (++depth == 2 && error_next) in_error = true;
+    return scalar();
+  }
+  bool start_array(std::size_t) { return ++depth, scalar(); }
+  bool end_object() {
+    if (depth-- == 2) in_error = false;
+    return true;
+  }
+  bool end_array() { return --depth, true; }
+  bool key(std::string& k) {
+    auto seen = [&](std::vector<std::string>& names) {
+      if (std::find(names.begin(), names.end(), k) != names.end()) return repeated = true;
+      names.push_back(k);
+      return false;
+    };
+    if (depth == 1) {
+      error_next = k == "error";
+      if (is_one_of(k, {"id", "status", "result", "error"}) && seen(top)) return false;
+    } else if (depth == 2 && in_error && is_one_of(k, {"code", "message", "data"}) && seen(error)) {
+      return false;
     }
     return true;
-  };
-  return Json::parse(text.begin(), text.end(), cb);
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+Json parse_refusing_repeats(std::string_view text) {
+  RepeatCheck check;
+  if (!Json::sax_parse(text, &check) && check.repeated) throw RepeatedKey{};
+  return Json::parse(text);
 }
 
 // Reads a frame's top-level "id" as the JSON library meets it, keeping nothing else, so that a
@@ -191,20 +202,6 @@ std::optional<std::string> frame_id(std::string_view text) {
   IdReader reader;
   if (!Json::sax_parse(text, &reader)) return std::nullopt;
   return reader.id;
-}
-
-bool is_push(const Json& value) {
-  if (!value.is_object()) return false;
-  auto ev = value.find("event");
-  return ev != value.end() && ev->is_string();
-}
-
-std::optional<ServerEvent> read_push(Json value) {
-  if (!is_push(value)) return std::nullopt;
-  auto ev = value.find("event");
-  ServerEvent out{.event = std::move(ev->get_ref<std::string&>()), .data = nullptr};
-  if (auto d = value.find("data"); d != value.end()) out.data = std::move(*d);
-  return out;
 }
 
 std::string new_request_id() {

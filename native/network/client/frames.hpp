@@ -32,11 +32,6 @@ struct WsResponse {
   std::optional<WsError> error;
 };
 
-struct ServerEvent {
-  std::string event;
-  Json data;  // null when absent
-};
-
 // The error taken for a failure reply without an error object.
 WsError default_ws_error();
 
@@ -47,9 +42,6 @@ Result<WsResponse> read_response(std::string_view text);
 // The top-level text "id" of a JSON object, read without building it (it may nest too deeply);
 // nothing when the text is no such object or names "id" twice.
 std::optional<std::string> frame_id(std::string_view text);
-// A JSON object whose `event` member is text; anything else is no push.
-bool is_push(const Json& value);
-std::optional<ServerEvent> read_push(Json value);
 
 // A new random version-4 UUID, lower case, 36 characters.
 std::string new_request_id();

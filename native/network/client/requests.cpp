@@ -11,6 +11,7 @@
 #include "framework/json_depth.hpp"
 #include "framework/runtime.hpp"
 #include "lib/log.hpp"
+#include "network/client/frame_outline.hpp"
 
 namespace velk {
 
@@ -78,65 +79,63 @@ rt::Task<Result<Json>> send_within(ServerClient& c, std::string command, Json pa
   co_return fail(std::move(error.message));
 }
 
-void handle_text(const std::string& text, PendingRequests& pending, const fw::ApplicationHandle& app) {
-  // A frame nested past the limit is never built: a reply that deep ends its request with an
-  // error, anything else is dropped.
-  if (fw::json_too_deep_at(text)) {
+void handle_text(std::string_view text, PendingRequests& pending, const fw::ApplicationHandle& app) {
+  // A frame nested past the limit, or holding more values than the bound, is never built: such a
+  // reply ends its request with an error, anything else is dropped with one line.
+  const bool too_deep = fw::json_too_deep_at(text).has_value();
+  const FrameOutline outline = too_deep ? FrameOutline{} : outline_frame(text);
+  if (too_deep || outline.too_many) {
     if (auto id = frame_id(text)) {
       if (auto slot = pending.take(*id)) {
-        WsError error{.code = -32700, .message = "Reply " + fw::json_too_deep_text(), .data = std::nullopt};
+        const std::string why = too_deep ? fw::json_too_deep_text() : too_many_elements_text();
+        WsError error{.code = -32700, .message = "Reply " + why, .data = std::nullopt};
         slot->try_send(error_code{}, WsResponse{.id = *id, .status = "error", .result = std::nullopt, .error = error});
         return;
       }
     }
-    VELK_LOG(Level::Warn, log::kClient, "[Client] Dropped message nested too deeply",
-             {log::num("max_depth", fw::kMaxJsonDepth), log::num("bytes", text.size())});
+    if (too_deep)
+      VELK_LOG(Level::Warn, log::kClient, "[Client] Dropped message nested too deeply",
+               {log::num("max_depth", fw::kMaxJsonDepth), log::num("bytes", text.size())});
+    else
+      VELK_LOG(Level::Warn, log::kClient, "[Client] Dropped message with too many elements",
+               {log::num("max_elements", kMaxFrameElements), log::num("bytes", text.size())});
     return;
   }
-  Json value;
-  bool is_json = true;
-  try {
-    value = Json::parse(text);
-  } catch (const std::exception&) {
-    is_json = false;
-  }
   // A reply only when it reads as a whole WsResponse and its id waits.
-  if (is_json && value.is_object()) {
-    auto id = value.find("id");
-    if (id != value.end() && id->is_string() && pending.waits(id->get_ref<const std::string&>())) {
-      if (auto r = read_response(text); r.ok()) {
-        if (auto slot = pending.take(r->id)) {
-          slot->try_send(error_code{}, std::move(r.value()));
-          return;
-        }
+  if (outline.id && pending.waits(*outline.id)) {
+    if (auto r = read_response(text); r.ok()) {
+      if (auto slot = pending.take(r->id)) {
+        slot->try_send(error_code{}, std::move(r.value()));
+        return;
       }
     }
   }
   // A push is logged once, by name and data in the line that emits it; any other text here.
-  if (is_json && is_push(value)) {
+  if (outline.event) {
     VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message");
   } else {
     VELK_LOG(Level::Info, log::kClient, "[Client] Received non-response message",
              {log::display("text", log::escape_controls(text))});
   }
-  if (!is_json) {
+  if (!outline.json) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] Failed to parse message as JSON");
     return;
   }
-  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON",
-           {log::display("event", log::escape_controls(value.dump()))});
-  auto push = read_push(std::move(value));
-  if (!push) {
+  VELK_LOG(Level::Debug, log::kClient, "[Client] Parsed as JSON", {log::display("event", log::escape_controls(text))});
+  if (!outline.event) {
     VELK_LOG(Level::Warn, log::kClient, "[Client] No 'event' field found in message");
     return;
   }
+  // The data goes to the pages as the server wrote it; no tree of it is built here.
+  std::string data = outline.data ? std::string(*outline.data) : std::string("null");
+  const std::string& name = *outline.event;
   VELK_LOG(Level::Info, log::kClient, "[Client] Emitting to frontend",
-           {log::display("event_name", log::escape_controls(push->event)),
-            log::display("event_data", log::escape_controls(push->data.dump()))});
+           {log::display("event_name", log::escape_controls(name)),
+            log::display("event_data", log::escape_controls(data))});
   // A name outside the allowed characters is never handed to the pages.
-  Result<void> emitted = fw::valid_event_name(push->event)
-                             ? app.emit_event(push->event, push->data)
-                             : Result<void>(fail(fmt::format("invalid event name {}", Json(push->event).dump())));
+  Result<void> emitted = fw::valid_event_name(name)
+                             ? app.emit_event_text(name, std::move(data))
+                             : Result<void>(fail(fmt::format("invalid event name {}", Json(name).dump())));
   VELK_LOG(Level::Debug, log::kClient, "[Client] Emit result",
            {log::display("result", emitted.ok() ? "Ok(())"
                                           : log::escape_controls(fmt::format("Err({})", Json(emitted.error()).dump())))});

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <boost/asio/as_tuple.hpp>
@@ -97,6 +98,6 @@ rt::Task<Result<Json>> send_within(ServerClient& c, std::string command, Json pa
                                    std::optional<std::chrono::milliseconds> timeout);
 
 // One text message from the server: the reply to a waiting request, or a push for the pages.
-void handle_text(const std::string& text, PendingRequests& pending, const fw::ApplicationHandle& app);
+void handle_text(std::string_view text, PendingRequests& pending, const fw::ApplicationHandle& app);
 
 }  // namespace velk

@@ -245,6 +245,27 @@ std::size_t count_entries(const char* path) {
 }  // namespace
 
 std::size_t open_descriptors() { return count_entries("/proc/self/fd"); }
+
+namespace {
+// A "Vm..." line of /proc/self/status, in bytes.
+std::size_t vm_status(std::string_view key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(key)) return std::stoull(line.substr(key.size() + 1)) * 1024;
+  return 0;
+}
+}  // namespace
+
+PeakMemory::PeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  start_ = vm_status("VmRSS");
+}
+
+std::size_t PeakMemory::growth() const {
+  const std::size_t peak = vm_status("VmHWM");
+  return peak > start_ ? peak - start_ : 0;
+}
 std::size_t thread_count() { return count_entries("/proc/self/task"); }
 
 bool keeps_alive_as(int port, const ClientTimeouts& t) {

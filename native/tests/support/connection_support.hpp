@@ -134,6 +134,17 @@ bool tasks_ended(std::chrono::milliseconds limit = 10s);
 std::size_t open_descriptors();
 std::size_t thread_count();
 
+// How far this process's resident memory rose above its level at construction, at its highest
+// (the kernel's high-water mark, reset at construction).
+class PeakMemory {
+ public:
+  PeakMemory();
+  std::size_t growth() const;
+
+ private:
+  std::size_t start_;
+};
+
 // Every socket of this process connected to `port` on loopback has keepalive on with the timings
 // of `t`, and ends when data stays unacknowledged as long as those probes take. False when there
 // is no such socket.

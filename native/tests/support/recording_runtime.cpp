@@ -8,7 +8,18 @@ Result<void> RecordingRuntime::emit_event(std::string_view name, const fw::Json&
   if (on_emit) on_emit(name, payload);
   {
     std::lock_guard l(m_);
-    events_.push_back(Event{std::string(name), payload});
+    events_.push_back(Event{std::string(name), payload, {}});
+  }
+  cv_.notify_all();
+  return {};
+}
+
+Result<void> RecordingRuntime::emit_event_text(std::string_view name, std::string payload) {
+  fw::Json value = read_text || on_emit ? fw::Json::parse(payload) : fw::Json();
+  if (on_emit) on_emit(name, value);
+  {
+    std::lock_guard l(m_);
+    events_.push_back(Event{std::string(name), std::move(value), std::move(payload)});
   }
   cv_.notify_all();
   return {};

@@ -15,11 +15,16 @@ namespace velk::testing {
 struct Event {
   std::string name;
   fw::Json payload;
+  std::string text;  // the payload's JSON text, for an event emitted as text
 };
 
 class RecordingRuntime : public fw::Runtime {
  public:
   Result<void> emit_event(std::string_view name, const fw::Json& payload) override;
+  Result<void> emit_event_text(std::string_view name, std::string payload) override;
+  // Off: an event emitted as text keeps its text only, so that measuring memory measures the
+  // relay and not this record of it.
+  bool read_text = true;
   void focus_window(std::string_view label) override;
   [[noreturn]] void restart() override { std::abort(); }
   void exit(int) override {}

@@ -53,6 +53,13 @@ export default function nativeControl(server) {
     return server.sendRaw(JSON.stringify({ event, data: 'x'.repeat(pad) }), { to: b.to });
   });
 
+  // A push as wide as it is shallow: `values` empty objects in its data.
+  server.registerControl('wide-push', (b) => {
+    const values = Number(b.values ?? 0);
+    const data = values > 0 ? `[${'{},'.repeat(values - 1)}{}]` : '[]';
+    return server.sendRaw(`{"event":${JSON.stringify(b.event ?? 'WIDE')},"data":${data}}`, { to: b.to });
+  });
+
   // A text frame whose bytes are not UTF-8: a push with a lone 0xFF in its text.
   server.registerControl('invalid-utf8-push', (b) => {
     const bytes = Buffer.concat([Buffer.from('{"event":"BAD","data":"'), Buffer.from([0xff]), Buffer.from('"}')]);
