@@ -1,5 +1,8 @@
 #include "lib/startup_steps.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +38,22 @@ std::optional<AppConfig> read_config_for_logging() {
 
 std::string default_log_dir() { return (fw::local_base_folder() / "com.velk.web/logs").string(); }
 
+void make_log_folder(const std::string& dir) {
+  if (dir.empty()) return;  // the working folder
+  // Every folder made on the way is this user's alone; one that is there already is left as it
+  // is, as it may be shared on purpose. The open of the day's file decides the rest.
+  std::filesystem::path at;
+  for (const auto& part : std::filesystem::path(dir)) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+  // Our own folder, made open to others by an earlier version, is closed to them.
+  struct stat st {};
+  if (dir == default_log_dir() && ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    ::chmod(dir.c_str(), st.st_mode & 0700);
+}
+
 std::string choose_log_dir(const std::optional<AppConfig>& early) {
   if (early && early->logs_dir) return *early->logs_dir;
   if (auto v = env::text("VELK_LOG_DIR")) return *v;
@@ -49,8 +68,7 @@ Result<void> start_logging(const std::optional<AppConfig>& early) {
   options.colour = log::colour_from_env();
 
   std::string dir = choose_log_dir(early);
-  std::error_code ec;
-  if (!dir.empty()) std::filesystem::create_directories(dir, ec);  // the open below decides
+  make_log_folder(dir);
 
   auto file = daily_log::DailyLog::open(dir, "velk");
   if (!file) return fail(file.error());

@@ -20,6 +20,9 @@ std::optional<AppConfig> read_config_for_logging();
 
 // The identifier's "logs" folder under the local base folder.
 std::string default_log_dir();
+// Makes the log folder and the folders above it that are missing, each for this user alone;
+// the default folder is made so when it is already there.
+void make_log_folder(const std::string& dir);
 // logs_dir of the early configuration, else VELK_LOG_DIR, else the default.
 std::string choose_log_dir(const std::optional<AppConfig>& early);
 

@@ -25,6 +25,7 @@ namespace {
 using log::Level;
 using testing::EnvVar;
 using testing::TempDir;
+namespace fs = std::filesystem;
 
 // ---- parse_tz_offset ---------------------------------------------------------------------
 
@@ -373,13 +374,17 @@ TEST(DailyLog, OpenFailuresNameTheReason) {
   EXPECT_TRUE(e->broken());
 }
 
-// Something other than a regular file where today's file goes is refused at once, whether it is
-// opened at start-up or when the day turns: a FIFO would otherwise hold the open until a reader
-// came, and start-up with it.
+// Something other than this user's own regular file where today's file goes is refused at once,
+// whether it is opened at start-up or when the day turns: a FIFO would otherwise hold the open
+// until a reader came, and start-up with it; a link would send the day's lines into whatever
+// file it names, and a file of another user would take them.
+enum class InPlace { Fifo, ReadFifo, Link, OtherUsersFile };
+
 struct NotAFileCase {
   const char* name;
-  bool reader;    // a FIFO some process reads: the open itself would succeed
+  InPlace what;
   bool next_day;  // met when the day turns rather than at start-up
+  const char* reason;
 };
 
 void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
@@ -390,8 +395,24 @@ TEST_P(LogFileInPlace, IsRefusedWithoutWaiting) {
   TempDir dir;
   const std::string day = GetParam().next_day ? "2026-03-06" : "2026-03-05";
   const auto fifo = dir / ("velk-" + day + ".log");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  int reader = GetParam().reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  const auto elsewhere = dir / "elsewhere";
+  int reader = -1;
+  switch (GetParam().what) {
+    case InPlace::Fifo:
+    case InPlace::ReadFifo:
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+      // A FIFO some process reads: the open itself would succeed.
+      if (GetParam().what == InPlace::ReadFifo) reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      break;
+    case InPlace::Link:
+      testing::write_file(elsewhere, "not the log\n");
+      fs::create_symlink(elsewhere, fifo);
+      break;
+    case InPlace::OtherUsersFile:
+      testing::write_file(fifo, "theirs\n");
+      if (::chown(fifo.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can give a file away";
+      break;
+  }
   std::string today = "2026-03-05";
   auto attempt = std::async(std::launch::async, [&]() -> Result<std::size_t> {
     auto d = daily_log::DailyLog::open(dir.path.string(), "velk", [&] { return today; });
@@ -405,15 +426,44 @@ TEST_P(LogFileInPlace, IsRefusedWithoutWaiting) {
   ASSERT_TRUE(ended) << "the open waited on the FIFO";
   auto r = attempt.get();
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Failed to open log file " + fifo.string() + ": not a regular file");
+  EXPECT_EQ(r.error(), "Failed to open log file " + fifo.string() + ": " + GetParam().reason);
+  if (GetParam().what == InPlace::Link) EXPECT_EQ(testing::read_file(elsewhere), "not the log\n");
+  if (GetParam().what == InPlace::OtherUsersFile) EXPECT_EQ(testing::read_file(fifo), "theirs\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fifo, LogFileInPlace,
-                         ::testing::Values(NotAFileCase{"AtStartWithoutReader", false, false},
-                                           NotAFileCase{"AtStartWithReader", true, false},
-                                           NotAFileCase{"NextDayWithoutReader", false, true},
-                                           NotAFileCase{"NextDayWithReader", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, LogFileInPlace,
+    ::testing::Values(NotAFileCase{"AtStartWithoutReader", InPlace::Fifo, false, "not a regular file"},
+                      NotAFileCase{"AtStartWithReader", InPlace::ReadFifo, false, "not a regular file"},
+                      NotAFileCase{"NextDayWithoutReader", InPlace::Fifo, true, "not a regular file"},
+                      NotAFileCase{"NextDayWithReader", InPlace::ReadFifo, true, "not a regular file"},
+                      NotAFileCase{"LinkAtStart", InPlace::Link, false, "a symbolic link"},
+                      NotAFileCase{"LinkOnTheNextDay", InPlace::Link, true, "a symbolic link"},
+                      NotAFileCase{"OtherUsersFileAtStart", InPlace::OtherUsersFile, false, "owned by another user"},
+                      NotAFileCase{"OtherUsersFileOnTheNextDay", InPlace::OtherUsersFile, true,
+                                   "owned by another user"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The day's lines hold what the server pushed: each day's file is this user's alone, a new one
+// and one left open to others by an earlier run alike, and what it held stays.
+TEST(DailyLog, EveryDaysFileIsTheUsersAlone) {
+  TempDir dir;
+  const auto mode = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  testing::write_file(dir / "velk-2026-03-06.log", "earlier run\n");
+  ::chmod((dir / "velk-2026-03-06.log").c_str(), 0644);
+  std::string today = "2026-03-05";
+  auto d = daily_log::DailyLog::open(dir.path.string(), "velk", [&] { return today; });
+  ASSERT_TRUE(d.ok()) << d.error();
+  EXPECT_EQ(mode(dir / "velk-2026-03-05.log"), 0600u);
+  today = "2026-03-06";
+  ASSERT_TRUE(d->write("b\n").ok());
+  EXPECT_EQ(mode(dir / "velk-2026-03-06.log"), 0600u);
+  EXPECT_EQ(testing::read_file(dir / "velk-2026-03-06.log"), "earlier run\nb\n");
+}
 
 // ---- outputs -----------------------------------------------------------------------------
 

@@ -125,6 +125,52 @@ TEST(LogFolder, ConfigThenVariableThenDefault) {
   }
 }
 
+// The folders made for the log are this user's alone; of those already there only our own default
+// folder is closed to others, as a folder chosen in the configuration may be shared on purpose.
+struct FolderCase {
+  const char* name;
+  bool default_folder;
+  std::optional<unsigned> existing;  // the mode of the log folder before start-up, when it is there
+  unsigned expected;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LogFolderMode : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(LogFolderMode, IsTheUsersAloneWhereItIsOurs) {
+  TempDir dir;
+  const auto& c = GetParam();
+  EnvVar local("LOCALAPPDATA", (dir / "local").string());
+  const std::string folder = c.default_folder ? default_log_dir() : (dir / "chosen/a/logs").string();
+  EnvVar chosen("VELK_LOG_DIR", c.default_folder ? std::nullopt : std::optional<std::string>(folder));
+  if (c.existing) {
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), *c.existing);
+  }
+  ASSERT_EQ(choose_log_dir(std::nullopt), folder);
+  make_log_folder(folder);
+  const auto mode = [](const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return unsigned(st.st_mode & 07777);
+  };
+  EXPECT_EQ(mode(folder), c.expected);
+  if (!c.existing) {
+    // Every folder on the way that was missing.
+    for (auto p = std::filesystem::path(folder).parent_path(); p != dir.path; p = p.parent_path())
+      EXPECT_EQ(mode(p.string()), 0700u) << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LogFolderMode,
+    ::testing::Values(FolderCase{"DefaultMissing", true, std::nullopt, 0700},
+                      FolderCase{"DefaultOpenToOthers", true, 0755, 0700},
+                      FolderCase{"ChosenMissing", false, std::nullopt, 0700},
+                      FolderCase{"ChosenAndShared", false, 0775, 0775}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(StartLogging, AFolderWhoseParentIsAFileStopsStartUp) {
   TempDir dir;
   testing::write_file(dir / "file", "x");

@@ -21,14 +21,26 @@ Result<int> open_append(const std::string& path) {
   };
   // O_APPEND: every write lands at the end, whoever else writes the file. O_NONBLOCK: a FIFO in
   // the file's place cannot hold the open; only a regular file, checked on the descriptor, is kept.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  // A FIFO without a reader refuses a non-blocking writer with ENXIO.
-  if (fd < 0) return failed(errno == ENXIO ? "not a regular file" : std::error_code(errno, std::system_category()).message());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return failed("not a regular file");
+  // O_NOFOLLOW: a link put in the file's place cannot send the day's lines into another file.
+  // The lines hold what the server pushed, so the file is this user's alone.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat link {};
+    if (err == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return failed("a symbolic link");
+    // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+    return failed(err == ENXIO ? "not a regular file" : std::error_code(err, std::system_category()).message());
   }
+  const auto refuse = [&](const std::string& why) {
+    ::close(fd);
+    return failed(why);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("not a regular file");
+  if (st.st_uid != ::geteuid()) return refuse("owned by another user");
+  // A file made before it was kept private is closed to others now.
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
+    return refuse(std::error_code(errno, std::system_category()).message());
   ::fcntl(fd, F_SETFL, O_APPEND);
   return fd;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One log file per local calendar day, "<prefix>-%Y-%m-%d.log", appended to and shared.
+// One log file per local calendar day, "<prefix>-%Y-%m-%d.log", appended to, and readable by
+// this user alone.
 #include <functional>
 #include <string>
 #include <string_view>
