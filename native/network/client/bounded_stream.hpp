@@ -150,6 +150,8 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
   // The payloads of the last close frames the server sent and this side sent.
   const std::optional<std::string>& close_received() const { return scan_.close_frame(); }
   const std::optional<std::string>& close_sent() const { return sent_.close_frame(); }
+  // The server's close frame came whole before this side had sent one.
+  bool server_closed_first() const { return server_closed_first_; }
 
   // A read is asked of the socket: a frame or message begun is waited for from here.
   void reading() {
@@ -164,6 +166,7 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
     const auto begun = scan_.messages_begun();
     feed(scan_, buffers, n);
     if (scan_.messages_begun() != begun) message_start_ = progress_;
+    if (scan_.close_frame() && !sent_.close_frame()) server_closed_first_ = true;
   }
   void writing() {
     if (!on_) return;
@@ -240,7 +243,7 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
   std::chrono::steady_clock::time_point progress_{}, message_start_{};
   std::uint64_t message_rate_ = 1;
   std::uint64_t writes_ = 0;
-  bool on_ = false, reading_ = false, frame_waiting_ = false, write_pending_ = false;
+  bool on_ = false, reading_ = false, frame_waiting_ = false, write_pending_ = false, server_closed_first_ = false;
 };
 
 template <class Inner>

@@ -154,6 +154,17 @@ std::optional<CloseCause> failed_with(const StallWatch& watch) {
   }
 }
 
+// The server closed first and this side, if it answered, echoed its code: a clean close, with
+// the server's code and reason, whatever then ended the socket.
+std::optional<CloseCause> closed_cleanly(const StallWatch& watch, const websocket::close_reason& r) {
+  const auto& got = watch.close_received();
+  const auto& sent = watch.close_sent();
+  if (!got || !watch.server_closed_first() || (sent && close_code_of(*sent) != close_code_of(*got)))
+    return std::nullopt;
+  std::string said(r.reason.data(), r.reason.size());
+  return CloseCause{close_code_of(*got).value_or(1005u), said.empty() ? "closed by the server" : "closed by the server: " + said};
+}
+
 template <class WS>
 CloseCause close_cause(const WS& ws, const error_code& ec) {
   // Cut at a bound: whatever the read then reported, the stall is why.
@@ -172,6 +183,9 @@ CloseCause close_cause(const WS& ws, const error_code& ec) {
   if (ec == websocket::error::message_too_big || ec == websocket::error::buffer_overflow)
     return {1009, kTooBig};
   if (ec == websocket::condition::protocol_violation) return {1002, ec.message()};
+  // The server closed, and then the socket ended otherwise (a reset while the close was answered).
+  if (auto clean = closed_cleanly(ws.next_layer().watch(), ws.reason()); clean && ec)
+    return {clean->code, fmt::format("{}, then {}", clean->reason, ec.message())};
   // This side failed the connection and the peer then went (a reset while the close was
   // answered): the code sent is the cause, and what ended the socket follows it.
   if (auto failed = failed_with(ws.next_layer().watch()); failed && ec)
