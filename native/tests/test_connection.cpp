@@ -434,9 +434,10 @@ TEST_P(WideFrame, PushCostsAboutItsSizeAndPastTheBoundIsDroppedWithOneWarning) {
   }
 }
 
-TEST_P(WideFrame, ReplyIsAnsweredWithinTheBoundAndFailsItsRequestPastIt) {
+class WideReply : public WideFrame {};
+
+TEST_P(WideReply, IsAnsweredWithinTheBoundAndFailsItsRequestPastIt) {
   const auto& c = GetParam();
-  if (c.values > 2 * kMaxFrameElements) GTEST_SKIP() << "the bound is shown by the rows beside it";
   ServerProcess server;
   auto client = run(connect_server(server.address(), app, false));
   ASSERT_TRUE(client.ok()) << client.error();
@@ -461,6 +462,10 @@ TEST_P(WideFrame, ReplyIsAnsweredWithinTheBoundAndFailsItsRequestPastIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideFrame, kWidths, [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Widths, WideReply,
+                         ::testing::Values(WideCase{"at_the_limit", kMaxFrameElements - 3, true},
+                                           WideCase{"one_past_the_limit", kMaxFrameElements - 2, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Outside text that tries to start a log line of its own.
 constexpr const char* kForged = "x\n01/01/26 00:00:00 ERROR fake";
