@@ -519,6 +519,26 @@ TEST_F(ConnectionTest, FramesUpTo16MiBArriveAndLargerEndTheConnection) {
   EXPECT_TRUE(runtime->events_named("TOO_BIG").empty());
 }
 
+// A message may take longer than the stall bound while its data keeps coming at the minimum rate.
+TEST_F(ConnectionTest, ASlowButSteadyMessageOutlastsTheStallBound) {
+  ServerProcess server;
+  auto bounds = client_timeouts();
+  bounds.frame = 300ms;
+  set_client_timeouts(bounds);
+  auto client = run(connect_server(server.address(), app, false));
+  ASSERT_TRUE(client.ok()) << client.error();
+  // 96 KiB over about a second: three times the minimum rate, three times the bound.
+  const int size = 96 * 1024;
+  const auto began = std::chrono::steady_clock::now();
+  server.control("slow-push", {{"event", "SLOW"}, {"size", size}, {"chunk", 2048}, {"every", 20}});
+  ASSERT_TRUE(runtime->wait_count("SLOW", 1, 10s));
+  EXPECT_GT(std::chrono::steady_clock::now() - began, 600ms) << "not slow enough to show anything";
+  EXPECT_EQ(runtime->events_named("SLOW")[0].payload.get_ref<const std::string&>().size(),
+            std::size_t(size) - std::string(R"({"event":"SLOW","data":""})").size());
+  EXPECT_TRUE(stored_status().connected);
+  EXPECT_EQ(runtime->events_named(kStatusEvent).size(), 1u);  // only the connect's own
+}
+
 // A path that dies silently is found by the system: the socket to the server probes while it is
 // quiet and gives up on data left unacknowledged, with the timings asked for.
 TEST_F(ConnectionTest, SocketKeepsAliveWithTheTimingsAskedFor) {

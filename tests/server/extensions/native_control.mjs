@@ -60,6 +60,30 @@ export default function nativeControl(server) {
     return server.sendRaw(`{"event":${JSON.stringify(b.event ?? 'WIDE')},"data":${data}}`, { to: b.to });
   });
 
+  // A push of `size` bytes written `chunk` bytes at a time, every `every` ms: a slow but steady link.
+  server.registerControl('slow-push', (b) => {
+    let n = 0;
+    const event = b.event ?? 'SLOW';
+    const shell = JSON.stringify({ event, data: '' });
+    const text = Buffer.from(JSON.stringify({ event, data: 'x'.repeat(Math.max(0, Number(b.size) - shell.length)) }));
+    const head = Buffer.from([0x81, 127, 0, 0, 0, 0, 0, 0, 0, 0]);
+    head.writeUInt32BE(text.length, 6);
+    const frame = Buffer.concat([head, text]);
+    for (const c of [...server.conns.values()]) {
+      if ((b.to !== undefined && c.id !== b.to) || c.ws.readyState !== 1) continue;
+      n += 1;
+      const socket = c.ws._socket;
+      const chunk = Number(b.chunk ?? 1024);
+      let at = 0;
+      const timer = setInterval(() => {
+        if (!socket.writable || at >= frame.length) return clearInterval(timer);
+        socket.write(frame.subarray(at, at + chunk));
+        at += chunk;
+      }, Number(b.every ?? 10));
+    }
+    return n;
+  });
+
   // A text frame whose bytes are not UTF-8: a push with a lone 0xFF in its text.
   server.registerControl('invalid-utf8-push', (b) => {
     const bytes = Buffer.concat([Buffer.from('{"event":"BAD","data":"'), Buffer.from([0xff]), Buffer.from('"}')]);
