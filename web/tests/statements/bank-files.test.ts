@@ -531,7 +531,22 @@ const UNPOSTED_TITLES = [
   "Blocked amounts",
   "Earmarked funds",
   "Transactions in process",
+  "Transactions awaiting posting",
+  "Memo items",
+  "Future dated transactions",
+  "Transactions to be posted (2)",
 ];
+// Pending titles as banks write them with a count, an amount, a colon, a date or a time.
+const FIGURED_TITLES = [
+  "Pending Transactions - 2 items",
+  "Pending Transactions (2 items)",
+  "2 Pending Transactions",
+  "Pending Transactions (AED 155.75)",
+  "Pending Transactions: 2",
+  "Pending Transactions as at 31.05.2026 14:30",
+];
+// A row whose only text stands in the narration column.
+const inNarration = (text: string) => [null, null, text, null, null, null];
 const secondAccount = [["Account Number : 2098765432101"], ["Currency : USD"]];
 const wireLines = [["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire];
 const detail = "Ref: FT2503177 Cheque held for clearing 2 days";
@@ -547,6 +562,49 @@ const SECTION_CASES: Record<string, SectionCase> = {
       { pieces: [head, lines(posted), { title }, { rows: [hold] }], want: lone(pendingAside(title)) },
     ]),
   ),
+  ...Object.fromEntries(
+    FIGURED_TITLES.flatMap((title): [string, SectionCase][] => [
+      [`a section titled "${title}" after the lines`, { pieces: [head, lines(posted), { title }, { rows: [hold] }], want: lone(pendingAside(title)) }],
+      [
+        `a section titled "${title}" with its header before the posted lines`,
+        {
+          pieces: [head, { title }, lines([hold]), { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+          want: lone({
+            ...pendingAside(title),
+            sections: [
+              [title, "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+              ["Posted Transactions", "taken", ["RENT", "SALARY"]],
+            ],
+          }),
+        },
+      ],
+    ]),
+  ),
+  ...Object.fromEntries(
+    ["Pending Transactions", "Pending Transactions (2 items)", "Memo items"].map((title): [string, SectionCase] => [
+      `a section titled "${title}" over the narration column after the lines`,
+      {
+        pieces: [head, lines(posted), { rows: [inNarration(title)] }, { rows: [hold] }],
+        want: lone({
+          ...pendingAside(title),
+          sections: [
+            ["", "taken", ["RENT", "SALARY"]],
+            [title, "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+          ],
+        }),
+      },
+    ]),
+  ),
+  'a section titled "Memo items" after the lines, shown as written': {
+    pieces: [head, lines(posted), { title: "Memo items" }, { rows: [hold] }],
+    want: lone({
+      ...pendingAside("Memo items"),
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Memo items", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
   "a pending section with its header before the posted lines, a blank row between": {
     pieces: [head, { title: "Pending transactions" }, lines([hold]), { blank: true }, { title: "Posted transactions" }, lines(posted)],
     want: lone(pendingAside()),
