@@ -94,23 +94,39 @@ const ACCOUNT_LABEL = /\b(?:(?:account|a\/c|acct\.?)\s*(?:number|no\b\.?|#)?|iba
 // A number, or one written in groups ("AE07 0331 2345 6789").
 const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*(?: (?=[A-Z]*\d)[A-Z\d]{1,4}(?![\w-]))*/;
 
+// Words before a label that make the text a remark about a payment, not the account's details
+// ("Transfer to A/C No …").
+const REMARK_BEFORE = /\b(?:to|from|into|via|by|towards?|transfer(?:red)?|trf|tfr|payment|paid|received|credited|debited|deposited|ref)\s*[.:-]?\s*$/i;
+// An IBAN: country, check digits, then the bank's own number.
+const IBAN = /^[A-Z]{2}\d{2}(?=\s*[A-Z\d])/i;
+
 const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
 // Account numbers are the same account when their digits are ("101-2345678-901").
 const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
-// An IBAN holds the account's number: numbers are one account when the digits of one hold the other's.
+// The number an IBAN holds: its digits past the country and the check digits.
+const ibanNumber = (account: string) => (IBAN.test(account.trim()) ? account.trim().slice(4).replace(/\D/g, "") : null);
+// One account only when the digits are the same, or one is the other's IBAN form (the IBAN ends in
+// the other's number); a number that merely holds the other's digits is another account.
 const sameAccount = (a: string, b: string) => {
   const [x, y] = [accountKey(a), accountKey(b)];
-  return x === y || (/^\d{6,}$/.test(x) && /^\d{6,}$/.test(y) && (x.includes(y) || y.includes(x)));
+  if (x === y) return true;
+  const [ia, ib] = [ibanNumber(a), ibanNumber(b)];
+  return (ia !== null && ib === null && y.length >= 6 && ia.endsWith(y)) || (ib !== null && ia === null && x.length >= 6 && ib.endsWith(x));
 };
 
-/** The account number a text gives after its label, or null. */
+const LABELS = new RegExp(ACCOUNT_LABEL.source, "gi");
+/** The account number a text gives after one of its labels (each is tried), or null. */
 function accountInText(text: string, next?: string): string | null {
-  const m = ACCOUNT_LABEL.exec(text);
-  if (!m) return null;
-  const own = ACCOUNT_NUMBER.exec(text.slice(m.index + m[0].length).trim());
-  if (own) return own[0];
-  const after = next === undefined ? null : ACCOUNT_NUMBER.exec(next.trim());
-  return after ? after[0] : null;
+  for (const m of text.matchAll(LABELS)) {
+    if (REMARK_BEFORE.test(text.slice(0, m.index))) continue;
+    const rest = text.slice(m.index + m[0].length).trim();
+    const own = ACCOUNT_NUMBER.exec(rest);
+    if (own) return own[0];
+    // The number in the next cell, when nothing follows the label here.
+    const after = next === undefined || rest !== "" ? null : ACCOUNT_NUMBER.exec(next.trim());
+    if (after) return after[0];
+  }
+  return null;
 }
 
 const accountInLines = (lines: readonly string[]): string | null =>
@@ -304,6 +320,21 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   // Rows with figures: what a left-out section is counted by.
   const figureRows = (s: Section) =>
     rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
+  // Whether the section holds dated rows, read in its own header's columns or the statement's.
+  const dated = (s: Section): boolean => {
+    const c = s.header ? columnMap(blocks[s.block].rows.at(s.from)!) : cols;
+    return c !== null && rowsOf(s).some((r) => dateAt(r, c.date, date1904) !== null || dateAt(r, c.valueDate, date1904) !== null);
+  };
+  // The nearest heading that names a kind of section; one naming a summary titles a table of
+  // totals, not dated lines.
+  const kinds = new Map<Section, string | undefined>();
+  const kindOf = (s: Section): string | undefined => {
+    if (!kinds.has(s)) {
+      const kind = s.heading.findLast(namesKind);
+      kinds.set(s, kind !== undefined && SUMMARY.test(kind) && dated(s) ? undefined : kind);
+    }
+    return kinds.get(s);
+  };
   const verdict = new Array<{ taken: boolean; reason?: string; listed?: string } | undefined>(sections.length);
   const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
@@ -383,7 +414,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   for (let k = 0; k < sections.length; k++) {
     const s = sections[k];
     // The nearest heading line that names a kind of section titles it.
-    const kind = s.heading.findLast(namesKind);
+    const kind = kindOf(s);
     const notLines = kind !== undefined && NOT_LINES.test(kind) ? kind : undefined;
     if (s.header) {
       if (notLines !== undefined) {
@@ -467,7 +498,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (role[k] === "head") return;
     const v = verdict[k] ?? { taken: false, reason: "is not the statement's lines" };
     // As the file writes it: the heading that names its kind, else the nearest title above it.
-    const title = s.heading.findLast(namesKind) ?? s.heading.findLast((t) => !isPageText(t) && !PERIOD_WORD.test(t) && titleOf(t) !== null) ?? "";
+    const title = kindOf(s) ?? s.heading.findLast((t) => !isPageText(t) && !PERIOD_WORD.test(t) && titleOf(t) !== null) ?? "";
     out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : near });
   });
 

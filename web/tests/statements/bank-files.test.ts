@@ -550,6 +550,7 @@ const inNarration = (text: string) => [null, null, text, null, null, null];
 const secondAccount = [["Account Number : 2098765432101"], ["Currency : USD"]];
 const wireLines = [["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire];
 const detail = "Ref: FT2503177 Cheque held for clearing 2 days";
+const remark = "Transfer to A/C No 556677889900 as instructed";
 const summaryRows = [
   ["Number of debits", "Total debits", "Number of credits", "Total credits"],
   ["1", "2,000.00", "1", "3,000.00"],
@@ -660,10 +661,14 @@ const SECTION_CASES: Record<string, SectionCase> = {
         ? { lines: postedWant, setAside: [{ heading: summaryRows[0].join(" "), rows: 1 }] }
         : { lines: postedWant, skipped: [{ row: row(8), reason: `below the blank row ${row(6)} that ends the table` }] },
   },
-  "a summary heading over the only lines": {
+  // A summary's heading titles a table of totals, not dated lines.
+  "a summary heading over the only lines, which are dated": {
     pieces: [head, { title: "Transaction Summary" }, lines(posted)],
-    // Offered, left out, for the user to take in.
-    want: lone({ lines: [], setAside: [{ heading: "Transaction Summary", rows: 2 }], sections: [["Transaction Summary", "is titled as a summary", ["RENT", "SALARY"]]] }),
+    want: lone({ lines: postedWant, sections: [["Transaction Summary", "taken", ["RENT", "SALARY"]]] }),
+  },
+  "a summary heading over a table of totals after the lines": {
+    pieces: [head, lines(posted), { blank: true }, { title: "Account Summary" }, { rows: summaryRows }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Account Summary", rows: 1 }] }),
   },
   "the account and the period in text above the lines": {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
@@ -694,11 +699,37 @@ const SECTION_CASES: Record<string, SectionCase> = {
     }),
   },
   ...Object.fromEntries(
-    ["A/C No :", "Acct No:", "Account :", "IBAN :"].map((label): [string, SectionCase] => [
+    ["A/C No :", "Acct No:", "Account :", "IBAN :", "Statement of Account for A/C No.", "ACCOUNT STATEMENT - A/C No:"].map((label): [string, SectionCase] => [
       `a second account labelled "${label}"`,
       { pieces: [head, lines(posted), { rows: [[`${label} 2098765432101`], ["Currency : USD"]] }, lines(wireLines)], want: lone({ refused: twoAccounts }) },
     ]),
   ),
+  "a sub-account whose number holds the account's digits": {
+    pieces: [head, lines(posted), { rows: [[`Account Number : ${ACCOUNT} 01`], ["Currency : USD"]] }, lines(wireLines)],
+    want: lone({ refused: `The file holds the lines of 2 accounts (${ACCOUNT}, ${ACCOUNT} 01): export one account's statement at a time` }),
+  },
+  ...Object.fromEntries(
+    (
+      [
+        ["in the first column", (t: string) => [t]],
+        ["over the narration column", inNarration],
+        ["across the table", (t: string) => [{ v: t, colspan: 6 }]],
+      ] as const
+    ).map(([where, row]): [string, SectionCase] => [
+      `a remark ${where} inside the lines that names another account, then the header repeated`,
+      {
+        pieces: [head, lines([...pageOne, row(remark)]), lines(pageTwo)],
+        want: (n) =>
+          where === "over the narration column"
+            ? { ...fourWant, lines: [...fourWant.lines!.slice(0, 1), L("2025-01-06", `SALARY ${remark}`, null, 3000, 11000), ...fourWant.lines!.slice(2)] }
+            : { ...fourWant, skipped: [{ row: n(6), reason: `the date "${remark.slice(0, 40)}…" cannot be read` }] },
+      },
+    ]),
+  ),
+  "an account summary heading in the page's head text over the dated lines": {
+    pieces: [{ title: "Account Summary" }, { text: PRE.map((r) => r[0]) }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
   "a full-width remark without figures that mentions a held cheque": {
     pieces: [head, lines([fourLines[0], [{ v: "Cheque held for clearing", colspan: 6 }], ...fourLines.slice(1)])],
     want: lone(fourWant),
