@@ -7,9 +7,12 @@
 // spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
 // that holds tables, those tables as tables of their own and its other text as text between
 // them. The text before each table is its heading. What the page hides (`hidden`, display:none,
-// visibility:hidden, in its style or by a class its style sheet hides) holds nothing: a hidden
-// row is no row, a hidden cell is empty.
-import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
+// visibility:hidden, in its style or by its style sheets' rules as a browser applies them) holds
+// nothing: a hidden row is no row, a hidden cell is empty.
+import { selectAll } from "css-select";
+import type { ChildNode, Element, ParentNode, Text } from "domhandler";
+import { parse } from "parse5";
+import { adapter } from "parse5-htmlparser2-tree-adapter";
 
 import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
@@ -69,49 +72,51 @@ class TextRun {
   }
 }
 
-const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
+const isElement = (n: ChildNode): n is Element => adapter.isElementNode(n);
+const isText = (n: ChildNode): n is Text => adapter.isTextNode(n);
+const attr = (el: Element, name: string): string | undefined => el.attribs[name];
 // An element the page hides: it holds nothing.
 const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
-// Classes the page's style sheets hide (".gone", "tr.gone"), for the page being read.
-let hiddenClasses: ReadonlySet<string> = new Set();
-const isHidden = (el: T.Element): boolean =>
-  HIDDEN.has(el.tagName) ||
-  el.attrs.some(
-    (a) =>
-      a.name === "hidden" ||
-      (a.name === "style" && HIDDEN_STYLE.test(a.value)) ||
-      (a.name === "class" && hiddenClasses.size > 0 && a.value.split(/\s+/).some((c) => hiddenClasses.has(c))),
-  );
+// Elements the page's style sheets hide, for the page being read.
+let hiddenByRules: ReadonlySet<Element> = new Set();
+const isHidden = (el: Element): boolean => {
+  if (HIDDEN.has(el.name) || attr(el, "hidden") !== undefined) return true;
+  const style = attr(el, "style");
+  return (style !== undefined && HIDDEN_STYLE.test(style)) || hiddenByRules.has(el);
+};
 
-// The classes a page's <style> rules hide; a rule's selectors are read when they are a class
-// alone or on an element.
-function classesHidden(root: T.ParentNode): Set<string> {
-  const out = new Set<string>();
-  const stack: T.ParentNode[] = [root];
+// The elements a page's <style> rules hide, each rule's selectors matched by a selector engine as
+// a browser matches them. A selector the engine cannot read hides nothing, as in a browser.
+function hiddenByStyleSheets(root: ParentNode): Set<Element> {
+  const out = new Set<Element>();
+  const sheets: string[] = [];
+  const stack: ParentNode[] = [root];
   while (stack.length > 0) {
     const node = stack.pop()!;
-    for (const child of node.childNodes) {
+    for (const child of node.children) {
       if (!isElement(child)) continue;
-      if (child.tagName === "style") {
-        const css = child.childNodes.map((n) => (isText(n) ? n.value : "")).join("").replace(/\/\*[\s\S]*?\*\//g, "");
-        for (const [, selectors, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
-          if (!body.split(";").some((d) => HIDDEN_STYLE.test(d.trim()))) continue;
-          for (const sel of selectors.split(",")) {
-            const m = /^[a-z][a-z0-9]*?\.([\w-]+)$|^\.([\w-]+)$/i.exec(sel.trim());
-            if (m) out.add(m[1] ?? m[2]);
-          }
-        }
-      } else stack.push(child);
+      if (child.name === "style") sheets.push(child.children.map((n) => (isText(n) ? n.data : "")).join(""));
+      else stack.push(child);
+    }
+  }
+  for (const sheet of sheets) {
+    const css = sheet.replace(/\/\*[\s\S]*?\*\//g, "");
+    // Rules inside @media and the like are read as rules of their own.
+    for (const [, selectors, body] of css.matchAll(/([^{}@;]+)\{([^{}]*)\}/g)) {
+      if (!body.split(";").some((d) => HIDDEN_STYLE.test(d.trim()))) continue;
+      try {
+        for (const el of selectAll<ChildNode, Element>(selectors.trim(), root.children)) out.add(el);
+      } catch {
+        // Not a selector the engine reads.
+      }
     }
   }
   return out;
 }
-const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
-
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
-function spanOf(el: T.Element, name: string, max: number): number {
-  const attr = el.attrs.find((a) => a.name === name);
-  const n = attr ? parseInt(attr.value.trim(), 10) : 1;
+function spanOf(el: Element, name: string, max: number): number {
+  const value = attr(el, name);
+  const n = value !== undefined ? parseInt(value.trim(), 10) : 1;
   return n >= 1 ? Math.min(n, max) : 1;
 }
 
@@ -123,12 +128,12 @@ function checkDepth(depth: number) {
 }
 
 // The text an element shows, added to the run.
-function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
+function collectText(node: ParentNode, run: TextRun, depth = 0) {
   checkDepth(depth);
-  for (const child of node.childNodes) {
-    if (isText(child)) run.add(child.value);
+  for (const child of node.children) {
+    if (isText(child)) run.add(child.data);
     else if (isElement(child) && !isHidden(child)) {
-      const breaks = BREAKS.has(child.tagName);
+      const breaks = BREAKS.has(child.name);
       if (breaks) run.wordBreak();
       collectText(child, run, depth + 1);
       if (breaks) run.wordBreak();
@@ -138,36 +143,36 @@ function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
 
 // Most cells hold one plain text: that is taken as it is, without collecting.
 const UNPLAIN = /[\t\r\n\f\u00a0]| {2}|^ | $/;
-function cellText(td: T.Element): string {
-  const only = td.childNodes.length === 1 ? td.childNodes[0] : null;
-  if (only && isText(only) && !UNPLAIN.test(only.value)) return only.value;
+function cellText(td: Element): string {
+  const only = td.children.length === 1 ? td.children[0] : null;
+  if (only && isText(only) && !UNPLAIN.test(only.data)) return only.data;
   const run = new TextRun();
   collectText(td, run);
   return run.text();
 }
 
 // The rows of a table: its own, in its row groups, not those of tables inside it.
-function tableRows(table: T.Element): T.Element[] {
-  const rows: T.Element[] = [];
-  for (const child of table.childNodes) {
+function tableRows(table: Element): Element[] {
+  const rows: Element[] = [];
+  for (const child of table.children) {
     if (!isElement(child) || isHidden(child)) continue;
-    if (child.tagName === "tr") rows.push(child);
-    else if (child.tagName === "thead" || child.tagName === "tbody" || child.tagName === "tfoot") {
-      for (const row of child.childNodes) if (isElement(row) && row.tagName === "tr" && !isHidden(row)) rows.push(row);
+    if (child.name === "tr") rows.push(child);
+    else if (child.name === "thead" || child.name === "tbody" || child.name === "tfoot") {
+      for (const row of child.children) if (isElement(row) && row.name === "tr" && !isHidden(row)) rows.push(row);
     }
   }
   return rows;
 }
 
-const cellsOf = (row: T.Element): T.Element[] => row.childNodes.filter((c): c is T.Element => isElement(c) && (c.tagName === "td" || c.tagName === "th"));
+const cellsOf = (row: Element): Element[] => row.children.filter((c): c is Element => isElement(c) && (c.name === "td" || c.name === "th"));
 
-function holdsTable(node: T.ParentNode, depth = 0): boolean {
+function holdsTable(node: ParentNode, depth = 0): boolean {
   checkDepth(depth);
-  return node.childNodes.some((c) => isElement(c) && !isHidden(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
+  return node.children.some((c) => isElement(c) && !isHidden(c) && (c.name === "table" || holdsTable(c, depth + 1)));
 }
 
 // Rows of a table (without tables inside) laid out on a grid.
-function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
+function gridOf(trs: readonly Element[], heading: string): HtmlTable {
   const rows: Cell[][] = [];
   const merges: CellRange[] = [];
   // Per row below, the columns already taken by a cell spanning rows from above.
@@ -199,9 +204,9 @@ function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
   return { heading, rows, merges: clipped };
 }
 
-const captionOf = (table: T.Element): string => {
+const captionOf = (table: Element): string => {
   const run = new TextRun();
-  for (const child of table.childNodes) if (isElement(child) && child.tagName === "caption") collectText(child, run);
+  for (const child of table.children) if (isElement(child) && child.name === "caption") collectText(child, run);
   return run.text();
 };
 
@@ -209,24 +214,24 @@ const captionOf = (table: T.Element): string => {
 export function readHtmlTables(html: string): HtmlTable[] {
   const tables: HtmlTable[] = [];
   const between = new TextRun(true);
-  const addGrid = (trs: T.Element[], caption = "") => {
+  const addGrid = (trs: Element[], caption = "") => {
     if (trs.length === 0) return;
     tables.push(gridOf(trs, [between.text(), caption].filter((x) => x !== "").join("\n")));
     between.clear();
   };
-  const walk = (node: T.ParentNode, depth: number) => {
+  const walk = (node: ParentNode, depth: number) => {
     checkDepth(depth);
-    for (const child of node.childNodes) {
-      if (isText(child)) between.add(child.value);
+    for (const child of node.children) {
+      if (isText(child)) between.add(child.data);
       if (!isElement(child) || isHidden(child)) continue;
-      if (child.tagName === "table" && !holdsTable(child)) {
+      if (child.name === "table" && !holdsTable(child)) {
         addGrid(tableRows(child), captionOf(child));
         continue;
       }
-      if (child.tagName === "table") {
+      if (child.name === "table") {
         // A layout table: its own rows as a table, each row that holds tables in their place.
         between.add(captionOf(child));
-        let own: T.Element[] = [];
+        let own: Element[] = [];
         for (const tr of tableRows(child)) {
           if (!holdsTable(tr)) own.push(tr);
           else {
@@ -240,18 +245,18 @@ export function readHtmlTables(html: string): HtmlTable[] {
         addGrid(own);
         continue;
       }
-      const breaks = BREAKS.has(child.tagName);
+      const breaks = BREAKS.has(child.name);
       if (breaks) between.wordBreak();
       walk(child, depth + 1);
       if (breaks) between.wordBreak();
     }
   };
-  const doc = parse(html);
-  hiddenClasses = classesHidden(doc);
+  const doc = parse(html, { treeAdapter: adapter });
+  hiddenByRules = hiddenByStyleSheets(doc);
   try {
     walk(doc, 0);
   } finally {
-    hiddenClasses = new Set();
+    hiddenByRules = new Set();
   }
   return tables;
 }

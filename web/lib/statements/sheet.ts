@@ -333,8 +333,10 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   const sections: StatementSection[] = [];
   for (const section of chosen.sections) {
     const { header, title, taken, reason, columns } = section;
-    // The header row is not one of its rows.
-    const rowCount = section.to - section.from - (header ? 1 : 0);
+    // The header row is not one of its rows, nor is a hidden row.
+    const hidden = blocks[section.block].rows.hidden;
+    let rowCount = 0;
+    for (let i = header ? section.from + 1 : section.from; i < section.to; i++) if (!hidden?.(i)) rowCount++;
     if (taken) {
       const at = lines.length;
       readSection(section, statementSink);

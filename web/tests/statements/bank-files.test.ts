@@ -75,6 +75,8 @@ interface Want {
   marks?: BalanceMismatch[];
   // The file's sections below its head: title, "taken" or why left out, and the descriptions of their lines.
   sections?: SectionSeen[];
+  // The rows each section counts, hidden ones left out.
+  rowCounts?: number[];
 }
 type SectionSeen = [string, string, string[]];
 
@@ -84,6 +86,7 @@ function seen(o: Outcome, w: Want) {
   const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : (x.reason ?? ""), x.lines.map((l) => l.description)]);
   return {
     ...(w.sections ? { sections } : {}),
+    ...(w.rowCounts ? { rowCounts: s.sections.map((x) => x.rowCount) } : {}),
     lines: s.rows.map((r): Line => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.txnType, r.description, r.debit, r.credit, r.balance]),
     skipped: s.skipped,
     setAside: s.setAside,
@@ -91,7 +94,7 @@ function seen(o: Outcome, w: Want) {
     mismatches: checkBalances(s.rows, s.listedAmounts),
   };
 }
-const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), ...(w.rowCounts ? { rowCounts: w.rowCounts } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
 
 // ---- the files ----
 
@@ -769,10 +772,18 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [
       head,
       lines([posted[0]]),
-      { hidden: [["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"], ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"], ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"]] },
+      {
+        hidden: [
+          ["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN UNDER THE TABLE", "1.00", "", "7,996.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN BY ID", "1.00", "", "7,995.00"],
+        ],
+      },
       { rows: [posted[1]] },
     ],
-    want: lone({ lines: postedWant }),
+    want: lone({ lines: postedWant, rowCounts: [2] }),
     forms: ["xlsx", ...HTML_FORMS],
   },
 };

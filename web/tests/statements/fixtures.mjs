@@ -280,7 +280,7 @@ export function statementFile(pieces, form) {
   };
   for (const p of pieces) {
     if (p.rows) for (const r of p.rows) row(tr(r.map(cell).join("")));
-    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), [' style="display:none"', " hidden", ' class="gone"'][k % 3])));
+    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), [' style="display:none"', " hidden", ' class="gone"', ' class="away"', ` id="h${k}"`][k % 5])));
     else if (p.blank && tables) {
       flush();
       sheetRow++;
@@ -295,6 +295,6 @@ export function statementFile(pieces, form) {
     }
   }
   flush();
-  const html = `<html><head><meta charset="utf-8"><title>Statement</title><style>\n  tr.gone { display: none; }\n</style></head><body>\n${out.join("\n")}\n</body></html>`;
+  const html = `<html><head><meta charset="utf-8"><title>Statement</title><style>\n  tr.gone { display: none; }\n  table tr.away, #h4 { display: none; }\n</style></head><body>\n${out.join("\n")}\n</body></html>`;
   return { bytes: enc(html), name: "statement.xls", row: (n) => numbers.get(n) };
 }
