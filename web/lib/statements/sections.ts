@@ -39,6 +39,8 @@ export interface ChosenSection extends Part {
   taken: boolean;
   // Why it is left out, as the preview says it.
   reason?: string;
+  // Left out because the file does not say whether its lines are posted: the user decides.
+  ask?: boolean;
   // The columns its rows are read in: its own header's, or the nearest header's above it.
   columns: Columns | null;
 }
@@ -62,6 +64,10 @@ const HEADING_CHARS = 80;
 const NOT_LINES_TITLE =
   /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|un-posted|not (?:yet )?(?:posted|cleared)|to be (?:posted|cleared)|awaiting|uncleared|authori[sz]ations?|blocked|earmark(?:ed|s)?|in process|memo|future[- ]dated|forward[- ]dated|summary)\b/i;
 const SUMMARY = /\bsummary\b/i;
+// Why a section is left out where the file does not settle it.
+const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
+const BREAKS = "breaks the running balance of the statement's lines";
+const NO_BALANCE = "carries no balance while the statement's lines do";
 // A title that takes the posted lines up again after a pending section.
 const POSTED_TITLE = /\b(?:posted|cleared|booked|completed|settled)\b/i;
 // A note that a kind of section is absent or left out names no section.
@@ -335,7 +341,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     }
     return kinds.get(s);
   };
-  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string } | undefined>(sections.length);
+  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string; ask?: boolean } | undefined>(sections.length);
   const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
     verdict[sections.indexOf(s)] = { taken: false, reason };
@@ -388,16 +394,38 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     }
     return null;
   };
-  const continues = (s: Section): boolean => {
+  // What the running balance says of a section: its lines carry it on, break it, or carry none
+  // while the statement's lines do; null when there is nothing to compare.
+  const chainOf = (s: Section): true | string | null => {
+    const follow = balancesFollow(s);
+    if (follow !== null) return follow || BREAKS;
+    if (cols === null || cols.balance < 0 || !kept.some((k) => rowsOf(k).some((r) => figures(r)?.balance != null))) return null;
+    return rowsOf(s).some((r) => figures(r) !== null) ? NO_BALANCE : null;
+  };
+  // Whether a section without the header carries on the lines; a reason when the balance says no.
+  const continues = (s: Section): boolean | string => {
     const sameColumns = s.block === lastLines!.block || widthOf(s.block) === widthOf(lastLines!.block);
     if (!sameColumns) return false;
     // The header stood alone (a table of its own): the first lines under its columns are its lines.
     if (!kept.some((k) => rowsOf(k).some((r) => figures(r) !== null))) return rowsOf(s).some((r) => figures(r) !== null);
-    const follow = balancesFollow(s);
-    if (follow !== null) return follow;
-    // Nothing to compare: only what stands close by without a blank row, or a table after page text.
-    return !s.blank && (!s.table || s.heading.every(isPageText));
+    const chain = chainOf(s);
+    // Untitled rows below the blank row that ends the lines are listed as such.
+    if (typeof chain === "string" && s.blank && !s.table && s.heading.every(isPageText)) return false;
+    if (chain !== null) return chain;
+    // Nothing to compare: only what stands close by without a blank row and untitled, or a table after page text.
+    return !s.blank && (!s.table || s.heading.every(isPageText)) && s.heading.every(isPageText);
   };
+  // Left out for the user to decide, named by its title.
+  const ask = (s: Section, k: number, heading: string) => {
+    leaveOut(s, heading, SUMMARY.test(heading) ? "is titled as a summary" : UNSURE);
+    verdict[k]!.ask = !SUMMARY.test(heading);
+  };
+  // A section named by its first row's text, where no title names it.
+  const rowText = (s: Section) =>
+    (rowsOf(s).find((r) => !isBlankRow(r)) ?? [])
+      .map(cellText)
+      .filter((t) => t.trim() !== "")
+      .join(" ");
   const addAccount = (a: string) => {
     if (![...accounts.values()].some((known) => sameAccount(known, a))) accounts.set(accountKey(a), a);
   };
@@ -426,8 +454,16 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       if (first === null) {
         first = s;
         cols = columnMap(blocks[s.block].rows.at(s.from)!);
+        keep(s, k);
+        continue;
       }
-      keep(s, k);
+      // Another table of lines: titled as posted, or carrying on the running balance, or after
+      // page text alone; what the file does not settle, the user decides.
+      const chain = kind !== undefined ? true : chainOf(s);
+      const titled = s.heading.find((t) => !isPageText(t));
+      if (chain === true || (chain === null && titled === undefined)) keep(s, k);
+      else if (chain !== null) leaveOut(s, titled ?? "", chain);
+      else ask(s, k, titled!);
       continue;
     }
     if (first === null) {
@@ -470,17 +506,21 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       verdict[k] = { taken: false, reason: setAside.length > 0 ? `goes with "${setAside[setAside.length - 1].heading}"` : "goes with the section left out above it" };
       continue;
     }
-    if (continues(s)) {
+    const carries = continues(s);
+    if (carries === true) {
       keep(s, k);
       continue;
     }
+    if (typeof carries === "string") {
+      leaveOut(s, titled ?? rowText(s), carries);
+      continue;
+    }
     if (titled !== undefined) {
-      leaveOut(s, titled, SUMMARY.test(titled) ? "is titled as a summary" : "is titled as not the statement's lines");
+      ask(s, k, titled);
       continue;
     }
     if (s.table && !s.blank) {
-      const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
-      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "), "is a table without the statement's columns");
+      leaveOut(s, rowText(s), "is a table without the statement's columns");
       continue;
     }
     // Below the blank row that ends the lines: its rows are listed.

@@ -83,7 +83,8 @@ type SectionSeen = [string, string, string[]];
 function seen(o: Outcome, w: Want) {
   if (!o.ok) return { refused: o.message, skipped: o.skipped ?? [] };
   const s = o.statement;
-  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : (x.reason ?? ""), x.lines.map((l) => l.description)]);
+  // A section left for the user to decide is marked so.
+  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : `${x.reason ?? ""}${x.ask ? " (asks)" : ""}`, x.lines.map((l) => l.description)]);
   return {
     ...(w.sections ? { sections } : {}),
     ...(w.rowCounts ? { rowCounts: s.sections.map((x) => x.rowCount) } : {}),
@@ -554,6 +555,13 @@ const secondAccount = [["Account Number : 2098765432101"], ["Currency : USD"]];
 const wireLines = [["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire];
 const detail = "Ref: FT2503177 Cheque held for clearing 2 days";
 const remark = "Transfer to A/C No 556677889900 as instructed";
+const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
+const BREAKS = "breaks the running balance of the statement's lines";
+const NO_BALANCE = "carries no balance while the statement's lines do";
+// Rows with their balance cells emptied.
+const unbalanced = (rows: unknown[][]) => rows.map((r) => [...r.slice(0, 5), ""]);
+// A line after the posted ones whose balance does not follow theirs.
+const broken = ["07/01/2025", "07/01/2025", "DEWA", "500.00", "", "99.00"];
 const summaryRows = [
   ["Number of debits", "Total debits", "Number of credits", "Total credits"],
   ["1", "2,000.00", "1", "3,000.00"],
@@ -606,6 +614,49 @@ const SECTION_CASES: Record<string, SectionCase> = {
       sections: [
         ["", "taken", ["RENT", "SALARY"]],
         ["Memo items", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  // What the file does not say for sure, the user decides; the running balance decides what it can.
+  "a section under a title that names no kind, in a file without balances": {
+    pieces: [head, lines(unbalanced(posted)), { title: "Other transactions" }, { rows: unbalanced([hold]) }],
+    want: lone({
+      lines: postedWant.map((l): Line => [...l.slice(0, 6), null] as Line),
+      setAside: [{ heading: "Other transactions", rows: 1 }],
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Other transactions", `${UNSURE} (asks)`, ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  "a section under a title that names no kind, carrying the running balance on": {
+    pieces: [head, lines(pageOne), { title: "Other transactions" }, { rows: pageTwo }],
+    want: lone({ ...fourWant, sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", "taken", ["DEWA", "REFUND"]]] }),
+  },
+  "a section under a title that names no kind, breaking the running balance": {
+    pieces: [head, lines(posted), { title: "Other transactions" }, { rows: [broken] }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Other transactions", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", BREAKS, ["DEWA"]]] }),
+  },
+  "a section under a title that names no kind, without balances where the lines have them": {
+    pieces: [head, lines(posted), { title: "Other transactions" }, { rows: [hold] }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Other transactions", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", NO_BALANCE, ["CARD HOLD - ACME"]]] }),
+  },
+  "a second table under a title that names no kind, carrying the running balance on": {
+    pieces: [head, lines(pageOne), { blank: true }, { title: "Continued" }, lines(pageTwo)],
+    want: lone({ ...fourWant, sections: [["", "taken", ["RENT", "SALARY"]], ["Continued", "taken", ["DEWA", "REFUND"]]] }),
+  },
+  "a second table under a title that names no kind, breaking the running balance": {
+    pieces: [head, lines(posted), { blank: true }, { title: "Continued" }, lines([broken])],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Continued", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Continued", BREAKS, ["DEWA"]]] }),
+  },
+  "a second table under a title that names no kind, in a file without balances": {
+    pieces: [head, lines(unbalanced(posted)), { blank: true }, { title: "Continued" }, lines(unbalanced([hold]))],
+    want: lone({
+      lines: postedWant.map((l): Line => [...l.slice(0, 6), null] as Line),
+      setAside: [{ heading: "Continued", rows: 1 }],
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Continued", `${UNSURE} (asks)`, ["CARD HOLD - ACME"]],
       ],
     }),
   },
