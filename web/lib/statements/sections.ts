@@ -3,18 +3,21 @@
 // lines split over several pages. Every file form is read the same way: its rows (a sheet's, a
 // delimited file's, each table of an HTML page one after another) are split into sections at
 // blank rows, title rows, account rows and header rows, and the one chooser below picks among
-// them. A title row is a lone text without amounts (it may carry a count or a date). A section's
+// them (titles.ts tells what a heading names, accounts.ts which account a text names). A section's
 // title is the nearest heading line above it (an HTML page's text above a table, or title rows)
 // that names a kind of section; notes between do not replace it, and a heading over nothing titles
 // nothing past the next blank row or kind title. The sections before the first header are the
-// statement's head; sections with the header are lines unless their title names what is not
-// posted or a summary; a section without the header after the lines continues them when its title
-// names posted lines, or when it has their columns and its balances carry on theirs. Every section
-// below the head is given with its verdict, so the user may take in what the file leaves out; the
-// lines of more than one account refuse the file.
+// statement's head; the lines are the first header section and the sections titled as posted;
+// those titled as not posted are left out. What the file does not settle, its figures may: a
+// section carrying the running balance on, or the opening balance to the closing one, is taken
+// in, one breaking it left out; any other is left out for the user to decide. Every section below
+// the head is given with its verdict; the lines of more than one account refuse the file.
+import { balanceEnds } from "./balance-ends";
 import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
 import { columnMap, isBlankRow, isHeaderRow, type Columns, type SheetRows } from "./columns";
+import { accountInLines, accountInText, accountKey, ACCOUNT_LABEL, sameAccount } from "./accounts";
 import type { SetAsideTable } from "./statement";
+import { isPageText, loneText, namesKind, NOT_LINES, PERIOD_WORD, SUMMARY, titleOf } from "./titles";
 
 /** Rows read one after another: a sheet, or one table of a page with the text above it. */
 export interface Block {
@@ -59,115 +62,13 @@ export interface Chosen {
 
 export const HEAD_ROWS = 12;
 const HEADING_CHARS = 80;
+const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
 
-// Titles of what is not the statement's posted lines. "Account held with …" names the bank.
-const NOT_LINES_TITLE =
-  /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|un-posted|not (?:yet )?(?:posted|cleared)|to be (?:posted|cleared)|awaiting|uncleared|authori[sz]ations?|blocked|earmark(?:ed|s)?|in process|memo|future[- ]dated|forward[- ]dated|summary)\b/i;
-const SUMMARY = /\bsummary\b/i;
 // Why a section is left out where the file does not settle it.
 const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
 const BREAKS = "breaks the running balance of the statement's lines";
 const NO_BALANCE = "carries no balance while the statement's lines do";
-// A title that takes the posted lines up again after a pending section.
-const POSTED_TITLE = /\b(?:posted|cleared|booked|completed|settled)\b/i;
-// A note that a kind of section is absent or left out names no section.
-const LEFT_OUT_NOTE = /\b(?:there (?:are|is|were) no|no (?:\p{L}+ ){0,2}(?:transactions|items|entries|authori[sz]ations)|not (?:included|shown|listed|part of)|excluded|exclusive of)\b/iu;
-// A heading line that names a kind of section: a title, not a note.
-const NOT_LINES = { test: (t: string) => NOT_LINES_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
-const POSTED = { test: (t: string) => POSTED_TITLE.test(t) && !NOT_LINES_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
-const namesKind = (t: string) => NOT_LINES.test(t) || POSTED.test(t);
-// What a title may carry beside its words: a count ("(2)", "- 2 items", ": 2", "2 Pending …"), an
-// amount in brackets ("(AED 155.75)"), a date or a time ("as at 31.05.2026 14:30", "January 2025").
-const DAY_DATES = /\b\d{1,2}[/.-](?:\d{1,2}|\p{L}{3,9})[/.-]\d{2,4}\b|\b\d{4}-\d{2}-\d{2}\b/gu;
-const COUNT_WORDS = "(?:items?|transactions?|entries|lines|records)";
-const TITLE_FIGURES = new RegExp(
-  [
-    DAY_DATES.source,
-    String.raw`\b(?:\d{1,2}\s+)?(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)\p{L}*\.?,?\s+(?:\d{1,2},?\s+)?\d{4}\b`,
-    String.raw`\b\d{1,2}:\d{2}(?::\d{2})?(?:\s*[ap]\.?m\.?)?\b`,
-    String.raw`\(\s*(?:\p{Lu}{3}\s*)?-?[\d,]*\d(?:\.\d+)?(?:\s*\p{Lu}{3})?(?:\s+${COUNT_WORDS})?\s*\)`,
-    String.raw`[-–:]\s*\d{1,4}(?:\s+${COUNT_WORDS})?\s*$`,
-    String.raw`^\d{1,4}\s+(?=\p{L})`,
-    String.raw`\b\d{1,4}\s+${COUNT_WORDS}\b`,
-  ].join("|"),
-  "giu",
-);
-// Page text between two parts of the lines ("Page 1 of 2").
-const PAGE_TEXT = /\bpage\s*\d+\b/i;
-const PERIOD_WORD = /\bperiod\b/i;
-// An account's label; its number follows in the same text or in the next cell.
-const ACCOUNT_LABEL = /\b(?:(?:account|a\/c|acct\.?)\s*(?:number|no\b\.?|#)?|iban)\s*:?\s*/i;
-// A number, or one written in groups ("AE07 0331 2345 6789").
-const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*(?: (?=[A-Z]*\d)[A-Z\d]{1,4}(?![\w-]))*/;
-
-// Words before a label that make the text a remark about a payment, not the account's details
-// ("Transfer to A/C No …").
-const REMARK_BEFORE = /\b(?:to|from|into|via|by|towards?|transfer(?:red)?|trf|tfr|payment|paid|received|credited|debited|deposited|ref)\s*[.:-]?\s*$/i;
-// An IBAN: country, check digits, then the bank's own number.
-const IBAN = /^[A-Z]{2}\d{2}(?=\s*[A-Z\d])/i;
-
-const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
-// Account numbers are the same account when their digits are ("101-2345678-901").
-const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
-// The number an IBAN holds: its digits past the country and the check digits.
-const ibanNumber = (account: string) => (IBAN.test(account.trim()) ? account.trim().slice(4).replace(/\D/g, "") : null);
-// One account only when the digits are the same, or one is the other's IBAN form (the IBAN ends in
-// the other's number); a number that merely holds the other's digits is another account.
-const sameAccount = (a: string, b: string) => {
-  const [x, y] = [accountKey(a), accountKey(b)];
-  if (x === y) return true;
-  const [ia, ib] = [ibanNumber(a), ibanNumber(b)];
-  return (ia !== null && ib === null && y.length >= 6 && ia.endsWith(y)) || (ib !== null && ia === null && x.length >= 6 && ib.endsWith(x));
-};
-
-const LABELS = new RegExp(ACCOUNT_LABEL.source, "gi");
-/** The account number a text gives after one of its labels (each is tried), or null. */
-function accountInText(text: string, next?: string): string | null {
-  for (const m of text.matchAll(LABELS)) {
-    if (REMARK_BEFORE.test(text.slice(0, m.index))) continue;
-    const rest = text.slice(m.index + m[0].length).trim();
-    const own = ACCOUNT_NUMBER.exec(rest);
-    if (own) return own[0];
-    // The number in the next cell, when nothing follows the label here.
-    const after = next === undefined || rest !== "" ? null : ACCOUNT_NUMBER.exec(next.trim());
-    if (after) return after[0];
-  }
-  return null;
-}
-
-const accountInLines = (lines: readonly string[]): string | null =>
-  lines.map((line) => accountInText(line)).findLast((a) => a !== null) ?? null;
-
-// Page text and an account's own details above a part of its lines.
-const isPageText = (line: string) => PAGE_TEXT.test(line) || accountInText(line) !== null;
-
-// One text alone in a row, standing in the first column or spanning columns; in any other column
-// (over the narration) only when it names a kind of section, as a narration's second row stands in
-// its own column too.
-function loneText(row: readonly Cell[], spans: (col: number) => boolean): string | null {
-  let found: string | null = null;
-  let col = -1;
-  for (let c = 0; c < row.length; c++) {
-    const v = row[c];
-    if (v === null || v === undefined || (typeof v === "string" && v.trim() === "")) continue;
-    if (found !== null || typeof v !== "string") return null;
-    found = v.trim();
-    col = c;
-  }
-  if (found === null || (col !== 0 && !spans(col) && !namesKind(found))) return null;
-  return found;
-}
-
-// A title row: a lone text without amounts or references, nor a "label: value" form; it may carry
-// a count, an amount in brackets, a date or a time.
-function titleOf(text: string | null): string | null {
-  if (text === null) return null;
-  const words = text.replace(TITLE_FIGURES, " ");
-  // A date alone is no title ("January 2025" is).
-  if (/\d/.test(words) || !/\p{L}/u.test(text.replace(DAY_DATES, " ")) || /:\s*\S/.test(words)) return null;
-  return text;
-}
-
+const ENDS_MET = "is not needed to carry the opening balance to the closing one";
 const dateAt = (row: readonly Cell[], c: number, date1904: boolean) => (c < 0 ? null : readStatementDate(row[c] ?? null, date1904));
 
 // The account a row of details names: not a line (no date), not a narration's second row.
@@ -345,9 +246,14 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
     verdict[sections.indexOf(s)] = { taken: false, reason };
-    if (rows > 0 || s.header) setAside.push({ heading: short(heading), rows });
+    if (rows > 0 || s.header) {
+      const table = { heading: short(heading), rows };
+      setAside.push(table);
+      asideOf.set(s, table);
+    }
     last = "aside";
   };
+  const asideOf = new Map<Section, SetAsideTable>();
   const widths = new Map<number, number>();
   const widthOf = (b: number) => {
     let w = widths.get(b);
@@ -426,6 +332,35 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       .map(cellText)
       .filter((t) => t.trim() !== "")
       .join(" ");
+  // Without running balances, the file's opening and closing balances settle the sections left
+  // to the user: those whose lines carry the one to the other are posted.
+  function settleByEnds() {
+    const asked = sections.flatMap((s, k) => (verdict[k]?.ask ? [k] : []));
+    if (asked.length === 0 || cols === null || kept.some((s) => rowsOf(s).some((r) => figures(r)?.balance != null))) return;
+    // A line has more than a label and its figure (a date parser may take "Opening Balance : 10,000.00" for one).
+    const ends = balanceEnds(blocks, (r) => r.filter((c) => cellText(c).trim() !== "").length > 2 && figures(r) !== null);
+    if (ends === null) return;
+    const sum = (s: Section) => rowsOf(s).reduce((t, r) => t + (figures(r)?.amount ?? 0), 0);
+    const base = ends.opening + kept.reduce((t, s) => t + sum(s), 0);
+    const take = (k: number) => {
+      const s = sections[k];
+      role[k] = "lines";
+      verdict[k] = { taken: true };
+      const table = asideOf.get(s);
+      if (table) setAside.splice(setAside.indexOf(table), 1);
+      const at = parts.findIndex((p) => p.block > s.block || (p.block === s.block && p.from > s.from));
+      parts.splice(at < 0 ? parts.length : at, 0, { block: s.block, from: s.from, to: s.to });
+    };
+    if (base === ends.closing) {
+      for (const k of asked) verdict[k] = { taken: false, reason: ENDS_MET };
+      return;
+    }
+    if (base + asked.reduce((t, k) => t + sum(sections[k]), 0) === ends.closing) asked.forEach(take);
+    else {
+      const fits = asked.filter((k) => base + sum(sections[k]) === ends.closing);
+      if (fits.length === 1) take(fits[0]);
+    }
+  }
   const addAccount = (a: string) => {
     if (![...accounts.values()].some((known) => sameAccount(known, a))) accounts.set(accountKey(a), a);
   };
@@ -529,6 +464,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     verdict[k] = { taken: false, reason: `is ${listed}`, listed };
     last = "other";
   }
+
+  settleByEnds();
 
   // Every section below the head, with the columns its rows are read in.
   const out: ChosenSection[] = [];

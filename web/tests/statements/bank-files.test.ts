@@ -558,6 +558,7 @@ const remark = "Transfer to A/C No 556677889900 as instructed";
 const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
 const BREAKS = "breaks the running balance of the statement's lines";
 const NO_BALANCE = "carries no balance while the statement's lines do";
+const ENDS_MET = "is not needed to carry the opening balance to the closing one";
 // Rows with their balance cells emptied.
 const unbalanced = (rows: unknown[][]) => rows.map((r) => [...r.slice(0, 5), ""]);
 // A line after the posted ones whose balance does not follow theirs.
@@ -660,6 +661,27 @@ const SECTION_CASES: Record<string, SectionCase> = {
       ],
     }),
   },
+  ...Object.fromEntries(
+    (
+      [
+        ["10,550.00", "taken"],
+        ["11,000.00", ENDS_MET],
+      ] as const
+    ).map(([closing, verdict]): [string, SectionCase] => [
+      `a section under a title that names no kind, the file's closing balance ${closing}`,
+      {
+        pieces: [{ rows: [...PRE, ["Opening Balance : 10,000.00"], ["Closing Balance", closing]] }, lines(unbalanced(posted)), { title: "Other transactions" }, { rows: unbalanced(pageTwo) }],
+        want: lone({
+          lines: (verdict === "taken" ? fourWant.lines! : postedWant).map((l): Line => [...l.slice(0, 6), null] as Line),
+          setAside: verdict === "taken" ? [] : [{ heading: "Other transactions", rows: 2 }],
+          sections: [
+            ["", "taken", ["RENT", "SALARY"]],
+            ["Other transactions", verdict, ["DEWA", "REFUND"]],
+          ],
+        }),
+      },
+    ]),
+  ),
   "a pending section with its header before the posted lines, a blank row between": {
     pieces: [head, { title: "Pending transactions" }, lines([hold]), { blank: true }, { title: "Posted transactions" }, lines(posted)],
     want: lone(pendingAside()),
