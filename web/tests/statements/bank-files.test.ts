@@ -4,6 +4,7 @@
 // preview is the oracle: a line read twice, a shifted column or a flipped sign breaks the chain.
 import { Worker } from "node:worker_threads";
 import { fileURLToPath } from "node:url";
+import fc from "fast-check";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { checkBalances, type BalanceMismatch } from "@/lib/statements/balance-check";
@@ -11,6 +12,7 @@ import { parseBankStatement, type ParsedStatement, type SetAsideTable, type Skip
 
 import { FORMS, HEADER, PREAMBLE, csvFile, encodeText, filledMerges, htmlPage, htmlTable, money, statementFile, withMergedCells } from "./fixtures.mjs";
 import { bundleParser } from "./node-parser.mjs";
+import { variantArb, variantFault, variantFile } from "./variants.mjs";
 
 type Outcome =
   | { ok: true; statement: ParsedStatement }
@@ -818,7 +820,7 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [head, { title: "Pending Transactions" }, { blank: true }, lines(posted)],
     want: lone({ lines: postedWant }),
     // A page with a table per section writes the title right above the table that follows.
-    forms: ["csv", "xlsx", "xls", "html"],
+    forms: ["csv", "semicolon", "tab", "xlsx", "xls", "html"],
   },
   "the account's IBAN in the head and its number on the second page": {
     pieces: [head, { text: ["IBAN : AE07 0331 0101 2345 6789 01"] }, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, lines(pageTwo)],
@@ -871,6 +873,18 @@ describe.each([
 
   it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
     expect(seen(await parse(bytes, fileName), want)).toEqual(wanted(want));
+  });
+
+  // Files made from one description in the ways banks vary it: the lines taken are the posted
+  // ones, never a hold or another account's; a file with two accounts is refused as such.
+  it("reads every variant of a file right, or refuses it with its true reason", async () => {
+    await fc.assert(
+      fc.asyncProperty(variantArb, async (v) => {
+        const file = variantFile(v);
+        expect(variantFault(file, await parse(file.bytes, file.name))).toBeNull();
+      }),
+      { seed: 80, numRuns: 120 },
+    );
   });
 
   // Every section case in every form it can take: the lines, the account and the period.
