@@ -8,6 +8,9 @@ import fc from "fast-check";
 
 import { FORMS, statementFile } from "./fixtures.mjs";
 
+// For runs outside the web half, which has the library installed.
+export { fc };
+
 export const ACCOUNT = "1012345678901";
 const HEAD = ["Date", "Value Date", "Description", "Debit", "Credit", "Balance"];
 const PERIOD = ["Period From 01-Jan-2025 to 31-Jan-2025"];
