@@ -77,18 +77,42 @@ const isText = (n: ChildNode): n is Text => adapter.isTextNode(n);
 const attr = (el: Element, name: string): string | undefined => el.attribs[name];
 // An element the page hides: it holds nothing.
 const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
-// Elements the page's style sheets hide, for the page being read.
-let hiddenByRules: ReadonlySet<Element> = new Set();
+// Elements the page's style sheets hide, for the page being read, with what hid them.
+let hiddenByRules: ReadonlyMap<Element, Won> = new Map();
 const isHidden = (el: Element): boolean => {
   if (HIDDEN.has(el.name) || attr(el, "hidden") !== undefined) return true;
   const style = attr(el, "style");
-  return (style !== undefined && HIDDEN_STYLE.test(style)) || hiddenByRules.has(el);
+  if (style !== undefined && HIDDEN_STYLE.test(style)) return true;
+  const won = hiddenByRules.get(el);
+  // The element's own style overrides a sheet's rule that is not !important.
+  return won !== undefined && (won.important || style === undefined || !new RegExp(`(?:^|;)\\s*${won.property}\\s*:`, "i").test(style));
 };
 
-// The elements a page's <style> rules hide, each rule's selectors matched by a selector engine as
-// a browser matches them. A selector the engine cannot read hides nothing, as in a browser.
-function hiddenByStyleSheets(root: ParentNode): Set<Element> {
-  const out = new Set<Element>();
+// A rule's say on an element's display or visibility: the one with !important, then the more
+// specific selector, then the later rule wins, as in a browser's cascade.
+interface Won {
+  property: "display" | "visibility";
+  hides: boolean;
+  important: boolean;
+  specificity: number;
+  order: number;
+}
+const DECLARATION = /^\s*(display|visibility)\s*:\s*([^!]*?)\s*(!\s*important)?\s*$/i;
+const beats = (x: Won, y: Won) =>
+  x.important !== y.important ? x.important : x.specificity !== y.specificity ? x.specificity > y.specificity : x.order > y.order;
+// Ids, then classes, attributes and pseudo-classes, then element names.
+function specificity(selector: string): number {
+  const plain = selector.replace(/::[\w-]+/g, "");
+  const ids = plain.match(/#[\w-]+/g)?.length ?? 0;
+  const classes = plain.match(/\.[\w-]+|\[[^\]]*\]|:[\w-]+/g)?.length ?? 0;
+  const names = plain.replace(/\[[^\]]*\]|\([^)]*\)/g, "").match(/(?:^|[\s>+~])[a-z][\w-]*/gi)?.length ?? 0;
+  return ids * 1e6 + classes * 1e3 + names;
+}
+
+// The elements a page's <style> rules hide: each rule that sets display or visibility is matched
+// by a selector engine as a browser matches it, and the cascade decides between rules. A selector
+// the engine cannot read matches nothing, as in a browser.
+function hiddenByStyleSheets(root: ParentNode): Map<Element, Won> {
   const sheets: string[] = [];
   const stack: ParentNode[] = [root];
   while (stack.length > 0) {
@@ -99,18 +123,47 @@ function hiddenByStyleSheets(root: ParentNode): Set<Element> {
       else stack.push(child);
     }
   }
+  const won = new Map<string, Won>();
+  const elements = new Map<string, Element>();
+  const ids = new Map<Element, number>();
+  let order = 0;
   for (const sheet of sheets) {
     const css = sheet.replace(/\/\*[\s\S]*?\*\//g, "");
     // Rules inside @media and the like are read as rules of their own.
     for (const [, selectors, body] of css.matchAll(/([^{}@;]+)\{([^{}]*)\}/g)) {
-      if (!body.split(";").some((d) => HIDDEN_STYLE.test(d.trim()))) continue;
-      try {
-        for (const el of selectAll<ChildNode, Element>(selectors.trim(), root.children)) out.add(el);
-      } catch {
-        // Not a selector the engine reads.
+      const said = body.split(";").flatMap((d) => {
+        const m = DECLARATION.exec(d);
+        if (!m) return [];
+        const property = m[1].toLowerCase() as Won["property"];
+        const value = m[2].toLowerCase();
+        return [{ property, hides: property === "display" ? value === "none" : value === "hidden", important: m[3] !== undefined }];
+      });
+      if (said.length === 0) continue;
+      for (const selector of selectors.split(",")) {
+        let matched: Element[];
+        try {
+          matched = selectAll<ChildNode, Element>(selector.trim(), root.children);
+        } catch {
+          continue;
+        }
+        const spec = specificity(selector.trim());
+        order++;
+        for (const el of matched) {
+          let id = ids.get(el);
+          if (id === undefined) ids.set(el, (id = ids.size));
+          for (const d of said) {
+            const key = `${id}:${d.property}`;
+            const rule: Won = { ...d, specificity: spec, order };
+            const before = won.get(key);
+            if (before === undefined || beats(rule, before)) won.set(key, rule);
+            elements.set(key, el);
+          }
+        }
       }
     }
   }
+  const out = new Map<Element, Won>();
+  for (const [key, rule] of won) if (rule.hides) out.set(elements.get(key)!, rule);
   return out;
 }
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
@@ -256,7 +309,7 @@ export function readHtmlTables(html: string): HtmlTable[] {
   try {
     walk(doc, 0);
   } finally {
-    hiddenByRules = new Set();
+    hiddenByRules = new Map();
   }
   return tables;
 }

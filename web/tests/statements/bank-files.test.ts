@@ -157,7 +157,25 @@ const wire = ["06/01/2025", "06/01/2025", "INCOMING WIRE", "", "1,200.00", "3,20
 // Text rows joined by a separator, as a bank writes them: nothing quoted.
 const plainText = (lines: string[][], sep: string) => encodeText(lines.map((r) => r.join(sep)).join("\r\n") + "\r\n");
 
+// A page whose style rules hide rows and show some again, decided as a browser's cascade does.
+const tr = (cells: unknown[], attrs = "") => `<tr${attrs}>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
+const cascadePage = encodeText(
+  `<html><head><style>
+  tr.gone { display: none }
+  table tr.gone.kept { display: table-row }
+  #last { visibility: hidden !important }
+  table tr#last { visibility: visible }
+</style></head><body><table>
+${[...PRE, HEAD].map((r) => tr(r)).join("\n")}
+${tr(posted[0], ' class="gone kept"')}
+${tr(["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,999.00"], ' class="gone"')}
+${tr(posted[1])}
+${tr(["07/01/2025", "07/01/2025", "HIDDEN, IMPORTANT", "1.00", "", "10,999.00"], ' id="last"')}
+</table></body></html>`,
+);
+
 const PAGE_CASES: [string, string, Uint8Array, Want][] = [
+  ["an HTML page whose style rules hide rows and show one again", "s.xls", cascadePage, { lines: postedWant }],
   [
     "an HTML page with pending transactions before the posted ones",
     "s.xls",
