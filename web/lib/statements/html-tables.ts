@@ -7,15 +7,13 @@
 // spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
 // that holds tables, those tables as tables of their own and its other text as text between
 // them. The text before each table is its heading. What the page hides (`hidden`, display:none,
-// visibility:hidden, in its style or by its style sheets' rules as a browser applies them) holds
-// nothing: a hidden row is no row, a hidden cell is empty.
-import { selectAll } from "css-select";
-import type { ChildNode, Element, ParentNode, Text } from "domhandler";
-import { parse } from "parse5";
-import { adapter } from "parse5-htmlparser2-tree-adapter";
+// visibility:hidden, in its style or by its style sheets' rules as a browser applies them, see
+// style-rules.ts) holds nothing: a hidden row is no row, a hidden cell is empty.
+import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
 
 import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
+import { hiddenByStyleSheets, type StyleSay } from "./style-rules";
 
 export interface HtmlTable {
   // The page's text between the previous table (or the page's start) and this one, and its
@@ -72,104 +70,29 @@ class TextRun {
   }
 }
 
-const isElement = (n: ChildNode): n is Element => adapter.isElementNode(n);
-const isText = (n: ChildNode): n is Text => adapter.isTextNode(n);
-const attr = (el: Element, name: string): string | undefined => el.attribs[name];
+const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
 // An element the page hides: it holds nothing.
 const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
-// Elements the page's style sheets hide, for the page being read, with what hid them.
-let hiddenByRules: ReadonlyMap<Element, Won> = new Map();
-const isHidden = (el: Element): boolean => {
-  if (HIDDEN.has(el.name) || attr(el, "hidden") !== undefined) return true;
-  const style = attr(el, "style");
+// Elements the page's style sheets hide, for the page being read, with the rule that hid them.
+let hiddenByRules: ReadonlyMap<T.Element, StyleSay> = new Map();
+const isHidden = (el: T.Element): boolean => {
+  if (HIDDEN.has(el.tagName)) return true;
+  let style: string | undefined;
+  for (const a of el.attrs) {
+    if (a.name === "hidden") return true;
+    if (a.name === "style") style = a.value;
+  }
   if (style !== undefined && HIDDEN_STYLE.test(style)) return true;
-  const won = hiddenByRules.get(el);
+  const say = hiddenByRules.size === 0 ? undefined : hiddenByRules.get(el);
   // The element's own style overrides a sheet's rule that is not !important.
-  return won !== undefined && (won.important || style === undefined || !new RegExp(`(?:^|;)\\s*${won.property}\\s*:`, "i").test(style));
+  return say !== undefined && (say.important || style === undefined || !new RegExp(`(?:^|;)\\s*${say.property}\\s*:`, "i").test(style));
 };
+const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
 
-// A rule's say on an element's display or visibility: the one with !important, then the more
-// specific selector, then the later rule wins, as in a browser's cascade.
-interface Won {
-  property: "display" | "visibility";
-  hides: boolean;
-  important: boolean;
-  specificity: number;
-  order: number;
-}
-const DECLARATION = /^\s*(display|visibility)\s*:\s*([^!]*?)\s*(!\s*important)?\s*$/i;
-const beats = (x: Won, y: Won) =>
-  x.important !== y.important ? x.important : x.specificity !== y.specificity ? x.specificity > y.specificity : x.order > y.order;
-// Ids, then classes, attributes and pseudo-classes, then element names.
-function specificity(selector: string): number {
-  const plain = selector.replace(/::[\w-]+/g, "");
-  const ids = plain.match(/#[\w-]+/g)?.length ?? 0;
-  const classes = plain.match(/\.[\w-]+|\[[^\]]*\]|:[\w-]+/g)?.length ?? 0;
-  const names = plain.replace(/\[[^\]]*\]|\([^)]*\)/g, "").match(/(?:^|[\s>+~])[a-z][\w-]*/gi)?.length ?? 0;
-  return ids * 1e6 + classes * 1e3 + names;
-}
-
-// The elements a page's <style> rules hide: each rule that sets display or visibility is matched
-// by a selector engine as a browser matches it, and the cascade decides between rules. A selector
-// the engine cannot read matches nothing, as in a browser.
-function hiddenByStyleSheets(root: ParentNode): Map<Element, Won> {
-  const sheets: string[] = [];
-  const stack: ParentNode[] = [root];
-  while (stack.length > 0) {
-    const node = stack.pop()!;
-    for (const child of node.children) {
-      if (!isElement(child)) continue;
-      if (child.name === "style") sheets.push(child.children.map((n) => (isText(n) ? n.data : "")).join(""));
-      else stack.push(child);
-    }
-  }
-  const won = new Map<string, Won>();
-  const elements = new Map<string, Element>();
-  const ids = new Map<Element, number>();
-  let order = 0;
-  for (const sheet of sheets) {
-    const css = sheet.replace(/\/\*[\s\S]*?\*\//g, "");
-    // Rules inside @media and the like are read as rules of their own.
-    for (const [, selectors, body] of css.matchAll(/([^{}@;]+)\{([^{}]*)\}/g)) {
-      const said = body.split(";").flatMap((d) => {
-        const m = DECLARATION.exec(d);
-        if (!m) return [];
-        const property = m[1].toLowerCase() as Won["property"];
-        const value = m[2].toLowerCase();
-        return [{ property, hides: property === "display" ? value === "none" : value === "hidden", important: m[3] !== undefined }];
-      });
-      if (said.length === 0) continue;
-      for (const selector of selectors.split(",")) {
-        let matched: Element[];
-        try {
-          matched = selectAll<ChildNode, Element>(selector.trim(), root.children);
-        } catch {
-          continue;
-        }
-        const spec = specificity(selector.trim());
-        order++;
-        for (const el of matched) {
-          let id = ids.get(el);
-          if (id === undefined) ids.set(el, (id = ids.size));
-          for (const d of said) {
-            const key = `${id}:${d.property}`;
-            const rule: Won = { ...d, specificity: spec, order };
-            const before = won.get(key);
-            if (before === undefined || beats(rule, before)) won.set(key, rule);
-            elements.set(key, el);
-          }
-        }
-      }
-    }
-  }
-  const out = new Map<Element, Won>();
-  for (const [key, rule] of won) if (rule.hides) out.set(elements.get(key)!, rule);
-  return out;
-}
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
-function spanOf(el: Element, name: string, max: number): number {
-  const value = attr(el, name);
-  const n = value !== undefined ? parseInt(value.trim(), 10) : 1;
+function spanOf(el: T.Element, name: string, max: number): number {
+  const attr = el.attrs.find((a) => a.name === name);
+  const n = attr ? parseInt(attr.value.trim(), 10) : 1;
   return n >= 1 ? Math.min(n, max) : 1;
 }
 
@@ -181,12 +104,12 @@ function checkDepth(depth: number) {
 }
 
 // The text an element shows, added to the run.
-function collectText(node: ParentNode, run: TextRun, depth = 0) {
+function collectText(node: T.ParentNode, run: TextRun, depth = 0) {
   checkDepth(depth);
-  for (const child of node.children) {
-    if (isText(child)) run.add(child.data);
+  for (const child of node.childNodes) {
+    if (isText(child)) run.add(child.value);
     else if (isElement(child) && !isHidden(child)) {
-      const breaks = BREAKS.has(child.name);
+      const breaks = BREAKS.has(child.tagName);
       if (breaks) run.wordBreak();
       collectText(child, run, depth + 1);
       if (breaks) run.wordBreak();
@@ -196,36 +119,36 @@ function collectText(node: ParentNode, run: TextRun, depth = 0) {
 
 // Most cells hold one plain text: that is taken as it is, without collecting.
 const UNPLAIN = /[\t\r\n\f\u00a0]| {2}|^ | $/;
-function cellText(td: Element): string {
-  const only = td.children.length === 1 ? td.children[0] : null;
-  if (only && isText(only) && !UNPLAIN.test(only.data)) return only.data;
+function cellText(td: T.Element): string {
+  const only = td.childNodes.length === 1 ? td.childNodes[0] : null;
+  if (only && isText(only) && !UNPLAIN.test(only.value)) return only.value;
   const run = new TextRun();
   collectText(td, run);
   return run.text();
 }
 
 // The rows of a table: its own, in its row groups, not those of tables inside it.
-function tableRows(table: Element): Element[] {
-  const rows: Element[] = [];
-  for (const child of table.children) {
+function tableRows(table: T.Element): T.Element[] {
+  const rows: T.Element[] = [];
+  for (const child of table.childNodes) {
     if (!isElement(child) || isHidden(child)) continue;
-    if (child.name === "tr") rows.push(child);
-    else if (child.name === "thead" || child.name === "tbody" || child.name === "tfoot") {
-      for (const row of child.children) if (isElement(row) && row.name === "tr" && !isHidden(row)) rows.push(row);
+    if (child.tagName === "tr") rows.push(child);
+    else if (child.tagName === "thead" || child.tagName === "tbody" || child.tagName === "tfoot") {
+      for (const row of child.childNodes) if (isElement(row) && row.tagName === "tr" && !isHidden(row)) rows.push(row);
     }
   }
   return rows;
 }
 
-const cellsOf = (row: Element): Element[] => row.children.filter((c): c is Element => isElement(c) && (c.name === "td" || c.name === "th"));
+const cellsOf = (row: T.Element): T.Element[] => row.childNodes.filter((c): c is T.Element => isElement(c) && (c.tagName === "td" || c.tagName === "th"));
 
-function holdsTable(node: ParentNode, depth = 0): boolean {
+function holdsTable(node: T.ParentNode, depth = 0): boolean {
   checkDepth(depth);
-  return node.children.some((c) => isElement(c) && !isHidden(c) && (c.name === "table" || holdsTable(c, depth + 1)));
+  return node.childNodes.some((c) => isElement(c) && !isHidden(c) && (c.tagName === "table" || holdsTable(c, depth + 1)));
 }
 
 // Rows of a table (without tables inside) laid out on a grid.
-function gridOf(trs: readonly Element[], heading: string): HtmlTable {
+function gridOf(trs: readonly T.Element[], heading: string): HtmlTable {
   const rows: Cell[][] = [];
   const merges: CellRange[] = [];
   // Per row below, the columns already taken by a cell spanning rows from above.
@@ -257,9 +180,9 @@ function gridOf(trs: readonly Element[], heading: string): HtmlTable {
   return { heading, rows, merges: clipped };
 }
 
-const captionOf = (table: Element): string => {
+const captionOf = (table: T.Element): string => {
   const run = new TextRun();
-  for (const child of table.children) if (isElement(child) && child.name === "caption") collectText(child, run);
+  for (const child of table.childNodes) if (isElement(child) && child.tagName === "caption") collectText(child, run);
   return run.text();
 };
 
@@ -267,24 +190,24 @@ const captionOf = (table: Element): string => {
 export function readHtmlTables(html: string): HtmlTable[] {
   const tables: HtmlTable[] = [];
   const between = new TextRun(true);
-  const addGrid = (trs: Element[], caption = "") => {
+  const addGrid = (trs: T.Element[], caption = "") => {
     if (trs.length === 0) return;
     tables.push(gridOf(trs, [between.text(), caption].filter((x) => x !== "").join("\n")));
     between.clear();
   };
-  const walk = (node: ParentNode, depth: number) => {
+  const walk = (node: T.ParentNode, depth: number) => {
     checkDepth(depth);
-    for (const child of node.children) {
-      if (isText(child)) between.add(child.data);
+    for (const child of node.childNodes) {
+      if (isText(child)) between.add(child.value);
       if (!isElement(child) || isHidden(child)) continue;
-      if (child.name === "table" && !holdsTable(child)) {
+      if (child.tagName === "table" && !holdsTable(child)) {
         addGrid(tableRows(child), captionOf(child));
         continue;
       }
-      if (child.name === "table") {
+      if (child.tagName === "table") {
         // A layout table: its own rows as a table, each row that holds tables in their place.
         between.add(captionOf(child));
-        let own: Element[] = [];
+        let own: T.Element[] = [];
         for (const tr of tableRows(child)) {
           if (!holdsTable(tr)) own.push(tr);
           else {
@@ -298,14 +221,14 @@ export function readHtmlTables(html: string): HtmlTable[] {
         addGrid(own);
         continue;
       }
-      const breaks = BREAKS.has(child.name);
+      const breaks = BREAKS.has(child.tagName);
       if (breaks) between.wordBreak();
       walk(child, depth + 1);
       if (breaks) between.wordBreak();
     }
   };
-  const doc = parse(html, { treeAdapter: adapter });
-  hiddenByRules = hiddenByStyleSheets(doc);
+  const doc = parse(html);
+  hiddenByRules = hiddenByStyleSheets(html, doc);
   try {
     walk(doc, 0);
   } finally {
