@@ -165,7 +165,7 @@ const cascadePage = encodeText(
   table tr.gone.kept { display: table-row }
   #last { visibility: hidden !important }
   table tr#last { visibility: visible }
-</style></head><body><table>
+</style></head><body><template><table><tr class="gone"><td>NOT THE PAGE'S</td></tr></table></template><!-- a note --><table>
 ${[...PRE, HEAD].map((r) => tr(r)).join("\n")}
 ${tr(posted[0], ' class="gone kept"')}
 ${tr(["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,999.00"], ' class="gone"')}
