@@ -318,8 +318,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     // Untitled rows below the blank row that ends the lines are listed as such.
     if (typeof chain === "string" && s.blank && !s.table && s.heading.every(isPageText)) return false;
     if (chain !== null) return chain;
-    // Nothing to compare: only what stands close by without a blank row and untitled, or a table after page text.
-    return !s.blank && (!s.table || s.heading.every(isPageText)) && s.heading.every(isPageText);
+    // Nothing to compare: only what stands close by, without a blank row or a title between.
+    return !s.blank && s.heading.every(isPageText);
   };
   // Left out for the user to decide, named by its title.
   const ask = (s: Section, k: number, heading: string) => {
