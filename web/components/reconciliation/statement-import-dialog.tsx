@@ -87,7 +87,8 @@ export function StatementImportDialog({ open, onOpenChange, onImported, droppedP
 
   const statement = read?.summary ?? null;
   const reading = fileName !== null && !statement && !error;
-  const importLabel = check.preview ? `Import ${check.preview.newCount} lines` : "Import";
+  // The lines the import sends: the new ones once the duplicate check answers, else every line taken.
+  const importLabel = check.preview ? `Import ${check.preview.newCount} lines` : read && read.lines.length > 0 ? `Import ${read.lines.length} lines` : "Import";
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>

@@ -27,6 +27,8 @@ export function StatementSections({ sections, choosing, disabled, onChoose }: St
   const taken = sections.map((s, k) => choosing?.[k] ?? s.taken);
   const lines = sections.some((s) => s.lineCount > 0);
   const none = lines && !sections.some((s, k) => taken[k] && s.lineCount > 0);
+  // Sections the file does not say are posted, left out until the user takes them in.
+  const asked = sections.filter((s, k) => s.ask && !taken[k] && s.lineCount > 0).length;
   return (
     <fieldset className="rounded-md border p-2 text-sm" data-testid="statement-sections">
       <legend className="px-1 font-medium">Sections of the file</legend>
@@ -35,7 +37,7 @@ export function StatementSections({ sections, choosing, disabled, onChoose }: St
           const box = `${id}-${k}`;
           const empty = s.lineCount === 0;
           return (
-            <li key={k} className="flex items-start gap-2" data-testid="statement-section" data-taken={taken[k] && !empty ? "" : undefined}>
+            <li key={k} className="flex items-start gap-2" data-testid="statement-section" data-taken={taken[k] && !empty ? "" : undefined} data-ask={s.ask && !empty ? "" : undefined}>
               <Checkbox
                 id={box}
                 className="mt-0.5"
@@ -49,7 +51,7 @@ export function StatementSections({ sections, choosing, disabled, onChoose }: St
                   {" · "}
                   {countOf(s.rowCount, "row", "rows")}
                   {empty ? ", no statement lines" : `, ${countOf(s.lineCount, "line", "lines")}`}
-                  {empty ? "" : taken[k] ? " · taken in" : " · left out"}
+                  {empty ? "" : taken[k] ? " · taken in" : s.ask ? " · left out, yours to decide" : " · left out"}
                   {s.reason ? ` (${s.reason})` : ""}
                 </span>
               </label>
@@ -61,6 +63,11 @@ export function StatementSections({ sections, choosing, disabled, onChoose }: St
         <p className="text-muted-foreground mt-1 flex items-center gap-2 text-xs">
           <Loader2 className="size-3 animate-spin" aria-hidden />
           Reading the chosen sections…
+        </p>
+      )}
+      {asked > 0 && !none && choosing === null && (
+        <p className="mt-1 text-xs text-amber-700 dark:text-amber-300">
+          The file does not say whether {asked === 1 ? "one section's lines are" : `${asked} sections' lines are`} posted: take in the ones that belong to the statement.
         </p>
       )}
       {none && choosing === null && <p className="mt-1 text-xs text-amber-700 dark:text-amber-300">Every section is left out: take in the ones whose lines to import.</p>}

@@ -7,12 +7,13 @@
 // spreadsheet program puts it on its own rows: its rows without tables as a table, and in a row
 // that holds tables, those tables as tables of their own and its other text as text between
 // them. The text before each table is its heading. What the page hides (`hidden`, display:none,
-// visibility:hidden, in its style or by a class its style sheet hides) holds nothing: a hidden
-// row is no row, a hidden cell is empty.
+// visibility:hidden, in its style or by its style sheets' rules as a browser applies them, see
+// style-rules.ts) holds nothing: a hidden row is no row, a hidden cell is empty.
 import { parse, type DefaultTreeAdapterTypes as T } from "parse5";
 
 import type { Cell } from "./cells";
 import type { CellRange } from "./merges";
+import { hiddenByStyleSheets, type StyleSay } from "./style-rules";
 
 export interface HtmlTable {
   // The page's text between the previous table (or the page's start) and this one, and its
@@ -72,40 +73,20 @@ class TextRun {
 const isElement = (n: T.ChildNode): n is T.Element => "tagName" in n;
 // An element the page hides: it holds nothing.
 const HIDDEN_STYLE = /(?:^|;)\s*(?:display\s*:\s*none|visibility\s*:\s*hidden)\s*(?:!important\s*)?(?:;|$)/i;
-// Classes the page's style sheets hide (".gone", "tr.gone"), for the page being read.
-let hiddenClasses: ReadonlySet<string> = new Set();
-const isHidden = (el: T.Element): boolean =>
-  HIDDEN.has(el.tagName) ||
-  el.attrs.some(
-    (a) =>
-      a.name === "hidden" ||
-      (a.name === "style" && HIDDEN_STYLE.test(a.value)) ||
-      (a.name === "class" && hiddenClasses.size > 0 && a.value.split(/\s+/).some((c) => hiddenClasses.has(c))),
-  );
-
-// The classes a page's <style> rules hide; a rule's selectors are read when they are a class
-// alone or on an element.
-function classesHidden(root: T.ParentNode): Set<string> {
-  const out = new Set<string>();
-  const stack: T.ParentNode[] = [root];
-  while (stack.length > 0) {
-    const node = stack.pop()!;
-    for (const child of node.childNodes) {
-      if (!isElement(child)) continue;
-      if (child.tagName === "style") {
-        const css = child.childNodes.map((n) => (isText(n) ? n.value : "")).join("").replace(/\/\*[\s\S]*?\*\//g, "");
-        for (const [, selectors, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
-          if (!body.split(";").some((d) => HIDDEN_STYLE.test(d.trim()))) continue;
-          for (const sel of selectors.split(",")) {
-            const m = /^[a-z][a-z0-9]*?\.([\w-]+)$|^\.([\w-]+)$/i.exec(sel.trim());
-            if (m) out.add(m[1] ?? m[2]);
-          }
-        }
-      } else stack.push(child);
-    }
+// Elements the page's style sheets hide, for the page being read, with the rule that hid them.
+let hiddenByRules: ReadonlyMap<T.Element, StyleSay> = new Map();
+const isHidden = (el: T.Element): boolean => {
+  if (HIDDEN.has(el.tagName)) return true;
+  let style: string | undefined;
+  for (const a of el.attrs) {
+    if (a.name === "hidden") return true;
+    if (a.name === "style") style = a.value;
   }
-  return out;
-}
+  if (style !== undefined && HIDDEN_STYLE.test(style)) return true;
+  const say = hiddenByRules.size === 0 ? undefined : hiddenByRules.get(el);
+  // The element's own style overrides a sheet's rule that is not !important.
+  return say !== undefined && (say.important || style === undefined || !new RegExp(`(?:^|;)\\s*${say.property}\\s*:`, "i").test(style));
+};
 const isText = (n: T.ChildNode): n is T.TextNode => n.nodeName === "#text";
 
 // A span attribute as browsers read it: its leading digits; missing, zero or unreadable is 1.
@@ -247,11 +228,11 @@ export function readHtmlTables(html: string): HtmlTable[] {
     }
   };
   const doc = parse(html);
-  hiddenClasses = classesHidden(doc);
+  hiddenByRules = hiddenByStyleSheets(html, doc);
   try {
     walk(doc, 0);
   } finally {
-    hiddenClasses = new Set();
+    hiddenByRules = new Map();
   }
   return tables;
 }

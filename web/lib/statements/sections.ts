@@ -3,18 +3,22 @@
 // lines split over several pages. Every file form is read the same way: its rows (a sheet's, a
 // delimited file's, each table of an HTML page one after another) are split into sections at
 // blank rows, title rows, account rows and header rows, and the one chooser below picks among
-// them. A title row is a lone text without amounts (it may carry a count or a date). A section's
+// them (titles.ts tells what a heading names, accounts.ts which account a text names). A section's
 // title is the nearest heading line above it (an HTML page's text above a table, or title rows)
 // that names a kind of section; notes between do not replace it, and a heading over nothing titles
 // nothing past the next blank row or kind title. The sections before the first header are the
-// statement's head; sections with the header are lines unless their title names what is not
-// posted or a summary; a section without the header after the lines continues them when its title
-// names posted lines, or when it has their columns and its balances carry on theirs. Every section
-// below the head is given with its verdict, so the user may take in what the file leaves out; the
-// lines of more than one account refuse the file.
-import { cellText, readStatementAmount, readStatementDate, type Cell } from "./cells";
+// statement's head; the lines are the first header section and the sections titled as posted;
+// those titled as not posted are left out. What the file does not settle, its figures may: a
+// section carrying the running balance on, or the opening balance to the closing one, is taken
+// in, one breaking it left out; any other is left out for the user to decide. Every section below
+// the head is given with its verdict; the lines of more than one account refuse the file.
+import { balanceEnds } from "./balance-ends";
+import { cellText, readStatementAmount, type Cell } from "./cells";
 import { columnMap, isBlankRow, isHeaderRow, type Columns, type SheetRows } from "./columns";
+import { accountKey, sameAccount } from "./accounts";
+import { dateAt, sectionsOf, type Section } from "./section-split";
 import type { SetAsideTable } from "./statement";
+import { isPageText, namesKind, NOT_LINES, PERIOD_WORD, SUMMARY, titleOf } from "./titles";
 
 /** Rows read one after another: a sheet, or one table of a page with the text above it. */
 export interface Block {
@@ -39,6 +43,8 @@ export interface ChosenSection extends Part {
   taken: boolean;
   // Why it is left out, as the preview says it.
   reason?: string;
+  // Left out because the file does not say whether its lines are posted: the user decides.
+  ask?: boolean;
   // The columns its rows are read in: its own header's, or the nearest header's above it.
   columns: Columns | null;
 }
@@ -55,217 +61,14 @@ export interface Chosen {
   setAside: SetAsideTable[];
 }
 
-export const HEAD_ROWS = 12;
 const HEADING_CHARS = 80;
-
-// Titles of what is not the statement's posted lines. "Account held with …" names the bank.
-const NOT_LINES_TITLE =
-  /\b(?:pending|on hold|holds?|held(?!\s+(?:with|at|by|in)\b)|unposted|un-posted|not (?:yet )?(?:posted|cleared)|uncleared|authori[sz]ations?|blocked|earmark(?:ed|s)?|in process|summary)\b/i;
-const SUMMARY = /\bsummary\b/i;
-// A title that takes the posted lines up again after a pending section.
-const POSTED_TITLE = /\b(?:posted|cleared|booked|completed|settled)\b/i;
-// A note that a kind of section is absent or left out names no section.
-const LEFT_OUT_NOTE = /\b(?:there (?:are|is|were) no|no (?:\p{L}+ ){0,2}(?:transactions|items|entries|authori[sz]ations)|not (?:included|shown|listed|part of)|excluded|exclusive of)\b/iu;
-// A heading line that names a kind of section: a title, not a note.
-const NOT_LINES = { test: (t: string) => NOT_LINES_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
-const POSTED = { test: (t: string) => POSTED_TITLE.test(t) && !LEFT_OUT_NOTE.test(t) && titleOf(t) !== null };
-const namesKind = (t: string) => NOT_LINES.test(t) || POSTED.test(t);
-// What a title may carry beside its words: a count ("(2)") or a date ("as at 31/01/2025", "January 2025").
-const DAY_DATES = /\b\d{1,2}[/.-](?:\d{1,2}|\p{L}{3,9})[/.-]\d{2,4}\b|\b\d{4}-\d{2}-\d{2}\b/gu;
-const TITLE_FIGURES =
-  /\(\d+\)|\b\d{1,2}[/.-](?:\d{1,2}|\p{L}{3,9})[/.-]\d{2,4}\b|\b\d{4}-\d{2}-\d{2}\b|\b(?:\d{1,2}\s+)?(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)\p{L}*\.?,?\s+(?:\d{1,2},?\s+)?\d{4}\b/giu;
-// Page text between two parts of the lines ("Page 1 of 2").
-const PAGE_TEXT = /\bpage\s*\d+\b/i;
-const PERIOD_WORD = /\bperiod\b/i;
-// An account's label; its number follows in the same text or in the next cell.
-const ACCOUNT_LABEL = /\b(?:(?:account|a\/c|acct\.?)\s*(?:number|no\b\.?|#)?|iban)\s*:?\s*/i;
-// A number, or one written in groups ("AE07 0331 2345 6789").
-const ACCOUNT_NUMBER = /^[\w-]*\d[\w-]*(?: (?=[A-Z]*\d)[A-Z\d]{1,4}(?![\w-]))*/;
-
 const short = (text: string) => (text.length > HEADING_CHARS ? `${text.slice(0, HEADING_CHARS)}…` : text);
-// Account numbers are the same account when their digits are ("101-2345678-901").
-const accountKey = (account: string) => account.replace(/\D/g, "") || account.toLowerCase();
-// An IBAN holds the account's number: numbers are one account when the digits of one hold the other's.
-const sameAccount = (a: string, b: string) => {
-  const [x, y] = [accountKey(a), accountKey(b)];
-  return x === y || (/^\d{6,}$/.test(x) && /^\d{6,}$/.test(y) && (x.includes(y) || y.includes(x)));
-};
 
-/** The account number a text gives after its label, or null. */
-function accountInText(text: string, next?: string): string | null {
-  const m = ACCOUNT_LABEL.exec(text);
-  if (!m) return null;
-  const own = ACCOUNT_NUMBER.exec(text.slice(m.index + m[0].length).trim());
-  if (own) return own[0];
-  const after = next === undefined ? null : ACCOUNT_NUMBER.exec(next.trim());
-  return after ? after[0] : null;
-}
-
-const accountInLines = (lines: readonly string[]): string | null =>
-  lines.map((line) => accountInText(line)).findLast((a) => a !== null) ?? null;
-
-// Page text and an account's own details above a part of its lines.
-const isPageText = (line: string) => PAGE_TEXT.test(line) || accountInText(line) !== null;
-
-// One text alone in a row, standing in the first column or spanning columns (a narration's second
-// row stands in its own column).
-function loneText(row: readonly Cell[], spans: (col: number) => boolean): string | null {
-  let found: string | null = null;
-  let col = -1;
-  for (let c = 0; c < row.length; c++) {
-    const v = row[c];
-    if (v === null || v === undefined || (typeof v === "string" && v.trim() === "")) continue;
-    if (found !== null || typeof v !== "string") return null;
-    found = v.trim();
-    col = c;
-  }
-  if (found === null || (col !== 0 && !spans(col))) return null;
-  return found;
-}
-
-// A title row: a lone text without amounts or references, nor a "label: value" form; it may carry
-// a count or a date.
-function titleOf(text: string | null): string | null {
-  if (text === null) return null;
-  const words = text.replace(TITLE_FIGURES, " ");
-  // A date alone is no title ("January 2025" is).
-  if (/\d/.test(words) || !/\p{L}/u.test(text.replace(DAY_DATES, " ")) || /:\s*\S/.test(text)) return null;
-  return text;
-}
-
-const dateAt = (row: readonly Cell[], c: number, date1904: boolean) => (c < 0 ? null : readStatementDate(row[c] ?? null, date1904));
-
-// The account a row of details names: not a line (no date), not a narration's second row.
-function accountRow(row: readonly Cell[], cols: Columns | null, date1904: boolean): string | null {
-  for (let c = 0; c < row.length; c++) {
-    const v = row[c];
-    if (typeof v !== "string" || (cols !== null && c === cols.description) || !ACCOUNT_LABEL.test(v)) continue;
-    const next = row.slice(c + 1).map(cellText).find((t) => t.trim() !== "");
-    const account = accountInText(v, next);
-    if (account === null) continue;
-    if (cols !== null && (dateAt(row, cols.date, date1904) || dateAt(row, cols.valueDate, date1904))) return null;
-    return account;
-  }
-  return null;
-}
-
-interface Section {
-  block: number;
-  from: number;
-  to: number;
-  heading: string[];
-  header: boolean;
-  // A blank row, or a table's end, stands between it and the section before.
-  blank: boolean;
-  table: boolean;
-  // The sheet row of the first blank row before it.
-  blankAt: number | null;
-  account: string | null;
-  // Opened by a row of an account's details.
-  details: boolean;
-}
-
-interface HeadItem {
-  cells: readonly Cell[];
-  // The section the row belongs to; -1 for heading text, title rows and blank rows.
-  section: number;
-}
-
-/** The sections of the blocks, in file order, and the file's first rows. */
-function sectionsOf(blocks: readonly Block[], rowNumber: (block: number, index: number) => number, date1904: boolean) {
-  const sections: Section[] = [];
-  const head: HeadItem[] = [];
-  let heading: string[] = [];
-  let blank = false;
-  let table = false;
-  let blankAt: number | null = null;
-  let cols: Columns | null = null;
-  let cur = null as Section | null;
-  // Rows under the current section's header so far are all blank (spacers).
-  let onlyHeader = false;
-  let position = 0;
-  const note = (cells: readonly Cell[], section: number) => {
-    if (position < HEAD_ROWS) head.push({ cells, section });
-    position++;
-  };
-  // A heading that names a kind of section takes the place of one before it that titled nothing.
-  const addHeading = (text: string) => {
-    if (namesKind(text)) heading = heading.filter((t) => !namesKind(t));
-    heading.push(text);
-  };
-  const open = (block: number, from: number, header: boolean): Section => {
-    cur = { block, from, to: from + 1, heading, header, blank, table, blankAt, account: accountInLines(heading), details: false };
-    sections.push(cur);
-    heading = [];
-    blank = table = false;
-    blankAt = null;
-    return cur;
-  };
-
-  blocks.forEach((block, b) => {
-    cur = null;
-    if (b > 0) table = true;
-    for (const line of (block.heading ?? "").split("\n")) {
-      const text = line.trim();
-      if (text === "") continue;
-      addHeading(text);
-      // A page's text lines above its tables are not counted as the head's rows.
-      if (position < HEAD_ROWS) head.push({ cells: [text], section: -1 });
-    }
-    const { rows } = block;
-    for (let i = 0; i < rows.length; i++) {
-      // A hidden row holds nothing.
-      if (rows.hidden?.(i)) continue;
-      const row = rows.at(i) ?? [];
-      const covered = rows.merged?.(i);
-      if (!covered && isBlankRow(row)) {
-        if (position < HEAD_ROWS) note([], -1);
-        else position++;
-        // A spacer row right under the header does not end the section.
-        if (cur !== null && onlyHeader) continue;
-        blankAt ??= rowNumber(b, i);
-        // A heading over nothing titles nothing past a blank row.
-        if (cur === null) heading = heading.filter((t) => !namesKind(t));
-        cur = null;
-        blank = true;
-        continue;
-      }
-      if (!covered && isHeaderRow(row)) {
-        open(b, i, true);
-        cols = columnMap(row);
-        onlyHeader = true;
-        note(row, sections.length - 1);
-        continue;
-      }
-      const text = covered ? null : loneText(row, (c) => rows.spans?.(i, c) ?? false);
-      const title = titleOf(text);
-      if (title !== null) {
-        cur = null;
-        addHeading(title);
-        note(row, -1);
-        continue;
-      }
-      const account = accountRow(row, cols, date1904);
-      // A note between a title and what it titles (with figures or not) leaves the title in place.
-      if (text !== null && account === null && cur === null && heading.some(namesKind)) {
-        note(row, -1);
-        continue;
-      }
-      // A line under an account's details starts the lines again.
-      const line = (cur as Section | null)?.details === true && cols !== null && (dateAt(row, cols.date, date1904) !== null || dateAt(row, cols.valueDate, date1904) !== null);
-      const s: Section = account !== null || line || cur === null ? open(b, i, false) : cur;
-      s.to = i + 1;
-      if (account !== null) {
-        s.account = account;
-        s.details = true;
-      }
-      onlyHeader = false;
-      note(row, sections.length - 1);
-    }
-  });
-  return { sections, head };
-}
-
+// Why a section is left out where the file does not settle it.
+const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
+const BREAKS = "breaks the running balance of the statement's lines";
+const NO_BALANCE = "carries no balance while the statement's lines do";
+const ENDS_MET = "is not needed to carry the opening balance to the closing one";
 /** The sections that are the statement's head and lines; refuses what cannot be one statement. */
 export function chooseLines(blocks: readonly Block[], rowNumber: (block: number, index: number) => number, date1904 = false): Chosen | null {
   const { sections, head } = sectionsOf(blocks, rowNumber, date1904);
@@ -291,13 +94,33 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   // Rows with figures: what a left-out section is counted by.
   const figureRows = (s: Section) =>
     rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
-  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string } | undefined>(sections.length);
+  // Whether the section holds dated rows, read in its own header's columns or the statement's.
+  const dated = (s: Section): boolean => {
+    const c = s.header ? columnMap(blocks[s.block].rows.at(s.from)!) : cols;
+    return c !== null && rowsOf(s).some((r) => dateAt(r, c.date, date1904) !== null || dateAt(r, c.valueDate, date1904) !== null);
+  };
+  // The nearest heading that names a kind of section; one naming a summary titles a table of
+  // totals, not dated lines.
+  const kinds = new Map<Section, string | undefined>();
+  const kindOf = (s: Section): string | undefined => {
+    if (!kinds.has(s)) {
+      const kind = s.heading.findLast(namesKind);
+      kinds.set(s, kind !== undefined && SUMMARY.test(kind) && dated(s) ? undefined : kind);
+    }
+    return kinds.get(s);
+  };
+  const verdict = new Array<{ taken: boolean; reason?: string; listed?: string; ask?: boolean } | undefined>(sections.length);
   const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
     const rows = figureRows(s);
     verdict[sections.indexOf(s)] = { taken: false, reason };
-    if (rows > 0 || s.header) setAside.push({ heading: short(heading), rows });
+    if (rows > 0 || s.header) {
+      const table = { heading: short(heading), rows };
+      setAside.push(table);
+      asideOf.set(s, table);
+    }
     last = "aside";
   };
+  const asideOf = new Map<Section, SetAsideTable>();
   const widths = new Map<number, number>();
   const widthOf = (b: number) => {
     let w = widths.get(b);
@@ -344,16 +167,67 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     }
     return null;
   };
-  const continues = (s: Section): boolean => {
+  // What the running balance says of a section: its lines carry it on, break it, or carry none
+  // while the statement's lines do; null when there is nothing to compare.
+  const chainOf = (s: Section): true | string | null => {
+    const follow = balancesFollow(s);
+    if (follow !== null) return follow || BREAKS;
+    if (cols === null || cols.balance < 0 || !kept.some((k) => rowsOf(k).some((r) => figures(r)?.balance != null))) return null;
+    return rowsOf(s).some((r) => figures(r) !== null) ? NO_BALANCE : null;
+  };
+  // Whether a section without the header carries on the lines; a reason when the balance says no.
+  const continues = (s: Section): boolean | string => {
     const sameColumns = s.block === lastLines!.block || widthOf(s.block) === widthOf(lastLines!.block);
     if (!sameColumns) return false;
     // The header stood alone (a table of its own): the first lines under its columns are its lines.
     if (!kept.some((k) => rowsOf(k).some((r) => figures(r) !== null))) return rowsOf(s).some((r) => figures(r) !== null);
-    const follow = balancesFollow(s);
-    if (follow !== null) return follow;
-    // Nothing to compare: only what stands close by without a blank row, or a table after page text.
-    return !s.blank && (!s.table || s.heading.every(isPageText));
+    const chain = chainOf(s);
+    // Untitled rows below the blank row that ends the lines are listed as such.
+    if (typeof chain === "string" && s.blank && !s.table && s.heading.every(isPageText)) return false;
+    if (chain !== null) return chain;
+    // Nothing to compare: only what stands close by, without a blank row or a title between.
+    return !s.blank && s.heading.every(isPageText);
   };
+  // Left out for the user to decide, named by its title.
+  const ask = (s: Section, k: number, heading: string) => {
+    leaveOut(s, heading, SUMMARY.test(heading) ? "is titled as a summary" : UNSURE);
+    verdict[k]!.ask = !SUMMARY.test(heading);
+  };
+  // A section named by its first row's text, where no title names it.
+  const rowText = (s: Section) =>
+    (rowsOf(s).find((r) => !isBlankRow(r)) ?? [])
+      .map(cellText)
+      .filter((t) => t.trim() !== "")
+      .join(" ");
+  // Without running balances, the file's opening and closing balances settle the sections left
+  // to the user: those whose lines carry the one to the other are posted.
+  function settleByEnds() {
+    const asked = sections.flatMap((s, k) => (verdict[k]?.ask ? [k] : []));
+    if (asked.length === 0 || cols === null || kept.some((s) => rowsOf(s).some((r) => figures(r)?.balance != null))) return;
+    // A line has more than a label and its figure (a date parser may take "Opening Balance : 10,000.00" for one).
+    const ends = balanceEnds(blocks, (r) => r.filter((c) => cellText(c).trim() !== "").length > 2 && figures(r) !== null);
+    if (ends === null) return;
+    const sum = (s: Section) => rowsOf(s).reduce((t, r) => t + (figures(r)?.amount ?? 0), 0);
+    const base = ends.opening + kept.reduce((t, s) => t + sum(s), 0);
+    const take = (k: number) => {
+      const s = sections[k];
+      role[k] = "lines";
+      verdict[k] = { taken: true };
+      const table = asideOf.get(s);
+      if (table) setAside.splice(setAside.indexOf(table), 1);
+      const at = parts.findIndex((p) => p.block > s.block || (p.block === s.block && p.from > s.from));
+      parts.splice(at < 0 ? parts.length : at, 0, { block: s.block, from: s.from, to: s.to });
+    };
+    if (base === ends.closing) {
+      for (const k of asked) verdict[k] = { taken: false, reason: ENDS_MET };
+      return;
+    }
+    if (base + asked.reduce((t, k) => t + sum(sections[k]), 0) === ends.closing) asked.forEach(take);
+    else {
+      const fits = asked.filter((k) => base + sum(sections[k]) === ends.closing);
+      if (fits.length === 1) take(fits[0]);
+    }
+  }
   const addAccount = (a: string) => {
     if (![...accounts.values()].some((known) => sameAccount(known, a))) accounts.set(accountKey(a), a);
   };
@@ -370,7 +244,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   for (let k = 0; k < sections.length; k++) {
     const s = sections[k];
     // The nearest heading line that names a kind of section titles it.
-    const kind = s.heading.findLast(namesKind);
+    const kind = kindOf(s);
     const notLines = kind !== undefined && NOT_LINES.test(kind) ? kind : undefined;
     if (s.header) {
       if (notLines !== undefined) {
@@ -382,8 +256,16 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       if (first === null) {
         first = s;
         cols = columnMap(blocks[s.block].rows.at(s.from)!);
+        keep(s, k);
+        continue;
       }
-      keep(s, k);
+      // Another table of lines: titled as posted, or carrying on the running balance, or after
+      // page text alone; what the file does not settle, the user decides.
+      const chain = kind !== undefined ? true : chainOf(s);
+      const titled = s.heading.find((t) => !isPageText(t));
+      if (chain === true || (chain === null && titled === undefined)) keep(s, k);
+      else if (chain !== null) leaveOut(s, titled ?? "", chain);
+      else ask(s, k, titled!);
       continue;
     }
     if (first === null) {
@@ -426,17 +308,21 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
       verdict[k] = { taken: false, reason: setAside.length > 0 ? `goes with "${setAside[setAside.length - 1].heading}"` : "goes with the section left out above it" };
       continue;
     }
-    if (continues(s)) {
+    const carries = continues(s);
+    if (carries === true) {
       keep(s, k);
       continue;
     }
+    if (typeof carries === "string") {
+      leaveOut(s, titled ?? rowText(s), carries);
+      continue;
+    }
     if (titled !== undefined) {
-      leaveOut(s, titled, SUMMARY.test(titled) ? "is titled as a summary" : "is titled as not the statement's lines");
+      ask(s, k, titled);
       continue;
     }
     if (s.table && !s.blank) {
-      const firstRow = rowsOf(s).find((r) => !isBlankRow(r));
-      leaveOut(s, (firstRow ?? []).map(cellText).filter((t) => t.trim() !== "").join(" "), "is a table without the statement's columns");
+      leaveOut(s, rowText(s), "is a table without the statement's columns");
       continue;
     }
     // Below the blank row that ends the lines: its rows are listed.
@@ -446,6 +332,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     last = "other";
   }
 
+  settleByEnds();
+
   // Every section below the head, with the columns its rows are read in.
   const out: ChosenSection[] = [];
   let near: Columns | null = null;
@@ -453,7 +341,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     if (s.header) near = columnMap(blocks[s.block].rows.at(s.from)!);
     if (role[k] === "head") return;
     const v = verdict[k] ?? { taken: false, reason: "is not the statement's lines" };
-    const title = s.heading.findLast(namesKind) ?? (role[k] === "lines" ? undefined : s.heading.findLast((t) => !isPageText(t))) ?? "";
+    // As the file writes it: the heading that names its kind, else the nearest title above it.
+    const title = kindOf(s) ?? s.heading.findLast((t) => !isPageText(t) && !PERIOD_WORD.test(t) && titleOf(t) !== null) ?? "";
     out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : near });
   });
 

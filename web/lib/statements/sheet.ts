@@ -332,9 +332,11 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
   const discard = () => {};
   const sections: StatementSection[] = [];
   for (const section of chosen.sections) {
-    const { header, title, taken, reason, columns } = section;
-    // The header row is not one of its rows.
-    const rowCount = section.to - section.from - (header ? 1 : 0);
+    const { header, title, taken, reason, ask, columns } = section;
+    // The header row is not one of its rows, nor is a hidden row.
+    const hidden = blocks[section.block].rows.hidden;
+    let rowCount = 0;
+    for (let i = header ? section.from + 1 : section.from; i < section.to; i++) if (!hidden?.(i)) rowCount++;
     if (taken) {
       const at = lines.length;
       readSection(section, statementSink);
@@ -352,7 +354,7 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
       amountColumns = lineAmounts;
       ownOnly = new Set(amountColumns);
     }
-    sections.push({ title, rowCount, lines: own, taken: false, ...(reason === undefined ? {} : { reason }) });
+    sections.push({ title, rowCount, lines: own, taken: false, ...(reason === undefined ? {} : { reason }), ...(ask ? { ask } : {}) });
   }
   // No lines, and no section left out that the user could take in.
   if (lines.length === 0 && !sections.some((s) => s.lines.length > 0)) throw new StatementRefusal(STATEMENT_ERRORS.noRows, skipped, skippedCount);

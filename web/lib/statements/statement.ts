@@ -30,6 +30,7 @@ export interface StatementSection {
   lines: StatementLineInput[]; // its rows read as lines (empty where it has no header columns)
   taken: boolean; // its lines are the statement's as the file reads
   reason?: string; // why it is left out, as the preview says it
+  ask?: boolean; // left out as the file does not say whether its lines are posted: the user decides
 }
 
 export interface ParsedStatement {

@@ -4,6 +4,7 @@
 // preview is the oracle: a line read twice, a shifted column or a flipped sign breaks the chain.
 import { Worker } from "node:worker_threads";
 import { fileURLToPath } from "node:url";
+import fc from "fast-check";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { checkBalances, type BalanceMismatch } from "@/lib/statements/balance-check";
@@ -11,6 +12,7 @@ import { parseBankStatement, type ParsedStatement, type SetAsideTable, type Skip
 
 import { FORMS, HEADER, PREAMBLE, csvFile, encodeText, filledMerges, htmlPage, htmlTable, money, statementFile, withMergedCells } from "./fixtures.mjs";
 import { bundleParser } from "./node-parser.mjs";
+import { variantArb, variantFault, variantFile } from "./variants.mjs";
 
 type Outcome =
   | { ok: true; statement: ParsedStatement }
@@ -75,15 +77,19 @@ interface Want {
   marks?: BalanceMismatch[];
   // The file's sections below its head: title, "taken" or why left out, and the descriptions of their lines.
   sections?: SectionSeen[];
+  // The rows each section counts, hidden ones left out.
+  rowCounts?: number[];
 }
 type SectionSeen = [string, string, string[]];
 
 function seen(o: Outcome, w: Want) {
   if (!o.ok) return { refused: o.message, skipped: o.skipped ?? [] };
   const s = o.statement;
-  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : (x.reason ?? ""), x.lines.map((l) => l.description)]);
+  // A section left for the user to decide is marked so.
+  const sections = s.sections.map((x): SectionSeen => [x.title, x.taken ? "taken" : `${x.reason ?? ""}${x.ask ? " (asks)" : ""}`, x.lines.map((l) => l.description)]);
   return {
     ...(w.sections ? { sections } : {}),
+    ...(w.rowCounts ? { rowCounts: s.sections.map((x) => x.rowCount) } : {}),
     lines: s.rows.map((r): Line => [r.date.slice(0, 10), r.valueDate.slice(0, 10), r.txnType, r.description, r.debit, r.credit, r.balance]),
     skipped: s.skipped,
     setAside: s.setAside,
@@ -91,7 +97,7 @@ function seen(o: Outcome, w: Want) {
     mismatches: checkBalances(s.rows, s.listedAmounts),
   };
 }
-const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
+const wanted = (w: Want) => (w.refused ? { refused: w.refused, skipped: w.skipped ?? [] } : { ...(w.sections ? { sections: w.sections } : {}), ...(w.rowCounts ? { rowCounts: w.rowCounts } : {}), lines: w.lines, skipped: w.skipped ?? [], setAside: w.setAside ?? [], mismatches: w.marks ?? [] });
 
 // ---- the files ----
 
@@ -151,7 +157,25 @@ const wire = ["06/01/2025", "06/01/2025", "INCOMING WIRE", "", "1,200.00", "3,20
 // Text rows joined by a separator, as a bank writes them: nothing quoted.
 const plainText = (lines: string[][], sep: string) => encodeText(lines.map((r) => r.join(sep)).join("\r\n") + "\r\n");
 
+// A page whose style rules hide rows and show some again, decided as a browser's cascade does.
+const tr = (cells: unknown[], attrs = "") => `<tr${attrs}>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
+const cascadePage = encodeText(
+  `<html><head><style>
+  tr.gone { display: none }
+  table tr.gone.kept { display: table-row }
+  #last { visibility: hidden !important }
+  table tr#last { visibility: visible }
+</style></head><body><template><table><tr class="gone"><td>NOT THE PAGE'S</td></tr></table></template><!-- a note --><table>
+${[...PRE, HEAD].map((r) => tr(r)).join("\n")}
+${tr(posted[0], ' class="gone kept"')}
+${tr(["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,999.00"], ' class="gone"')}
+${tr(posted[1])}
+${tr(["07/01/2025", "07/01/2025", "HIDDEN, IMPORTANT", "1.00", "", "10,999.00"], ' id="last"')}
+</table></body></html>`,
+);
+
 const PAGE_CASES: [string, string, Uint8Array, Want][] = [
+  ["an HTML page whose style rules hide rows and show one again", "s.xls", cascadePage, { lines: postedWant }],
   [
     "an HTML page with pending transactions before the posted ones",
     "s.xls",
@@ -531,10 +555,34 @@ const UNPOSTED_TITLES = [
   "Blocked amounts",
   "Earmarked funds",
   "Transactions in process",
+  "Transactions awaiting posting",
+  "Memo items",
+  "Future dated transactions",
+  "Transactions to be posted (2)",
 ];
+// Pending titles as banks write them with a count, an amount, a colon, a date or a time.
+const FIGURED_TITLES = [
+  "Pending Transactions - 2 items",
+  "Pending Transactions (2 items)",
+  "2 Pending Transactions",
+  "Pending Transactions (AED 155.75)",
+  "Pending Transactions: 2",
+  "Pending Transactions as at 31.05.2026 14:30",
+];
+// A row whose only text stands in the narration column.
+const inNarration = (text: string) => [null, null, text, null, null, null];
 const secondAccount = [["Account Number : 2098765432101"], ["Currency : USD"]];
 const wireLines = [["05/01/2025", "05/01/2025", "OPENING", "", "", "2,000.00"], wire];
 const detail = "Ref: FT2503177 Cheque held for clearing 2 days";
+const remark = "Transfer to A/C No 556677889900 as instructed";
+const UNSURE = "is not titled as the statement's posted lines: take it in if it is";
+const BREAKS = "breaks the running balance of the statement's lines";
+const NO_BALANCE = "carries no balance while the statement's lines do";
+const ENDS_MET = "is not needed to carry the opening balance to the closing one";
+// Rows with their balance cells emptied.
+const unbalanced = (rows: unknown[][]) => rows.map((r) => [...r.slice(0, 5), ""]);
+// A line after the posted ones whose balance does not follow theirs.
+const broken = ["07/01/2025", "07/01/2025", "DEWA", "500.00", "", "99.00"];
 const summaryRows = [
   ["Number of debits", "Total debits", "Number of credits", "Total credits"],
   ["1", "2,000.00", "1", "3,000.00"],
@@ -545,6 +593,113 @@ const SECTION_CASES: Record<string, SectionCase> = {
     UNPOSTED_TITLES.map((title): [string, SectionCase] => [
       `a section titled "${title}" after the lines, without a header`,
       { pieces: [head, lines(posted), { title }, { rows: [hold] }], want: lone(pendingAside(title)) },
+    ]),
+  ),
+  ...Object.fromEntries(
+    FIGURED_TITLES.flatMap((title): [string, SectionCase][] => [
+      [`a section titled "${title}" after the lines`, { pieces: [head, lines(posted), { title }, { rows: [hold] }], want: lone(pendingAside(title)) }],
+      [
+        `a section titled "${title}" with its header before the posted lines`,
+        {
+          pieces: [head, { title }, lines([hold]), { blank: true }, { title: "Posted Transactions" }, lines(posted)],
+          want: lone({
+            ...pendingAside(title),
+            sections: [
+              [title, "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+              ["Posted Transactions", "taken", ["RENT", "SALARY"]],
+            ],
+          }),
+        },
+      ],
+    ]),
+  ),
+  ...Object.fromEntries(
+    ["Pending Transactions", "Pending Transactions (2 items)", "Memo items"].map((title): [string, SectionCase] => [
+      `a section titled "${title}" over the narration column after the lines`,
+      {
+        pieces: [head, lines(posted), { rows: [inNarration(title)] }, { rows: [hold] }],
+        want: lone({
+          ...pendingAside(title),
+          sections: [
+            ["", "taken", ["RENT", "SALARY"]],
+            [title, "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+          ],
+        }),
+      },
+    ]),
+  ),
+  'a section titled "Memo items" after the lines, shown as written': {
+    pieces: [head, lines(posted), { title: "Memo items" }, { rows: [hold] }],
+    want: lone({
+      ...pendingAside("Memo items"),
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Memo items", "is titled as items not yet posted", ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  // What the file does not say for sure, the user decides; the running balance decides what it can.
+  "a section under a title that names no kind, in a file without balances": {
+    pieces: [head, lines(unbalanced(posted)), { title: "Other transactions" }, { rows: unbalanced([hold]) }],
+    want: lone({
+      lines: postedWant.map((l): Line => [...l.slice(0, 6), null] as Line),
+      setAside: [{ heading: "Other transactions", rows: 1 }],
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Other transactions", `${UNSURE} (asks)`, ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  "a section under a title that names no kind, carrying the running balance on": {
+    pieces: [head, lines(pageOne), { title: "Other transactions" }, { rows: pageTwo }],
+    want: lone({ ...fourWant, sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", "taken", ["DEWA", "REFUND"]]] }),
+  },
+  "a section under a title that names no kind, breaking the running balance": {
+    pieces: [head, lines(posted), { title: "Other transactions" }, { rows: [broken] }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Other transactions", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", BREAKS, ["DEWA"]]] }),
+  },
+  "a section under a title that names no kind, without balances where the lines have them": {
+    pieces: [head, lines(posted), { title: "Other transactions" }, { rows: [hold] }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Other transactions", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Other transactions", NO_BALANCE, ["CARD HOLD - ACME"]]] }),
+  },
+  "a second table under a title that names no kind, carrying the running balance on": {
+    pieces: [head, lines(pageOne), { blank: true }, { title: "Continued" }, lines(pageTwo)],
+    want: lone({ ...fourWant, sections: [["", "taken", ["RENT", "SALARY"]], ["Continued", "taken", ["DEWA", "REFUND"]]] }),
+  },
+  "a second table under a title that names no kind, breaking the running balance": {
+    pieces: [head, lines(posted), { blank: true }, { title: "Continued" }, lines([broken])],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Continued", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Continued", BREAKS, ["DEWA"]]] }),
+  },
+  "a second table under a title that names no kind, in a file without balances": {
+    pieces: [head, lines(unbalanced(posted)), { blank: true }, { title: "Continued" }, lines(unbalanced([hold]))],
+    want: lone({
+      lines: postedWant.map((l): Line => [...l.slice(0, 6), null] as Line),
+      setAside: [{ heading: "Continued", rows: 1 }],
+      sections: [
+        ["", "taken", ["RENT", "SALARY"]],
+        ["Continued", `${UNSURE} (asks)`, ["CARD HOLD - ACME"]],
+      ],
+    }),
+  },
+  ...Object.fromEntries(
+    (
+      [
+        ["10,550.00", "taken"],
+        ["11,000.00", ENDS_MET],
+      ] as const
+    ).map(([closing, verdict]): [string, SectionCase] => [
+      `a section under a title that names no kind, the file's closing balance ${closing}`,
+      {
+        pieces: [{ rows: [...PRE, ["Opening Balance : 10,000.00"], ["Closing Balance", closing]] }, lines(unbalanced(posted)), { title: "Other transactions" }, { rows: unbalanced(pageTwo) }],
+        want: lone({
+          lines: (verdict === "taken" ? fourWant.lines! : postedWant).map((l): Line => [...l.slice(0, 6), null] as Line),
+          setAside: verdict === "taken" ? [] : [{ heading: "Other transactions", rows: 2 }],
+          sections: [
+            ["", "taken", ["RENT", "SALARY"]],
+            ["Other transactions", verdict, ["DEWA", "REFUND"]],
+          ],
+        }),
+      },
     ]),
   ),
   "a pending section with its header before the posted lines, a blank row between": {
@@ -602,10 +757,14 @@ const SECTION_CASES: Record<string, SectionCase> = {
         ? { lines: postedWant, setAside: [{ heading: summaryRows[0].join(" "), rows: 1 }] }
         : { lines: postedWant, skipped: [{ row: row(8), reason: `below the blank row ${row(6)} that ends the table` }] },
   },
-  "a summary heading over the only lines": {
+  // A summary's heading titles a table of totals, not dated lines.
+  "a summary heading over the only lines, which are dated": {
     pieces: [head, { title: "Transaction Summary" }, lines(posted)],
-    // Offered, left out, for the user to take in.
-    want: lone({ lines: [], setAside: [{ heading: "Transaction Summary", rows: 2 }], sections: [["Transaction Summary", "is titled as a summary", ["RENT", "SALARY"]]] }),
+    want: lone({ lines: postedWant, sections: [["Transaction Summary", "taken", ["RENT", "SALARY"]]] }),
+  },
+  "a summary heading over a table of totals after the lines": {
+    pieces: [head, lines(posted), { blank: true }, { title: "Account Summary" }, { rows: summaryRows }],
+    want: lone({ lines: postedWant, setAside: [{ heading: "Account Summary", rows: 1 }] }),
   },
   "the account and the period in text above the lines": {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
@@ -636,11 +795,37 @@ const SECTION_CASES: Record<string, SectionCase> = {
     }),
   },
   ...Object.fromEntries(
-    ["A/C No :", "Acct No:", "Account :", "IBAN :"].map((label): [string, SectionCase] => [
+    ["A/C No :", "Acct No:", "Account :", "IBAN :", "Statement of Account for A/C No.", "ACCOUNT STATEMENT - A/C No:"].map((label): [string, SectionCase] => [
       `a second account labelled "${label}"`,
       { pieces: [head, lines(posted), { rows: [[`${label} 2098765432101`], ["Currency : USD"]] }, lines(wireLines)], want: lone({ refused: twoAccounts }) },
     ]),
   ),
+  "a sub-account whose number holds the account's digits": {
+    pieces: [head, lines(posted), { rows: [[`Account Number : ${ACCOUNT} 01`], ["Currency : USD"]] }, lines(wireLines)],
+    want: lone({ refused: `The file holds the lines of 2 accounts (${ACCOUNT}, ${ACCOUNT} 01): export one account's statement at a time` }),
+  },
+  ...Object.fromEntries(
+    (
+      [
+        ["in the first column", (t: string) => [t]],
+        ["over the narration column", inNarration],
+        ["across the table", (t: string) => [{ v: t, colspan: 6 }]],
+      ] as const
+    ).map(([where, row]): [string, SectionCase] => [
+      `a remark ${where} inside the lines that names another account, then the header repeated`,
+      {
+        pieces: [head, lines([...pageOne, row(remark)]), lines(pageTwo)],
+        want: (n) =>
+          where === "over the narration column"
+            ? { ...fourWant, lines: [...fourWant.lines!.slice(0, 1), L("2025-01-06", `SALARY ${remark}`, null, 3000, 11000), ...fourWant.lines!.slice(2)] }
+            : { ...fourWant, skipped: [{ row: n(6), reason: `the date "${remark.slice(0, 40)}…" cannot be read` }] },
+      },
+    ]),
+  ),
+  "an account summary heading in the page's head text over the dated lines": {
+    pieces: [{ title: "Account Summary" }, { text: PRE.map((r) => r[0]) }, lines(posted)],
+    want: lone({ lines: postedWant }),
+  },
   "a full-width remark without figures that mentions a held cheque": {
     pieces: [head, lines([fourLines[0], [{ v: "Cheque held for clearing", colspan: 6 }], ...fourLines.slice(1)])],
     want: lone(fourWant),
@@ -653,7 +838,7 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [head, { title: "Pending Transactions" }, { blank: true }, lines(posted)],
     want: lone({ lines: postedWant }),
     // A page with a table per section writes the title right above the table that follows.
-    forms: ["csv", "xlsx", "xls", "html"],
+    forms: ["csv", "semicolon", "tab", "xlsx", "xls", "html"],
   },
   "the account's IBAN in the head and its number on the second page": {
     pieces: [head, { text: ["IBAN : AE07 0331 0101 2345 6789 01"] }, lines(pageOne), { blank: true }, { text: ["Account No. 101-2345678-901 Page 1 of 2"] }, lines(pageTwo)],
@@ -680,10 +865,18 @@ const SECTION_CASES: Record<string, SectionCase> = {
     pieces: [
       head,
       lines([posted[0]]),
-      { hidden: [["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"], ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"], ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"]] },
+      {
+        hidden: [
+          ["06/01/2025", "06/01/2025", "HIDDEN LINE", "1.00", "", "7,999.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN TOO", "1.00", "", "7,998.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN BY CLASS", "1.00", "", "7,997.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN UNDER THE TABLE", "1.00", "", "7,996.00"],
+          ["06/01/2025", "06/01/2025", "HIDDEN BY ID", "1.00", "", "7,995.00"],
+        ],
+      },
       { rows: [posted[1]] },
     ],
-    want: lone({ lines: postedWant }),
+    want: lone({ lines: postedWant, rowCounts: [2] }),
     forms: ["xlsx", ...HTML_FORMS],
   },
 };
@@ -698,6 +891,18 @@ describe.each([
 
   it.each([...CASES, ...PAGE_CASES])("%s", async (_name, fileName, bytes, want) => {
     expect(seen(await parse(bytes, fileName), want)).toEqual(wanted(want));
+  });
+
+  // Files made from one description in the ways banks vary it: the lines taken are the posted
+  // ones, never a hold or another account's; a file with two accounts is refused as such.
+  it("reads every variant of a file right, or refuses it with its true reason", async () => {
+    await fc.assert(
+      fc.asyncProperty(variantArb, async (v) => {
+        const file = variantFile(v);
+        expect(variantFault(file, await parse(file.bytes, file.name))).toBeNull();
+      }),
+      { seed: 80, numRuns: 120 },
+    );
   });
 
   // Every section case in every form it can take: the lines, the account and the period.

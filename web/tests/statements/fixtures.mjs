@@ -79,7 +79,7 @@ export function withBlankRows(bytes, count) {
 // ---- Files that are not what their names say, and workbooks of other kinds ----
 
 const enc = (text) => new TextEncoder().encode(text);
-const csvCell = (v) => (v === null || v === undefined ? "" : /[",\n]/.test(String(v)) ? `"${String(v).replace(/"/g, '""')}"` : String(v));
+const csvCell = (v) => (v === null || v === undefined ? "" : /[",;\n]/.test(String(v)) ? `"${String(v).replace(/"/g, '""')}"` : String(v));
 
 /** A CSV file (as a bank's "Excel export" may be, under a .xlsx name): rows of texts. */
 export function csvFile(rows, { sep = ",", encoding = "utf-8" } = {}) {
@@ -207,12 +207,15 @@ function sheetCell(c) {
 }
 
 /**
- * The forms a file described by its pieces is written in: "csv", "xlsx" and "xls" (the old
- * binary format) put every piece on rows of its own; "html" writes a page whose rows stand in
+ * The forms a file described by its pieces is written in: "csv" (commas), "semicolon" (a
+ * windows-1252 text with semicolons, as European exports are), "tab" (tab-separated, with a
+ * byte-order mark), "xlsx" and "xls" (the old binary format) put every piece on rows of its own; "html" writes a page whose rows stand in
  * one table (free text between tables); "html tables" starts a table after each blank row and
  * writes titles and free text above the tables, as paragraphs.
  */
-export const FORMS = ["csv", "xlsx", "xls", "html", "html tables"];
+export const FORMS = ["csv", "semicolon", "tab", "xlsx", "xls", "html", "html tables"];
+/** The forms written as delimited text. */
+export const TEXT_FORMS = ["csv", "semicolon", "tab"];
 
 /**
  * A statement described as pieces in file order: { rows } (cells as texts or null; for HTML a
@@ -233,9 +236,16 @@ export function statementFile(pieces, form) {
     else if (p.hidden) sheet.push(null);
   }
   const plain = (c) => (c && typeof c === "object" ? c.v : c);
-  if (form === "csv") {
-    if (pieces.some((p) => p.hidden)) throw new Error("a CSV file hides nothing");
-    return { bytes: csvFile(sheet.map((r) => r.map(plain))), name: "statement.xlsx", row: (n) => n };
+  if (TEXT_FORMS.includes(form)) {
+    if (pieces.some((p) => p.hidden)) throw new Error("a text file hides nothing");
+    const rows = sheet.map((r) => r.map(plain));
+    const bytes =
+      form === "csv"
+        ? csvFile(rows)
+        : form === "semicolon"
+          ? csvFile(rows, { sep: ";", encoding: "windows-1252" })
+          : encodeText(rows.map((r) => r.map((c) => (c === null || c === undefined ? "" : String(c))).join("\t")).join("\r\n") + "\r\n", "utf-8-bom");
+    return { bytes, name: form === "tab" ? "statement.xls" : "statement.xlsx", row: (n) => n };
   }
   if (form === "xlsx" || form === "xls") {
     // A sheet's hidden rows stand in it, marked hidden.
@@ -280,7 +290,7 @@ export function statementFile(pieces, form) {
   };
   for (const p of pieces) {
     if (p.rows) for (const r of p.rows) row(tr(r.map(cell).join("")));
-    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), [' style="display:none"', " hidden", ' class="gone"'][k % 3])));
+    else if (p.hidden) p.hidden.forEach((r, k) => table.push(tr(r.map(cell).join(""), [' style="display:none"', " hidden", ' class="gone"', ' class="away"', ` id="h${k}"`][k % 5])));
     else if (p.blank && tables) {
       flush();
       sheetRow++;
@@ -295,6 +305,6 @@ export function statementFile(pieces, form) {
     }
   }
   flush();
-  const html = `<html><head><meta charset="utf-8"><title>Statement</title><style>\n  tr.gone { display: none; }\n</style></head><body>\n${out.join("\n")}\n</body></html>`;
+  const html = `<html><head><meta charset="utf-8"><title>Statement</title><style>\n  tr.gone { display: none; }\n  table tr.away, #h4 { display: none; }\n</style></head><body>\n${out.join("\n")}\n</body></html>`;
   return { bytes: enc(html), name: "statement.xls", row: (n) => numbers.get(n) };
 }

@@ -389,13 +389,54 @@ describe("statement import dialog", () => {
       stored: ["CARD HOLD FUEL", "CARD HOLD HOTEL"],
     },
     {
+      how: "leaves out a pending section titled with its count of items over the narration column, in a semicolon text file",
+      name: "items-title.xlsx",
+      bytes: statementFile(
+        [{ rows: [["Account Number : 1012345678901"], SECTION_PERIOD] }, { rows: [SECTION_HEAD, RENT, RECEIPT] }, { rows: [[null, null, "Pending Transactions (2 items)", null, null, null]] }, { rows: HOLDS }],
+        "semicolon",
+      ).bytes,
+      found: 2,
+      left: "Pending Transactions (2 items)",
+      take: false,
+      stored: ["RENT", "RECEIPT"],
+    },
+    {
+      how: "asks the user about a section whose title names no kind, in a file without balances, and imports it once taken in",
+      name: "other-title.xlsx",
+      bytes: statementFile(
+        [{ rows: [["Account Number : 1012345678901"], SECTION_PERIOD] }, { rows: [SECTION_HEAD, RENT.slice(0, 5), RECEIPT.slice(0, 5)] }, { title: "Other transactions" }, { rows: HOLDS }],
+        "xlsx",
+      ).bytes,
+      found: 2,
+      left: "Other transactions",
+      asks: true,
+      take: true,
+      stored: ["RENT", "RECEIPT", "CARD HOLD FUEL", "CARD HOLD HOTEL"],
+    },
+    {
+      how: "refuses a file whose second account stands under Statement of Account for A/C No.",
+      name: "statement-of-account.xlsx",
+      bytes: toBytes([
+        ["Statement of Account for A/C No. 1012345678901"],
+        SECTION_PERIOD,
+        SECTION_HEAD,
+        RENT,
+        [],
+        ["Statement of Account for A/C No. 2098765432101"],
+        SECTION_HEAD,
+        ["21/01/2025", "21/01/2025", "WIRE", "", "1,200.00", "3,200.00"],
+      ]),
+      refusal: "The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time",
+      stored: [],
+    },
+    {
       how: "refuses a CSV whose second account is labelled A/C No",
       name: "ac-no.xlsx",
       bytes: csvFile([["A/C No : 1012345678901"], SECTION_PERIOD, SECTION_HEAD, RENT, [], ["A/C No : 2098765432101"], SECTION_HEAD, ["21/01/2025", "21/01/2025", "WIRE", "", "1,200.00", "3,200.00"]]),
       refusal: "The file holds the lines of 2 accounts (1012345678901, 2098765432101): export one account's statement at a time",
       stored: [],
     },
-  ])("$how", async ({ name, bytes, found, left, take, refusal, stored, who }) => {
+  ])("$how", async ({ name, bytes, found, left, asks, take, refusal, stored, who }) => {
     const p = await openPage({}, who);
     const before = lineCount(2025);
     await p.getByRole("button", { name: "Import statement" }).click();
@@ -407,6 +448,9 @@ describe("statement import dialog", () => {
       await dialog(p).getByText(`${found} statement lines found in ${name}`).waitFor();
       const pending = dialog(p).getByRole("checkbox", { name: new RegExp(`^${left!.replace(/[()]/g, "\\$&")}`) });
       expect(await pending.getAttribute("aria-checked")).toBe("false");
+      // A section the file does not say is posted is marked for the user to decide.
+      const marked = dialog(p).getByText("The file does not say whether one section's lines are posted: take in the ones that belong to the statement.");
+      expect(await marked.count()).toBe(asks ? 1 : 0);
       await saveShot(dialog(p), shotsDir("velk-statement-shots"), `import-${name.replace(/\.\w+$/, "")}.png`);
       if (found === 0) {
         await dialog(p).getByText("Every section is left out: take in the ones whose lines to import.").waitFor();
