@@ -44,6 +44,15 @@ export {
   type WriteOptions,
   type WriteSettlement,
 } from './api/write';
+export {
+  isUndoElsewhere,
+  isUndoNotSent,
+  UndoElsewhereError,
+  UndoNotSentError,
+  UNDO_COMMANDS,
+  type ChangedSince,
+  type NamedChange,
+} from './api/undo-precondition';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

@@ -38,7 +38,7 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
         place: "feed row",
         which: "undo",
         shown: [{ entityType: entry.entityType, entityId: entry.entityId, changeId: entry.id }],
-        send: () => undoAction(entry.entityType, entry.entityId),
+        send: (shown) => undoAction(entry.entityType, entry.entityId, shown),
         reread: refreshFeed,
         done: () => {
           toast.success("Action undone");

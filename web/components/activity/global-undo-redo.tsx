@@ -11,7 +11,7 @@ import { toast } from "sonner";
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
 import { lastActionText } from "@/lib/activity/labels";
 import { runLastAction } from "@/lib/activity/last-action";
-import { staleText } from "@/lib/activity/undo-check";
+import { elsewhereText, staleText } from "@/lib/activity/undo-check";
 import { pageHistoryCache } from "@/components/record-table/history/page-history-cache";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -45,7 +45,9 @@ export function GlobalUndoRedo(): null {
       return runLastAction(kind, (await user.current) ?? null, {
         done: (result, settledKey) => {
           AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
-          toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}), { id: settledKey === undefined ? undefined : writeToastId(settledKey) });
+          // Settled by a read, the answer's words are not known: only that it was done.
+          const text = typeof result?.entityType === "string" ? lastActionText(undo ? "Undid" : "Redid", result) : undo ? "Undone after all" : "Redone after all";
+          toast.success(text, { id: settledKey === undefined ? undefined : writeToastId(settledKey) });
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
         },
         failed: (err) => {
@@ -56,7 +58,12 @@ export function GlobalUndoRedo(): null {
         open: (err) => void toastWriteError(err, undefined, { absent: kind, ownDone: true }),
         stale: (since) => {
           toast.warning(staleText(kind, undo ? "Ctrl+Z" : "Ctrl+Y", since));
-          pageHistoryCache.invalidate(since.entityType, since.entityId);
+          if (since) pageHistoryCache.invalidate(since.entityType, since.entityId);
+          window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+        },
+        elsewhere: (acted) => {
+          toast.warning(elsewhereText(kind, acted));
+          for (const a of acted) pageHistoryCache.invalidate(a.entityType, a.entityId);
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
         },
         nothing: () => void toast.error(undo ? "Nothing to undo" : "Nothing to redo"),

@@ -94,7 +94,7 @@ export function RecordHistoryDialog({
     const target = targetIn(which, entriesRef.current);
     return target && isEntryVisible(target, visibleRef.current) ? target : null;
   }, []);
-  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load);
+  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load, undefined, visible);
   const mayUndo = useMayUndoLast(entries);
   const mayRedo = useMayRedoLast(entries);
   const undoOff = useNotTheirsReason(entries, "undo") ?? offReason(entries, "undo", visible);

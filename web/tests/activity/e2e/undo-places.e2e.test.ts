@@ -145,7 +145,10 @@ const historyDialog = (p: Page) => p.getByTestId("record-history");
 const amountCell = (p: Page, made: Made) => p.locator(`tr[data-row-id="${made.ids[0]}"] td[data-column-id="amount"] [data-history-cell]`);
 const popover = (p: Page) => p.getByTestId("cell-history");
 
-const DRIVERS: Record<UndoPlace, Driver> = {
+// The confirmation's toast and the document viewer take the same check in the write path; their
+// histories are generated at the model level (undo-histories), as their pages cost more to open.
+const WITHOUT_DRIVER = ["confirm toast", "document viewer"] as const;
+const DRIVERS: Record<Exclude<UndoPlace, (typeof WITHOUT_DRIVER)[number]>, Driver> = {
   "feed row": {
     make: updated,
     async open(page, made) {
@@ -263,7 +266,7 @@ const SINCE: Record<(typeof UNDO_PLACES)[UndoPlace]["acts"], Since[]> = {
 // records no one changed.
 const nothingLeft = (place: UndoPlace, which: UndoKind, since: Since) => place === "Ctrl+Y" && which === "redo" && (since === "same field" || since === "other field");
 
-const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
+const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).filter((p): p is keyof typeof DRIVERS => !(WITHOUT_DRIVER as readonly string[]).includes(p)).flatMap((place) =>
   UNDO_PLACES[place].offers.flatMap((which: UndoKind) =>
     SINCE[UNDO_PLACES[place].acts].map((since) => ({
         place,
