@@ -16,6 +16,7 @@ import { cn } from "@/lib/utils";
 import { ICONS, TONES } from "./action-look";
 import { EntryDetails } from "./entry-details";
 import { runShownUndo } from "./shown-undo";
+import { visibleFieldsOf } from "@/lib/activity/visible-fields";
 
 export const STALE_UNDO = staleText("undo", "feed row");
 
@@ -45,6 +46,7 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
           refreshFeed();
         },
         failText: "Failed to undo",
+        visible: visibleFieldsOf(user, entry.entityType),
       });
     } finally {
       setBusy(false);

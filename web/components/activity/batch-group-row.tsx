@@ -14,6 +14,7 @@ import { cn } from "@/lib/utils";
 import { TONES } from "./action-look";
 import { refreshFeed } from "./activity-row";
 import { runShownUndo } from "./shown-undo";
+import { visibleFieldsOf } from "@/lib/activity/visible-fields";
 
 export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [busy, setBusy] = useState(false);
@@ -40,6 +41,7 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
           refreshFeed();
         },
         failText: allUndone ? "Failed to redo batch" : "Failed to undo batch",
+        visible: visibleFieldsOf(user, group.entityType),
       });
     } finally {
       setBusy(false);

@@ -16,6 +16,7 @@ import { undoConfirmation } from '../../components/reconciliation/confirm-toast'
 import { undoReplacement } from '../../components/documents/replace-undo';
 import * as api from '../../lib/server-api';
 import { lastRedoableChange } from '../../lib/undo-model';
+import { toastUndoFailure } from '../../lib/writes/write-toast';
 import { signedInSuite } from './signed-in';
 
 const session = signedInSuite();
@@ -141,6 +142,20 @@ describe('what a redo acts on follows the server: a later change ends the redo o
     expect(sent('redo_action')).toBe(before);
     expect(stored(rec.id)!.description).not.toBe('changed');
     expect(succeeded().filter((t) => t.startsWith('done'))).toHaveLength(2);
+  });
+});
+
+describe('an undo or redo whose answer was lost', () => {
+  // Settled by the write path as not seen yet, it is never offered to be sent again as if it might merely double.
+  it.each(['undo_batch', 'redo_action', 'undo_action'] as const)('%s is told as not done yet, never as a send that may double', async (command) => {
+    const settled = Promise.resolve({ kind: 'absent' } as const);
+    const lost = new api.WriteUnknownError(command, 'undo-redo', new Error('dropped'), 0, settled);
+    toastUndoFailure({ open: lost }, 'Failed');
+    await settled;
+    await new Promise((r) => setTimeout(r, 0));
+    const told = vi.mocked(toast.warning).mock.calls.map((c) => `${String(c[0])} ${JSON.stringify(c[1])}`);
+    expect(told.join()).toContain(command.startsWith('undo') ? 'Not undone yet' : 'Not redone yet');
+    expect(told.join()).not.toContain(api.MAY_DOUBLE);
   });
 });
 

@@ -16,7 +16,7 @@ const h = vi.hoisted(() => ({
 vi.mock("@/lib/server-api", () => h.api);
 vi.mock("sonner", () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }) }));
 
-import { CellHistoryPopover, HistoryUserContext, pageHistoryCache, RecordHistoryDialog } from "@/components/record-table/history";
+import { CellHistoryPopover, HistoryColumnsContext, HistoryUserContext, pageHistoryCache, RecordHistoryDialog } from "@/components/record-table/history";
 import type { FeedUser } from "@/lib/activity/labels";
 
 const ADMIN = { id: 1, name: "Admin", role: "ADMIN" };
@@ -118,14 +118,16 @@ describe("a cell history's Undo", () => {
 
 describe("a cell history acts on its own field", () => {
   let record = 200;
-  async function openCell(field: string, log: readonly unknown[], user: FeedUser = ADMIN) {
+  async function openCell(field: string, log: readonly unknown[], user: FeedUser = ADMIN, columns: string[] | null = null) {
     const id = String(++record);
     h.log = [...log];
     render(
       <HistoryUserContext.Provider value={user}>
-        <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
-          <span>cell</span>
-        </CellHistoryPopover>
+        <HistoryColumnsContext.Provider value={columns}>
+          <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
+            <span>cell</span>
+          </CellHistoryPopover>
+        </HistoryColumnsContext.Provider>
       </HistoryUserContext.Provider>,
     );
     await screen.findByTestId("history-icon");
@@ -155,6 +157,24 @@ describe("a cell history acts on its own field", () => {
     await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
     expect(h.api.undoAction).toHaveBeenCalledTimes(undo === "on" ? 1 : 0);
     h.api.undoAction.mockClear();
+  });
+
+  // A change of two fields is not this field's alone: its Undo would take back what the cell does
+  // not show. A user who may not see a column is never told its name.
+  it.each([
+    { case: "the latest change is to this field and another together", user: ADMIN, columns: null, log: [change("Admin", 3, { diff: { amount: { old: 640, new: 910 }, description: { old: "a", new: "b" } } })], off: "the record's latest change is to this field and Description together", hidden: [] },
+    { case: "a clerk who may not see the field changed latest", user: CLERK, columns: ["amount"], log: [described("Clerk", 3), change("Clerk", 2)], off: "the record's latest change is to another field, not this field", hidden: ["Description"] },
+    { case: "a clerk who may not see the other field changed with this one", user: CLERK, columns: ["amount"], log: [change("Clerk", 3, { diff: { amount: { old: 1, new: 2 }, favoredTo: { old: "Hidden Party", new: "Other" } } })], off: "the record's latest change is to this field and other fields together", hidden: ["Favored To", "Hidden Party"] },
+  ])("$case: Undo is off, with the reason", async ({ user, columns, log, off, hidden }) => {
+    await openCell("amount", log, user, columns);
+    const text = screen.getByTestId("undo-off").textContent ?? "";
+    expect(text).toContain(off);
+    for (const word of hidden) expect(text).not.toContain(word);
+    const button = screen.getByRole("button", { name: "Undo last change" }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    fireEvent.click(button);
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(h.api.undoAction).not.toHaveBeenCalled();
   });
 
   it("reads its record's log again after a reconnection, whose pushes were lost", async () => {
