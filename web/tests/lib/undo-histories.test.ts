@@ -93,7 +93,7 @@ async function apply(run: Run, op: Op): Promise<void> {
   const stored = (id: number | undefined) => (id === undefined ? null : server().recordStore.get(K, id));
   switch (op.kind) {
     case 'create': {
-      const r = await conns[op.who].call('create_bank_payment', { request: { year: YEAR, slNo: String(50000 + ++n), pvNo: String(800000 + n), paymentType: 'TT', amount: 10 + n, favoredTo: `Party ${n}`, description: `made ${n}`, pvDate: `${YEAR}-02-01T00:00:00.000Z` } });
+      const r = await conns[op.who].call('create_bank_payment', { request: { year: YEAR, slNo: String(50000 + ++n), pvNo: `GEN-${n}`, paymentType: 'TT', amount: 10 + n, favoredTo: `Party ${n}`, description: `made ${n}`, pvDate: `${YEAR}-02-01T00:00:00.000Z` } });
       if (r.status === 'success') run.recs.push((r.result as Rec).id);
       return;
     }
@@ -295,6 +295,51 @@ describe('generated histories of three users, pressed from every place', () => {
             await apply(run, { kind: 'look', place, which, pick: 0 });
             await apply(run, { kind: 'press', pick: run.views.length - 1 });
           }
+        }
+      }),
+      { seed, numRuns: RUNS, endOnFailure: true },
+    );
+  });
+});
+
+// What the page reads a record's undo and redo to act on, from the log in the server's own shape,
+// is what the server's rule acts on: the latest change standing, and the change undone last unless
+// a later change of the record ended its redo (its own marks, which the log does not carry).
+type Step =
+  | { kind: 'edit'; who: Who }
+  | { kind: 'batch'; who: 'Admin' | 'Bea' }
+  | { kind: 'command'; who: Who; command: 'undo_action' | 'redo_action' | 'undo_last_action' | 'redo_last_action' | 'undo_batch' | 'redo_batch' };
+const STEP: fc.Arbitrary<Step> = fc.oneof(
+  fc.record({ kind: fc.constant('edit' as const), who }),
+  fc.record({ kind: fc.constant('batch' as const), who: admins }),
+  fc.record({ kind: fc.constant('command' as const), who, command: fc.constantFrom('undo_action', 'redo_action', 'undo_last_action', 'redo_last_action', 'undo_batch', 'redo_batch') as fc.Arbitrary<'undo_action'> }),
+);
+
+describe("the page's model of what an undo or redo of a record acts on", () => {
+  it.each(SEEDS)('follows the server through generated histories, seed %i', { timeout: 120_000 }, async (seed) => {
+    await fc.assert(
+      fc.asyncProperty(fc.array(STEP, { minLength: 3, maxLength: 16 }), async (steps) => {
+        const made = await conns.Admin.call('create_bank_payment', { request: { year: YEAR, slNo: String(60000 + ++n), pvNo: `MODEL-${n}`, paymentType: 'TT', amount: n, favoredTo: `Model ${n}`, description: `model ${n}`, pvDate: `${YEAR}-02-01T00:00:00.000Z` } });
+        expect(made.status, JSON.stringify(made)).toBe('success');
+        const id = (made.result as Rec).id;
+        const batches: string[] = [];
+        for (const step of steps) {
+          if (server().recordStore.get(K, id) === null && step.kind !== 'command') continue;
+          if (step.kind === 'edit') await conns[step.who].call('update_bank_payment', { id, request: { amount: 1000 + ++n } });
+          else if (step.kind === 'batch') {
+            const batchId = server().recordAudit.newBatchId();
+            const { old, rec } = server().recordStore.patch(K, id, { description: `batch ${++n}` });
+            server().recordAudit.record(userNamed(step.who), K, 'UPDATE', rec, { diff: fieldDiff(old, rec), snapshot: rec, batchId });
+            batches.push(batchId);
+          } else if (step.command.endsWith('_batch')) {
+            if (batches.length > 0) await conns[step.who].call(step.command, { batchId: batches[n++ % batches.length] });
+          } else if (step.command.endsWith('_last_action')) await conns[step.who].call(step.command, { userId: null });
+          else await conns[step.who].call(step.command, { entityType: KIND, entityId: id });
+          const raw = server().auditLog.filter((e) => e.entityType === KIND && String(e.entityId) === String(id) && ['CREATE', 'UPDATE', 'DELETE'].includes(e.action));
+          const undo = raw.filter((e) => !e.isUndone).at(-1);
+          const redo = raw.filter((e) => e.isUndone && e.redoable !== false).sort((a, b) => a.undoneSeq! - b.undoneSeq!).at(-1);
+          const log = await api.getAuditLogs(KIND, id);
+          expect([lastUndoableChange(log)?.id, lastRedoableChange(log)?.id], JSON.stringify(steps)).toEqual([undo?.id, redo?.id]);
         }
       }),
       { seed, numRuns: RUNS, endOnFailure: true },
