@@ -449,6 +449,7 @@ export async function runWrite<K extends CommandName>(
   // An undo or redo goes out only while what it names is what the server would act on.
   let checked: Checked | null = null;
   if (isUndoCommand(command)) {
+    changed();
     try {
       checked = await checkUndo(command, params, options.named);
     } catch (err) {
