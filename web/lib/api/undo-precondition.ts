@@ -212,8 +212,8 @@ export async function actedElsewhere(checked: Checked): Promise<ChangedSince[] |
       const old = was.find((x) => sameChange(x.id, e.id));
       return (e.isUndone === true) === wanted && (old === undefined || (old.isUndone === true) !== wanted) && !e.action?.match(/^(UNDO|REDO)$/);
     });
-    // The log is newest first.
-    out.push({ entityType: a.entityType, entityId: a.entityId, entry: flipped[0] ?? null });
+    // The log is newest first. Where no other change is seen taken either, the read tells nothing.
+    if (flipped[0]) out.push({ entityType: a.entityType, entityId: a.entityId, entry: flipped[0] });
   }
-  return out;
+  return out.length > 0 ? out : null;
 }
