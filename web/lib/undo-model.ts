@@ -95,11 +95,11 @@ export const lastUndoableChange = (log: readonly AuditLogEntry[]): AuditLogEntry
 /** The change a redo of the record would bring back: the one undone last, unless a later change ended its redo. */
 export const lastRedoableChange = (log: readonly AuditLogEntry[]): AuditLogEntry | undefined => changeState(log).redoable.at(-1);
 
-/** The line of the log after `target` that stands on it: a change, or a Tally post. */
+/** The line of the log after `target` that stands on it: a change still standing, or a Tally post. */
 export function standsOn(log: readonly AuditLogEntry[], target: AuditLogEntry): AuditLogEntry | null {
   const all = oldestFirst(log);
   const after = all.slice(all.indexOf(target) + 1);
-  return after.findLast((e) => isChange(e) || isTallyPost(e)) ?? null;
+  return after.findLast((e) => (isChange(e) && e.isUndone !== true) || isTallyPost(e)) ?? null;
 }
 
 /** The newest line of the log, other than `not`: who changed the record last. */

@@ -159,7 +159,29 @@ async function apply(run: Run, op: Op): Promise<void> {
 interface Pressed {
   /** The server's changes the press may touch, as the view named them (a batch: all of it). */
   allowed: () => Entry[];
+  /** Whether, as the server stands when pressed, the named change is exactly what it would act on, with no Tally post on it: the press must then be done. */
+  due: () => boolean;
   go: () => Promise<void>;
+}
+
+// The server's own view of a record: what its undo (redo) would act on, and its Tally posts.
+const UNDOABLE = ['CREATE', 'UPDATE', 'DELETE'];
+const ofRecord = (id: unknown) => server().auditLog.filter((e) => e.entityType === KIND && String(e.entityId) === String(id));
+const serverRedoable = (id: unknown) => ofRecord(id).filter((e) => UNDOABLE.includes(e.action) && e.isUndone && e.redoable !== false).sort((a, b) => a.undoneSeq! - b.undoneSeq!);
+const serverTarget = (which: UndoKind, id: unknown) =>
+  which === 'undo' ? ofRecord(id).filter((e) => UNDOABLE.includes(e.action) && !e.isUndone).at(-1) : serverRedoable(id).at(-1);
+const postedAfter = (e: Entry) => ofRecord(e.entityId).some((x) => x.action.startsWith('TALLY_') && x.id > e.id);
+const isDue = (which: UndoKind, e: Entry | undefined) => e !== undefined && serverTarget(which, e.entityId)?.id === e.id && !postedAfter(e);
+// A batch is due when each of its changes the command takes is its record's latest (undone last), with no Tally post on it.
+function batchDue(which: UndoKind, batchId: string): boolean {
+  const taken = ofBatch(batchId).filter((e) => (which === 'undo' ? !e.isUndone : e.isUndone));
+  return taken.length > 0 && taken.every((e) => {
+    if (postedAfter(e)) return false;
+    if (which === 'undo') return !ofRecord(e.entityId).some((x) => UNDOABLE.includes(x.action) && !x.isUndone && x.id > e.id && x.batchId !== batchId);
+    const list = serverRedoable(e.entityId);
+    const at = list.indexOf(e);
+    return at >= 0 && list.slice(at + 1).every((x) => x.batchId === batchId);
+  });
 }
 const logNow = () => server().auditLog.filter((e) => e.entityType === KIND);
 const byId = (id: unknown) => logNow().find((e) => String(e.id) === String(id));
@@ -173,7 +195,7 @@ const DRIVERS: Record<UndoPlace, (which: UndoKind, pick: number, run: Run) => Pr
     const listed = readEntries((await api.getRecentActivities({ limit: 30, offset: 0 })).logs).filter((e) => e.entityType === KIND && canUndoEntry(e.action, e.isUndone));
     const e = listed[pick % Math.max(1, listed.length)];
     if (!e) return null;
-    return { allowed: () => [byId(e.id)!], go: viaPress('feed row', 'undo', [named(e)], (s) => api.undoAction(KIND, e.entityId, s)) };
+    return { allowed: () => [byId(e.id)!], due: () => isDue('undo', byId(e.id)), go: viaPress('feed row', 'undo', [named(e)], (s) => api.undoAction(KIND, e.entityId, s)) };
   },
   'batch row': async (_which, pick) => {
     const groups = groupEntries(readEntries((await api.getRecentActivities({ limit: 30, offset: 0 })).logs)).flatMap((i) => (i.type === 'group' && i.group.entityType === KIND ? [i.group] : []));
@@ -181,7 +203,7 @@ const DRIVERS: Record<UndoPlace, (which: UndoKind, pick: number, run: Run) => Pr
     if (!g) return null;
     const allUndone = g.logs.every((e) => e.isUndone);
     const shown = g.logs.filter((e) => e.isUndone === allUndone).map((e) => named(e));
-    return { allowed: () => ofBatch(g.batchId), go: viaPress('batch row', allUndone ? 'redo' : 'undo', shown, (s) => (allUndone ? api.redoBatch(g.batchId, s) : api.undoBatch(g.batchId, s))) };
+    return { allowed: () => ofBatch(g.batchId), due: () => batchDue(allUndone ? 'redo' : 'undo', g.batchId), go: viaPress('batch row', allUndone ? 'redo' : 'undo', shown, (s) => (allUndone ? api.redoBatch(g.batchId, s) : api.undoBatch(g.batchId, s))) };
   },
   'record history': async (which, pick, run) => recordPress('record history', which, run.recs[pick % Math.max(1, run.recs.length)], false),
   'cell history': async (which, pick, run) => recordPress('cell history', which, run.recs[pick % Math.max(1, run.recs.length)], true),
@@ -190,13 +212,13 @@ const DRIVERS: Record<UndoPlace, (which: UndoKind, pick: number, run: Run) => Pr
   'confirm toast': async (_which, pick, run) => {
     const c = run.confirms[pick % Math.max(1, run.confirms.length)];
     if (!c) return null;
-    return { allowed: () => ofBatch(c.batchId), go: () => undoConfirmation(c.batchId, c.recs.map((id) => ({ entityType: KIND, entityId: id }))) };
+    return { allowed: () => ofBatch(c.batchId), due: () => batchDue('undo', c.batchId), go: () => undoConfirmation(c.batchId, c.recs.map((id) => ({ entityType: KIND, entityId: id }))) };
   },
   'document viewer': async (_which, pick, run) => {
     const r = run.replacements[pick % Math.max(1, run.replacements.length)];
     if (!r) return null;
     const change = logNow().filter((e) => String(e.entityId) === String(r.rec) && JSON.stringify(e.diff ?? null).includes(r.to)).at(0);
-    return { allowed: () => (change ? [change] : []), go: () => undoReplacement(KIND, r.rec, r.from, r.to, () => {}) };
+    return { allowed: () => (change ? [change] : []), due: () => isDue('undo', change), go: () => undoReplacement(KIND, r.rec, r.from, r.to, () => {}) };
   },
 };
 
@@ -209,17 +231,24 @@ async function recordPress(place: 'record history' | 'cell history', which: Undo
   // A cell offers only a change of its own field alone.
   if (cell && fields.length !== 1) return null;
   const send = (s: readonly ShownTarget[]) => (which === 'undo' ? api.undoAction : api.redoAction)(KIND, id, s);
-  return { allowed: () => [byId(target.id)!], go: viaPress(place, which, [named(target, cell ? fields : undefined)], send) };
+  return { allowed: () => [byId(target.id)!], due: () => isDue(which, byId(target.id)), go: viaPress(place, which, [named(target, cell ? fields : undefined)], send) };
 }
 
 // The keys act on the head of the user's own list, as the server keeps it, with its whole batch.
 async function lastAction(which: UndoKind): Promise<Pressed> {
   // A key names the head when it is pressed.
-  const allowed = () => {
+  const headNow = () => {
     const me = userNamed('Admin');
     const mine = server().auditLog.filter((e) => String(e.userId) === String(me.id) && ['CREATE', 'UPDATE', 'DELETE'].includes(e.action));
-    const head = which === 'undo' ? mine.filter((e) => !e.isUndone).at(-1) : mine.filter((e) => e.isUndone && e.redoable !== false).sort((a, b) => a.undoneSeq! - b.undoneSeq!).at(-1);
+    return which === 'undo' ? mine.filter((e) => !e.isUndone).at(-1) : mine.filter((e) => e.isUndone && e.redoable !== false).sort((a, b) => a.undoneSeq! - b.undoneSeq!).at(-1);
+  };
+  const allowed = () => {
+    const head = headNow();
     return head ? (head.batchId ? ofBatch(head.batchId) : [head]) : [];
+  };
+  const due = () => {
+    const head = headNow();
+    return head !== undefined && (head.batchId ? batchDue(which, head.batchId) : isDue(which, head));
   };
   const go = async () => {
     const end = await pressEnd(() => (which === 'undo' ? api.undoLastAction(null) : api.redoLastAction(null))).catch((err) => ({ kind: 'failed' as const, err }));
@@ -227,7 +256,7 @@ async function lastAction(which: UndoKind): Promise<Pressed> {
     else if (end.kind === 'stale' || end.kind === 'elsewhere') toast.warning(end.kind);
     else toast.error(end.kind);
   };
-  return { allowed, go };
+  return { allowed, due, go };
 }
 
 // ---- the checks after each press ---------------------------------------------------------------
@@ -239,6 +268,7 @@ const calls = (fn: unknown) => (fn as { mock: { calls: unknown[][] } }).mock.cal
 async function press(op: { place: UndoPlace; which: UndoKind; pressed: Pressed }): Promise<void> {
   const { pressed } = op;
   const allowed = pressed.allowed();
+  const due = pressed.due();
   const before = state();
   const linesBefore = server().auditLog.length;
   for (const t of [toast.success, toast.warning, toast.error]) vi.mocked(t).mockClear();
@@ -265,6 +295,8 @@ async function press(op: { place: UndoPlace; which: UndoKind; pressed: Pressed }
   expect(said.warned.filter((t) => t.includes('another change than the one shown') || t === 'elsewhere'), where).toEqual([]);
   if (said.done.length > 0) expect(logged, where).toBeGreaterThan(0);
   else expect(logged, where).toBe(0);
+  // And the check keeps back nothing it should let go: a press of what the server would act on is done.
+  if (due) expect(said.done, `${where}: kept back though due`).not.toEqual([]);
 }
 
 // ---- the runs ------------------------------------------------------------------------------------
