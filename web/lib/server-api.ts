@@ -47,6 +47,7 @@ export {
 export {
   isUndoElsewhere,
   isUndoNotSent,
+  namedByLastAction,
   UndoElsewhereError,
   UndoNotSentError,
   UNDO_COMMANDS,

@@ -7,6 +7,7 @@
 import {
   isWriteBusy,
   isWriteUnknown,
+  namedByLastAction,
   redoLastAction,
   undoLastAction,
   type Id,
@@ -46,8 +47,10 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
       return;
     }
     told.open(err);
+    const named = namedByLastAction();
     const settled: WriteSettlement = await err.settled;
-    if (settled.kind === 'done') told.done((settled.result ?? {}) as LastActionResult, err.key);
+    // Settled by a read, it is told as the change its check named.
+    if (settled.kind === 'done') told.done((settled.result ?? named ?? {}) as LastActionResult, err.key);
     return;
   }
   if (end.kind === 'nothing') told.nothing();

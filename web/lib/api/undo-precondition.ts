@@ -8,7 +8,7 @@
 // one named (one that landed between the read and the send), the caller is told which.
 import type { CommandName } from './commands';
 import { sendServerCommand } from './transport';
-import type { AuditLogEntry, UndoableActions } from './types/audit';
+import type { AuditLogEntry, LastActionResult, UndoableActions } from './types/audit';
 import type { Id } from './types/common';
 import { changeState, fieldsOf, newestLine, sameChange, standsOn } from '../undo-model';
 
@@ -187,9 +187,15 @@ export async function checkUndo(command: UndoCommand, params: unknown, named?: r
   const head = (which === 'undo' ? lists.undoable : lists.redoable)[0];
   if (!head) throw new UndoNotSentError('nothing');
   if (shown && !shown.some((n) => sameChange(n.changeId, head.id))) throw new UndoNotSentError('stale', { entityType: String(head.entityType), entityId: head.entityId as Id, entry: parsed(head) });
-  if (head.batchId) return checkBatch(which, head.batchId, null);
-  return checkRecord(which, String(head.entityType), head.entityId as Id, { changeId: head.id });
+  const checked = head.batchId ? await checkBatch(which, head.batchId, null) : await checkRecord(which, String(head.entityType), head.entityId as Id, { changeId: head.id });
+  lastNamed = { entityType: String(head.entityType), action: String(head.action), batched: Boolean(head.batchId), undone: checked.acted.length };
+  return checked;
 }
+
+// Undo and redo go one at a time: the keys' latest check names the one whose answer may be lost.
+let lastNamed: LastActionResult | null = null;
+/** What the keys' latest undo or redo named, in the words of its answer: a read that settles it tells no more. */
+export const namedByLastAction = (): LastActionResult | null => lastNamed;
 
 /**
  * After the answer: the changes the server took or brought back, read again. Null when they are
