@@ -71,6 +71,26 @@ describe("the record history says why Undo and Redo are not offered", () => {
   });
 });
 
+describe("the record history acts only on a change it shows whole", () => {
+  // A change partly in a column the user cannot see would take back what they were not shown.
+  it.each([
+    { case: "a change of a shown column", diff: { amount: { old: 1, new: 2 } }, off: false },
+    { case: "a change of a shown and a hidden column", diff: { amount: { old: 1, new: 2 }, favoredTo: { old: "a", new: "b" } }, off: true },
+  ])("$case: Undo off $off", async ({ diff, off }) => {
+    h.log = [change("Admin", 3, { diff })];
+    render(
+      <HistoryUserContext.Provider value={ADMIN}>
+        <RecordHistoryDialog entityType="BANK_PAYMENT" entityId="7" isOpen onOpenChange={() => {}} visibleFields={["amount"]} />
+      </HistoryUserContext.Provider>,
+    );
+    await screen.findByTitle("Undo last change");
+    await waitFor(() => expect(screen.queryByTestId("history-entry")).not.toBeNull());
+    const text = screen.queryByTestId("undo-off")?.textContent ?? "";
+    expect(text.includes("in a column you cannot see")).toBe(off);
+    expect(text).not.toContain("Favored To");
+  });
+});
+
 describe("the record history's Redo", () => {
   const undone = (who: string, minute: number) => change(who, minute, { isUndone: true });
   it.each([
