@@ -103,6 +103,19 @@ describe("the record history's Redo", () => {
     { case: "a user, another's undone change with a change after it", user: CLERK, log: [change("Clerk", 3), undone("Admin", 2)], shown: true },
     { case: "a user, undo lines left aside", user: CLERK, log: [change("Clerk", 4, { action: "UNDO" }), undone("Admin", 2)], shown: false },
     { case: "an administrator, another user's change undone", user: ADMIN, log: [undone("Clerk", 2)], shown: true },
+    // A later change ends the redo of the changes undone before it: the clerk's amount, undone, then
+    // an administrator's description made and undone; only the description can be redone.
+    {
+      case: "a user, theirs undone before another's change, undone too",
+      user: CLERK,
+      log: [
+        change("Admin", 4, { action: "UNDO", diff: { description: { old: "b", new: "a" } } }),
+        change("Admin", 3, { isUndone: true, diff: { description: { old: "a", new: "b" } } }),
+        change("Clerk", 2, { action: "UNDO", diff: { amount: { old: 2, new: 1 } } }),
+        change("Clerk", 1, { isUndone: true, diff: { amount: { old: 1, new: 2 } } }),
+      ],
+      shown: false,
+    },
     { case: "a user not known yet", user: null, log: [change("Clerk", 2)], shown: false },
   ])("$case: shown $shown", async ({ user, log, shown }) => {
     expect((await buttonsShown(user, log)).redo).toBe(shown);
