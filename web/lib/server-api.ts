@@ -44,6 +44,16 @@ export {
   type WriteOptions,
   type WriteSettlement,
 } from './api/write';
+export {
+  isUndoElsewhere,
+  isUndoNotSent,
+  namedByLastAction,
+  UndoElsewhereError,
+  UndoNotSentError,
+  UNDO_COMMANDS,
+  type ChangedSince,
+  type NamedChange,
+} from './api/undo-precondition';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

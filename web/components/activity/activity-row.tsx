@@ -16,6 +16,7 @@ import { cn } from "@/lib/utils";
 import { ICONS, TONES } from "./action-look";
 import { EntryDetails } from "./entry-details";
 import { runShownUndo } from "./shown-undo";
+import { visibleFieldsOf } from "@/lib/activity/visible-fields";
 
 export const STALE_UNDO = staleText("undo", "feed row");
 
@@ -38,13 +39,14 @@ export function ActivityRow({ entry, isNew, now, user }: { entry: ActivityEntry;
         place: "feed row",
         which: "undo",
         shown: [{ entityType: entry.entityType, entityId: entry.entityId, changeId: entry.id }],
-        send: () => undoAction(entry.entityType, entry.entityId),
+        send: (shown) => undoAction(entry.entityType, entry.entityId, shown),
         reread: refreshFeed,
         done: () => {
           toast.success("Action undone");
           refreshFeed();
         },
         failText: "Failed to undo",
+        visible: visibleFieldsOf(user, entry.entityType),
       });
     } finally {
       setBusy(false);

@@ -14,6 +14,7 @@ import { cn } from "@/lib/utils";
 import { TONES } from "./action-look";
 import { refreshFeed } from "./activity-row";
 import { runShownUndo } from "./shown-undo";
+import { visibleFieldsOf } from "@/lib/activity/visible-fields";
 
 export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; isNew: boolean; now: Date; user: FeedUser | null }) {
   const [busy, setBusy] = useState(false);
@@ -27,19 +28,20 @@ export function BatchGroupRow({ group, isNew, now, user }: { group: BatchGroup; 
     setBusy(true);
     const which = allUndone ? "redo" : "undo";
     try {
-      // Sent only while every change the batch would take back (bring back) is still its record's
-      // latest (the latest undone).
+      // Sent only while every change of the batch, read from the server whatever the feed lists,
+      // is still its record's latest (the one undone last).
       await runShownUndo({
         place: "batch row",
         which,
         shown: group.logs.filter((e) => Boolean(e.isUndone) === allUndone).map((e) => ({ entityType: e.entityType, entityId: e.entityId, changeId: e.id })),
-        send: () => (allUndone ? redoBatch(group.batchId) : undoBatch(group.batchId)),
+        send: (shown) => (allUndone ? redoBatch(group.batchId, shown) : undoBatch(group.batchId, shown)),
         reread: refreshFeed,
         done: (r) => {
           toast.success(allUndone ? `Batch redone (${r.undone} restored)` : `Batch undone (${r.undone} reverted)`);
           refreshFeed();
         },
         failText: allUndone ? "Failed to redo batch" : "Failed to undo batch",
+        visible: visibleFieldsOf(user, group.entityType),
       });
     } finally {
       setBusy(false);

@@ -9,9 +9,10 @@ import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
-import { lastActionText } from "@/lib/activity/labels";
+import { lastActionText, type FeedUser } from "@/lib/activity/labels";
+import { visibleFieldsOf } from "@/lib/activity/visible-fields";
 import { runLastAction } from "@/lib/activity/last-action";
-import { staleText } from "@/lib/activity/undo-check";
+import { elsewhereText, staleText } from "@/lib/activity/undo-check";
 import { pageHistoryCache } from "@/components/record-table/history/page-history-cache";
 import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
@@ -28,13 +29,13 @@ export function undoRedoOf(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "shift
 }
 
 export function GlobalUndoRedo(): null {
-  const user = useRef<Promise<Id | null> | null>(null);
+  const user = useRef<Promise<FeedUser | null> | null>(null);
 
   // Asked once, and a press made before the answer waits for it: every press names the same
   // user. Without it null is sent, and the server takes the session's user.
   useEffect(() => {
     user.current = getCurrentUser().then(
-      (u) => u?.id ?? null,
+      (u) => (u ? { id: u.id, name: u.name, role: u.role, permissions: u.permissions } : null),
       (err) => (AppLogger.error("[GlobalUndoRedo] Failed to get current user:", err), null),
     );
   }, []);
@@ -42,10 +43,15 @@ export function GlobalUndoRedo(): null {
   useEffect(() => {
     const run = async (kind: "undo" | "redo") => {
       const undo = kind === "undo";
-      return runLastAction(kind, (await user.current) ?? null, {
+      const me = (await user.current) ?? null;
+      // A refusal names only the columns the user may see.
+      const visible = (since: { entityType: string } | null | undefined) => (since ? visibleFieldsOf(me, since.entityType) : null);
+      return runLastAction(kind, (me?.id ?? null) as Id | null, {
         done: (result, settledKey) => {
           AppLogger.info(`[GlobalUndoRedo] ${undo ? "Undid" : "Redid"}: ${JSON.stringify(result)}`);
-          toast.success(lastActionText(undo ? "Undid" : "Redid", result ?? {}), { id: settledKey === undefined ? undefined : writeToastId(settledKey) });
+          // Settled by a read, the answer's words are not known: only that it was done.
+          const text = typeof result?.entityType === "string" ? lastActionText(undo ? "Undid" : "Redid", result) : undo ? "Undone after all" : "Redone after all";
+          toast.success(text, { id: settledKey === undefined ? undefined : writeToastId(settledKey) });
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
         },
         failed: (err) => {
@@ -55,8 +61,13 @@ export function GlobalUndoRedo(): null {
         },
         open: (err) => void toastWriteError(err, undefined, { absent: kind, ownDone: true }),
         stale: (since) => {
-          toast.warning(staleText(kind, undo ? "Ctrl+Z" : "Ctrl+Y", since));
-          pageHistoryCache.invalidate(since.entityType, since.entityId);
+          toast.warning(staleText(kind, undo ? "Ctrl+Z" : "Ctrl+Y", since, visible(since)));
+          if (since) pageHistoryCache.invalidate(since.entityType, since.entityId);
+          window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
+        },
+        elsewhere: (acted) => {
+          toast.warning(elsewhereText(kind, acted, visible(acted[0])));
+          for (const a of acted) pageHistoryCache.invalidate(a.entityType, a.entityId);
           window.dispatchEvent(new Event(EVENTS.ACTIVITY_REFRESH));
         },
         nothing: () => void toast.error(undo ? "Nothing to undo" : "Nothing to redo"),

@@ -46,7 +46,7 @@ export function useActivityFeed(year: number, sheetOpen: boolean): ActivityFeed 
   useEffect(() => {
     let live = true;
     getCurrentUser().then(
-      (u) => live && setUser(u && typeof u.name === "string" ? { id: u.id, name: u.name, role: u.role } : null),
+      (u) => live && setUser(u && typeof u.name === "string" ? { id: u.id, name: u.name, role: u.role, permissions: u.permissions } : null),
       (err) => AppLogger.error("[ActivityFeed] Failed to get current user:", err),
     );
     return () => {

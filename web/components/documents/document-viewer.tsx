@@ -7,13 +7,13 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
-import { toastUndoFailure } from "@/lib/writes/write-toast";
 import { fileBaseName, fileKindOf, isStoredPath, stripQuery } from "@/lib/documents";
 import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
-import { getFileUrl, replaceDocument, undoAction, uploadFile, type Id } from "@/lib/server-api";
+import { getFileUrl, replaceDocument, uploadFile, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { ImageEditDialog } from "./image-edit-dialog";
 import { PdfThumbnail } from "./pdf-thumbnail";
+import { undoReplacement } from "./replace-undo";
 
 const ImageZoomViewer = lazy(() => import("./image-zoom-viewer").then((m) => ({ default: m.ImageZoomViewer })));
 const PdfViewer = lazy(() => import("./pdf-viewer").then((m) => ({ default: m.PdfViewer })));
@@ -156,16 +156,13 @@ function ViewerBody({
         duration: UNDO_TOAST_MS,
         action: {
           label: "Undo",
-          onClick: async () => {
-            const outcome = await undoAction(entityType, recordId);
-            if (outcome.success) {
-              toast.success("Document restored");
+          onClick: () =>
+            undoReplacement(entityType, recordId, oldPath, newPath, async () => {
               // Whoever followed the replacement takes the old path back.
               onReplaced?.(newPath, oldPath);
               const own = await getFileUrl(oldPath).catch(() => oldPath);
               setResolved((r) => ({ ...r, [oldPath]: `${own}?v=${Date.now()}` }));
-            } else toastUndoFailure(outcome, "Failed to undo");
-          },
+            }),
         },
       });
     } catch (err) {

@@ -100,7 +100,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
     setConfirming(true);
     try {
       const res = await ServerApi.confirmReconciliation(matches);
-      confirmedToast(`Reconciled ${res.confirmed.length} lines`, res.batchId);
+      confirmedToast(`Reconciled ${res.confirmed.length} lines`, res.batchId, res.confirmed);
       onConfirmed();
       onOpenChange(false);
     } catch (err) {
@@ -115,7 +115,7 @@ export const AutoMatchPreviewDialog = memo(function AutoMatchPreviewDialog({ ope
     setUsing(idOf(p));
     try {
       const res = await ServerApi.confirmReconciliation([{ statementId: idOf(p), entityType: String(p.entityType), entityId: String(p.entityId), matchType: "MANUAL" }]);
-      confirmedToast("Conflict resolved manually", res.batchId);
+      confirmedToast("Conflict resolved manually", res.batchId, res.confirmed);
       onConfirmed();
       void load();
     } catch (err) {

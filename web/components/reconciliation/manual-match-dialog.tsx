@@ -121,7 +121,7 @@ export function ManualMatchDialog({ row, years, linkedIds, open, onOpenChange, o
     setRunning(true);
     try {
       const res = await ServerApi.confirmReconciliation([{ statementId: String(row.statement.id), entityType: selected.entityType, entityId: selected.id, matchType: "MANUAL" }]);
-      confirmedToast("Manually reconciled", res.batchId);
+      confirmedToast("Manually reconciled", res.batchId, res.confirmed);
       onMatched();
       onOpenChange(false);
     } catch (err) {

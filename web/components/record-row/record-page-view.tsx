@@ -15,7 +15,7 @@ import {
   type RecordTableSlots,
 } from "@/components/record-table";
 import { ErrorDisplay } from "@/components/frame/error-display";
-import { HistoryUserContext } from "@/components/record-table/history";
+import { HistoryColumnsContext, HistoryUserContext } from "@/components/record-table/history";
 import { TallyPostProvider } from "@/components/tally/tally-post-provider";
 import { parseStringList } from "@/lib/format";
 import { ENTITY_NAMES } from "@/lib/records/kinds";
@@ -126,7 +126,9 @@ export function RecordPageView<T extends Rec>(props: RecordPageViewProps<T>) {
   );
   const withList = (
     <RecordListContext.Provider value={listAccess}>
-      <HistoryUserContext.Provider value={historyUser}>{body}</HistoryUserContext.Provider>
+      <HistoryUserContext.Provider value={historyUser}>
+        <HistoryColumnsContext.Provider value={allowedColumns ?? null}>{body}</HistoryColumnsContext.Provider>
+      </HistoryUserContext.Provider>
     </RecordListContext.Provider>
   );
   return tally ? <TallyPostProvider onRowUpdate={page.onTallyRowUpdate as never} onRowPatch={page.onTallyRowPatch}>{withList}</TallyPostProvider> : withList;

@@ -92,6 +92,8 @@ export interface FeedUser {
   id?: string | number | null;
   name: string;
   role?: string | null;
+  /** The user's rights per table, where known: the columns they may see. */
+  permissions?: readonly { tableId: string; allowedColumns?: unknown }[] | null;
 }
 
 /** Who made a change: the name the log shows, and the user's id where the entry carries it. */

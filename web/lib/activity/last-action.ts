@@ -7,14 +7,14 @@
 import {
   isWriteBusy,
   isWriteUnknown,
+  namedByLastAction,
   redoLastAction,
   undoLastAction,
-  type AuditLogEntry,
   type Id,
   type LastActionResult,
   type WriteSettlement,
 } from '../server-api';
-import { lastActionTargets, sendIfLatest, type ChangedSince } from './undo-check';
+import { pressEnd, type ChangedSince } from './undo-check';
 
 export type LastActionKind = 'undo' | 'redo';
 
@@ -28,33 +28,18 @@ export interface LastActionTold {
    */
   open(error: unknown): void;
   /** Not sent: what it would act on is no longer the latest change of its records. */
-  stale(since: ChangedSince): void;
+  stale(since: ChangedSince | null): void;
   /** Not sent: the user's list holds nothing to act on. */
   nothing(): void;
+  /** Done, but on another change than the head the check read (one that landed after it). */
+  elsewhere(acted: readonly ChangedSince[]): void;
 }
 
-const asResult = (entry: AuditLogEntry, count: number): LastActionResult => ({
-  entityType: entry.entityType,
-  action: entry.action,
-  batched: Boolean(entry.batchId),
-  undone: count,
-});
-
 export async function runLastAction(kind: LastActionKind, userId: Id | null, told: LastActionTold): Promise<void> {
-  let head: AuditLogEntry | null = null;
-  let count = 0;
   let end;
   try {
-    end = await sendIfLatest(
-      kind,
-      async () => {
-        const named = await lastActionTargets(kind);
-        head = named.head;
-        count = named.targets.length;
-        return named.targets;
-      },
-      () => (kind === 'undo' ? undoLastAction(userId) : redoLastAction(userId)),
-    );
+    // The write path's check names the head of the user's list, with its whole batch.
+    end = await pressEnd(() => (kind === 'undo' ? undoLastAction(userId) : redoLastAction(userId)));
   } catch (err) {
     if (!isWriteUnknown(err)) {
       if (isWriteBusy(err)) told.open(err);
@@ -62,12 +47,14 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
       return;
     }
     told.open(err);
-    const before = head as AuditLogEntry | null;
+    const named = namedByLastAction();
     const settled: WriteSettlement = await err.settled;
-    if (settled.kind === 'done') told.done((settled.result ?? (before ? asResult(before, count) : {})) as LastActionResult, err.key);
+    // Settled by a read, it is told as the change its check named.
+    if (settled.kind === 'done') told.done((settled.result ?? named ?? {}) as LastActionResult, err.key);
     return;
   }
   if (end.kind === 'nothing') told.nothing();
   else if (end.kind === 'stale') told.stale(end.since);
+  else if (end.kind === 'elsewhere') told.elsewhere(end.acted);
   else told.done(end.result);
 }

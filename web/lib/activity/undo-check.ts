@@ -1,14 +1,13 @@
-// Undo and redo act on a change the user was shown: the server undoes (redoes) a record's latest
-// change, a whole batch, or the user's latest action, whichever that is by the time the command
-// arrives. Every place that offers them names first the change it would act on, and checks, from
-// the records' logs read again, that it is still the latest change of every record it touches;
-// otherwise nothing is sent, the view reads again and the user is told what changed since and who
-// changed it.
+// Undo and redo act on a change the user was shown. Every place that offers them names the change
+// it would act on; the write path checks, from the records read again, that it is still what the
+// server would act on before it sends the command (nothing else can send one). Here: the places,
+// and what the user is told when it was not sent, or when the server acted on another change.
 import { readEntry, recordLabel } from "@/lib/activity/entries";
 import { kindLabel } from "@/lib/activity/labels";
 import { fieldKeyLabel, lastRedoableChange, lastUndoableChange } from "@/lib/records/history-entries";
-import { getAuditLogs, getRecentActivities, getUndoableActions, type AuditLogEntry, type Id } from "@/lib/server-api";
+import { isUndoElsewhere, isUndoNotSent, type AuditLogEntry, type ChangedSince, type NamedChange } from "@/lib/server-api";
 
+export type { ChangedSince } from "@/lib/server-api";
 export type UndoKind = "undo" | "redo";
 
 /** Every place that offers Undo or Redo, with what it offers and what it acts on. */
@@ -19,130 +18,106 @@ export const UNDO_PLACES = {
   "cell history": { offers: ["undo", "redo"], acts: "field" },
   "Ctrl+Z": { offers: ["undo"], acts: "last action" },
   "Ctrl+Y": { offers: ["redo"], acts: "last action" },
+  "confirm toast": { offers: ["undo"], acts: "batch" },
+  "document viewer": { offers: ["undo"], acts: "record" },
 } as const satisfies Record<string, { offers: readonly UndoKind[]; acts: "record" | "batch" | "field" | "last action" }>;
 
 export type UndoPlace = keyof typeof UNDO_PLACES;
 
-/** A change a press acts on, per record: null when the place names none. */
-export interface ShownTarget {
-  entityType: string;
-  entityId: Id;
-  changeId: unknown;
-}
+/** A change a press acts on, per record, as its view showed it. */
+export type ShownTarget = NamedChange;
 
 /** The change of a record an undo (redo) acts on, as a log shows it. */
 export function targetIn(which: UndoKind, entries: readonly AuditLogEntry[]): AuditLogEntry | undefined {
   return which === "undo" ? lastUndoableChange(entries) : lastRedoableChange(entries);
 }
 
-const idText = (id: unknown) => (id === undefined || id === null ? null : String(id));
-
-// A batch's entries as long as the server lists them.
-const LIST_LIMIT = 1000;
-
-/**
- * What undo_last_action (redo_last_action) would act on now: the head of the user's undoable
- * (redoable) list, and with it every entry of its batch. Empty when the list is.
- */
-export async function lastActionTargets(which: UndoKind): Promise<{ head: AuditLogEntry | null; targets: ShownTarget[] }> {
-  const lists = await getUndoableActions({ limit: LIST_LIMIT });
-  const list = which === "undo" ? lists.undoable : lists.redoable;
-  const head = list[0] ?? null;
-  if (head === null) return { head, targets: [] };
-  const entries = head.batchId ? await batchOf(head, list) : [head];
-  return { head, targets: entries.map((e) => ({ entityType: String(e.entityType), entityId: e.entityId as Id, changeId: e.id })) };
-}
-
-// Every record of the head's batch: the list may no longer name one whose record another user
-// changed since (that change ends its redo), and the server acts on the batch all the same.
-async function batchOf(head: AuditLogEntry, list: readonly AuditLogEntry[]): Promise<AuditLogEntry[]> {
-  const { logs } = await getRecentActivities({ limit: LIST_LIMIT, offset: 0 });
-  const all = [...list, ...logs].filter((e) => e.batchId === head.batchId && e.action === head.action);
-  return [...new Map(all.map((e) => [idText(e.id), e])).values()];
-}
-
-/** A change made since the one a press acts on, and who made it. */
-export interface ChangedSince {
-  entityType: string;
-  entityId: Id;
-  entry: AuditLogEntry | null;
-}
-
-const timeOf = (e: AuditLogEntry) => (typeof e.createdAt === "string" ? Date.parse(e.createdAt) : NaN);
-// The log is newest first; the time decides where it is known.
-const newest = (log: readonly AuditLogEntry[]) =>
-  log.reduce<AuditLogEntry | null>((best, e) => (best === null || (Number.isFinite(timeOf(e)) && timeOf(e) > timeOf(best)) ? e : best), null);
-
-// A batch names many records; their logs are read a few at a time.
-const READS_AT_ONCE = 8;
-
-/**
- * Null while every target is still what an undo (redo) would act on now; else the first record
- * found changed since, with its newest change. Fails when a log cannot be read.
- */
-export async function changedSince(which: UndoKind, shown: readonly ShownTarget[]): Promise<ChangedSince | null> {
-  const queue = [...shown];
-  let found: ChangedSince | null = null;
-  const worker = async () => {
-    for (let next = queue.shift(); next !== undefined && found === null; next = queue.shift()) {
-      const log = await getAuditLogs(next.entityType, next.entityId);
-      if (idText(targetIn(which, log)?.id) === idText(next.changeId)) continue;
-      found ??= { entityType: next.entityType, entityId: next.entityId, entry: newest(log.filter((e) => idText(e.id) !== idText(next.changeId))) };
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(READS_AT_ONCE, queue.length) }, worker));
-  return found;
-}
-
 const VERBS: Record<string, string> = { CREATE: "created it", DELETE: "deleted it", UNDO: "undid a change of it", REDO: "redid a change of it" };
 
+const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
+// Only the columns the user may see: a hidden field is neither named nor read for a label.
+const seen = (field: string, visible?: ReadonlySet<string> | null) => !visible || visible.has(field);
+const shownPart = (snap: unknown, visible?: ReadonlySet<string> | null): unknown => {
+  if (!visible || !isObject(snap)) return snap;
+  const out = Object.fromEntries(Object.entries(snap).filter(([f]) => seen(f, visible)));
+  if (isObject(snap.entry)) out.entry = shownPart(snap.entry, visible);
+  return out;
+};
+
+// "Ben changed Amount", "Ben posted it to Tally".
+function whoAndWhat(e: AuditLogEntry, visible?: ReadonlySet<string> | null): string {
+  const who = typeof e.changedBy === "string" && e.changedBy !== "" ? e.changedBy : "Another user";
+  const diff = (isObject(e.diff) ? Object.keys(e.diff) : []).filter((f) => seen(f, visible));
+  const action = String(e.action);
+  const what = VERBS[action] ?? (action.startsWith("TALLY_") ? "posted it to Tally" : diff.length > 0 ? `changed ${diff.map((f) => fieldKeyLabel(f).replace(/:$/, "")).join(", ")}` : "changed it");
+  return `${who} ${what}`;
+}
+
 /**
- * Who changed what since, in a few words; `named` also says which record, for a press that acts
- * on many (a batch, the last action), where the view does not show which one it was.
+ * Who changed what since, in a few words, in the columns the user may see; `named` also says
+ * which record, for a press that acts on many (a batch, the last action), where the view does not
+ * show which one it was.
  */
-export function sinceText(since: ChangedSince | null, named = false): string {
+export function sinceText(since: ChangedSince | null, named = false, visible?: ReadonlySet<string> | null): string {
   const e = since?.entry;
   if (!e) return "";
-  const who = typeof e.changedBy === "string" && e.changedBy !== "" ? e.changedBy : "Another user";
-  const diff = e.diff && typeof e.diff === "object" && !Array.isArray(e.diff) ? Object.keys(e.diff) : [];
-  const what = VERBS[String(e.action)] ?? (diff.length > 0 ? `changed ${diff.map((f) => fieldKeyLabel(f).replace(/:$/, "")).join(", ")}` : "changed it");
-  const entry = named ? readEntry({ ...e, entityType: since!.entityType, entityId: since!.entityId }) : null;
+  const entry = named ? readEntry({ ...e, entityType: since!.entityType, entityId: since!.entityId, snapshot: shownPart(e.snapshot, visible) }) : null;
   const which = entry ? ` (${kindLabel(entry.entityType)} ${recordLabel(entry)})` : "";
-  return ` Since then ${who} ${what}${which}.`;
+  return ` Since then ${whoAndWhat(e, visible)}${which}.`;
 }
+
+// How the view that was pressed in shows the change now. The keys and the toasts act on no view
+// of their own: the feed and the histories read again all the same.
+const VIEW_WORDS: Record<UndoPlace, string> = {
+  "feed row": " The list now shows it as it stands.",
+  "batch row": " The list now shows it as it stands.",
+  "record history": " The history now shows it as it stands.",
+  "cell history": " The history now shows it as it stands.",
+  "Ctrl+Z": "",
+  "Ctrl+Y": "",
+  "confirm toast": "",
+  "document viewer": "",
+};
 
 /**
  * What the user is told when a press was not sent as the change it named is no longer the latest;
  * who changed what comes last, so the words before it are the same for every such press.
  */
-export function staleText(which: UndoKind, place: UndoPlace, since: ChangedSince | null = null): string {
+export function staleText(which: UndoKind, place: UndoPlace, since: ChangedSince | null = null, visible?: ReadonlySet<string> | null): string {
   const done = which === "undo" ? "undone" : "redone";
   const acts = UNDO_PLACES[place].acts;
   // The keys act on no view of their own: the feed and the histories read again all the same.
-  const view = acts === "last action" ? "" : place === "feed row" || place === "batch row" ? " The list now shows it as it stands." : " The history now shows it as it stands.";
+  const view = VIEW_WORDS[place];
   const head =
     acts === "batch" || acts === "last action"
       ? `Nothing was ${done}: ${acts === "batch" ? "this batch" : "your last action"} is no longer the latest change of its records.`
       : `Nothing was ${done}: this change is no longer the latest of its record.`;
-  return `${head}${view}${sinceText(since, acts === "batch" || acts === "last action")}`;
+  return `${head}${view}${sinceText(since, acts === "batch" || acts === "last action", visible)}`;
 }
 
-/** How a press ended before its answer: sent, or not sent as what it named changed since, or as it named nothing. */
-export type PressEnd<R> = { kind: "sent"; result: R; targets: readonly ShownTarget[] } | { kind: "stale"; since: ChangedSince } | { kind: "nothing" };
+/** How a press ended: sent, not sent (what it named changed since, or it named nothing), or done on another change than the one named. */
+export type PressEnd<R> =
+  | { kind: "sent"; result: R }
+  | { kind: "stale"; since: ChangedSince | null }
+  | { kind: "nothing" }
+  | { kind: "elsewhere"; result: unknown; acted: ChangedSince[] };
 
-/**
- * The one check before every Undo and Redo, whichever place sends it: names the change the press
- * acts on (as the view showed it, or for the keys by reading the user's list), reads the log of
- * every record it touches, and sends only while that change is still the latest of each.
- */
-export async function sendIfLatest<R>(
-  which: UndoKind,
-  name: readonly ShownTarget[] | (() => Promise<readonly ShownTarget[]>),
-  send: () => Promise<R>,
-): Promise<PressEnd<R>> {
-  const targets = typeof name === "function" ? await name() : name;
-  if (targets.length === 0) return { kind: "nothing" };
-  const since = await changedSince(which, targets);
-  if (since !== null) return { kind: "stale", since };
-  return { kind: "sent", result: await send(), targets };
+/** The end of a press whose command went out through the write path, with its check. */
+export async function pressEnd<R>(send: () => Promise<R>): Promise<PressEnd<R>> {
+  try {
+    return { kind: "sent", result: await send() };
+  } catch (err) {
+    if (isUndoNotSent(err)) return err.reason === "stale" ? { kind: "stale", since: err.since } : { kind: "nothing" };
+    if (isUndoElsewhere(err)) return { kind: "elsewhere", result: err.result, acted: err.acted };
+    throw err;
+  }
+}
+
+/** What the user is told at once when the server undid (redid) another change than the one shown. */
+export function elsewhereText(which: UndoKind, acted: readonly ChangedSince[], visible?: ReadonlySet<string> | null): string {
+  const done = which === "undo" ? "undid" : "redid";
+  const named = acted.find((a) => a.entry) ?? acted[0];
+  const e = named?.entry;
+  if (!e) return `The server ${done} another change than the one shown, made after the page checked.`;
+  return `The server ${done} another change than the one shown: ${whoAndWhat(e, visible)}, made after the page checked${which === "undo" ? "; the change shown still stands" : ""}.`;
 }

@@ -4,6 +4,7 @@ import type { CommandName, Commands } from './commands';
 import { formatError } from './errors';
 import { send } from './send';
 import { isWriteBusy, isWriteRefused, isWriteUnknown } from './write';
+import { isUndoElsewhere, isUndoNotSent, type NamedChange } from './undo-precondition';
 import type { ActivityPage, ActivityQuery, AuditLogEntry, LastActionResult, UndoableActions, UndoOutcome } from './types/audit';
 import type { Id } from './types/common';
 
@@ -34,8 +35,10 @@ export async function getUndoableActions(query?: ActivityQuery): Promise<Undoabl
   return { ...result, undoable: result.undoable.map(withParsedDiff), redoable: result.redoable.map(withParsedDiff) };
 }
 
-export const undoLastAction = (userId?: Id | null): Promise<LastActionResult> => send('undo_last_action', { userId: userId ?? null });
-export const redoLastAction = (userId?: Id | null): Promise<LastActionResult> => send('redo_last_action', { userId: userId ?? null });
+// Every undo and redo names what its view showed it acting on (the keys name the head of the
+// user's list, read by the write path's check): nothing else is sent.
+export const undoLastAction = (userId?: Id | null, named?: readonly NamedChange[]): Promise<LastActionResult> => send('undo_last_action', { userId: userId ?? null }, { named });
+export const redoLastAction = (userId?: Id | null, named?: readonly NamedChange[]): Promise<LastActionResult> => send('redo_last_action', { userId: userId ?? null }, { named });
 
 type OutcomeCommand = Extract<CommandName, 'undo_action' | 'redo_action' | 'undo_batch' | 'redo_batch'>;
 
@@ -57,12 +60,15 @@ async function outcome<K extends OutcomeCommand>(
   before: string,
   failure: string,
   keepResult: boolean,
+  named: readonly NamedChange[],
 ): Promise<UndoOutcome> {
   AppLogger.debug(before);
   try {
-    const result = (await send(command, params)) as Record<string, unknown> | null;
+    const result = (await send(command, params, { named })) as Record<string, unknown> | null;
     return keepResult ? { success: true, ...(result ?? {}) } : { success: true };
   } catch (err) {
+    // Not sent by the check, or done on another change: the caller tells which.
+    if (isUndoNotSent(err) || isUndoElsewhere(err)) throw err;
     if (isWriteUnknown(err) || isWriteBusy(err)) return { success: false, message: err.message, open: err };
     const message = refusalText(err);
     AppLogger.error(failure, { error: message });
@@ -70,11 +76,11 @@ async function outcome<K extends OutcomeCommand>(
   }
 }
 
-export const undoAction = (entityType: string, entityId: Id): Promise<UndoOutcome> =>
-  outcome('undo_action', { entityType, entityId }, `[Audit] Undoing last action for ${entityType}:${entityId}`, `[Audit] Undo failed for ${entityType}:${entityId}`, false);
-export const redoAction = (entityType: string, entityId: Id): Promise<UndoOutcome> =>
-  outcome('redo_action', { entityType, entityId }, `[Audit] Redoing last action for ${entityType}:${entityId}`, `[Audit] Redo failed for ${entityType}:${entityId}`, false);
-export const undoBatch = (batchId: string): Promise<UndoOutcome> =>
-  outcome('undo_batch', { batchId }, `[Audit] Undoing batch: ${batchId}`, `[Audit] Batch undo failed for ${batchId}`, true);
-export const redoBatch = (batchId: string): Promise<UndoOutcome> =>
-  outcome('redo_batch', { batchId }, `[Audit] Redoing batch: ${batchId}`, `[Audit] Batch redo failed for ${batchId}`, true);
+export const undoAction = (entityType: string, entityId: Id, named: readonly NamedChange[]): Promise<UndoOutcome> =>
+  outcome('undo_action', { entityType, entityId }, `[Audit] Undoing last action for ${entityType}:${entityId}`, `[Audit] Undo failed for ${entityType}:${entityId}`, false, named);
+export const redoAction = (entityType: string, entityId: Id, named: readonly NamedChange[]): Promise<UndoOutcome> =>
+  outcome('redo_action', { entityType, entityId }, `[Audit] Redoing last action for ${entityType}:${entityId}`, `[Audit] Redo failed for ${entityType}:${entityId}`, false, named);
+export const undoBatch = (batchId: string, named: readonly NamedChange[]): Promise<UndoOutcome> =>
+  outcome('undo_batch', { batchId }, `[Audit] Undoing batch: ${batchId}`, `[Audit] Batch undo failed for ${batchId}`, true, named);
+export const redoBatch = (batchId: string, named: readonly NamedChange[]): Promise<UndoOutcome> =>
+  outcome('redo_batch', { batchId }, `[Audit] Redoing batch: ${batchId}`, `[Audit] Batch redo failed for ${batchId}`, true, named);

@@ -6,11 +6,10 @@
 // knows more (a row's own create checks).
 import type { CommandName, Commands } from './commands';
 import { sendServerCommand } from './transport';
-import type { AuditLogEntry, UndoableActions } from './types/audit';
+import type { AuditLogEntry } from './types/audit';
 import type { BackupLogEntry, ReminderLog } from './types/admin';
 import type { TallySyncStatus } from './types/tally';
 import { isFlagSet } from '../tally/flags';
-import { lastRedoableChange, lastUndoableChange } from '../records/history-entries';
 
 type P<K extends CommandName> = Commands[K]['params'];
 type Rec = Record<string, unknown>;
@@ -149,9 +148,6 @@ const reminderLines = async (id: unknown) => (await read<ReminderLog[]>('get_rem
 type Which = 'undo' | 'redo';
 /** A change an undo (redo) acts on. */
 type Acted = { entityType: string; entityId: unknown; changeId: unknown };
-// The lists and the feed as long as the server gives them.
-const LIST_LIMIT = 1000;
-const actedOn = (e: AuditLogEntry, entityType = String(e.entityType)): Acted => ({ entityType, entityId: e.entityId, changeId: e.id });
 const logOf = (entityType: string, entityId: unknown) => read<AuditLogEntry[]>('get_audit_logs', { entityType, entityId });
 /** Every change named is undone (standing again, for a redo) in its record's log. */
 async function undoneInLogs(which: Which, acted: readonly Acted[]): Promise<boolean> {
@@ -163,43 +159,15 @@ async function undoneInLogs(which: Which, acted: readonly Acted[]): Promise<bool
 export const UNDO_NOT_AGAIN = 'Sending it again would act on the change before it, so the page waits: it checks the server once it is back.';
 
 function undoRules(which: Which) {
+  // What they act on is named, and checked, by the write path's precondition of every undo and
+  // redo: its mark is those changes, so a read of them settles one whose answer was lost.
   const shows = (_p: unknown, acted: Acted[]) => undoneInLogs(which, acted);
   const things = () => ['undo-redo'];
   const notAgain = UNDO_NOT_AGAIN;
   return {
-    [`${which}_last_action`]: {
-      things,
-      notAgain,
-      // The head of the user's list, with every entry of its batch.
-      mark: async () => {
-        const lists = await read<UndoableActions>('get_undoable_actions', { limit: LIST_LIMIT });
-        const list = which === 'undo' ? lists.undoable : lists.redoable;
-        const head = list[0];
-        if (head === undefined) return [];
-        return (head.batchId ? list.filter((e) => e.batchId === head.batchId) : [head]).map((e) => actedOn(e));
-      },
-      shows,
-    },
-    [`${which}_action`]: {
-      things,
-      notAgain,
-      mark: async (p: { entityType: string; entityId: unknown }) => {
-        const log = await logOf(p.entityType, p.entityId);
-        const change = which === 'undo' ? lastUndoableChange(log) : lastRedoableChange(log);
-        return change ? [actedOn(change, p.entityType)] : [];
-      },
-      shows,
-    },
-    [`${which}_batch`]: {
-      things,
-      notAgain,
-      // The batch's entries the feed lists as not undone yet (undone, for a redo).
-      mark: async (p: { batchId: string }) =>
-        (await read<{ logs: AuditLogEntry[] }>('get_recent_activities', { limit: LIST_LIMIT, offset: 0 })).logs
-          .filter((e) => e.batchId === p.batchId && (e.isUndone === true) === (which === 'redo'))
-          .map((e) => actedOn(e)),
-      shows,
-    },
+    [`${which}_last_action`]: { things, notAgain, shows },
+    [`${which}_action`]: { things, notAgain, shows },
+    [`${which}_batch`]: { things, notAgain, shows },
   };
 }
 

@@ -16,6 +16,7 @@ import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
 import { holds, ruleOf } from './write-rules';
+import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
 
@@ -420,6 +421,8 @@ export function refusalIn(result: unknown): WriteRefusedError | null {
 export interface WriteOptions {
   /** The thing written, when the page knows it better than the command's rule (a row's create whose values change). */
   key?: string;
+  /** For an undo or redo: the changes its view showed, which it may act on and nothing else. */
+  named?: readonly NamedChange[];
 }
 
 /**
@@ -443,13 +446,27 @@ export async function runWrite<K extends CommandName>(
   }
   const entry: Held = { command, params, key, things, state: 'sending', seq: nextSeq++ };
   held.set(key, entry);
+  // An undo or redo goes out only while what it names is what the server would act on.
+  let checked: Checked | null = null;
+  if (isUndoCommand(command)) {
+    changed();
+    try {
+      checked = await checkUndo(command, params, options.named);
+    } catch (err) {
+      held.delete(key);
+      changed();
+      throw err;
+    }
+  }
   const sent: Sent = { command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) };
   recent.push(sent);
   while (recent.length > RECENT_KEPT) recent.shift();
   changed();
   const rule = ruleOf(command);
   // A write that only adds to what is there is told from it by a read made just before it goes out.
-  entry.mark = rule?.mark
+  entry.mark = checked
+    ? { value: checked.acted }
+    : rule?.mark
     ? await rule.mark(params as never).then(
         (value) => ({ value }),
         (err) => (AppLogger.warn(`[Write] ${command}: the read before it failed; only its answer settles it:`, err), null),
@@ -491,9 +508,12 @@ export async function runWrite<K extends CommandName>(
     if (rule?.shows && mark) void settleByRead(unknown, () => rule.shows!(params as never, mark.value as never));
     throw unknown;
   }
+  const refused = refusalIn(result);
+  // Done: where the server took another change than the one named, the caller says which.
+  const elsewhere = checked && !refused ? await actedElsewhere(checked).catch((err) => (AppLogger.warn(`[Write] ${command}: could not read what it did:`, err), null)) : null;
   held.delete(key);
   changed();
-  const refused = refusalIn(result);
   if (refused) throw refused;
+  if (elsewhere) throw new UndoElsewhereError(result, elsewhere);
   return result;
 }

@@ -2,7 +2,6 @@
 // key reads as a label.
 import { format, isValid, parseISO } from "date-fns";
 
-import { canUndoEntry } from "@/lib/activity/labels";
 import type { AuditLogEntry, FieldChange } from "@/lib/server-api";
 import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 
@@ -60,49 +59,12 @@ export function fieldKeyLabel(field: string): string {
 
 export const isDocumentsField = (field: string) => field.toLowerCase() === "documents";
 
-/**
- * The change an undo of the record would revert: the latest entry that can be undone (not an undo
- * or redo line, not a Tally post, not undone already). Latest by its time, else by the log's
- * order, newest first.
- */
-export function lastUndoableChange(entries: readonly AuditLogEntry[]): AuditLogEntry | undefined {
-  let last: AuditLogEntry | undefined;
-  let lastAt = -Infinity;
-  for (const entry of entries) {
-    if (typeof entry.action !== "string" || !canUndoEntry(entry.action, entry.isUndone === true)) continue;
-    const at = typeof entry.createdAt === "string" ? Date.parse(entry.createdAt) : NaN;
-    if (last === undefined || (Number.isFinite(at) && at > lastAt)) {
-      last = entry;
-      if (Number.isFinite(at)) lastAt = at;
-    }
-  }
-  return last;
-}
+// What an undo (redo) of the record acts on follows the server's own rule, as the write path reads it.
+export { lastRedoableChange, lastUndoableChange } from "@/lib/undo-model";
+import { lastUndoableChange } from "@/lib/undo-model";
 
 /** Whether an undo of the record whose log is `entries` would revert the change `id`. */
 export function undoWouldRevert(entries: readonly AuditLogEntry[], id: unknown): boolean {
   const last = lastUndoableChange(entries);
   return last !== undefined && last.id !== undefined && String(last.id) === String(id);
-}
-
-const timeOf = (entry: AuditLogEntry): number => (typeof entry.createdAt === "string" ? Date.parse(entry.createdAt) : NaN);
-
-/**
- * The change a redo of the record would apply again: undo always takes the latest change not
- * undone, so the undone changes after the latest one still standing are a stack, and the oldest
- * of them is the one undone last. None when a change stands after every undone one.
- */
-export function lastRedoableChange(entries: readonly AuditLogEntry[]): AuditLogEntry | undefined {
-  // The log's order is newest first; the time decides where it is known.
-  const changes = entries
-    .map((entry, i) => ({ entry, i }))
-    .filter(({ entry }) => typeof entry.action === "string" && canUndoEntry(entry.action, false))
-    .sort((a, b) => {
-      const ta = timeOf(a.entry);
-      const tb = timeOf(b.entry);
-      return Number.isFinite(ta) && Number.isFinite(tb) && ta !== tb ? ta - tb : b.i - a.i;
-    })
-    .map(({ entry }) => entry);
-  const standing = changes.findLastIndex((e) => e.isUndone !== true);
-  return changes[standing + 1];
 }

@@ -51,7 +51,7 @@ function toastSettled(key: string, command: string, settlement: WriteSettlement,
     else toast.error(failure, { id, description: formatError(settlement.error) });
   } else if (settlement.kind === "absent") {
     if (words.absent) toastNotSeenYet(words.absent, { id });
-    else toast.warning(NOT_LISTED_YET, { id, description: againNote(command) });
+    else toast.warning(NOT_LISTED_YET, { id, description: notAgainNote(command) ?? againNote(command) });
   }
 }
 
@@ -98,7 +98,10 @@ export function logWriteError(prefix: string, err: unknown): void {
 }
 
 /** An undo or redo that did not succeed: unanswered or not sent, else refused with its message. */
-export function toastUndoFailure(outcome: { message?: string; open?: Error }, fallback: string): void {
-  if (outcome.open) toastWriteError(outcome.open);
+export function toastUndoFailure(outcome: { message?: string; open?: Error }, fallback: string, which?: "undo" | "redo"): void {
+  // Lost, it is "not undone yet", never "sending it again may do it twice": sent again it would act on the change before it.
+  const command = (outcome.open as { command?: unknown } | undefined)?.command;
+  const kind = which ?? (typeof command === "string" && command.startsWith("redo") ? "redo" : "undo");
+  if (outcome.open) toastWriteError(outcome.open, undefined, { absent: kind });
   else toast.error(outcome.message || fallback);
 }

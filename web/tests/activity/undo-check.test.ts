@@ -23,6 +23,18 @@ describe("a press not sent as its change is no longer the latest", () => {
     expect(text.includes("(Payment Dubai Electricity)")).toBe(named);
   });
 
+  // A user with a few columns is told of the columns they may see, and the record is not named by a
+  // party they may not see.
+  it.each([
+    { case: "a hidden column changed with a shown one", diff: { amount: { old: 1, new: 2 }, favoredTo: { old: "a", new: "b" } }, says: "Since then Ben changed Amount (Payment 12).", never: ["Favored To", "Hidden Party"] },
+    { case: "only a hidden column changed", diff: { favoredTo: { old: "a", new: "b" } }, says: "Since then Ben changed it (Payment 12).", never: ["Favored To", "Hidden Party"] },
+  ])("names only the columns the user may see: $case", ({ diff, says, never }) => {
+    const hidden = { ...since, entry: { ...since.entry, diff, snapshot: { favoredTo: "Hidden Party", slNo: "12" } } };
+    const text = staleText("undo", "batch row", hidden as never, new Set(["amount", "slNo"]));
+    expect(text).toContain(says);
+    for (const word of never) expect(text).not.toContain(word);
+  });
+
   it("names a record without a label by the start of its id", () => {
     const bare = { ...since, entry: { ...since.entry, snapshot: null } };
     expect(staleText("undo", "Ctrl+Z", bare as never)).toContain("Since then Ben changed Amount (Payment p-7).");

@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { UnexpectedAnswerError } from '../../lib/api/errors';
 import * as api from '../../lib/server-api';
 import { signedInSuite } from './signed-in';
+import { passUndoCheck } from '../support/undo-check-script';
 
 const session = signedInSuite();
 
@@ -47,7 +48,7 @@ describe('a wrong-shaped answer', () => {
 
   it('an undo whose answer is not an object comes back as a failed outcome', async () => {
     session.server.script('undo_batch', { result: 'done' }, { times: 1 });
-    const outcome = await api.undoBatch('b1');
+    const outcome = await api.undoBatch('b1', passUndoCheck(session.server, 'undo_batch', { batchId: 'b1' }));
     expect(outcome.success).toBe(false);
     expect(outcome.message).toContain('undo_batch');
   });

@@ -8,9 +8,10 @@ import { describe, expect, it } from 'vitest';
 
 const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SCANNED = ['app', 'components', 'lib'];
-// The layer itself, the pieces it is built on (the Tally flags its rules read), and the pages'
+// The layer itself, the pieces it is built on (the Tally flags its rules read, the model of what an
+// undo or redo acts on that its check reads), and the pages'
 // hook on the write path's settlements.
-const LAYER = [/^lib\/tally\/flags\.ts$/, /^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/use-write-settled\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
+const LAYER = [/^lib\/tally\/flags\.ts$/, /^lib\/undo-model\.ts$/, /^lib\/api\//, /^lib\/server-api(-entry)?\.ts$/, /^lib\/use-write-settled\.ts$/, /^lib\/ws-client(\.ts|\/)/, /^lib\/ws\//, /^lib\/bridge\.ts$/, /^lib\/logger\.ts$/];
 const INNER = [/^lib\/api(\/|$)/, /^lib\/server-commands$/, /^lib\/api-route$/];
 
 // Where an import specifier points, relative to the web root and without an extension.
@@ -99,13 +100,43 @@ function cycleThrough(files: string[]): string[] | null {
   return null;
 }
 
+// Every module a set of modules reaches through its imports, the set included.
+function reached(files: string[]): string[] {
+  const seen = new Set<string>();
+  const queue = files.map((f) => f.replace(/\.(ts|tsx)$/, ''));
+  for (let next = queue.shift(); next !== undefined; next = queue.shift()) {
+    const file = ['.ts', '.tsx', '/index.ts'].map((ext) => `${next}${ext}`).find((f) => statSync(join(WEB, f), { throwIfNoEntry: false })?.isFile());
+    if (!file || seen.has(file)) continue;
+    seen.add(file);
+    const source = readFileSync(join(WEB, file), 'utf8');
+    for (const m of source.matchAll(/(?:import|export)\s+(?:type\s+)?[\s\S]*?\s+from\s+['"]([^'"]+)['"]/g)) {
+      const to = target(file, m[1]);
+      if (to !== null) queue.push(to);
+    }
+  }
+  return [...seen];
+}
+
 describe('the connection layer imports without cycles', () => {
   it.each([
     ['lib/ws', sources('lib/ws')],
-    // The write rules read the Tally flags, which take their types from the layer's own types.
-    ['lib/api with the façade and the Tally flags', [...sources('lib/api'), 'lib/server-api.ts', 'lib/tally/flags.ts']],
+    // The write rules read the Tally flags and the model of what an undo acts on, which take
+    // their types from the layer's own types; with everything they reach, so that a reach out of
+    // the layer that comes back round is a cycle too.
+    ['lib/api with the façade and all it reaches', reached([...sources('lib/api'), 'lib/server-api.ts'])],
   ])('%s', (_name, files) => {
     expect(cycleThrough(files)).toBeNull();
+  });
+
+  // The write path's rules and its undo check read nothing of the pages' own modules.
+  it('lib/api imports nothing from the records, the feed or the components', () => {
+    const out = sources('lib/api').flatMap((f) =>
+      [...readFileSync(join(WEB, f), 'utf8').matchAll(/(?:import|export)\s+(?:type\s+)?[\s\S]*?\s+from\s+['"]([^'"]+)['"]/g)]
+        .map((m) => target(f, m[1]))
+        .filter((to): to is string => to !== null && /^(lib\/records|lib\/activity|components)\//.test(to))
+        .map((to) => `${f} imports ${to}`),
+    );
+    expect(out).toEqual([]);
   });
 });
 

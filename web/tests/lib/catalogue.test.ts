@@ -5,6 +5,8 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { TestServer } from '../../../tests/server/server.mjs';
 import * as api from '../../lib/server-api';
 import * as writePath from '../../lib/api/write';
+import * as undoCheck from '../../lib/api/undo-precondition';
+import { passUndoCheck } from '../support/undo-check-script';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { installBridge, startServer } from './helpers';
 
@@ -26,6 +28,7 @@ const r = (fn: keyof typeof api, args: unknown[], command: string, params: Recor
 });
 
 const req = { amount: 1 };
+const NAMED_X = [{ entityType: 'X', entityId: 1, changeId: 9 }];
 const ROWS: Row[] = [
   r('checkAdmin', [], 'check_admin', {}),
   r('setupAdmin', [{ name: 'Ann', pin: '1234' }], 'setup_admin', { name: 'Ann', pin: '1234' }),
@@ -121,13 +124,14 @@ const ROWS: Row[] = [
   r('getAuditLogs', ['X', 1], 'get_audit_logs', { entityType: 'X', entityId: 1 }, { result: [] }),
   r('getRecentActivities', [{ year: 2025, limit: 30, offset: 0 }], 'get_recent_activities', { year: 2025, limit: 30, offset: 0 }, { result: { logs: [] } }),
   r('getUndoableActions', [{ limit: 5 }], 'get_undoable_actions', { limit: 5 }, { result: { undoable: [], redoable: [] } }),
-  r('undoLastAction', [], 'undo_last_action', { userId: null }),
-  r('undoLastAction', [3], 'undo_last_action', { userId: 3 }),
-  r('redoLastAction', [null], 'redo_last_action', { userId: null }),
-  r('undoAction', ['X', 1], 'undo_action', { entityType: 'X', entityId: 1 }),
-  r('redoAction', ['X', 1], 'redo_action', { entityType: 'X', entityId: 1 }),
-  r('undoBatch', ['b1'], 'undo_batch', { batchId: 'b1' }),
-  r('redoBatch', ['b1'], 'redo_batch', { batchId: 'b1' }),
+  r('undoLastAction', [], 'undo_last_action', { userId: null }, { before: (s) => void passUndoCheck(s, 'undo_last_action', { entityType: 'X' }) }),
+  r('undoLastAction', [3], 'undo_last_action', { userId: 3 }, { before: (s) => void passUndoCheck(s, 'undo_last_action', { entityType: 'X' }) }),
+  r('redoLastAction', [null], 'redo_last_action', { userId: null }, { before: (s) => void passUndoCheck(s, 'redo_last_action', { entityType: 'X' }) }),
+  // An undo or redo names the change its view showed; the check's reads are scripted to pass.
+  r('undoAction', ['X', 1, NAMED_X], 'undo_action', { entityType: 'X', entityId: 1 }, { before: (s) => void passUndoCheck(s, 'undo_action', { entityType: 'X' }) }),
+  r('redoAction', ['X', 1, NAMED_X], 'redo_action', { entityType: 'X', entityId: 1 }, { before: (s) => void passUndoCheck(s, 'redo_action', { entityType: 'X' }) }),
+  r('undoBatch', ['b1', NAMED_X], 'undo_batch', { batchId: 'b1' }, { before: (s) => void passUndoCheck(s, 'undo_batch', { entityType: 'X', batchId: 'b1' }) }),
+  r('redoBatch', ['b1', NAMED_X], 'redo_batch', { batchId: 'b1' }, { before: (s) => void passUndoCheck(s, 'redo_batch', { entityType: 'X', batchId: 'b1' }) }),
 
   r('getPageConfig', ['t'], 'get_page_config', { tableId: 't' }),
   r('savePageConfig', ['t', { c: 1 }], 'save_page_config', { tableId: 't', request: { c: 1 } }),
@@ -240,7 +244,7 @@ const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'get
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 // The write path's own helpers, by which the pages follow a write: they send nothing themselves.
 // What the façade passes on from the write path sends no command of its own.
-const WRITE_PATH = Object.keys(writePath);
+const WRITE_PATH = [...Object.keys(writePath), ...Object.keys(undoCheck)];
 
 let server: TestServer;
 

@@ -7,6 +7,7 @@ import { loadServerApi } from '../../lib/server-api-entry';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { errorMessage, settle, until } from './helpers';
 import { signedInSuite } from './signed-in';
+import { passUndoCheck } from '../support/undo-check-script';
 
 const session = signedInSuite();
 const MS = '\\d+\\.\\d{2}ms';
@@ -243,7 +244,7 @@ describe('results', () => {
 
   it('undoAction turns a failure into an outcome and logs it', async () => {
     session.server.script('undo_action', { error: { code: 1, message: 'Nothing to undo' } }, { times: 1 });
-    expect(await api.undoAction('BANK_PAYMENT', 5)).toEqual({ success: false, message: 'Nothing to undo' });
+    expect(await api.undoAction('BANK_PAYMENT', 5, passUndoCheck(session.server, 'undo_action', { entityId: 5 }))).toEqual({ success: false, message: 'Nothing to undo' });
     expect(session.bridge.logLines('debug')).toContain('[Audit] Undoing last action for BANK_PAYMENT:5');
     expect(session.bridge.logLines('error')).toContain('[Audit] Undo failed for BANK_PAYMENT:5 {"error":"Nothing to undo"}');
   });
@@ -254,14 +255,14 @@ describe('results', () => {
     ['no result', null, { success: true }],
   ])('undoBatch with %s', async (_name, result, want) => {
     session.server.script('undo_batch', { result }, { times: 1 });
-    expect(await api.undoBatch('b1')).toEqual(want);
+    expect(await api.undoBatch('b1', passUndoCheck(session.server, 'undo_batch', { batchId: 'b1' }))).toEqual(want);
   });
 
   // A refusal in a successful frame is a refusal, whether or not the outcome keeps the result.
   it.each([
-    ['undoAction', () => api.undoAction('BANK_PAYMENT', 5), 'undo_action', 'Nothing to undo'],
-    ['redoAction', () => api.redoAction('BANK_PAYMENT', 5), 'redo_action', 'Nothing to redo'],
-    ['redoBatch', () => api.redoBatch('b1'), 'redo_batch', 'Nothing to redo'],
+    ['undoAction', () => api.undoAction('BANK_PAYMENT', 5, passUndoCheck(session.server, 'undo_action', { entityId: 5 })), 'undo_action', 'Nothing to undo'],
+    ['redoAction', () => api.redoAction('BANK_PAYMENT', 5, passUndoCheck(session.server, 'redo_action', { entityId: 5 })), 'redo_action', 'Nothing to redo'],
+    ['redoBatch', () => api.redoBatch('b1', passUndoCheck(session.server, 'redo_batch', { batchId: 'b1' })), 'redo_batch', 'Nothing to redo'],
   ] as const)('%s answered {success: false, message} is that refusal', async (_name, call, command, message) => {
     session.server.script(command, { result: { success: false, message } }, { times: 1 });
     expect(await call()).toEqual({ success: false, message });
@@ -269,7 +270,7 @@ describe('results', () => {
 
   it('redoAction drops the server result', async () => {
     session.server.script('redo_action', { result: { x: 1 } }, { times: 1 });
-    expect(await api.redoAction('X', 1)).toEqual({ success: true });
+    expect(await api.redoAction('X', 1, passUndoCheck(session.server, 'redo_action', { entityType: 'X' }))).toEqual({ success: true });
   });
 
   it.each([

@@ -18,6 +18,9 @@ import {
   type WriteUnknownError,
 } from '../../lib/api/write';
 import { ruleOf } from '../../lib/api/write-rules';
+import type { NamedChange } from '../../lib/api/undo-precondition';
+import { lastRedoableChange, lastUndoableChange } from '../../lib/undo-model';
+import type { AuditLogEntry } from '../../lib/api/types/audit';
 import { wsClient } from '../../lib/ws-client';
 import { settle, until } from './helpers';
 import { signedInSuite } from './signed-in';
@@ -29,7 +32,20 @@ const YEAR = new Date().getFullYear();
 
 type Params = Record<string, unknown>;
 type Server = typeof session.server;
-const sendAny = (command: string, params: Params) => send(command as CommandName, params as never);
+// An undo or redo names the change it acts on, as the view that offers it shows it.
+const NAMED = new WeakMap<object, NamedChange[]>();
+const sendAny = (command: string, params: Params) => send(command as CommandName, params as never, { named: NAMED.get(params) });
+async function naming(command: 'undo_action' | 'redo_action' | 'undo_batch' | 'redo_batch', params: Params): Promise<Params> {
+  if (command === 'undo_action' || command === 'redo_action') {
+    const log = (await sendAny('get_audit_logs', { entityType: params.entityType, entityId: params.entityId })) as AuditLogEntry[];
+    const target = (command === 'undo_action' ? lastUndoableChange : lastRedoableChange)(log);
+    NAMED.set(params, [{ entityType: String(params.entityType), entityId: params.entityId as number, changeId: target?.id ?? null }]);
+  } else {
+    const { logs } = (await sendAny('get_recent_activities', { limit: 200 })) as { logs: AuditLogEntry[] };
+    NAMED.set(params, logs.filter((e) => e.batchId === params.batchId && e.action !== 'UNDO' && e.action !== 'REDO').map((e) => ({ entityType: String(e.entityType), entityId: e.entityId as number, changeId: e.id })));
+  }
+  return params;
+}
 let n = 0;
 const next = () => ++n;
 // PINs are four digits and unique; the seeded users' lie below.
@@ -148,17 +164,17 @@ const FIXTURES: Partial<Record<CommandName, () => Promise<Params>>> = {
     await sendAny('undo_last_action', { userId: null });
     return { userId: null };
   },
-  undo_action: async () => ({ entityType: 'BANK_PAYMENT', entityId: (await payment()).id }),
+  undo_action: async () => naming('undo_action', { entityType: 'BANK_PAYMENT', entityId: (await payment()).id }),
   redo_action: async () => {
     const { id } = await payment();
-    await sendAny('undo_action', { entityType: 'BANK_PAYMENT', entityId: id });
-    return { entityType: 'BANK_PAYMENT', entityId: id };
+    await sendAny('undo_action', await naming('undo_action', { entityType: 'BANK_PAYMENT', entityId: id }));
+    return naming('redo_action', { entityType: 'BANK_PAYMENT', entityId: id });
   },
-  undo_batch: async () => ({ batchId: await batchOf() }),
+  undo_batch: async () => naming('undo_batch', { batchId: await batchOf() }),
   redo_batch: async () => {
     const batchId = await batchOf();
-    await sendAny('undo_batch', { batchId });
-    return { batchId };
+    await sendAny('undo_batch', await naming('undo_batch', { batchId }));
+    return naming('redo_batch', { batchId });
   },
 
   save_page_config: async () => ({ tableId: 'bank-payments', request: { allowSavingWithoutDocs: next() % 2 === 0, slNoConfig: { restartEveryYear: true } } }),

@@ -16,7 +16,7 @@ const h = vi.hoisted(() => ({
 vi.mock("@/lib/server-api", () => h.api);
 vi.mock("sonner", () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), success: vi.fn() }) }));
 
-import { CellHistoryPopover, HistoryUserContext, pageHistoryCache, RecordHistoryDialog } from "@/components/record-table/history";
+import { CellHistoryPopover, HistoryColumnsContext, HistoryUserContext, pageHistoryCache, RecordHistoryDialog } from "@/components/record-table/history";
 import type { FeedUser } from "@/lib/activity/labels";
 
 const ADMIN = { id: 1, name: "Admin", role: "ADMIN" };
@@ -71,6 +71,26 @@ describe("the record history says why Undo and Redo are not offered", () => {
   });
 });
 
+describe("the record history acts only on a change it shows whole", () => {
+  // A change partly in a column the user cannot see would take back what they were not shown.
+  it.each([
+    { case: "a change of a shown column", diff: { amount: { old: 1, new: 2 } }, off: false },
+    { case: "a change of a shown and a hidden column", diff: { amount: { old: 1, new: 2 }, favoredTo: { old: "a", new: "b" } }, off: true },
+  ])("$case: Undo off $off", async ({ diff, off }) => {
+    h.log = [change("Admin", 3, { diff })];
+    render(
+      <HistoryUserContext.Provider value={ADMIN}>
+        <RecordHistoryDialog entityType="BANK_PAYMENT" entityId="7" isOpen onOpenChange={() => {}} visibleFields={["amount"]} />
+      </HistoryUserContext.Provider>,
+    );
+    await screen.findByTitle("Undo last change");
+    await waitFor(() => expect(screen.queryByTestId("history-entry")).not.toBeNull());
+    const text = screen.queryByTestId("undo-off")?.textContent ?? "";
+    expect(text.includes("in a column you cannot see")).toBe(off);
+    expect(text).not.toContain("Favored To");
+  });
+});
+
 describe("the record history's Redo", () => {
   const undone = (who: string, minute: number) => change(who, minute, { isUndone: true });
   it.each([
@@ -83,6 +103,19 @@ describe("the record history's Redo", () => {
     { case: "a user, another's undone change with a change after it", user: CLERK, log: [change("Clerk", 3), undone("Admin", 2)], shown: true },
     { case: "a user, undo lines left aside", user: CLERK, log: [change("Clerk", 4, { action: "UNDO" }), undone("Admin", 2)], shown: false },
     { case: "an administrator, another user's change undone", user: ADMIN, log: [undone("Clerk", 2)], shown: true },
+    // A later change ends the redo of the changes undone before it: the clerk's amount, undone, then
+    // an administrator's description made and undone; only the description can be redone.
+    {
+      case: "a user, theirs undone before another's change, undone too",
+      user: CLERK,
+      log: [
+        change("Admin", 4, { action: "UNDO", diff: { description: { old: "b", new: "a" } } }),
+        change("Admin", 3, { isUndone: true, diff: { description: { old: "a", new: "b" } } }),
+        change("Clerk", 2, { action: "UNDO", diff: { amount: { old: 2, new: 1 } } }),
+        change("Clerk", 1, { isUndone: true, diff: { amount: { old: 1, new: 2 } } }),
+      ],
+      shown: false,
+    },
     { case: "a user not known yet", user: null, log: [change("Clerk", 2)], shown: false },
   ])("$case: shown $shown", async ({ user, log, shown }) => {
     expect((await buttonsShown(user, log)).redo).toBe(shown);
@@ -118,14 +151,16 @@ describe("a cell history's Undo", () => {
 
 describe("a cell history acts on its own field", () => {
   let record = 200;
-  async function openCell(field: string, log: readonly unknown[], user: FeedUser = ADMIN) {
+  async function openCell(field: string, log: readonly unknown[], user: FeedUser = ADMIN, columns: string[] | null = null) {
     const id = String(++record);
     h.log = [...log];
     render(
       <HistoryUserContext.Provider value={user}>
-        <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
-          <span>cell</span>
-        </CellHistoryPopover>
+        <HistoryColumnsContext.Provider value={columns}>
+          <CellHistoryPopover entityType="BANK_PAYMENT" entityId={id} field={field}>
+            <span>cell</span>
+          </CellHistoryPopover>
+        </HistoryColumnsContext.Provider>
       </HistoryUserContext.Provider>,
     );
     await screen.findByTestId("history-icon");
@@ -155,6 +190,24 @@ describe("a cell history acts on its own field", () => {
     await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
     expect(h.api.undoAction).toHaveBeenCalledTimes(undo === "on" ? 1 : 0);
     h.api.undoAction.mockClear();
+  });
+
+  // A change of two fields is not this field's alone: its Undo would take back what the cell does
+  // not show. A user who may not see a column is never told its name.
+  it.each([
+    { case: "the latest change is to this field and another together", user: ADMIN, columns: null, log: [change("Admin", 3, { diff: { amount: { old: 640, new: 910 }, description: { old: "a", new: "b" } } })], off: "the record's latest change is to this field and Description together", hidden: [] },
+    { case: "a clerk who may not see the field changed latest", user: CLERK, columns: ["amount"], log: [described("Clerk", 3), change("Clerk", 2)], off: "the record's latest change is to another field, not this field", hidden: ["Description"] },
+    { case: "a clerk who may not see the other field changed with this one", user: CLERK, columns: ["amount"], log: [change("Clerk", 3, { diff: { amount: { old: 1, new: 2 }, favoredTo: { old: "Hidden Party", new: "Other" } } })], off: "the record's latest change is to this field and other fields together", hidden: ["Favored To", "Hidden Party"] },
+  ])("$case: Undo is off, with the reason", async ({ user, columns, log, off, hidden }) => {
+    await openCell("amount", log, user, columns);
+    const text = screen.getByTestId("undo-off").textContent ?? "";
+    expect(text).toContain(off);
+    for (const word of hidden) expect(text).not.toContain(word);
+    const button = screen.getByRole("button", { name: "Undo last change" }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    fireEvent.click(button);
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(h.api.undoAction).not.toHaveBeenCalled();
   });
 
   it("reads its record's log again after a reconnection, whose pushes were lost", async () => {

@@ -13,6 +13,8 @@ import { History, Loader2, Redo2, Undo2 } from "lucide-react";
 import {
   startTransition,
   useCallback,
+  useContext,
+  useMemo,
   useEffect,
   useRef,
   useState,
@@ -25,13 +27,13 @@ import { Button } from "@/components/ui/button";
 import { Popover, PopoverAnchor, PopoverContent } from "@/components/ui/popover";
 import { HISTORY_EXCLUDED_FIELDS } from "@/lib/format";
 import { targetIn, type UndoKind } from "@/lib/activity/undo-check";
-import { entriesOfField, diffOf, entryTime, fieldKeyLabel, historyFieldOf } from "@/lib/records/history-entries";
+import { entriesOfField, diffOf, entryTime, fieldKeyLabel, historyFieldOf, visibleHistoryFields } from "@/lib/records/history-entries";
 import type { AuditLogEntry, Id } from "@/lib/server-api";
 
 import { useHistoriesOff, useTableHistories } from "../histories-off";
 import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
-import { notTheirsText, useMayRedoLast, useMayUndoLast, whoseText } from "./history-user";
+import { HistoryColumnsContext, notTheirsText, useMayRedoLast, useMayUndoLast, whoseText } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
 import { useUndoRedo } from "./use-undo-redo";
 
@@ -194,11 +196,14 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
   const [all, setAll] = useState<AuditLogEntry[] | null>(null);
   const allRef = useRef(all);
   allRef.current = all;
+  const columns = useContext(HistoryColumnsContext);
+  const visible = useMemo(() => visibleHistoryFields(columns), [columns]);
+  // Only a change of this field alone: the cell shows no other field's part of it.
   const shownTarget = useCallback((which: UndoKind) => {
     const target = targetIn(which, allRef.current ?? []);
-    return target && changesField(target, key) ? target : null;
+    return target && changesOnly(target, key) ? target : null;
   }, [key]);
-  const { busy, undo, redo } = useUndoRedo("cell history", entityType, entityId, shownTarget, afterChange, afterChange);
+  const { busy, undo, redo } = useUndoRedo("cell history", entityType, entityId, shownTarget, afterChange, afterChange, key, visible);
   useEffect(() => {
     let live = true;
     pageHistoryCache.load(entityType, entityId).then(
@@ -211,8 +216,8 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
   }, [entityType, entityId, log]);
   const mayUndo = useMayUndoLast(all);
   const mayRedo = useMayRedoLast(all);
-  const undoOff = all && offReason(all, "undo", key, mayUndo);
-  const redoOff = all && offReason(all, "redo", key, mayRedo);
+  const undoOff = all && offReason(all, "undo", key, mayUndo, visible);
+  const redoOff = all && offReason(all, "redo", key, mayRedo, visible);
   return (
     <Popover open onOpenChange={onOpenChange}>
       <PopoverAnchor virtualRef={anchor as RefObject<HTMLDivElement>} />
@@ -269,20 +274,28 @@ function HistoryPopover({ anchor, onOpenChange, enter, leave, entityType, entity
 }
 
 const changesField = (entry: AuditLogEntry, field: string) => Boolean(diffOf(entry)?.[field]);
+const changesOnly = (entry: AuditLogEntry, field: string) => {
+  const fields = Object.keys(diffOf(entry) ?? {});
+  return fields.length === 1 && fields[0] === field;
+};
 
 /**
  * Why Undo (Redo) is off in a field's history: the record's change it would act on is another
  * field's, or another user's that this user may not act on: they are told whose it is, as the
  * record's history offers them nothing either.
  */
-function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string, mayAct: boolean): string | null {
+function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string, mayAct: boolean, visible: ReadonlySet<string> | null): string | null {
   const target = targetIn(which, all);
   if (!target) return null;
   const onField = changesField(target, field);
-  if (mayAct && onField) return null;
-  const fields = Object.keys(diffOf(target) ?? {}).map((f) => fieldKeyLabel(f).replace(/:$/, ""));
-  const what = fields.length > 0 ? fields.join(", ") : "another field";
+  const alone = changesOnly(target, field);
+  if (mayAct && alone) return null;
+  // Only columns the user may see are named.
+  const others = Object.keys(diffOf(target) ?? {}).filter((f) => f !== field && (!visible || visible.has(f)));
+  const names = others.map((f) => fieldKeyLabel(f).replace(/:$/, ""));
+  const what = names.length > 0 ? names.join(", ") : "another field";
   const off = `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change`;
+  if (mayAct && onField) return `${off} is to this field and ${names.length > 0 ? names.join(", ") : "other fields"} together. Use the record's history.`;
   if (mayAct) return `${off} is to ${what}, not this field. Use the record's history.`;
   if (onField) return notTheirsText(which, target);
   return `${off} is ${whoseText(target)}, to ${what}, not this field.`;

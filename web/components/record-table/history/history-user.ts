@@ -11,6 +11,9 @@ import type { AuditLogEntry } from "@/lib/server-api";
 /** The signed-in user; null while not known. Without a provider nothing is limited. */
 export const HistoryUserContext = createContext<FeedUser | null | undefined>(undefined);
 
+/** The columns the user may see, where the table limits them: a history names no other field. */
+export const HistoryColumnsContext = createContext<readonly string[] | null | undefined>(undefined);
+
 const authorOf = (e: AuditLogEntry) => ({ changedBy: typeof e.changedBy === "string" ? e.changedBy : null, userId: e.userId });
 
 /** Whether to offer Undo of the record whose log is `entries` (null: not read yet). */

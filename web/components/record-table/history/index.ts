@@ -1,4 +1,4 @@
 export { CellHistoryPopover, type CellHistoryPopoverProps } from "./cell-history-popover";
 export { RecordHistoryDialog, type RecordHistoryDialogProps } from "./record-history-dialog";
 export { pageHistoryCache } from "./page-history-cache";
-export { HistoryUserContext } from "./history-user";
+export { HistoryColumnsContext, HistoryUserContext } from "./history-user";

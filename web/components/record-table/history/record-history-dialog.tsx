@@ -92,9 +92,9 @@ export function RecordHistoryDialog({
   visibleRef.current = visible;
   const shownTarget = useCallback((which: UndoKind) => {
     const target = targetIn(which, entriesRef.current);
-    return target && isEntryVisible(target, visibleRef.current) ? target : null;
+    return target && wholeShown(target, visibleRef.current) ? target : null;
   }, []);
-  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load);
+  const { busy, undo, redo } = useUndoRedo("record history", entityType, entityId, shownTarget, load, load, undefined, visible);
   const mayUndo = useMayUndoLast(entries);
   const mayRedo = useMayRedoLast(entries);
   const undoOff = useNotTheirsReason(entries, "undo") ?? offReason(entries, "undo", visible);
@@ -174,9 +174,12 @@ export function RecordHistoryDialog({
   );
 }
 
+// A change acted on from here is one the timeline shows whole: none of its fields in a column the user cannot see.
+const wholeShown = (entry: AuditLogEntry, visible: ReadonlySet<string> | null) => !visible || Object.keys(diffOf(entry) ?? {}).every((f) => visible.has(f));
+
 /** Why Undo (Redo) is off here: the change it would act on lies in columns this user cannot see. */
 function offReason(entries: readonly AuditLogEntry[], which: UndoKind, visible: ReadonlySet<string> | null): string | null {
   const target = targetIn(which, entries);
-  if (!target || isEntryVisible(target, visible)) return null;
+  if (!target || wholeShown(target, visible)) return null;
   return `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change is in a column you cannot see.`;
 }

@@ -6,7 +6,7 @@ import { useCallback, useState } from "react";
 import { toast } from "sonner";
 
 import { runShownUndo } from "@/components/activity/shown-undo";
-import type { UndoKind, UndoPlace } from "@/lib/activity/undo-check";
+import type { ShownTarget, UndoKind, UndoPlace } from "@/lib/activity/undo-check";
 import { EVENTS } from "@/lib/constants";
 import { redoAction, undoAction, type AuditLogEntry, type Id } from "@/lib/server-api";
 
@@ -18,8 +18,20 @@ export function useUndoRedo(
   shownTarget: (which: UndoKind) => AuditLogEntry | null | undefined,
   onDone: () => void,
   reread: () => void,
+  /** A cell's field: the press acts only on a change of that field alone. */
+  onlyField?: string,
+  /** The fields of the columns the user may see, for the words of a refusal. */
+  visible?: ReadonlySet<string> | null,
 ) {
   const [busy, setBusy] = useState(false);
+  const shownOf = useCallback(
+    (which: UndoKind): ShownTarget[] => {
+      const target = shownTarget(which);
+      if (!target) return [];
+      return [{ entityType, entityId, changeId: target.id ?? null, ...(onlyField === undefined ? {} : { fields: [onlyField] }) }];
+    },
+    [entityType, entityId, shownTarget, onlyField],
+  );
   const run = useCallback(
     async (which: UndoKind) => {
       setBusy(true);
@@ -27,8 +39,8 @@ export function useUndoRedo(
         await runShownUndo({
           place,
           which,
-          shown: [{ entityType, entityId, changeId: shownTarget(which)?.id ?? null }],
-          send: () => (which === "undo" ? undoAction : redoAction)(entityType, entityId),
+          shown: shownOf(which),
+          send: (shown) => (which === "undo" ? undoAction : redoAction)(entityType, entityId, shown),
           reread,
           done: () => {
             toast.success(which === "undo" ? "Action undone" : "Action redone");
@@ -36,12 +48,13 @@ export function useUndoRedo(
             onDone();
           },
           failText: which === "undo" ? "Failed to undo" : "Failed to redo",
+          visible,
         });
       } finally {
         setBusy(false);
       }
     },
-    [place, entityType, entityId, shownTarget, onDone, reread],
+    [place, entityType, entityId, shownOf, onDone, reread, visible],
   );
   return { busy, undo: () => run("undo"), redo: () => run("redo") };
 }

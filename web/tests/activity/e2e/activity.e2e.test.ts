@@ -194,9 +194,9 @@ describe("activity feed and undo", () => {
     });
     await p.locator("#probe").focus();
     for (let i = 0; i < 3; i++) await p.keyboard.press("Control+z");
-    // Each press reads the batch's three logs before it may send; once all have, whatever they
-    // sent is at the server, and the first undo is still unanswered.
-    await expect.poll(() => received("get_audit_logs").length).toBeGreaterThanOrEqual(9);
+    // The first press's check reads the batch's three logs before it may send; the later presses
+    // find it out and send nothing, not even a read. The first undo is still unanswered.
+    await expect.poll(() => received("get_audit_logs").length).toBeGreaterThanOrEqual(3);
     await expect.poll(() => received("undo_last_action").length).toBe(1);
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);

@@ -151,14 +151,15 @@ describe("undo and redo keys", () => {
     expect(countStored([id])).toBe(store === "now" ? 1 : 0);
     // Connected again after the drop (the page's clock runs the reconnection's wait).
     if (drop) await connectedAgain(p, suite.server, auths);
-    // A second Ctrl+Z while it is unknown would undo the payment's create.
+    // A second Ctrl+Z while it is unknown would undo the payment's create: the write path holds it
+    // before its check reads anything. Sent again it would not repeat this undo but undo the create
+    // before it: it is never offered.
     const reads = received("get_undoable_actions").length;
     await p.keyboard.press("Control+z");
-    await expect.poll(() => received("get_undoable_actions").length).toBeGreaterThan(reads);
+    await toast(p, UNDO_NOT_AGAIN).waitFor();
     await receivedSoFar(suite.server);
     expect(received("undo_last_action")).toHaveLength(1);
-    // Sent again it would not repeat this undo but undo the create before it: it is never offered.
-    await toast(p, UNDO_NOT_AGAIN).waitFor();
+    expect(received("get_undoable_actions")).toHaveLength(reads);
     expect(await p.getByRole("button", { name: "Allow sending again" }).count()).toBe(0);
     await settle(p, release);
     await expect.poll(() => logged(p, '[GlobalUndoRedo] Undid: {"entityType":"BANK_PAYMENT","action":"DELETE"')).toBe(true);

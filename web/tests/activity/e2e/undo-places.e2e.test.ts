@@ -82,7 +82,7 @@ interface Driver {
   command(which: UndoKind, made: Made): [string, (params: Record<string, unknown>) => boolean];
   /** The view shows what the server holds now. */
   showsStored(p: Page, made: Made, which: UndoKind, since: Since): Promise<boolean>;
-  doneText(which: UndoKind): string;
+  doneText(which: UndoKind, made: Made): string;
 }
 
 // One record with an update of its amount: created at 640, then 700.
@@ -95,12 +95,12 @@ async function updated(admin: Conn, which: UndoKind): Promise<Made> {
   return { ids: [id], label, update };
 }
 
-// Two payments made together by Auto add from two statement lines: one batch of creates. For a
-// redo, the batch is undone already.
-async function autoAdded(admin: Conn, which: UndoKind): Promise<Made> {
+// Payments made together by Auto add from as many statement lines (two, unless said): one batch of
+// creates. For a redo, the batch is undone already.
+async function autoAdded(admin: Conn, which: UndoKind, size = 2): Promise<Made> {
   const label = `Undo batch ${++serial}`;
   const day = `${YEAR}-01-15T00:00:00.000Z`;
-  const rows = [1, 2].map((i) => ({ date: day, valueDate: day, txnType: "Debit", description: `TRANSFER ${label} ${i}`, chequeNo: null, debit: 600 + i, credit: null, balance: 1 }));
+  const rows = Array.from({ length: size }, (_, i) => i + 1).map((i) => ({ date: day, valueDate: day, txnType: "Debit", description: `TRANSFER ${label} ${i}`, chequeNo: null, debit: 600 + i, credit: null, balance: 1 }));
   const { added } = ok(await admin.call("import_bank_statement", { rows, sourceFile: `batch-${serial}.xlsx`, fileData: [1], meta: {} }));
   const adds = (added as { id: unknown }[]).map((l) => ({ statementId: l.id, bucket: "BP_TT", favouredTo: "City Power", ref: null, bankRef: null }));
   const done = ok(await admin.call("confirm_auto_add", { adds, ignoredStatementIds: [], unignoredStatementIds: [] }));
@@ -145,7 +145,10 @@ const historyDialog = (p: Page) => p.getByTestId("record-history");
 const amountCell = (p: Page, made: Made) => p.locator(`tr[data-row-id="${made.ids[0]}"] td[data-column-id="amount"] [data-history-cell]`);
 const popover = (p: Page) => p.getByTestId("cell-history");
 
-const DRIVERS: Record<UndoPlace, Driver> = {
+// The confirmation's toast and the document viewer take the same check in the write path; their
+// histories are generated at the model level (undo-histories), as their pages cost more to open.
+const WITHOUT_DRIVER = ["confirm toast", "document viewer"] as const;
+const DRIVERS: Record<Exclude<UndoPlace, (typeof WITHOUT_DRIVER)[number]>, Driver> = {
   "feed row": {
     make: updated,
     async open(page, made) {
@@ -165,11 +168,16 @@ const DRIVERS: Record<UndoPlace, Driver> = {
     doneText: actionDone,
   },
   "batch row": {
-    // A batch of creates can be undone while its records stand; a batch of deletes, undone, can be redone while they do.
-    make: (admin, which) => (which === "undo" ? autoAdded(admin, which) : deletedTogether(admin, which)),
+    // A batch of creates can be undone while its records stand; a batch of deletes, undone, can be
+    // redone while they do. The creates are more than the feed's first page lists: another user's
+    // change of one it does not list still keeps the Undo All back.
+    make: (admin, which) => (which === "undo" ? autoAdded(admin, which, 35) : deletedTogether(admin, which)),
     async open(page, made, which) {
       const p = await openFeed(page);
-      await feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`).getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).waitFor();
+      const group = feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`);
+      await group.getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).waitFor();
+      // The feed's first page lists only part of a large batch.
+      if (made.ids.length > 30) expect(await group.locator('[data-slot="batch-text"]').textContent()).not.toContain(String(made.ids.length));
       return p;
     },
     async press(p, made, which) {
@@ -181,7 +189,7 @@ const DRIVERS: Record<UndoPlace, Driver> = {
       const group = feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`);
       return (await group.getByRole("button", { name: undone ? "Redo All" : "Undo All" }).count()) === 1;
     },
-    doneText: (which) => (which === "undo" ? "Batch undone (2 reverted)" : "Batch redone (2 restored)"),
+    doneText: (which, made) => (which === "undo" ? `Batch undone (${made.ids.length} reverted)` : `Batch redone (${made.ids.length} restored)`),
   },
   ...keyDriver("Ctrl+Z", "Control+z"),
   ...keyDriver("Ctrl+Y", "Control+y"),
@@ -263,7 +271,7 @@ const SINCE: Record<(typeof UNDO_PLACES)[UndoPlace]["acts"], Since[]> = {
 // records no one changed.
 const nothingLeft = (place: UndoPlace, which: UndoKind, since: Since) => place === "Ctrl+Y" && which === "redo" && (since === "same field" || since === "other field");
 
-const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).flatMap((place) =>
+const ROWS = (Object.keys(UNDO_PLACES) as UndoPlace[]).filter((p): p is keyof typeof DRIVERS => !(WITHOUT_DRIVER as readonly string[]).includes(p)).flatMap((place) =>
   UNDO_PLACES[place].offers.flatMap((which: UndoKind) =>
     SINCE[UNDO_PLACES[place].acts].map((since) => ({
         place,
@@ -314,7 +322,7 @@ describe("Undo and Redo act only on the change the view shows", () => {
       const shown = made.update ?? logOf(made.ids[0]).find((e) => e.batchId === made.batchId && e.action !== "UNDO" && e.action !== "REDO")!;
       const linesBefore = made.ids.map((id) => logOf(id).length);
       await drive.press(p, made, which);
-      await toast(p, drive.doneText(which)).waitFor();
+      await toast(p, drive.doneText(which, made)).waitFor();
       expect(sent(command, ofRow)).toBe(1);
       // Every record of the change took it, with one more log line each.
       for (const [i, id] of made.ids.entries()) {

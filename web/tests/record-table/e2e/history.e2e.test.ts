@@ -128,8 +128,8 @@ describe("cell history", () => {
     await clerk.getByRole("button", { name: "Undo last change" }).click();
     await clerk.getByText("Only an administrator can undo or redo another user's change").waitFor();
     await settle(clerk);
-    // Only the undo's own check of the log and the write path's note of the change it acts on.
-    expect(requestsFor(ids[0])).toBe(before + 2);
+    // Only the write path's check of the log, which is also its note of the change it acts on.
+    expect(requestsFor(ids[0])).toBe(before + 1);
   });
 
   it("a failed reload is one toast for the record's cells, and the cells keep what they showed", async () => {
@@ -227,6 +227,10 @@ describe("documents and the activity feed in the history views", () => {
     await page.getByText("Action undone").waitFor();
     expect(await refreshes()).toBe(1);
     await page.mouse.move(900, 700);
+    // The log now shows the change undone, so that the dialog's Redo names it.
+    const undoLine = { id: "d1-undo", action: "UNDO", diff: { documents: { old: docsChange.diff.documents.new, new: docsChange.diff.documents.old } }, createdAt: "2024-01-10T12:00:00" };
+    suite.server.clearScripts("get_audit_logs");
+    suite.server.script("get_audit_logs", { result: [undoLine, ...LOG, { ...docsChange, isUndone: true }, ...updates] });
 
     // The view density's zoom: the dialog still takes at most 80 % of the window.
     await page.evaluate(() => {
