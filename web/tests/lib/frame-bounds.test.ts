@@ -1,5 +1,6 @@
 // The pass that counts a frame's values and nesting before it is parsed: what it counts, what it
 // leaves out (names, text inside strings), where it refuses, and the top-level id it reads.
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 
 import { MAX_FRAME_DEPTH, MAX_FRAME_VALUES, TOO_DEEP, TOO_MANY_VALUES, frameRefusal, scanFrame, scannedId } from '../../lib/ws/frame-bounds';
@@ -23,6 +24,23 @@ describe('values and nesting of a frame', () => {
   ])('$name', ({ text, values, depth }) => {
     expect(scanFrame(text)).toMatchObject({ values, depth });
   });
+});
+
+// The counts of a built value, to hold the pass to: every value once, names not at all.
+function built(v: unknown): { values: number; depth: number } {
+  if (v === null || typeof v !== 'object') return { values: 1, depth: 0 };
+  const inner = (Array.isArray(v) ? v : Object.values(v)).map(built);
+  return { values: 1 + inner.reduce((n, c) => n + c.values, 0), depth: 1 + Math.max(0, ...inner.map((c) => c.depth)) };
+}
+
+it('counts what JSON.parse builds, however the text is spaced and its strings escaped', () => {
+  fc.assert(
+    fc.property(fc.jsonValue({ maxDepth: 6 }), fc.constantFrom(undefined, 1, '\t', ' \r\n'), (value, space) => {
+      const text = JSON.stringify(value, null, space);
+      expect(scanFrame(text)).toMatchObject(built(JSON.parse(text)));
+    }),
+    { seed: 82, numRuns: 300 },
+  );
 });
 
 describe('the bounds', () => {
