@@ -5,6 +5,10 @@
 
 // Values a frame may hold, the frame itself counted (keys are not values).
 export const MAX_FRAME_VALUES = 200_000;
+// A reply carries what the page asked for (a year's records or statement lines, some 25
+// characters a value), so it may hold more values while they average at least this many
+// characters each: what building it costs then stays a small multiple of its size.
+export const MIN_REPLY_CHARS_PER_VALUE = 12;
 // Arrays and objects open at once, the outermost counted: walking a value recurses per level.
 export const MAX_FRAME_DEPTH = 128;
 
@@ -33,6 +37,19 @@ const blank = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x0
 const endsWord = (c: number) =>
   blank(c) || c === COMMA || c === COLON || c === QUOTE || c === OPEN_BRACE || c === OPEN_BRACKET || c === CLOSE_BRACE || c === CLOSE_BRACKET;
 
+// Past the quote that closes the string opened at `open` (the text's end when none does). The
+// next quote is searched for natively, as most of a record's text lies in strings; it closes the
+// string unless an odd run of backslashes stands before it.
+function stringEnd(text: string, open: number): number {
+  for (let q = open; ; ) {
+    q = text.indexOf('"', q + 1);
+    if (q < 0) return text.length;
+    let b = q - 1;
+    while (text.charCodeAt(b) === BACKSLASH) b--;
+    if ((q - 1 - b) % 2 === 0) return q + 1;
+  }
+}
+
 /** Counts the values and nesting of a frame's text without building anything; the text is not checked otherwise. */
 export function scanFrame(text: string): FrameScan {
   const n = text.length;
@@ -49,12 +66,7 @@ export function scanFrame(text: string): FrameScan {
     const c = text.charCodeAt(i);
     if (c === QUOTE) {
       const from = i;
-      for (i++; i < n; i++) {
-        const d = text.charCodeAt(i);
-        if (d === QUOTE) break;
-        if (d === BACKSLASH) i++;
-      }
-      i++;
+      i = stringEnd(text, i);
       // A string followed by ":" is a member's name, not a value.
       let j = i;
       while (j < n && blank(text.charCodeAt(j))) j++;
@@ -98,11 +110,12 @@ export function scanFrame(text: string): FrameScan {
   return { values, depth: deepest, idAt };
 }
 
-/** Why a frame is refused before it is parsed ("has more than 200000 elements"), or null. */
-export function frameRefusal(scan: FrameScan): string | null {
+/** Why a frame of `length` characters is refused before it is parsed ("has more than 200000 elements"), or null. */
+export function frameRefusal(scan: FrameScan, length: number, reply = false): string | null {
   if (scan.depth > MAX_FRAME_DEPTH) return TOO_DEEP;
-  if (scan.values > MAX_FRAME_VALUES) return TOO_MANY_VALUES;
-  return null;
+  if (scan.values <= MAX_FRAME_VALUES) return null;
+  if (reply && length >= scan.values * MIN_REPLY_CHARS_PER_VALUE) return null;
+  return TOO_MANY_VALUES;
 }
 
 /** The top-level id the scan found, read from the text: one short string, however large the frame. */

@@ -192,10 +192,12 @@ export class PendingRequests {
   // as one whose answer could not be read, anything else is dropped with one line.
   private refused(text: string): boolean {
     const scan = scanFrame(text);
-    const why = frameRefusal(scan);
-    if (why === null) return false;
+    // Within the bounds even of a reply: whose frame it is need not be read.
+    if (frameRefusal(scan, text.length, true) === null) return false;
     const id = scannedId(text, scan);
     const pending = id === null ? undefined : this.waiting.get(id);
+    const why = frameRefusal(scan, text.length, id !== null && (pending !== undefined || this.late.has(id)));
+    if (why === null) return false;
     if (id !== null && pending) {
       stopTimers(pending);
       this.waiting.delete(id);
@@ -203,7 +205,7 @@ export class PendingRequests {
     } else if (id !== null && this.late.has(id)) {
       this.endLate(id, null);
     }
-    AppLogger.warn(`[WSClient] Dropped ${pending ? `reply (id=${id})` : 'message'} that ${why} (${text.length} characters)`);
+    AppLogger.warn(`[WSClient] Dropped ${pending ? `reply (id=${id})` : 'message'} that ${why} (${scan.values} values in ${text.length} characters)`);
     return true;
   }
 

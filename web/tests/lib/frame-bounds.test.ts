@@ -43,19 +43,25 @@ it('counts what JSON.parse builds, however the text is spaced and its strings es
   );
 });
 
+// A list of `n` records of three values each, 41 characters a record.
+const records = (n: number) => `[${Array(n).fill('{"amount":1234.56,"party":"Gulf Trading"}').join(',')}]`;
+
 describe('the bounds', () => {
   it.each([
-    { name: 'wide at the bound', text: wide(MAX_FRAME_VALUES - 1), why: null },
-    { name: 'wide one past the bound', text: wide(MAX_FRAME_VALUES), why: TOO_MANY_VALUES },
-    { name: 'wide push one past the bound', text: `{"event":"DATA_CHANGED","data":${wide(MAX_FRAME_VALUES - 2)}}`, why: TOO_MANY_VALUES },
-    { name: 'a long string is one value', text: `["${'{},'.repeat(MAX_FRAME_VALUES)}"]`, why: null },
-    { name: 'names do not count toward the bound', text: `{${Array.from({ length: MAX_FRAME_VALUES - 1 }, (_, i) => `"k${i}":0`).join(',')}}`, why: null },
-    { name: 'nested to the limit', text: nested(MAX_FRAME_DEPTH), why: null },
-    { name: 'nested one past the limit', text: nested(MAX_FRAME_DEPTH + 1), why: TOO_DEEP },
-    { name: 'brackets in a string do not nest', text: `${nested(MAX_FRAME_DEPTH - 1).slice(0, MAX_FRAME_DEPTH - 1)}["[[[[{{{{"]${']'.repeat(MAX_FRAME_DEPTH - 1)}`, why: null },
-    { name: 'deep and wide: deep is told', text: `[${nested(MAX_FRAME_DEPTH)},${wide(MAX_FRAME_VALUES)}]`, why: TOO_DEEP },
-  ])('$name', ({ text, why }) => {
-    expect(frameRefusal(scanFrame(text))).toBe(why);
+    { name: 'wide at the bound', text: wide(MAX_FRAME_VALUES - 1), push: null, reply: null },
+    { name: 'wide one past the bound', text: wide(MAX_FRAME_VALUES), push: TOO_MANY_VALUES, reply: TOO_MANY_VALUES },
+    { name: 'wide push one past the bound', text: `{"event":"DATA_CHANGED","data":${wide(MAX_FRAME_VALUES - 2)}}`, push: TOO_MANY_VALUES, reply: TOO_MANY_VALUES },
+    { name: 'a long string is one value', text: `["${'{},'.repeat(MAX_FRAME_VALUES)}"]`, push: null, reply: null },
+    { name: 'names do not count toward the bound', text: `{${Array.from({ length: MAX_FRAME_VALUES - 1 }, (_, i) => `"k${i}":0`).join(',')}}`, push: null, reply: null },
+    { name: 'records past the bound: a reply of them is read, a push refused', text: records(70_000), push: TOO_MANY_VALUES, reply: null },
+    { name: 'past the bound under 12 characters a value', text: `[${Array(70_000).fill('{"amount":1234.56,"party":"Gulf"}').join(',')}]`, push: TOO_MANY_VALUES, reply: TOO_MANY_VALUES },
+    { name: 'nested to the limit', text: nested(MAX_FRAME_DEPTH), push: null, reply: null },
+    { name: 'nested one past the limit', text: nested(MAX_FRAME_DEPTH + 1), push: TOO_DEEP, reply: TOO_DEEP },
+    { name: 'brackets in a string do not nest', text: `${'['.repeat(MAX_FRAME_DEPTH - 1)}["[[[[{{{{"]${']'.repeat(MAX_FRAME_DEPTH - 1)}`, push: null, reply: null },
+    { name: 'deep and wide: deep is told', text: `[${nested(MAX_FRAME_DEPTH + 1)},${wide(MAX_FRAME_VALUES)}]`, push: TOO_DEEP, reply: TOO_DEEP },
+  ])('$name', ({ text, push, reply }) => {
+    const scan = scanFrame(text);
+    expect([frameRefusal(scan, text.length), frameRefusal(scan, text.length, true)]).toEqual([push, reply]);
   });
 
   it('the texts are those of the native half', () => {

@@ -424,9 +424,9 @@ describe('commands, replies and pushes', () => {
   const deepValue = `${'['.repeat(129)}${']'.repeat(129)}`;
 
   it.each([
-    ['too many elements', wideValue, 'has more than 200000 elements'],
-    ['nested too deep', deepValue, 'nested deeper than 128 levels'],
-  ])('a push with %s dispatches nothing, is logged in one short line, and the socket stays open', async (_n, data, why) => {
+    ['too many elements', wideValue, 200_003, 'has more than 200000 elements'],
+    ['nested too deep', deepValue, 131, 'nested deeper than 128 levels'],
+  ])('a push with %s dispatches nothing, is logged in one short line, and the socket stays open', async (_n, data, values, why) => {
     const seen = watchEvents('DATA_CHANGED');
     const c = client();
     await c.connect(server.wsUrl);
@@ -435,7 +435,7 @@ describe('commands, replies and pushes', () => {
     server.push('DATA_CHANGED', 'after');
     await until(() => seen.length > 0);
     expect(seen).toEqual(['after']);
-    expect(bridge.logLines('warn')).toEqual([`[WSClient] Dropped message that ${why} (${text.length} characters)`]);
+    expect(bridge.logLines('warn')).toEqual([`[WSClient] Dropped message that ${why} (${values} values in ${text.length} characters)`]);
     expect(await c.sendCommand('check_admin', {})).toBe(true);
   });
 
@@ -454,6 +454,15 @@ describe('commands, replies and pushes', () => {
     expect(bridge.logLines('warn')).toHaveLength(1);
     expect(bridge.logLines('warn')[0]).toMatch(new RegExp(`^\\[WSClient\\] Dropped reply \\(id=${req.id}\\) that `));
     expect(await c.sendCommand('check_admin', {})).toBe(true);
+  });
+
+  it('a reply past that bound whose values are as large as records are is read whole', async () => {
+    const rows = Array.from({ length: 70_000 }, (_, i) => ({ amount: i + 0.5, party: 'Gulf Trading' }));
+    server.script('check_admin', { frame: { id: '$ID', status: 'success', result: rows } }, { times: 1 });
+    const c = client();
+    await c.connect(server.wsUrl);
+    expect(await c.sendCommand('check_admin', {})).toEqual(rows);
+    expect(bridge.logLines('warn')).toEqual([]);
   });
 
   it.each([
