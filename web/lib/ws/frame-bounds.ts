@@ -1,7 +1,7 @@
 // The bounds a server frame is held to before JSON.parse builds it: a frame of N bytes may hold
 // N/3 values ("[{},{},...]"), and building millions of them costs the page far more than N, so
-// one linear pass that builds nothing counts the values and the nesting first. The same bounds
-// hold in the native half.
+// one linear pass that builds nothing counts the values and the nesting first. The native half
+// holds the frames it reads to the same bounds; only a reply here may be wider (see below).
 
 // Values a frame may hold, the frame itself counted (keys are not values).
 export const MAX_FRAME_VALUES = 200_000;
