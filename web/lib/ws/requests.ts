@@ -3,6 +3,7 @@
 import { AppLogger } from '../logger';
 
 import { frameText } from './frame';
+import { frameRefusal, scanFrame, scannedId } from './frame-bounds';
 import type { ServerSocket } from './socket';
 
 export interface ReplyFrame {
@@ -46,9 +47,10 @@ export type LateReply = Promise<ReplyFrame | null>;
 // what it answers tells a caller whether a change it made is stored.
 export const LATE_REPLY_MS = 5 * 60_000;
 
-// A request that went out and got no answer (the socket closed, or the wait ran out): the server
-// may have carried it out. One refused before it was sent is a plain Error. `late` is there when
-// the wait ran out on a socket still open: the reply may still come.
+// A request that went out and got no answer it can read (the socket closed, the wait ran out, or
+// the reply was too large to build): the server may have carried it out. One refused before it
+// was sent is a plain Error. `late` is there when the wait ran out on a socket still open: the
+// reply may still come.
 export class UnansweredError extends Error {
   late?: LateReply;
 }
@@ -186,11 +188,33 @@ export class PendingRequests {
     for (const id of [...this.late.keys()]) this.endLate(id, null);
   }
 
+  // A frame too wide or too deep to build is never parsed: a reply to a waiting request fails it,
+  // as one whose answer could not be read, anything else is dropped with one line.
+  private refused(text: string): boolean {
+    const scan = scanFrame(text);
+    // Within the bounds even of a reply: whose frame it is need not be read.
+    if (frameRefusal(scan, text.length, true) === null) return false;
+    const id = scannedId(text, scan);
+    const pending = id === null ? undefined : this.waiting.get(id);
+    const why = frameRefusal(scan, text.length, id !== null && (pending !== undefined || this.late.has(id)));
+    if (why === null) return false;
+    if (id !== null && pending) {
+      stopTimers(pending);
+      this.waiting.delete(id);
+      pending.reject(new UnansweredError(`Reply ${why}`));
+    } else if (id !== null && this.late.has(id)) {
+      this.endLate(id, null);
+    }
+    AppLogger.warn(`[WSClient] Dropped ${pending ? `reply (id=${id})` : 'message'} that ${why} (${scan.values} values in ${text.length} characters)`);
+    return true;
+  }
+
   // One frame from the current socket: a reply settles its request, else a push is dispatched.
   handleFrame(data: unknown): void {
     let frame: ReplyFrame;
     try {
       if (typeof data !== 'string') throw new TypeError('binary frame');
+      if (this.refused(data)) return;
       frame = JSON.parse(data) as ReplyFrame;
       if (frame === null) throw new TypeError('null frame');
     } catch (err) {

@@ -419,6 +419,52 @@ describe('commands, replies and pushes', () => {
     expect(warned.length).toBe(warns ? 1 : 0);
   });
 
+  // Past the bounds a frame is never built: 200000 empty objects, or arrays nested 129 deep.
+  const wideValue = `[${Array(200_000).fill('{}').join(',')}]`;
+  const deepValue = `${'['.repeat(129)}${']'.repeat(129)}`;
+
+  it.each([
+    ['too many elements', wideValue, 200_003, 'has more than 200000 elements'],
+    ['nested too deep', deepValue, 131, 'nested deeper than 128 levels'],
+  ])('a push with %s dispatches nothing, is logged in one short line, and the socket stays open', async (_n, data, values, why) => {
+    const seen = watchEvents('DATA_CHANGED');
+    const c = client();
+    await c.connect(server.wsUrl);
+    const text = `{"event":"DATA_CHANGED","data":${data}}`;
+    server.sendRaw(text);
+    server.push('DATA_CHANGED', 'after');
+    await until(() => seen.length > 0);
+    expect(seen).toEqual(['after']);
+    expect(bridge.logLines('warn')).toEqual([`[WSClient] Dropped message that ${why} (${values} values in ${text.length} characters)`]);
+    expect(await c.sendCommand('check_admin', {})).toBe(true);
+  });
+
+  it.each([
+    ['too many elements', wideValue, 'Reply has more than 200000 elements'],
+    ['nested too deep', deepValue, 'Reply nested deeper than 128 levels'],
+  ])('a reply with %s fails its request, whose outcome is unknown, and the socket stays open', async (_n, result, message) => {
+    server.script('check_admin', { raw: `{"id":"$ID","status":"success","result":${result}}` }, { times: 1 });
+    const c = client();
+    await c.connect(server.wsUrl);
+    const r = settle(c.sendCommand('check_admin', {}));
+    const [req] = await server.waitForCommand('check_admin');
+    await until(r.done);
+    expect(errorMessage(r.error())).toBe(message);
+    expect(isUnanswered(r.error())).toBe(true);
+    expect(bridge.logLines('warn')).toHaveLength(1);
+    expect(bridge.logLines('warn')[0]).toMatch(new RegExp(`^\\[WSClient\\] Dropped reply \\(id=${req.id}\\) that `));
+    expect(await c.sendCommand('check_admin', {})).toBe(true);
+  });
+
+  it('a reply past that bound whose values are as large as records are is read whole', async () => {
+    const rows = Array.from({ length: 70_000 }, (_, i) => ({ amount: i + 0.5, party: 'Gulf Trading' }));
+    server.script('check_admin', { frame: { id: '$ID', status: 'success', result: rows } }, { times: 1 });
+    const c = client();
+    await c.connect(server.wsUrl);
+    expect(await c.sendCommand('check_admin', {})).toEqual(rows);
+    expect(bridge.logLines('warn')).toEqual([]);
+  });
+
   it.each([
     ['answered', { status: 'success', result: 1 }, { kind: 'answered', result: 1 }],
     ['refused', { status: 'error', error: { message: 'UNIQUE constraint failed: x' } }, { kind: 'refused', error: new Error('UNIQUE constraint failed: x') }],
