@@ -47,7 +47,6 @@ export {
 export {
   isUndoElsewhere,
   isUndoNotSent,
-  namedByLastAction,
   UndoElsewhereError,
   UndoNotSentError,
   UNDO_COMMANDS,

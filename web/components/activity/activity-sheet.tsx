@@ -32,7 +32,7 @@ function useNow(ms = 15_000): Date {
 
 export function ActivitySheetBody({ feed }: { feed: ActivityFeed }) {
   const now = useNow();
-  const items = useMemo(() => groupEntries(feed.entries), [feed.entries]);
+  const items = useMemo(() => groupEntries(feed.entries, feed.hasMore), [feed.entries, feed.hasMore]);
   const list = useRef<HTMLDivElement>(null);
   const [pill, setPill] = useState(0);
   const lastSeq = useRef(feed.arrivals.seq);

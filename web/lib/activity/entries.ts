@@ -22,6 +22,8 @@ export interface ActivityEntry {
   /** The id of the user who made the change, where the server sends it. */
   userId?: string | null;
   isUndone: boolean;
+  /** Set by a live merge on the last entry it put first when the answer did not reach the listed ones: entries may be missing after it. */
+  gapAfter?: boolean;
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
@@ -73,7 +75,14 @@ export function mergeLive(listed: readonly ActivityEntry[], answer: readonly Act
   const keys = new Set(listed.map(mergeKey));
   const fresh = answer.filter((e) => !keys.has(mergeKey(e)));
   const now = new Map(answer.map((e) => [String(e.id), e]));
-  return [...fresh, ...listed.map((e) => now.get(String(e.id)) ?? e)];
+  const gap = listed.length > 0 && fresh.length > 0 && fresh.length === answer.length;
+  const first = gap ? [...fresh.slice(0, -1), { ...fresh[fresh.length - 1], gapAfter: true }] : fresh;
+  // The answer's copy of a listed entry keeps the mark of a gap after it.
+  const taken = (e: ActivityEntry) => {
+    const a = now.get(String(e.id));
+    return a ? (e.gapAfter ? { ...a, gapAfter: true } : a) : e;
+  };
+  return [...first, ...listed.map(taken)];
 }
 
 export interface BatchGroup {
@@ -83,13 +92,16 @@ export interface BatchGroup {
   createdAt: string;
   entityType: string;
   changedBy: string | null;
+  /** False when the batch may have entries the feed does not list: past the last listed, after a gap, or in another group. */
+  whole?: boolean;
 }
 
 export type FeedItem = { type: "entry"; entry: ActivityEntry } | { type: "group"; group: BatchGroup };
 
 const GROUPED = new Set(["CREATE", "DELETE", "RECONCILE"]);
 
-export function groupEntries(list: readonly ActivityEntry[]): FeedItem[] {
+/** `more`: the log holds entries past the last listed one. */
+export function groupEntries(list: readonly ActivityEntry[], more = false): FeedItem[] {
   const counts = new Map<string, number>();
   for (const e of list) {
     if (e.batchId && GROUPED.has(e.action)) {
@@ -106,8 +118,9 @@ export function groupEntries(list: readonly ActivityEntry[]): FeedItem[] {
       continue;
     }
     const logs = [e];
-    while (i + 1 < list.length && list[i + 1].batchId === e.batchId && list[i + 1].action === e.action) logs.push(list[++i]);
-    items.push({ type: "group", group: { batchId: e.batchId, action: e.action, logs, createdAt: e.createdAt, entityType: e.entityType, changedBy: e.changedBy } });
+    while (i + 1 < list.length && list[i + 1].batchId === e.batchId && list[i + 1].action === e.action && !list[i].gapAfter) logs.push(list[++i]);
+    const whole = logs.length === counts.get(k) && !logs[logs.length - 1].gapAfter && !(more && i === list.length - 1);
+    items.push({ type: "group", group: { batchId: e.batchId, action: e.action, logs, createdAt: e.createdAt, entityType: e.entityType, changedBy: e.changedBy, whole } });
   }
   return items;
 }
@@ -142,12 +155,16 @@ export function ageText(createdAt: string, now: Date, older: (d: Date) => string
 export const groupOlderText = (d: Date): string =>
   d.toLocaleString("en-US", { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit", hour12: true });
 
-// "created 3 Payments", "imported 12 statement lines", "reconciled 2 entries", "deleted 1 Receipt".
+// "created 3 Payments", "imported 12 statement lines", "reconciled 2 entries", "deleted 1 Receipt";
+// a batch the feed may not list whole is counted as "29+": Undo All acts on all of it.
 export function groupText(g: BatchGroup): string {
   const n = g.logs.length;
-  if (g.action === "CREATE" && g.entityType === "BANK_STATEMENT") return `imported ${n} statement line${n === 1 ? "" : "s"}`;
-  if (g.action === "RECONCILE") return `reconciled ${n} ${n === 1 ? "entry" : "entries"}`;
-  const object = `${n} ${kindLabel(g.entityType)}${n === 1 ? "" : "s"}`;
+  const some = g.whole === false;
+  const count = some ? `${n}+` : String(n);
+  const many = some || n !== 1;
+  if (g.action === "CREATE" && g.entityType === "BANK_STATEMENT") return `imported ${count} statement line${many ? "s" : ""}`;
+  if (g.action === "RECONCILE") return `reconciled ${count} ${many ? "entries" : "entry"}`;
+  const object = `${count} ${kindLabel(g.entityType)}${many ? "s" : ""}`;
   return g.action === "CREATE" ? `created ${object}` : `deleted ${object}`;
 }
 

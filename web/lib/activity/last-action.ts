@@ -7,7 +7,6 @@
 import {
   isWriteBusy,
   isWriteUnknown,
-  namedByLastAction,
   redoLastAction,
   undoLastAction,
   type Id,
@@ -47,10 +46,9 @@ export async function runLastAction(kind: LastActionKind, userId: Id | null, tol
       return;
     }
     told.open(err);
-    const named = namedByLastAction();
     const settled: WriteSettlement = await err.settled;
-    // Settled by a read, it is told as the change its check named.
-    if (settled.kind === 'done') told.done((settled.result ?? named ?? {}) as LastActionResult, err.key);
+    // Settled by a read, it is told as the change its own check named.
+    if (settled.kind === 'done') told.done((settled.result ?? err.named ?? {}) as LastActionResult, err.key);
     return;
   }
   if (end.kind === 'nothing') told.nothing();

@@ -127,6 +127,8 @@ export interface Checked {
   which: Which;
   acted: ActedChange[];
   before: Map<string, AuditLogEntry[]>;
+  /** For the user's last action: what the check named, in the words of the command's answer (a read that settles it tells no more). */
+  told?: LastActionResult;
 }
 
 const acted = (e: AuditLogEntry): ActedChange => ({ entityType: String(e.entityType), entityId: e.entityId as Id, changeId: e.id });
@@ -188,14 +190,8 @@ export async function checkUndo(command: UndoCommand, params: unknown, named?: r
   if (!head) throw new UndoNotSentError('nothing');
   if (shown && !shown.some((n) => sameChange(n.changeId, head.id))) throw new UndoNotSentError('stale', { entityType: String(head.entityType), entityId: head.entityId as Id, entry: parsed(head) });
   const checked = head.batchId ? await checkBatch(which, head.batchId, null) : await checkRecord(which, String(head.entityType), head.entityId as Id, { changeId: head.id });
-  lastNamed = { entityType: String(head.entityType), action: String(head.action), batched: Boolean(head.batchId), undone: checked.acted.length };
-  return checked;
+  return { ...checked, told: { entityType: String(head.entityType), action: String(head.action), batched: Boolean(head.batchId), undone: checked.acted.length } };
 }
-
-// Undo and redo go one at a time: the keys' latest check names the one whose answer may be lost.
-let lastNamed: LastActionResult | null = null;
-/** What the keys' latest undo or redo named, in the words of its answer: a read that settles it tells no more. */
-export const namedByLastAction = (): LastActionResult | null => lastNamed;
 
 /**
  * After the answer: the changes the server took or brought back, read again. Null when they are

@@ -97,7 +97,9 @@ export class WriteUnknownError extends Error {
   readonly late: Promise<LateOutcome> | null;
   readonly settled: Promise<WriteSettlement>;
   private readonly behind: () => boolean;
-  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>, behind: () => boolean = () => false) {
+  /** For an undo or redo of the user's last action: what its check named, as its answer would have told it. */
+  readonly named: unknown;
+  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>, behind: () => boolean = () => false, named: unknown = null) {
     super(NOT_ANSWERED_YET);
     this.name = 'WriteUnknownError';
     this.command = command;
@@ -108,6 +110,7 @@ export class WriteUnknownError extends Error {
     this.dropped = this.late === null;
     this.settled = settled;
     this.behind = behind;
+    this.named = named;
   }
 
   /** Whether a send of the same thing was held behind it while it was unknown: what the page shows may not be what it stored. */
@@ -490,7 +493,7 @@ export async function runWrite<K extends CommandName>(
     entry.settled = settled;
     sent.unanswered = true;
     changed();
-    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true);
+    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true, checked?.told ?? null);
     entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {

@@ -70,6 +70,23 @@ describe("grouping", () => {
   });
 });
 
+describe("the count of a batch row", () => {
+  const creates = (n: number, batchId = "b") => Array.from({ length: n }, () => entry({ action: "CREATE", batchId }));
+  const other = () => entry({ action: "UPDATE" });
+  // The feed lists a first page of 30; the batch goes on past it (or past a live answer that did not reach the listed entries).
+  it.each([
+    { case: "a batch between other entries", list: () => [other(), ...creates(3), other()], more: true, want: "created 3 Payments" },
+    { case: "a batch at the end of a list that has no more", list: () => [other(), ...creates(29)], more: false, want: "created 29 Payments" },
+    { case: "a batch cut off by the end of the page", list: () => [other(), ...creates(29)], more: true, want: "created 29+ Payments" },
+    { case: "a batch listed in two parts", list: () => [...creates(2), other(), ...creates(3)], more: false, want: "created 2+ Payments" },
+    { case: "a live answer that did not reach the listed entries", list: () => mergeLive([other(), other()], [other(), ...creates(29)]), more: false, want: "created 29+ Payments" },
+    { case: "a live answer that reached them", list: () => { const old = other(); return mergeLive([old], [other(), ...creates(3), old]); }, more: false, want: "created 3 Payments" },
+  ])("$case", ({ list, more, want }) => {
+    const g = groupEntries(list(), more).find((i) => i.type === "group");
+    expect(g?.type === "group" && groupText(g.group)).toBe(want);
+  });
+});
+
 describe("the live merge", () => {
   it("puts entries with new keys first and drops those listed in the same second", () => {
     const listed = [entry({ entityId: "1", action: "UPDATE", createdAt: "2026-03-14T10:00:00.100Z" })];

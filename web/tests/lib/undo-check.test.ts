@@ -16,6 +16,8 @@ import { undoConfirmation } from '../../components/reconciliation/confirm-toast'
 import { undoReplacement } from '../../components/documents/replace-undo';
 import * as api from '../../lib/server-api';
 import { lastRedoableChange } from '../../lib/undo-model';
+import { runLastAction } from '../../lib/activity/last-action';
+import { wsClient } from '../../lib/ws-client';
 import { toastUndoFailure } from '../../lib/writes/write-toast';
 import { signedInSuite } from './signed-in';
 
@@ -156,6 +158,31 @@ describe('an undo or redo whose answer was lost', () => {
     const told = vi.mocked(toast.warning).mock.calls.map((c) => `${String(c[0])} ${JSON.stringify(c[1])}`);
     expect(told.join()).toContain(command.startsWith('undo') ? 'Not undone yet' : 'Not redone yet');
     expect(told.join()).not.toContain(api.MAY_DOUBLE);
+  });
+});
+
+describe("a key's undo whose answer was lost", () => {
+  // What the settled message names travels with the write itself, not with the last check made.
+  it('is told, once a read settles it, as the change its own check named; a second press meanwhile sends nothing', async () => {
+    const rec = make(admin());
+    edit(admin(), rec.id, { amount: 640 });
+    session.server.script('undo_last_action', { fn: (ctx: { conn: { ws: { terminate(): void } } }) => void ctx.conn.ws.terminate() } as never, { times: 1 });
+    let lost: api.WriteUnknownError | null = null;
+    const results: unknown[] = [];
+    const told = (open: (err: unknown) => void) => ({ done: (r: unknown) => void results.push(r), failed: () => {}, open, stale: () => {}, nothing: () => {}, elsewhere: () => {} });
+    const first = runLastAction('undo', admin().id, told((err) => (lost = err as api.WriteUnknownError)));
+    await vi.waitFor(() => expect(lost).not.toBeNull(), { timeout: 10_000 });
+    expect(api.isWriteUnknown(lost)).toBe(true);
+    const reads = sent('get_undoable_actions');
+    let second: unknown = null;
+    await runLastAction('redo', admin().id, told((err) => (second = err)));
+    expect(api.isWriteBusy(second)).toBe(true);
+    expect(sent('get_undoable_actions')).toBe(reads);
+    // The path's read found it done.
+    api.settleWrite(lost!.key, { kind: 'done', result: undefined });
+    await first;
+    expect(results).toEqual([{ entityType: 'BANK_PAYMENT', action: 'UPDATE', batched: false, undone: 1 }]);
+    await vi.waitFor(() => expect(wsClient.status.connected).toBe(true), { timeout: 15_000 });
   });
 });
 

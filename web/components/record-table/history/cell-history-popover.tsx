@@ -295,6 +295,8 @@ function offReason(all: readonly AuditLogEntry[], which: UndoKind, field: string
   const names = others.map((f) => fieldKeyLabel(f).replace(/:$/, ""));
   const what = names.length > 0 ? names.join(", ") : "another field";
   const off = `${which === "undo" ? "Undo" : "Redo"} is off: the record's latest change`;
+  // A creation is no field's change: its undo takes the record away.
+  if (mayAct && target.action === "CREATE") return `${off} is its creation. Use the record's history.`;
   if (mayAct && onField) return `${off} is to this field and ${names.length > 0 ? names.join(", ") : "other fields"} together. Use the record's history.`;
   if (mayAct) return `${off} is to ${what}, not this field. Use the record's history.`;
   if (onField) return notTheirsText(which, target);

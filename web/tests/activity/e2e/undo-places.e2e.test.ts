@@ -176,8 +176,8 @@ const DRIVERS: Record<Exclude<UndoPlace, (typeof WITHOUT_DRIVER)[number]>, Drive
       const p = await openFeed(page);
       const group = feed(p).locator(`[data-slot="batch-group"][data-batch="${made.batchId}"]`);
       await group.getByRole("button", { name: which === "undo" ? "Undo All" : "Redo All" }).waitFor();
-      // The feed's first page lists only part of a large batch.
-      if (made.ids.length > 30) expect(await group.locator('[data-slot="batch-text"]').textContent()).not.toContain(String(made.ids.length));
+      // The feed's first page lists only part of a large batch, and the row does not call that part the batch.
+      if (made.ids.length > 30) expect(await group.locator('[data-slot="batch-text"]').textContent()).toMatch(/created\d+\+ Payments$/);
       return p;
     },
     async press(p, made, which) {
