@@ -213,7 +213,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   function settleByEnds() {
     const asked = sections.flatMap((s, k) => (verdict[k]?.ask ? [k] : []));
     if (asked.length === 0 || cols === null || kept.some((s) => rowsOf(s).some((r) => figures(r)?.balance != null))) return;
-    // A line has more than a label and its figure (a date parser may take "Opening Balance : 10,000.00" for one).
+    // A line has more than a label and its figure: a workbook's figure cell beside "Closing
+    // Balance" stands in the value date column, where a number reads as a serial day.
     const ends = balanceEnds(blocks, (r) => r.filter((c) => cellText(c).trim() !== "").length > 2 && figures(r) !== null);
     if (ends === null) return;
     const sum = (s: Section) => rowsOf(s).reduce((t, r) => t + (figures(r)?.amount ?? 0), 0);
