@@ -38,10 +38,12 @@ const DMY_MON = new RegExp(String.raw`^(\d{1,2})-([A-Za-z]{3})-(\d{4})${TIME}$`)
 const DMY_SLASH = new RegExp(String.raw`^(\d{1,2})\/(\d{1,2})\/(\d{4})${TIME}$`);
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 const ISO_TIME = /^(\d{4})-(\d{2})-(\d{2})[T ]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}:?\d{2})?$/;
-const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+// A day's serial number as a spreadsheet writes it in text: whole, five digits (1927 on), so
+// that a count or a figure ("1", "2,000.00") in a text is never a day of 1900.
+const SERIAL_TEXT = /^\d{2},?\d{3}$/;
 
-// Only day-first and ISO forms: nothing is ever read month-first. An ISO text with a time keeps
-// its written day whatever its offset.
+// Only day-first and ISO forms and a day's serial number: nothing is ever read month-first, and
+// no other text is guessed at. An ISO text with a time keeps its written day whatever its offset.
 function readTextDate(raw: string, date1904: boolean): Date | null {
   const t = raw.trim();
   if (t === "") return null;
@@ -50,8 +52,7 @@ function readTextDate(raw: string, date1904: boolean): Date | null {
     const month = MONTHS.indexOf(m[2].toLowerCase());
     return month < 0 ? null : utcDay(Number(m[3]), month + 1, Number(m[1]));
   }
-  const plain = t.replace(/,/g, "");
-  if (DECIMAL.test(plain)) return fromSerial(Number(plain), date1904);
+  if (SERIAL_TEXT.test(t)) return fromSerial(Number(t.replace(",", "")), date1904);
   if ((m = DMY_SLASH.exec(t))) return utcDay(Number(m[3]), Number(m[2]), Number(m[1]));
   if ((m = ISO_DAY.exec(t) ?? ISO_TIME.exec(t))) return utcDay(Number(m[1]), Number(m[2]), Number(m[3]));
   return null;

@@ -69,6 +69,7 @@ const UNSURE = "is not titled as the statement's posted lines: take it in if it 
 const BREAKS = "breaks the running balance of the statement's lines";
 const NO_BALANCE = "carries no balance while the statement's lines do";
 const ENDS_MET = "is not needed to carry the opening balance to the closing one";
+const TOTALS = "is titled as a summary";
 /** The sections that are the statement's head and lines; refuses what cannot be one statement. */
 export function chooseLines(blocks: readonly Block[], rowNumber: (block: number, index: number) => number, date1904 = false): Chosen | null {
   const { sections, head } = sectionsOf(blocks, rowNumber, date1904);
@@ -94,13 +95,15 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   // Rows with figures: what a left-out section is counted by.
   const figureRows = (s: Section) =>
     rowsOf(s).filter((r) => r.some((c) => typeof c === "number" || (typeof c === "string" && /\d/.test(c))) && !isHeaderRow(r) && !r.some((c) => typeof c === "string" && isPageText(c))).length;
-  // Whether the section holds dated rows, read in its own header's columns or the statement's.
+  // Whether the section is a table of dated rows under its own header of the statement's columns.
+  // Rows without one are not read in the statement's columns here: a table of totals' counts and
+  // figures ("1", 2,000.00) would read as days of 1900.
   const dated = (s: Section): boolean => {
-    const c = s.header ? columnMap(blocks[s.block].rows.at(s.from)!) : cols;
+    const c = s.header ? columnMap(blocks[s.block].rows.at(s.from)!) : null;
     return c !== null && rowsOf(s).some((r) => dateAt(r, c.date, date1904) !== null || dateAt(r, c.valueDate, date1904) !== null);
   };
   // The nearest heading that names a kind of section; one naming a summary titles a table of
-  // totals, not dated lines.
+  // totals, not dated lines, unless the table is the statement's own.
   const kinds = new Map<Section, string | undefined>();
   const kindOf = (s: Section): string | undefined => {
     if (!kinds.has(s)) {
@@ -110,9 +113,15 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     return kinds.get(s);
   };
   const verdict = new Array<{ taken: boolean; reason?: string; listed?: string; ask?: boolean } | undefined>(sections.length);
-  const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? "is titled as a summary" : "is titled as items not yet posted") => {
+  // Tables of totals (under a heading that names a summary, and the rows that go with them): no
+  // row of theirs is read as a line, so none can be taken in.
+  const totals = new Set<Section>();
+  let asideTotals = false;
+  const leaveOut = (s: Section, heading: string, reason = SUMMARY.test(heading) ? TOTALS : "is titled as items not yet posted") => {
     const rows = figureRows(s);
     verdict[sections.indexOf(s)] = { taken: false, reason };
+    asideTotals = reason === TOTALS;
+    if (asideTotals) totals.add(s);
     if (rows > 0 || s.header) {
       const table = { heading: short(heading), rows };
       setAside.push(table);
@@ -190,7 +199,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   };
   // Left out for the user to decide, named by its title.
   const ask = (s: Section, k: number, heading: string) => {
-    leaveOut(s, heading, SUMMARY.test(heading) ? "is titled as a summary" : UNSURE);
+    leaveOut(s, heading, SUMMARY.test(heading) ? TOTALS : UNSURE);
     verdict[k]!.ask = !SUMMARY.test(heading);
   };
   // A section named by its first row's text, where no title names it.
@@ -204,7 +213,8 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
   function settleByEnds() {
     const asked = sections.flatMap((s, k) => (verdict[k]?.ask ? [k] : []));
     if (asked.length === 0 || cols === null || kept.some((s) => rowsOf(s).some((r) => figures(r)?.balance != null))) return;
-    // A line has more than a label and its figure (a date parser may take "Opening Balance : 10,000.00" for one).
+    // A line has more than a label and its figure: a workbook's figure cell beside "Closing
+    // Balance" stands in the value date column, where a number reads as a serial day.
     const ends = balanceEnds(blocks, (r) => r.filter((c) => cellText(c).trim() !== "").length > 2 && figures(r) !== null);
     if (ends === null) return;
     const sum = (s: Section) => rowsOf(s).reduce((t, r) => t + (figures(r)?.amount ?? 0), 0);
@@ -304,6 +314,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     const titled = s.heading.find((t) => !isPageText(t));
     if (last === "aside" && titled === undefined) {
       const rows = figureRows(s);
+      if (asideTotals) totals.add(s);
       if (setAside.length > 0) setAside[setAside.length - 1].rows += rows;
       verdict[k] = { taken: false, reason: setAside.length > 0 ? `goes with "${setAside[setAside.length - 1].heading}"` : "goes with the section left out above it" };
       continue;
@@ -343,7 +354,7 @@ export function chooseLines(blocks: readonly Block[], rowNumber: (block: number,
     const v = verdict[k] ?? { taken: false, reason: "is not the statement's lines" };
     // As the file writes it: the heading that names its kind, else the nearest title above it.
     const title = kindOf(s) ?? s.heading.findLast((t) => !isPageText(t) && !PERIOD_WORD.test(t) && titleOf(t) !== null) ?? "";
-    out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : near });
+    out.push({ block: s.block, from: s.from, to: s.to, header: s.header, title: short(title), ...v, columns: role[k] === "lines" ? cols : totals.has(s) ? null : near });
   });
 
   if (first === null) {

@@ -764,7 +764,8 @@ const SECTION_CASES: Record<string, SectionCase> = {
   },
   "a summary heading over a table of totals after the lines": {
     pieces: [head, lines(posted), { blank: true }, { title: "Account Summary" }, { rows: summaryRows }],
-    want: lone({ lines: postedWant, setAside: [{ heading: "Account Summary", rows: 1 }] }),
+    // Its counts and totals are no dated lines the user could take in.
+    want: lone({ lines: postedWant, setAside: [{ heading: "Account Summary", rows: 1 }], sections: [["", "taken", ["RENT", "SALARY"]], ["Account Summary", "is titled as a summary", []]] }),
   },
   "the account and the period in text above the lines": {
     pieces: [{ text: PRE.map((r) => r[0]) }, lines(posted)],
