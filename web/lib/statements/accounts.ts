@@ -42,3 +42,16 @@ export function accountInText(text: string, next?: string): string | null {
 
 export const accountInLines = (lines: readonly string[]): string | null =>
   lines.map((line) => accountInText(line)).findLast((a) => a !== null) ?? null;
+
+/** The account a row's cells name: a label with its number in the same cell or the next filled one. */
+export function accountInCells(cells: readonly string[]): string | null {
+  // From the right, so that a row of many blank cells is read once.
+  let found: string | null = null;
+  let next: string | undefined;
+  for (let c = cells.length - 1; c >= 0; c--) {
+    if (cells[c].trim() === "") continue;
+    found = accountInText(cells[c], next) ?? found;
+    next = cells[c];
+  }
+  return found;
+}

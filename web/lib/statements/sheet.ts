@@ -4,6 +4,7 @@ import type { StatementLineInput } from "@/lib/server-api";
 
 import { cellText, decimalMarkOf, isTwoWayAmount, readAmountText, readStatementAmount, readStatementDate, type Cell, type DecimalMark } from "./cells";
 import { isBlankRow, isHeaderRow, type SheetRows } from "./columns";
+import { accountInCells } from "./accounts";
 import { chooseLines, type Block } from "./sections";
 import { StatementRefusal, type ListedAmount, type ParsedStatement, type SkippedRow, type StatementSection } from "./statement";
 
@@ -106,6 +107,9 @@ export function readStatement(blocks: readonly Block[], fileName: string, option
       if (m) accountNumber = m[1];
     }
   }
+  // Banks that write "A/C No." or "IBAN" instead still name the account the file is checked
+  // against, and the import records it.
+  accountNumber ??= head.map((row) => accountInCells(row.map(cellText))).findLast((a) => a !== null) ?? null;
   if (col.date < 0 || col.valueDate < 0 || col.description < 0) throw new Error(STATEMENT_ERRORS.missingColumns);
   // The rows read as lines, in file order, each once; the first header row is not one of them.
   const lineRows = function* (): Generator<[number, number]> {

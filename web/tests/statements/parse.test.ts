@@ -250,6 +250,9 @@ describe("parseStatementRows", () => {
     ["period over several cells", [["Statement", "Period", "from", "02-feb-2025", "to", "28-FEB-2025"]], null, "2025-02-02", "2025-02-28"],
     ["the later account wins", [["account number : FIRST"], ["x", "ACCOUNTNUMBER:SECOND more"], ["Period From 01-Jan-2025 to 01-Jan-2025"]], "SECOND", "2025-01-01", "2025-01-01"],
     ["no account", [["Period From 01-Jan-2025 to 31-Jan-2025"]], null, "2025-01-01", "2025-01-31"],
+    ["an A/C No. label", [["Statement of Account for A/C No. 0401234567001"], ["Period From 01-Jan-2025 to 31-Jan-2025"]], "0401234567001", "2025-01-01", "2025-01-31"],
+    ["an IBAN in the next cell", [["IBAN", "AE070331234567890123456"], ["Period From 01-Jan-2025 to 31-Jan-2025"]], "AE070331234567890123456", "2025-01-01", "2025-01-31"],
+    ["Account Number wins over another label", [["A/C No. 111222333"], ["Account Number : 444555666"], ["Period From 01-Jan-2025 to 31-Jan-2025"]], "444555666", "2025-01-01", "2025-01-31"],
   ])("%s", (_name, preamble, account, from, to) => {
     const s = parseStatementRows(rowsOf([line()], HEADER, preamble), "f.xlsx");
     expect([s.accountNumber, s.periodFrom.slice(0, 10), s.periodTo.slice(0, 10)]).toEqual([account, from, to]);
