@@ -423,7 +423,9 @@ TEST_P(WideFrame, PushCostsAboutItsSizeAndPastTheBoundIsDroppedWithOneWarning) {
   expect_still_served(server, *client, log);
   auto wide = runtime->events_named("WIDE");
   ASSERT_EQ(wide.size(), c.within ? 1u : 0u);
-  if (c.within) EXPECT_TRUE(wide[0].text == empty_objects(c.values)) << "relayed as it came";
+  if (c.within) {
+    EXPECT_TRUE(wide[0].text == empty_objects(c.values)) << "relayed as it came";
+  }
   auto warned = log.lines_with("[Client] Dropped message with too many elements");
   ASSERT_EQ(warned.size(), c.within ? 0u : 1u) << log.text();
   if (!c.within) {
