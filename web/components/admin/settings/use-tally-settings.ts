@@ -103,6 +103,11 @@ export function useTallySettings() {
           await ServerApi.saveTallySettings(out.settings);
           return { result: null, stored: tallyFormOf(out.settings) };
         },
+        // Their values back, over the settings as stored then, as any save of this user's.
+        putBack: (theirs) => {
+          form.edit(theirs);
+          void saveNow.current();
+        },
       });
       if (done.kind === "sent") toast.success("Tally settings saved");
     } catch (err) {
@@ -111,6 +116,9 @@ export function useTallySettings() {
       setSaving(false);
     }
   };
+
+  const saveNow = useRef(save);
+  saveNow.current = save;
 
   const test = async () => {
     setTesting(true);

@@ -78,6 +78,8 @@ interface Form {
   y: Field & { mine: string };
   /** Said instead of the note when the other already made this one's change (a click saves at once). */
   alreadyDone?: string;
+  /** A save sends the whole record: what it says when it put back the other's change of x made while it was out, and the value x held before. */
+  putBack?: { said: string; stored: string; savedAgain: RegExp };
 }
 
 interface Driver {
@@ -93,6 +95,8 @@ interface Driver {
   lastWins?: boolean;
   /** Makes the row's copy of the form for `me`, who is already a user. */
   make(n: number, server: TestServer, me: string): Form;
+  /** A save sends the whole record, the fields this one did not change too. */
+  wholeRecord?: boolean;
 }
 
 const box = (selector: string) => ({
@@ -223,6 +227,11 @@ function permissionsForm(n: number, server: TestServer): Form {
       mine: "false",
     },
     alreadyDone: `Another administrator has already revoked the delete right on Bank Receipts for ${name}.`,
+    putBack: {
+      said: "Your save put back a change it did not make. Can Delete on Bank Receipts: another administrator saved “off” while your save was on its way; the server holds “on” again.",
+      stored: "true",
+      savedAgain: /Permissions put back/,
+    },
   };
 }
 
@@ -251,6 +260,11 @@ const tallyForm = (_n: number, server: TestServer): Form => {
     write: "save_tally_settings",
     x: { ...box("#tally-baseUrl"), stored: () => String(server.tally.settings.baseUrl), theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000", again: { theirs: "http://10.0.0.6:9000", shown: "http://10.0.0.6:9000" } },
     y: { ...box("#tally-companyName"), stored: () => String(server.tally.settings.companyName), mine: "Northstar Trading LLC" },
+    putBack: {
+      said: "Your save put back a change it did not make. Tally URL: another administrator saved “http://10.0.0.5:9000” while your save was on its way; the server holds “http://127.0.0.1:9000” again.",
+      stored: "http://127.0.0.1:9000",
+      savedAgain: /Tally settings saved/,
+    },
   };
 };
 
@@ -282,6 +296,11 @@ const backupForm = (_n: number, server: TestServer): Form => {
     write: "save_backup_settings",
     x: { ...box("#backup-host"), stored: () => String(backup(server).settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
     y: { ...box("#backup-schedule"), stored: () => String(backup(server).settings.schedule), mine: "0 4 * * *" },
+    putBack: {
+      said: "Your save put back a change it did not make. SFTP Host: another administrator saved “sftp.other.example” while your save was on its way; the server holds “backup.example.net” again.",
+      stored: "backup.example.net",
+      savedAgain: /Backup settings saved successfully/,
+    },
   };
 };
 
@@ -433,11 +452,10 @@ function tablePreferencesForm(_n: number, server: TestServer, user: string): For
 const DRIVERS: Record<WritingForm, Driver> = {
   reminders: { pushed: true, seesBefore: true, make: reminderForm },
   generalSettings: { pushed: true, seesBefore: true, make: generalForm },
-  tallySettings: { pushed: true, seesBefore: true, make: tallyForm },
-  // No push tells of a backup save: an open card holds what it read.
-  backupSettings: { pushed: false, seesBefore: false, make: backupForm },
+  tallySettings: { pushed: true, seesBefore: true, wholeRecord: true, make: tallyForm },
+  backupSettings: { pushed: true, seesBefore: true, wholeRecord: true, make: backupForm },
   masterData: { pushed: true, seesBefore: true, make: masterDataForm },
-  userPermissions: { pushed: true, seesBefore: true, make: permissionsForm },
+  userPermissions: { pushed: true, seesBefore: true, wholeRecord: true, make: permissionsForm },
   // The dialog reads the settings each time it opens; no push reaches it while open.
   pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
   // No push tells of a shortcut save, and the list is read once per window.
@@ -447,18 +465,21 @@ const DRIVERS: Record<WritingForm, Driver> = {
 };
 
 type Other = "another field" | "the same field";
-type When = "before this one opened the form" | "while this one had it open";
+type When = "before this one opened the form" | "while this one had it open" | "while this one's save was out";
 const VARIANTS: Array<{ other: Other; when: When }> = [
   { other: "another field", when: "before this one opened the form" },
   { other: "another field", when: "while this one had it open" },
   { other: "the same field", when: "before this one opened the form" },
   { other: "the same field", when: "while this one had it open" },
+  { other: "another field", when: "while this one's save was out" },
 ];
 
 // Form by form: a form's rows run one after another in its two windows, the forms side by side.
 let rowCount = 0;
 const ROWS_OF = (id: WritingForm) =>
-  VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open")).map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
+  VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open"))
+    .filter((v) => v.when !== "while this one's save was out" || DRIVERS[id].wholeRecord)
+    .map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
 
 describe.concurrent("two administrators on every form that writes", () => {
   for (const formId of WRITING_FORM_IDS) {
@@ -494,6 +515,32 @@ describe.concurrent("two administrators on every form that writes", () => {
           await savedIn(b);
         };
 
+        if (when === "while this one's save was out") {
+          // This one's save of y is held on the way; the other's save of x lands first and is
+          // put back by it.
+          const put = form.putBack!;
+          await field.set(a, mine);
+          const sent = sentBy(server, me, form.write);
+          await server.control("script", { command: form.write, reply: { delayMs: 3000 }, times: 1 });
+          await form.save(a, "y");
+          await expect.poll(() => sentBy(server, me, form.write)).toBe(sent + 1);
+          await otherSaves();
+          await savedIn(a);
+          await toast(a, put.said.slice(0, 40)).waitFor();
+          expect(await toast(a, put.said.slice(0, 40)).locator("[data-title]").textContent()).toBe(put.said);
+          expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: put.stored, y: form.y.mine });
+          // The window shows what the server holds, never their value it no longer holds.
+          await expect.poll(() => form.x.shown(a)).toBe(put.stored);
+          // One press puts their value back, this one's change kept.
+          await toast(a, put.said.slice(0, 40)).getByRole("button", { name: "Put their value back" }).click();
+          await a.locator("[data-sonner-toast]", { hasText: put.savedAgain }).last().waitFor();
+          await expect.poll(() => form.x.stored()).toBe(theirsShown);
+          expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+          expect(sentBy(server, me, form.write)).toBe(sent + 2);
+          await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+          await expect.poll(() => form.x.shown(b)).toBe(theirsShown);
+          return;
+        }
         if (when === "while this one had it open") {
           // Pushes to this one's window are lost on the way.
           server.losePushes({ user: me });
