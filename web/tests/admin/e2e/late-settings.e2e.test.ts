@@ -59,12 +59,17 @@ describe("general settings: a save answered late", () => {
         expect(suite.server.settings.get(KEY)).toBe("45");
         answer();
         const told = toast(p, EARLIER_LANDED);
-        await told.filter({ hasText: `${KEY} 31` }).filter({ hasText: `${KEY} 45` }).waitFor();
+        await told.waitFor();
+        // Said whole: each value in its place.
+        expect(await told.locator("[data-title]").textContent()).toBe(EARLIER_LANDED);
+        expect(await told.locator("[data-description]").textContent()).toBe(`The server now holds ${KEY} 31, not your later ${KEY} 45.`);
         // The form shows what the server holds.
         await expect.poll(() => days(p).inputValue()).toBe("31");
         expect(suite.server.settings.get(KEY)).toBe("31");
         await told.getByRole("button", { name: "Save the later one again" }).click();
-        await toast(p, "Saved again").waitFor();
+        const again = toast(p, "Saved again");
+        await again.waitFor();
+        expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${KEY} 45.`);
         await expect.poll(() => days(p).inputValue()).toBe("45");
         return "45";
       },

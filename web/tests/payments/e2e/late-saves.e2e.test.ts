@@ -24,7 +24,9 @@ type Ctx = { conn: { ws: { terminate(): void } } };
 type Handler = (ctx: unknown) => unknown;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const handlerOf = (server: TestServer, command: string): Handler => (server as any).commands.get(command).handler;
-const storedAmount = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id)?.amount;
+const storedRecord = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id);
+const storedAmount = (server: TestServer, id: string) => storedRecord(server, id)?.amount;
+const aed = (amount: number) => amount.toLocaleString("en-US", { minimumFractionDigits: 2 });
 const updates = (server: TestServer) => server.received({ command: UPDATE }).length;
 
 const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
@@ -110,12 +112,20 @@ interface Case {
 /** The earlier save is told landing after the later one; Save the later one again stores the later. */
 async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: number) {
   const told = toast(p, EARLIER_LANDED);
-  await told.filter({ hasText: `amount ${earlier}` }).filter({ hasText: `amount ${later}` }).waitFor();
+  await told.waitFor();
+  // Said whole: each value in its place (the narration, built from the amount, moves with it).
+  const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(earlier), aed(amount));
+  expect(await told.locator("[data-title]").textContent()).toBe("An earlier save reached the server after your later one");
+  expect(await told.locator("[data-description]").textContent()).toBe(
+    `The server now holds amount ${earlier}, narration ${narration(earlier)}, not your later amount ${later}, narration ${narration(later)}.`,
+  );
   await expect.poll(() => storedAmount(server, id)).toBe(earlier);
   // The list shows what the server holds.
   await expect.poll(() => amountCell(p, id).textContent()).toContain(earlier.toLocaleString("en-US"));
   await told.getByRole("button", { name: SAVE_LATER_AGAIN }).click();
-  await toast(p, "Saved again").waitFor();
+  const again = toast(p, "Saved again");
+  await again.waitFor();
+  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds amount ${later}, narration ${narration(later)}.`);
   await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
 }
 
