@@ -5,8 +5,9 @@ import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, notSavedText, openForm, settleSeen, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
-import { noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
 import { AppLogger } from "@/lib/logger";
+import { isWriteUnknown } from "@/lib/server-api";
 
 export type { FieldProps };
 
@@ -57,6 +58,8 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
+  // The values of the fields this form's saves sent last.
+  const lastSent = useRef<Partial<F>>({});
   // The save on its way, and what other users' saves showed meanwhile.
   const out = useRef<SaveOut<F> | null>(null);
 
@@ -224,22 +227,37 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const submit = useCallback(
     async <R>({ read, send, unchanged, putBack: putBackFn }: Submit<F, R>): Promise<Submitted<R>> => {
-      const say = unchanged ?? (() => toast.info(NOTHING_CHANGED));
-      if (edited().length === 0) {
-        say(ref.current.values);
-        return { kind: "unchanged" };
-      }
+      // Where an earlier press of this form sent what is to be saved and got no answer, that is
+      // said, not that nothing was changed.
+      const nothing = (values: F) => {
+        const went = Object.keys(lastSent.current).filter((k) => JSON.stringify(lastSent.current[k]) === JSON.stringify(values[k]));
+        if (went.length > 0) toast.info(alreadySentText(went.map((k) => ({ label: label(k), value: values[k] }))));
+        else (unchanged ?? (() => toast.info(NOTHING_CHANGED)))(values);
+        return { kind: "unchanged" } as const;
+      };
+      if (edited().length === 0) return nothing(ref.current.values);
       const values = await mergeFresh(read);
       if (values === null) return { kind: "held" };
       const changed = edited();
-      if (changed.length === 0) {
-        say(values);
-        return { kind: "unchanged" };
+      if (changed.length === 0) return nothing(values);
+      const mark = Object.fromEntries(changed.map((k) => [k, values[k]])) as Partial<F>;
+      lastSent.current = { ...lastSent.current, ...mark };
+      const unmark = () => {
+        const rest = { ...lastSent.current };
+        for (const k of changed) if (JSON.stringify(rest[k]) === JSON.stringify(mark[k])) delete rest[k];
+        lastSent.current = rest;
+      };
+      try {
+        const { result, putBack } = await sendWatched(values, changed, () => send(values, changed), read, putBackFn);
+        unmark();
+        return { kind: "sent", result, putBack };
+      } catch (err) {
+        // Without an answer it may be stored: a later press finding it stored is told so.
+        if (!isWriteUnknown(err)) unmark();
+        throw err;
       }
-      const { result, putBack } = await sendWatched(values, changed, () => send(values, changed), read, putBackFn);
-      return { kind: "sent", result, putBack };
     },
-    [edited, mergeFresh, sendWatched],
+    [edited, mergeFresh, sendWatched, label],
   );
 
   // A note lasts while the field still holds this user's own value.

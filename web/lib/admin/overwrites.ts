@@ -59,3 +59,9 @@ export function putBackText(by: string, items: ReadonlyArray<{ label: string; th
   const each = items.map((i) => `${i.label}: ${by} saved “${shownValue(i.theirs)}” while your save was on its way; the server holds “${shownValue(i.now)}” again`);
   return `Your save put back a change it did not make. ${each.join(". ")}.`;
 }
+
+/** Said for a press whose values an earlier press already sent, now stored: nothing more goes out. */
+export function alreadySentText(items: ReadonlyArray<{ label: string; value: unknown }>): string {
+  const each = items.map((i) => `${i.label} “${shownValue(i.value)}”`).join(", ");
+  return `Already sent: ${each} went out with your earlier save, and the server holds it. Nothing more was sent.`;
+}

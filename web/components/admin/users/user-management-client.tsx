@@ -183,9 +183,19 @@ export function UserManagementClient() {
   // The command replaces the user's whole list, so the change goes onto the list as stored now,
   // not as this page last read it: another administrator's change of another entry stays, and one
   // they already made here is said, not sent again.
+  // A click while a change is saved is taken when it ends, in order; its tile shows it waits.
+  const [waiting, setWaiting] = useState<Array<{ tableId: string; what: PermissionChange }>>([]);
+  const waitingRef = useRef(waiting);
+  const [sending, setSending] = useState<string | null>(null);
   const change = (tableId: string, what: PermissionChange) => {
-    const shown = users.find((u) => u.id === selectedId);
+    if (busy.current) {
+      waitingRef.current = [...waitingRef.current, { tableId, what }];
+      setWaiting(waitingRef.current);
+      return;
+    }
+    const shown = usersRef.current.find((u) => u.id === selected.current);
     if (!shown) return;
+    setSending(permissionField(tableId, what));
     const on = !isOn(shown, tableId, what);
     const said = "column" in what ? "Permissions updated" : `Delete permission ${on ? "granted" : "revoked"}`;
     return saveFields({ [permissionField(tableId, what)]: on }, said, (user) => alreadyDoneText(user, tableId, what, on));
@@ -224,7 +234,16 @@ export function UserManagementClient() {
     } finally {
       busy.current = false;
       setSaving(false);
+      setSending(null);
+      takeNext.current();
     }
+  };
+  const takeNext = useRef(() => {});
+  takeNext.current = () => {
+    const [next, ...rest] = waitingRef.current;
+    waitingRef.current = rest;
+    setWaiting(rest);
+    if (next) void change(next.tableId, next.what);
   };
 
   if (loadError !== null) {
@@ -269,7 +288,13 @@ export function UserManagementClient() {
                 )
               }
             />
-            <PermissionsCard user={selectedUser} saving={saving} field={permissions.fieldProps} onChange={(t, c) => void change(t, c)} />
+            <PermissionsCard
+              user={selectedUser}
+              saving={saving}
+              busy={[...(sending ? [sending] : []), ...waiting.map((w) => permissionField(w.tableId, w.what))]}
+              field={permissions.fieldProps}
+              onChange={(t, c) => void change(t, c)}
+            />
           </>
         )}
       </div>

@@ -74,6 +74,24 @@ describe("general settings: a save answered late", () => {
         return "45";
       },
     },
+    {
+      name: "pressed again once the late answer came: said that its value went out with the first, and nothing more sent",
+      then: async (p: Page, answer: () => void) => {
+        answer();
+        await toast(p, "Done after all").waitFor();
+        const sent = suite.server.received({ command: "save_app_setting" }).length;
+        await save(p).click();
+        const said = toast(p, "Already sent");
+        await said.waitFor();
+        expect(await said.locator("[data-title]").textContent()).toBe(
+          "Already sent: Maximum Days Difference “31” went out with your earlier save, and the server holds it. Nothing more was sent.",
+        );
+        await p.clock.runFor(500);
+        expect(suite.server.received({ command: "save_app_setting" }).length).toBe(sent);
+        expect(await toast(p, "Nothing was changed").count()).toBe(0);
+        return "31";
+      },
+    },
   ])("$name", { timeout: 90_000 }, async ({ then }) => {
     suite.server.settings.set(KEY, "30");
     const p = await openSignedIn(suite, "Admin", "/admin/settings", { clock: true });
