@@ -16,14 +16,16 @@ export interface Clash {
   field: string;
   label: string;
   theirs: unknown;
+  /** Who saved it: another administrator, or this user's other window. */
+  by?: string;
 }
 
-/** Said when a save was held back because another administrator changed the named fields. */
-export function warnNotSaved(labels: readonly string[]) {
-  toast.warning(notSavedText("another administrator", labels));
+/** Said when a save was held back because another administrator (or `by`) changed the named fields. */
+export function warnNotSaved(labels: readonly string[], by = "another administrator") {
+  toast.warning(notSavedText(by, labels));
 }
 
-const STORED_MOVED = "Another administrator changed this form";
+const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
 const HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 /** Said for a save with nothing of this administrator's to send; nothing goes out. */
@@ -58,6 +60,8 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
+  // Who saved each field whose stored value moved: another administrator or this user's other window.
+  const whose = useRef<Record<string, string>>({});
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
   // The save on its way, and what other users' saves showed meanwhile.
@@ -125,11 +129,14 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
 
   /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
   const take = useCallback(
-    (stored: Partial<F>): string[] => {
+    (stored: Partial<F>, by?: string): string[] => {
+      const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
+      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? ANOTHER;
       if (out.current) out.current = noteSeen(out.current, stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
-      if (told.length > 0) toast.warning(`${STORED_MOVED}: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
+      const who = by ?? whose.current[told[0]] ?? ANOTHER;
+      if (told.length > 0) toast.warning(`${capital(who)} changed this form: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
       return clashes;
     },
     [step, label],
@@ -153,7 +160,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
-      warnNotSaved(clashes.map(label));
+      warnNotSaved(clashes.map(label), whose.current[clashes[0]] ?? ANOTHER);
       return null;
     },
     [take, label],
@@ -190,7 +197,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       if (back.length === 0) return back;
       const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
       const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
-      toast.warning(putBackText(ANOTHER, back.map((b) => ({ ...b, label: label(b.field) }))), {
+      toast.warning(putBackText(whose.current[back[0].field] ?? ANOTHER, back.map((b) => ({ ...b, label: label(b.field) }))), {
         id: `put-back:${form}`,
         duration: Infinity,
         action: { label: PUT_BACK_ACTION, onClick: again },
@@ -265,7 +272,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     const changed = new Set<string>(editedFields(state));
     return Object.entries(theirs)
       .filter(([k]) => changed.has(k))
-      .map(([field, value]) => ({ field, label: label(field), theirs: value }));
+      .map(([field, value]) => ({ field, label: label(field), theirs: value, by: whose.current[field] ?? ANOTHER }));
   }, [theirs, state, label]);
 
   return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, sendWatched, saved, edited, clashes };

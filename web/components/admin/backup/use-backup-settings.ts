@@ -22,6 +22,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useEditedForm } from "../use-edited-form";
@@ -116,24 +117,24 @@ export function useBackupSettings(results: BackupResults) {
 
   // Saved while the connection was down, or by another administrator (pushed): read again into
   // the fields left untouched.
-  const readAgain = () => {
+  const readAgain = (by?: string) => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
     ServerApi.getBackupSettings()
       .then((s) => {
         if (!s || !alive.current || ticket !== keyRead.current) return;
-        take(formFromSettings(s));
+        take(formFromSettings(s), by);
         setStored(storedOf(s));
       })
       .catch((err) => AppLogger.error("Failed to load backup settings:", err));
   };
   const readAgainNow = useRef(readAgain);
   readAgainNow.current = readAgain;
-  useReadAgain("backup-settings", readAgain);
+  useReadAgain("backup-settings", () => readAgain());
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.key === "backup" && d.client_id !== CLIENT_ID) readAgainNow.current();
+      if (d?.key === "backup" && d.client_id !== CLIENT_ID) readAgainNow.current(changedBy(d.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

@@ -24,7 +24,7 @@ import {
 } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { changedBy, isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
@@ -53,8 +53,11 @@ export function UserManagementClient() {
   const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel);
   const { take } = permissions;
   const shownUser = users.find((u) => u.id === selectedId) ?? null;
+  // Who made the change the list was read again for: another administrator or this user's other window.
+  const pushedBy = useRef<string | undefined>(undefined);
   useEffect(() => {
-    if (shownUser) take(permissionFields(shownUser));
+    if (shownUser) take(permissionFields(shownUser), pushedBy.current);
+    pushedBy.current = undefined;
   }, [shownUser, take]);
 
   const load = useCallback(async () => {
@@ -167,9 +170,10 @@ export function UserManagementClient() {
       // While a save is out its own read follows; another administrator's change of the user it
       // saves is noted, as it may put it back.
       if (busy.current) {
-        if (d.action === "update" && d.data && String(d.data.id) === String(selected.current)) takeRef.current(permissionFields(d.data as unknown as User));
+        if (d.action === "update" && d.data && String(d.data.id) === String(selected.current)) takeRef.current(permissionFields(d.data as unknown as User), changedBy(d.client_id));
         return;
       }
+      pushedBy.current = changedBy(d.client_id);
       const lost = lostCreate.current;
       if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
       // This window's own too: a write whose answer was lost, stored after the page read the

@@ -466,12 +466,14 @@ const DRIVERS: Record<WritingForm, Driver> = {
 
 type Other = "another field" | "the same field";
 type When = "before this one opened the form" | "while this one had it open" | "while this one's save was out";
-const VARIANTS: Array<{ other: Other; when: When }> = [
+type By = "another administrator" | "the same user in another window";
+const VARIANTS: Array<{ other: Other; when: When; by?: By }> = [
   { other: "another field", when: "before this one opened the form" },
   { other: "another field", when: "while this one had it open" },
   { other: "the same field", when: "before this one opened the form" },
   { other: "the same field", when: "while this one had it open" },
-  { other: "another field", when: "while this one's save was out" },
+  { other: "another field", when: "while this one's save was out", by: "another administrator" },
+  { other: "another field", when: "while this one's save was out", by: "the same user in another window" },
 ];
 
 // Form by form: a form's rows run one after another in its two windows, the forms side by side.
@@ -487,14 +489,15 @@ describe.concurrent("two administrators on every form that writes", () => {
       suite,
       `${WRITING_FORMS[formId].title}, its rows in two windows`,
       ROWS_OF(formId),
-      "$title: the other changed $other $when",
-      async ({ id, other, when }, open) => {
+      (row) => `${row.title}: ${row.by ?? "the other"} changed ${row.other} ${row.when}`,
+      async ({ id, other, when, by }, open) => {
         const driver = DRIVERS[id];
         expect(driver, `no driver for the form ${id}`).toBeDefined();
         const server = suite.server;
         const n = ++rowCount;
         await prepare(server, n);
-        const [me, them] = [`Ann-${id}-admin`, driver.oneUser ? `Ann-${id}-admin` : `Ben-${id}-admin`];
+        const oneUser = driver.oneUser || by === "the same user in another window";
+        const [me, them] = [`Ann-${id}-admin`, oneUser ? `Ann-${id}-admin` : `Ben-${id}-admin`];
         addAdmin(server, me);
         if (them !== me) addAdmin(server, them);
         const form = driver.make(n, server, me);
@@ -507,7 +510,9 @@ describe.concurrent("two administrators on every form that writes", () => {
 
         const a = await open(me, form.path);
         await form.ready(a);
-        const b = await open(them, form.path);
+        // The same user's other window shares this one's storage, as two windows of the program do.
+        const b = by === "the same user in another window" ? await a.context().newPage() : await open(them, form.path);
+        if (b.url() === "about:blank") await b.goto(a.url());
         await form.ready(b);
         const otherSaves = async () => {
           await form.x.set(b, form.x.theirs);
@@ -518,7 +523,7 @@ describe.concurrent("two administrators on every form that writes", () => {
         if (when === "while this one's save was out") {
           // This one's save of y is held on the way; the other's save of x lands first and is
           // put back by it.
-          const put = form.putBack!;
+          const put = by === "the same user in another window" ? { ...form.putBack!, said: form.putBack!.said.replace("another administrator", "your other window") } : form.putBack!;
           await field.set(a, mine);
           const sent = sentBy(server, me, form.write);
           await server.control("script", { command: form.write, reply: { delayMs: 3000 }, times: 1 });
@@ -536,9 +541,14 @@ describe.concurrent("two administrators on every form that writes", () => {
           await a.locator("[data-sonner-toast]", { hasText: put.savedAgain }).last().waitFor();
           await expect.poll(() => form.x.stored()).toBe(theirsShown);
           expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
-          expect(sentBy(server, me, form.write)).toBe(sent + 2);
+          // This one's two saves, and the other window's one where it is this user's.
+          expect(sentBy(server, me, form.write)).toBe(sent + (them === me ? 3 : 2));
           await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
           await expect.poll(() => form.x.shown(b)).toBe(theirsShown);
+          if (them === me) {
+            expect(await a.getByText(/another (administrator|user)/i).count()).toBe(0);
+            await b.close();
+          }
           return;
         }
         if (when === "while this one had it open") {
