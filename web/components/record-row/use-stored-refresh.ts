@@ -27,6 +27,8 @@ interface RowRefs {
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
   /** Tells the row's state which fields the push moved; answers what to take, hold and tell. */
   pushed(moved: readonly string[]): RowEffect[];
+  /** A save of the row waits behind its unknown write: it goes out by itself once that settles. */
+  sendsHeld(): boolean;
   autoFilled: RefObject<string | null>;
   columns(): InlineRowProps<TableRecord>["columns"];
   setValues(next: RowValues): void;
@@ -98,7 +100,7 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
   // saving it replaces the other's value.
   const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, own = false) => {
     const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
-    const note = typed ? (own ? OWN_STORED_NOTE : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
+    const note = typed ? (own ? (row.sendsHeld() ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
     toast.warning(`${own ? OWN_STORED : STORED_MOVED}: ${named}`, { description: note, duration: 10_000 });
   };
 }
@@ -107,6 +109,8 @@ const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
 const OWN_STORED = "Your earlier save is stored";
 const OWN_STORED_NOTE = "What you typed is kept: saving it replaces that value.";
+// The row's save held behind that write goes out by itself now: nothing is left for the user to do.
+export const OWN_SENDING_NOTE = "What you typed after it is being sent now, over that value.";
 const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.

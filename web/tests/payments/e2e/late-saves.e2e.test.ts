@@ -216,6 +216,8 @@ const CASES: Case[] = [
       expect(await toast(p, ANOTHER).count()).toBe(0);
       const told = toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" });
       await told.waitFor();
+      // The held save goes out by itself: the note says so, not that saving would.
+      expect(await told.locator("[data-description]").textContent()).toBe("What you typed after it is being sent now, over that value.");
       // The narration follows the amount, but a clerk is not shown it, so it is not named to them.
       if (who === "Clerk") expect(await told.textContent()).not.toMatch(/narration/i);
       await runClockUntil(p, 30_500, async () => updates(server) > 1);
@@ -240,6 +242,9 @@ const CASES: Case[] = [
       await toast(p, HELD_SAVE).waitFor();
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
+      // The note stays while the save waits, past the page's own wait for an answer.
+      await p.clock.runFor(31_000);
+      expect(await toast(p, HELD_SAVE).isVisible()).toBe(true);
       const done = doneSays(p);
       answer();
       expect(await done).not.toContain(SHOWS_IT_NOW);
