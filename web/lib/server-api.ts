@@ -44,7 +44,7 @@ export {
   type WriteOptions,
   type WriteSettlement,
 } from './api/write';
-export { changedBy, isOtherWindow, onWindowLanding, type WindowLanding } from './api/write';
+export { changedBy, isOtherWindow, onWindowLanding, sentByOtherWindow, type WindowLanding } from './api/write';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

@@ -62,6 +62,21 @@ export function isOtherWindow(clientId: unknown): boolean {
   return typeof clientId === 'string' && clientId !== client && readLog().some((w) => w.client === clientId);
 }
 
+const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * Whether a write of the thing keyed `key` that the other window sent lately set `field` to the
+ * value `stored` holds: a stored value of this user's, from their other window.
+ */
+export function sentByOtherWindow(key: string, field: string, stored: Record<string, unknown>): boolean {
+  const things = key.split(' + ');
+  return readLog().some((w) => {
+    if (w.client === client || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    const request = isRec(w.params.request) ? w.params.request : w.params;
+    return field in request && JSON.stringify(request[field]) === JSON.stringify(stored[field]);
+  });
+}
+
 /** Who made a change pushed with `clientId`, as the notes name them. */
 export const changedBy = (clientId: unknown, another = 'another administrator'): string => (isOtherWindow(clientId) ? 'your other window' : another);
 

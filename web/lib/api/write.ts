@@ -19,7 +19,7 @@ import { followWindows, noteAnswered, noteSent } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
-export { changedBy, isOtherWindow, onWindowLanding, type WindowLanding } from './window-writes';
+export { changedBy, isOtherWindow, onWindowLanding, sentByOtherWindow, type WindowLanding } from './window-writes';
 
 export const UNDO_REDO_KEY = 'undo-redo';
 

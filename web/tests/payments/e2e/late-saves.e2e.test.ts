@@ -296,3 +296,58 @@ describe.concurrent("a payment's save without an answer, and the user's later sa
     expect(await toast(p, ANOTHER).count()).toBe(0);
   });
 });
+
+// One user in two windows is one user: the other window's save is named as theirs, and a save of
+// this window that lands after the other window's later one is told in both windows, the value
+// the server holds in its place, with the offer to save the later one again.
+describe("one user in two windows of a payment", () => {
+  it("the first window's save lands after the other's later one: told in both, never another user's, and the later one saved again", { timeout: 120_000 }, async () => {
+    const server = suite.server;
+    const [top] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
+    await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, amount: 1250 }] });
+    const id = String(top.id);
+    const a = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 });
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,250");
+    const b = await a.context().newPage();
+    await b.goto(a.url());
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,250");
+
+    const answer = answerLate(server);
+    await typeAmount(a, id, "1400");
+    await a.keyboard.press("Enter");
+    await server.waitForCommand(UPDATE);
+    await typeAmount(b, id, "1350");
+    await b.keyboard.press("Enter");
+    await expect.poll(() => storedAmount(server, id)).toBe(1350);
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
+    // The first window's row, still open on its save, names the other window's value as the user's own.
+    const theirs = toast(a, "Your other window changed this record");
+    await theirs.waitFor();
+    expect(await theirs.locator("[data-title]").textContent()).toBe(
+      `Your other window changed this record: AMOUNT is now 1350; NARRATION is now ${String(storedRecord(server, id)?.narration)}`,
+    );
+    answer();
+    await expect.poll(() => storedAmount(server, id)).toBe(1400);
+
+    const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(1400), aed(amount));
+    const now = `The server now holds amount 1400, narration ${narration(1400)}, not your later amount 1350, narration ${narration(1350)}.`;
+    const said = async (p: Page) => {
+      const told = toast(p, EARLIER_LANDED);
+      await told.waitFor();
+      return [await told.locator("[data-title]").textContent(), await told.locator("[data-description]").textContent()];
+    };
+    expect(await said(a)).toEqual([EARLIER_LANDED, `This window's save reached the server after your other window's later one. ${now}`]);
+    expect(await said(b)).toEqual([EARLIER_LANDED, `Your other window's save reached the server after this window's later one. ${now}`]);
+    // Both show what the server holds; neither calls the other window another user.
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,400");
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,400");
+    expect((await toast(a, ANOTHER).count()) + (await toast(b, ANOTHER).count())).toBe(0);
+
+    await toast(b, EARLIER_LANDED).getByRole("button", { name: SAVE_LATER_AGAIN }).click();
+    await toast(b, "Saved again").waitFor();
+    await expect.poll(() => storedAmount(server, id)).toBe(1350);
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,350");
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
+    expect((await toast(a, ANOTHER).count()) + (await toast(b, ANOTHER).count())).toBe(0);
+  });
+});
