@@ -80,10 +80,24 @@ export function sentByOtherWindow(key: string, field: string, stored: Record<str
 /** Who made a change pushed with `clientId`, as the notes name them. */
 export const changedBy = (clientId: unknown, another = 'another administrator'): string => (isOtherWindow(clientId) ? 'your other window' : another);
 
+// What a write carries is kept for the other window only when it is small and holds no secret
+// (a PIN, a password, a key) or file: storage is no place for those. Without it the write still
+// counts in the order, and names its window, but is never offered to be sent again.
+const SECRET = /^(pin|password|privateKey|keyPassphrase|passphrase|token|session_token|fileData)$/i;
+const KEEP_AT_MOST = 16_000;
+function keptParams(params: unknown): unknown {
+  let secret = false;
+  const text = JSON.stringify(params ?? null, (k, v) => {
+    if (SECRET.test(k)) secret = true;
+    return k === 'client_id' ? undefined : v;
+  });
+  return secret || text.length > KEEP_AT_MOST ? null : JSON.parse(text);
+}
+
 /** A write of this window goes out: noted, with its order; answers its order. */
 export function noteSent(things: readonly string[], command: string, params: unknown): number {
   const seq = nextSeq();
-  writeLog([...readLog(), { client, seq, things: [...things], command, params }]);
+  writeLog([...readLog(), { client, seq, things: [...things], command, params: keptParams(params) }]);
   return seq;
 }
 
@@ -107,7 +121,7 @@ export function onWindowLanding(listener: (l: WindowLanding) => void): () => voi
 const WHOLE_RECORD = new Set(['save_tally_settings', 'save_backup_settings', 'run_backup_now', 'save_user_permissions']);
 
 function tell(early: Logged, later: Logged): void {
-  if (WHOLE_RECORD.has(early.command)) return;
+  if (WHOLE_RECORD.has(early.command) || early.params === null || later.params === null) return;
   const landing: WindowLanding = {
     command: early.command as CommandName,
     params: early.params,
