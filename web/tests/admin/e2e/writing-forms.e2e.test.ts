@@ -5,7 +5,10 @@
 // field survives this one's save; where both changed the same field, this one is told once, with
 // nothing sent (and told again by the push of a later save of theirs), and their next save
 // replaces the other's value. Each row ends with what the server
-// stores and what both windows show. One browser serves every row; the rows of one form run one
+// stores and what both windows show. A form whose save may go out while the other saves another
+// field has rows for that too, once with another administrator and once with the same user in a
+// second window of this one's (sharing its storage): a whole-record save that put back the other's
+// value says so, naming the field and who saved it, and one press saves their value again. One browser serves every row; the rows of one form run one
 // after another on a test server and two windows of their own (see keptGroup), each row with
 // records of its own and the form's one stored copy put back as the row starts, as most forms have
 // one stored copy and every saved form is pushed to every window; the forms run side by side.
@@ -95,8 +98,8 @@ interface Driver {
   lastWins?: boolean;
   /** Makes the row's copy of the form for `me`, who is already a user. */
   make(n: number, server: TestServer, me: string): Form;
-  /** A save sends the whole record, the fields this one did not change too. */
-  wholeRecord?: boolean;
+  /** Has rows for a save in flight while the other saves another field. */
+  inFlight?: boolean;
 }
 
 const box = (selector: string) => ({
@@ -451,11 +454,12 @@ function tablePreferencesForm(_n: number, server: TestServer, user: string): For
 // Every form that writes has its driver here: a form added to the list and not here fails the table.
 const DRIVERS: Record<WritingForm, Driver> = {
   reminders: { pushed: true, seesBefore: true, make: reminderForm },
-  generalSettings: { pushed: true, seesBefore: true, make: generalForm },
-  tallySettings: { pushed: true, seesBefore: true, wholeRecord: true, make: tallyForm },
-  backupSettings: { pushed: true, seesBefore: true, wholeRecord: true, make: backupForm },
+  // Each setting is saved under its own key: a save in flight sends only this one's.
+  generalSettings: { pushed: true, seesBefore: true, inFlight: true, make: generalForm },
+  tallySettings: { pushed: true, seesBefore: true, inFlight: true, make: tallyForm },
+  backupSettings: { pushed: true, seesBefore: true, inFlight: true, make: backupForm },
   masterData: { pushed: true, seesBefore: true, make: masterDataForm },
-  userPermissions: { pushed: true, seesBefore: true, wholeRecord: true, make: permissionsForm },
+  userPermissions: { pushed: true, seesBefore: true, inFlight: true, make: permissionsForm },
   // The dialog reads the settings each time it opens; no push reaches it while open.
   pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
   // No push tells of a shortcut save, and the list is read once per window.
@@ -480,7 +484,7 @@ const VARIANTS: Array<{ other: Other; when: When; by?: By }> = [
 let rowCount = 0;
 const ROWS_OF = (id: WritingForm) =>
   VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open"))
-    .filter((v) => v.when !== "while this one's save was out" || DRIVERS[id].wholeRecord)
+    .filter((v) => v.when !== "while this one's save was out" || DRIVERS[id].inFlight)
     .map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
 
 describe.concurrent("two administrators on every form that writes", () => {
@@ -523,7 +527,6 @@ describe.concurrent("two administrators on every form that writes", () => {
         if (when === "while this one's save was out") {
           // This one's save of y is held on the way; the other's save of x lands first and is
           // put back by it.
-          const put = by === "the same user in another window" ? { ...form.putBack!, said: form.putBack!.said.replace("another administrator", "your other window") } : form.putBack!;
           await field.set(a, mine);
           const sent = sentBy(server, me, form.write);
           await server.control("script", { command: form.write, reply: { delayMs: 3000 }, times: 1 });
@@ -531,6 +534,16 @@ describe.concurrent("two administrators on every form that writes", () => {
           await expect.poll(() => sentBy(server, me, form.write)).toBe(sent + 1);
           await otherSaves();
           await savedIn(a);
+          if (!form.putBack) {
+            // Only this one's change went out: the other's stays, and nothing is said of it.
+            expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+            expect(sentBy(server, me, form.write)).toBe(sent + (them === me ? 2 : 1));
+            await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+            expect(await a.locator("[data-sonner-toast]", { hasText: /put back|another|other window/i }).count()).toBe(0);
+            if (them === me) await b.close();
+            return;
+          }
+          const put = by === "the same user in another window" ? { ...form.putBack, said: form.putBack.said.replace("another administrator", "your other window") } : form.putBack;
           await toast(a, put.said.slice(0, 40)).waitFor();
           expect(await toast(a, put.said.slice(0, 40)).locator("[data-title]").textContent()).toBe(put.said);
           expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: put.stored, y: form.y.mine });
