@@ -108,8 +108,11 @@ export function sendAgainWith(fn: Resend): void {
   resend = fn;
 }
 
-/** A late landing across the windows: `mine` says whether the write that landed late is this window's. */
-export type WindowLanding = LateLanding & { mine: boolean };
+/**
+ * A late landing across the windows: `mine` says whether the write that landed late is this
+ * window's; `whole` that it sent a whole record, so the later one is not offered again.
+ */
+export type WindowLanding = LateLanding & { mine: boolean; whole?: boolean };
 const listeners = new Set<(l: WindowLanding) => void>();
 export function onWindowLanding(listener: (l: WindowLanding) => void): () => void {
   listeners.add(listener);
@@ -121,12 +124,15 @@ export function onWindowLanding(listener: (l: WindowLanding) => void): () => voi
 const WHOLE_RECORD = new Set(['save_tally_settings', 'save_backup_settings', 'run_backup_now', 'save_user_permissions']);
 
 function tell(early: Logged, later: Logged): void {
-  if (WHOLE_RECORD.has(early.command) || early.params === null || later.params === null) return;
+  const whole = WHOLE_RECORD.has(early.command);
+  // The window whose whole-record save landed late tells it itself, field by field.
+  if ((whole && early.client === client) || early.params === null || later.params === null) return;
   const landing: WindowLanding = {
     command: early.command as CommandName,
     params: early.params,
     result: undefined,
     mine: early.client === client,
+    whole,
     later: { command: later.command as CommandName, params: later.params, sendAgain: () => resend(later.command as CommandName, later.params) },
   };
   for (const l of [...listeners]) {

@@ -35,7 +35,16 @@ export function landingValues(landing: Pick<LateLanding, "params" | "later">): {
 // Where the two saves came from, when they came from both windows of this user.
 const FROM = { mine: "This window's save reached the server after your other window's later one.", theirs: "Your other window's save reached the server after this window's later one." };
 
+// The other window's whole-record save, landed after this window's later one: which of its fields
+// it put back is for that window to say; here the form shows what the server holds.
+export const WHOLE_LANDED_NOTE =
+  "Your other window's save reached the server after this window's later one and may have put back what you saved here. The form shows what the server holds now.";
+
 function tell(landing: LateLanding | WindowLanding): void {
+  if ("whole" in landing && landing.whole) {
+    toast.warning(EARLIER_LANDED, { description: WHOLE_LANDED_NOTE, duration: Infinity });
+    return;
+  }
   const { now, later } = landingValues(landing);
   const from = "mine" in landing ? `${landing.mine ? FROM.mine : FROM.theirs} ` : "";
   toast.warning(EARLIER_LANDED, {

@@ -8,8 +8,9 @@
 // stores and what both windows show. A form whose save may go out while the other saves another
 // field has rows for that too, once with another administrator and once with the same user in a
 // second window of this one's (sharing its storage): a whole-record save that put back the other's
-// value says so, naming the field and who saved it, and one press saves their value again. One browser serves every row; the rows of one form run one
-// after another on a test server and two windows of their own (see keptGroup), each row with
+// value says so, naming the field and who saved it, and one press saves their value again. One
+// browser serves every row; the rows of one form run one after another on a test server and two
+// windows of their own (see keptGroup), each row with
 // records of its own and the form's one stored copy put back as the row starts, as most forms have
 // one stored copy and every saved form is pushed to every window; the forms run side by side.
 import type { Locator, Page } from "playwright-core";
@@ -549,6 +550,15 @@ describe.concurrent("two administrators on every form that writes", () => {
           expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: put.stored, y: form.y.mine });
           // The window shows what the server holds, never their value it no longer holds.
           await expect.poll(() => form.x.shown(a)).toBe(put.stored);
+          if (them === me) {
+            // The other window is told too: which field was put back is this window's to say.
+            const told = b.locator("[data-sonner-toast]", { hasText: "An earlier save reached the server after your later one" });
+            await told.waitFor();
+            expect(await told.locator("[data-description]").textContent()).toBe(
+              "Your other window's save reached the server after this window's later one and may have put back what you saved here. The form shows what the server holds now.",
+            );
+            await expect.poll(() => form.x.shown(b)).toBe(put.stored);
+          }
           // One press puts their value back, this one's change kept.
           await toast(a, put.said.slice(0, 40)).getByRole("button", { name: "Put their value back" }).click();
           await a.locator("[data-sonner-toast]", { hasText: put.savedAgain }).last().waitFor();
