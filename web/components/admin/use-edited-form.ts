@@ -35,6 +35,8 @@ export type Submitted<R> = { kind: "sent"; result: R; putBack: PutBack[] } | { k
 
 /** Who saved the form meanwhile, as the notes name them. */
 const ANOTHER = "another administrator";
+/** Names who saved a field, asked when a note is made. */
+export type Who = () => string;
 
 export interface Submit<F, R> {
   /** The stored copy read now. */
@@ -60,8 +62,11 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
-  // Who saved each field whose stored value moved: another administrator or this user's other window.
-  const whose = useRef<Record<string, string>>({});
+  // Who saved each field whose stored value moved: another administrator or this user's other
+  // window, asked when the note is made (the other window's note of its write may reach this
+  // window's storage after its push).
+  const whose = useRef<Record<string, Who>>({});
+  const nameOf = (field: string | undefined): string => (field === undefined ? ANOTHER : (whose.current[field]?.() ?? ANOTHER));
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
   // The save on its way, and what other users' saves showed meanwhile.
@@ -129,13 +134,13 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
 
   /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
   const take = useCallback(
-    (stored: Partial<F>, by?: string): string[] => {
+    (stored: Partial<F>, by?: Who): string[] => {
       const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
-      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? ANOTHER;
+      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? (() => ANOTHER);
       if (out.current) out.current = noteSeen(out.current, stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
-      const who = by ?? whose.current[told[0]] ?? ANOTHER;
+      const who = by?.() ?? nameOf(told[0]);
       if (told.length > 0) toast.warning(`${capital(who)} changed this form: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
       return clashes;
     },
@@ -160,7 +165,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
-      warnNotSaved(clashes.map(label), whose.current[clashes[0]] ?? ANOTHER);
+      warnNotSaved(clashes.map(label), nameOf(clashes[0]));
       return null;
     },
     [take, label],
@@ -197,7 +202,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       if (back.length === 0) return back;
       const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
       const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
-      toast.warning(putBackText(whose.current[back[0].field] ?? ANOTHER, back.map((b) => ({ ...b, label: label(b.field) }))), {
+      toast.warning(putBackText(nameOf(back[0].field), back.map((b) => ({ ...b, label: label(b.field) }))), {
         id: `put-back:${form}`,
         duration: Infinity,
         action: { label: PUT_BACK_ACTION, onClick: again },
@@ -272,7 +277,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     const changed = new Set<string>(editedFields(state));
     return Object.entries(theirs)
       .filter(([k]) => changed.has(k))
-      .map(([field, value]) => ({ field, label: label(field), theirs: value, by: whose.current[field] ?? ANOTHER }));
+      .map(([field, value]) => ({ field, label: label(field), theirs: value, by: nameOf(field) }));
   }, [theirs, state, label]);
 
   return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, sendWatched, saved, edited, clashes };

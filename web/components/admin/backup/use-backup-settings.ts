@@ -25,7 +25,7 @@ import * as ServerApi from "@/lib/server-api";
 import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useEditedForm } from "../use-edited-form";
+import { useEditedForm, type Who } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
@@ -117,7 +117,7 @@ export function useBackupSettings(results: BackupResults) {
 
   // Saved while the connection was down, or by another administrator (pushed): read again into
   // the fields left untouched.
-  const readAgain = (by?: string) => {
+  const readAgain = (by?: Who) => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
     ServerApi.getBackupSettings()
@@ -134,7 +134,7 @@ export function useBackupSettings(results: BackupResults) {
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.key === "backup" && d.client_id !== CLIENT_ID) readAgainNow.current(changedBy(d.client_id));
+      if (d?.key === "backup" && d.client_id !== CLIENT_ID) readAgainNow.current(() => changedBy(d.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

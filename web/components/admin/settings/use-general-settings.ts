@@ -64,7 +64,7 @@ export function useGeneralSettings() {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.client_id === CLIENT_ID || (d?.key !== SALES_CASH_KEY && d?.key !== DATE_FORMAT_KEY)) return;
-      const by = changedBy(d.client_id);
+      const by = () => changedBy(d.client_id);
       readSetting(d.key)
         .then((stored) => alive && take(stored, by))
         .catch((err) => AppLogger.error("Failed to load settings:", err));

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { toastWriteError } from "@/lib/writes/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
@@ -67,7 +67,7 @@ export function useTallySettings() {
   }, []);
 
   // Another window's change of the Tally settings: read them again; only the newest read answers.
-  const readAgain = (by?: string) => {
+  const readAgain = (by?: Who) => {
     const ticket = ++pushRead.current;
     readForm()
       .then((s) => alive.current && ticket === pushRead.current && take(s, by))
@@ -78,7 +78,7 @@ export function useTallySettings() {
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (isOthersSave(d)) readAgain(changedBy(d?.client_id));
+      if (isOthersSave(d)) readAgain(() => changedBy(d?.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

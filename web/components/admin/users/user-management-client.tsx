@@ -10,7 +10,7 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,
   isOn,
@@ -54,7 +54,7 @@ export function UserManagementClient() {
   const { take } = permissions;
   const shownUser = users.find((u) => u.id === selectedId) ?? null;
   // Who made the change the list was read again for: another administrator or this user's other window.
-  const pushedBy = useRef<string | undefined>(undefined);
+  const pushedBy = useRef<Who | undefined>(undefined);
   useEffect(() => {
     if (shownUser) take(permissionFields(shownUser), pushedBy.current);
     pushedBy.current = undefined;
@@ -170,10 +170,10 @@ export function UserManagementClient() {
       // While a save is out its own read follows; another administrator's change of the user it
       // saves is noted, as it may put it back.
       if (busy.current) {
-        if (d.action === "update" && d.data && String(d.data.id) === String(selected.current)) takeRef.current(permissionFields(d.data as unknown as User), changedBy(d.client_id));
+        if (d.action === "update" && d.data && String(d.data.id) === String(selected.current)) takeRef.current(permissionFields(d.data as unknown as User), () => changedBy(d.client_id));
         return;
       }
-      pushedBy.current = changedBy(d.client_id);
+      pushedBy.current = () => changedBy(d.client_id);
       const lost = lostCreate.current;
       if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
       // This window's own too: a write whose answer was lost, stored after the page read the
