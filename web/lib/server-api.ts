@@ -53,6 +53,7 @@ export {
   type ChangedSince,
   type NamedChange,
 } from './api/undo-precondition';
+export { changedBy, isOtherWindow, onWindowLanding, sentByOtherWindow, type WindowLanding } from './api/write';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

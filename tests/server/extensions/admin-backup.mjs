@@ -139,9 +139,13 @@ export default function installAdminBackup(server) {
 
   const cmd = (name, fn) => server.registerCommand(name, fn, { access: 'admin' });
   cmd('get_backup_settings', () => answer());
-  cmd('save_backup_settings', ({ params, conn }) => {
+  // Every other window hears that the settings changed, as of every other saved setting.
+  const changed = (ctx) => server.dataChanged(ctx, { key: 'backup', type: 'BackupSettings', action: 'update' });
+  cmd('save_backup_settings', (ctx) => {
+    const { params, conn } = ctx;
     need(conn);
     keep(checked(params));
+    changed(ctx);
     tellNextRun();
     return null;
   });
@@ -159,9 +163,13 @@ export default function installAdminBackup(server) {
     backup.seq = 0;
     return null;
   });
-  cmd('run_backup_now', ({ params, conn }) => {
+  cmd('run_backup_now', (ctx) => {
+    const { params, conn } = ctx;
     need(conn);
-    if (params.request !== undefined) keep(checked(params));
+    if (params.request !== undefined) {
+      keep(checked(params));
+      changed(ctx);
+    }
     busy();
     const total = 48 * 1024 * 1024;
     const stamp = new Date().toISOString().replace(/[-:]/g, '').slice(0, 15);

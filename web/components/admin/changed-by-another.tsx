@@ -27,6 +27,10 @@ export function ChangedByAnother({
   replaces?: string;
 }) {
   if (clashes.length === 0) return null;
+  // Saved in this user's other window: named as theirs, never another administrator's.
+  const own = clashes.every((c) => c.by === "your other window");
+  if (own && heading === "Changed by another administrator while you were editing") heading = "Changed in your other window while you were editing";
+  if (own && by === "they") by = "your other window";
   return (
     <div
       role="alert"

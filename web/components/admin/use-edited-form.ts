@@ -3,8 +3,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { afterSave, editedFields, formStep, notSavedText, openForm, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
+import { afterSave, editedFields, formStep, notSavedText, openForm, settleSeen, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
+import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { AppLogger } from "@/lib/logger";
+import { isWriteUnknown } from "@/lib/server-api";
 
 export type { FieldProps };
 
@@ -13,20 +16,27 @@ export interface Clash {
   field: string;
   label: string;
   theirs: unknown;
+  /** Who saved it: another administrator, or this user's other window. */
+  by?: string;
 }
 
-/** Said when a save was held back because another administrator changed the named fields. */
-export function warnNotSaved(labels: readonly string[]) {
-  toast.warning(notSavedText("another administrator", labels));
+/** Said when a save was held back because another administrator (or `by`) changed the named fields. */
+export function warnNotSaved(labels: readonly string[], by = "another administrator") {
+  toast.warning(notSavedText(by, labels));
 }
 
-const STORED_MOVED = "Another administrator changed this form";
+const capital = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
 const HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 /** Said for a save with nothing of this administrator's to send; nothing goes out. */
 export const NOTHING_CHANGED = "Nothing was changed, so nothing was saved";
 
-export type Submitted<R> = { kind: "sent"; result: R } | { kind: "held" } | { kind: "unchanged" };
+export type Submitted<R> = { kind: "sent"; result: R; putBack: PutBack[] } | { kind: "held" } | { kind: "unchanged" };
+
+/** Who saved the form meanwhile, as the notes name them. */
+const ANOTHER = "another administrator";
+/** Names who saved a field, asked when a note is made. */
+export type Who = () => string;
 
 export interface Submit<F, R> {
   /** The stored copy read now. */
@@ -35,6 +45,11 @@ export interface Submit<F, R> {
   send: (values: F, changed: Array<keyof F & string>) => Promise<{ result: R; stored?: F }>;
   /** Said instead of NOTHING_CHANGED when there is nothing to send. */
   unchanged?: (values: F) => void;
+  /**
+   * Saves the other user's values this save put back (the one press the user is offered); without
+   * it the form takes them as this user's change, to be saved by the next save.
+   */
+  putBack?: (theirs: Partial<F>) => void;
 }
 
 // The one mechanism of every administration form that writes (listed in WRITING_FORMS): the
@@ -47,6 +62,15 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
+  // Who saved each field whose stored value moved: another administrator or this user's other
+  // window, asked when the note is made (the other window's note of its write may reach this
+  // window's storage after its push).
+  const whose = useRef<Record<string, Who>>({});
+  const nameOf = (field: string | undefined): string => (field === undefined ? ANOTHER : (whose.current[field]?.() ?? ANOTHER));
+  // The values of the fields this form's saves sent last.
+  const lastSent = useRef<Partial<F>>({});
+  // The save on its way, and what other users' saves showed meanwhile.
+  const out = useRef<SaveOut<F> | null>(null);
 
   const put = useCallback((next: FormState<F>) => {
     ref.current = next;
@@ -110,10 +134,14 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
 
   /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
   const take = useCallback(
-    (stored: Partial<F>): string[] => {
+    (stored: Partial<F>, by?: Who): string[] => {
+      const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
+      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? (() => ANOTHER);
+      if (out.current) out.current = noteSeen(out.current, stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
-      if (told.length > 0) toast.warning(`${STORED_MOVED}: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
+      const who = by?.() ?? nameOf(told[0]);
+      if (told.length > 0) toast.warning(`${capital(who)} changed this form: ${told.map((k) => `${label(k)} is now ${String(stored[k])}`).join("; ")}`, { description: HELD_NOTE });
       return clashes;
     },
     [step, label],
@@ -137,7 +165,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
-      warnNotSaved(clashes.map(label));
+      warnNotSaved(clashes.map(label), nameOf(clashes[0]));
       return null;
     },
     [take, label],
@@ -154,28 +182,94 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const edited = useCallback(() => editedFields(ref.current), []);
 
   /**
+   * After the answer of a save during which another user's change of a field it did not change
+   * was seen: the form is read again and shows what the server holds; a field that holds the
+   * save's old value again was put back by it, and the user is told and offered theirs back.
+   */
+  const checkPutBack = useCallback(
+    async (going: SaveOut<F>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void): Promise<PutBack[]> => {
+      if (Object.keys(going.seen).length === 0) return [];
+      let after: Partial<F>;
+      try {
+        after = await read();
+      } catch (err) {
+        AppLogger.warn("[Form] the read after a save failed; what another administrator saved meanwhile is not checked:", err);
+        return [];
+      }
+      put(settleSeen(ref.current, going, after));
+      take(after);
+      const back = putBackBy(going, after);
+      if (back.length === 0) return back;
+      const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
+      const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
+      toast.warning(putBackText(nameOf(back[0].field), back.map((b) => ({ ...b, label: label(b.field) }))), {
+        id: `put-back:${form}`,
+        duration: Infinity,
+        action: { label: PUT_BACK_ACTION, onClick: again },
+      });
+      return back;
+    },
+    [put, take, step, label, form],
+  );
+
+  /**
+   * Sends a save of `values` (this user's `changed` fields over the stored copy read just before):
+   * other users' saves seen while it is out are noted, and checked after its answer (`read`).
+   */
+  const sendWatched = useCallback(
+    async <R>(values: F, changed: Array<keyof F & string>, send: () => Promise<{ result: R; stored?: F }>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void) => {
+      out.current = saveOut(values, changed);
+      let answer: { result: R; stored?: F };
+      let going: SaveOut<F>;
+      try {
+        answer = await send();
+      } finally {
+        going = out.current ?? saveOut(values, changed);
+        out.current = null;
+      }
+      saved(values, answer.stored ?? values);
+      return { result: answer.result, putBack: await checkPutBack(going, read, putBackFn) };
+    },
+    [saved, checkPutBack],
+  );
+
+  /**
    * A save: nothing goes out while this user changed nothing (they are told so); else the stored
    * copy is read, a clash holds the save, and `send` gets the fresh values with the changed fields.
    */
   const submit = useCallback(
-    async <R>({ read, send, unchanged }: Submit<F, R>): Promise<Submitted<R>> => {
-      const say = unchanged ?? (() => toast.info(NOTHING_CHANGED));
-      if (edited().length === 0) {
-        say(ref.current.values);
-        return { kind: "unchanged" };
-      }
+    async <R>({ read, send, unchanged, putBack: putBackFn }: Submit<F, R>): Promise<Submitted<R>> => {
+      // Where an earlier press of this form sent what is to be saved and got no answer, that is
+      // said, not that nothing was changed.
+      const nothing = (values: F) => {
+        const went = Object.keys(lastSent.current).filter((k) => JSON.stringify(lastSent.current[k]) === JSON.stringify(values[k]));
+        if (went.length > 0) toast.info(alreadySentText(went.map((k) => ({ label: label(k), value: values[k] }))));
+        else (unchanged ?? (() => toast.info(NOTHING_CHANGED)))(values);
+        return { kind: "unchanged" } as const;
+      };
+      if (edited().length === 0) return nothing(ref.current.values);
       const values = await mergeFresh(read);
       if (values === null) return { kind: "held" };
       const changed = edited();
-      if (changed.length === 0) {
-        say(values);
-        return { kind: "unchanged" };
+      if (changed.length === 0) return nothing(values);
+      const mark = Object.fromEntries(changed.map((k) => [k, values[k]])) as Partial<F>;
+      lastSent.current = { ...lastSent.current, ...mark };
+      const unmark = () => {
+        const rest = { ...lastSent.current };
+        for (const k of changed) if (JSON.stringify(rest[k]) === JSON.stringify(mark[k])) delete rest[k];
+        lastSent.current = rest;
+      };
+      try {
+        const { result, putBack } = await sendWatched(values, changed, () => send(values, changed), read, putBackFn);
+        unmark();
+        return { kind: "sent", result, putBack };
+      } catch (err) {
+        // Without an answer it may be stored: a later press finding it stored is told so.
+        if (!isWriteUnknown(err)) unmark();
+        throw err;
       }
-      const { result, stored } = await send(values, changed);
-      saved(values, stored ?? values);
-      return { kind: "sent", result };
     },
-    [edited, mergeFresh, saved],
+    [edited, mergeFresh, sendWatched, label],
   );
 
   // A note lasts while the field still holds this user's own value.
@@ -183,10 +277,10 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     const changed = new Set<string>(editedFields(state));
     return Object.entries(theirs)
       .filter(([k]) => changed.has(k))
-      .map(([field, value]) => ({ field, label: label(field), theirs: value }));
+      .map(([field, value]) => ({ field, label: label(field), theirs: value, by: nameOf(field) }));
   }, [theirs, state, label]);
 
-  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, saved, edited, clashes };
+  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

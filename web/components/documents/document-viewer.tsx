@@ -2,7 +2,7 @@
 // One full-screen viewer for a list of documents: pictures with zoom, PDFs page by page, other
 // files offered for opening; a picture of a saved record can be edited and replaced, with undo.
 import { ChevronLeft, ChevronRight, Download, ExternalLink, FileText, Pencil, X } from "lucide-react";
-import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -133,6 +133,7 @@ function ViewerBody({
     }
   };
 
+  const replaceKey = useRef<{ file: File; key: string } | null>(null);
   const replaceWith = async (file: File, name: string) => {
     const oldPath = storedPathOfEntry(path);
     const type = typeof entry === "string" ? undefined : entry.type;
@@ -141,13 +142,17 @@ function ViewerBody({
       return;
     }
     setReplacing(true);
+    // One key per edited file, kept until it is replaced: an attempt whose answer was lost may
+    // have stored it, and the key finds that copy instead of storing it again.
+    if (replaceKey.current?.file !== file) replaceKey.current = { file, key: crypto.randomUUID() };
     try {
-      const newPath = await uploadFile(name, file);
+      const newPath = await uploadFile(name, file, { uploadKey: replaceKey.current.key });
       if (!newPath) {
         toast.error("Failed to upload edited file");
         return;
       }
       await replaceDocument(entityType, recordId, oldPath, newPath, type);
+      replaceKey.current = null;
       const newUrl = await getFileUrl(newPath);
       setResolved((r) => ({ ...r, [oldPath]: `${newUrl}?v=${Date.now()}` }));
       setEditFile(null);

@@ -9,13 +9,13 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { fileKindOf, type AttachmentRef } from "@/lib/documents";
-import { AppLogger } from "@/lib/logger";
 import { documentTypeLabel } from "@/lib/records/kinds";
 import { generateMobileUploadUrl, type DocumentConfig, type Id } from "@/lib/server-api";
 import { cn } from "@/lib/utils";
 import { DocumentPagesDialog } from "./document-pages-dialog";
 import { DocumentViewer } from "./document-viewer";
 import { ImageEditDialog } from "./image-edit-dialog";
+import { uploadPageEdit } from "./page-edit-upload";
 import { TilePages } from "./tile-pages";
 import { useMobileUploadSessions, type MobilePage } from "./use-mobile-upload-sessions";
 
@@ -125,20 +125,10 @@ export const MobileScanGrid = forwardRef<MobileScanGridHandle, MobileScanGridPro
     m.setPagePreview(target.type, target.page.id, preview);
     setSaving(true);
     try {
-      const form = new FormData();
-      form.append("file", file, file.name);
-      const res = await fetch(`${m.baseUrl}/api/upload/${session.id}?fileId=${encodeURIComponent(String(target.page.id))}`, { method: "POST", body: form });
-      if (res.ok) {
-        toast.success("Image updated");
-        await m.refresh(target.type);
-      } else {
-        m.setPagePreview(target.type, target.page.id, before);
-        toast.error("Failed to save edited image");
-      }
-    } catch (err) {
-      AppLogger.error("Failed to upload edited file:", err);
-      m.setPagePreview(target.type, target.page.id, before);
-      toastWriteError(err);
+      const ended = await uploadPageEdit(m.baseUrl ?? "", session.id, target.page.id, target.page.path, file);
+      // Stored, or not seen yet after a lost answer: the page shows what the server holds.
+      if (ended === "stored") await m.refresh(target.type);
+      else m.setPagePreview(target.type, target.page.id, before);
     } finally {
       setSaving(false);
     }

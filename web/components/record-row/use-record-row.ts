@@ -39,8 +39,9 @@ export const DELAYED_SAVE_MS = 5_000;
 export const NEEDS_ATTENTION = "Some fields need attention";
 export const HELD_SAVE = "This save waits for the answer to your earlier one";
 const HELD_SAVE_NOTE = "The server has not answered your earlier save of this record yet. This one goes out once it does.";
-// As long as a write waits for its answer.
-const HELD_SAVE_TOAST_MS = 30_000;
+// Until the save goes out, however long the write before it waits to be settled: the row's step
+// takes the note away then.
+const HELD_SAVE_TOAST_MS = Infinity;
 
 type Errors = Readonly<Record<string, string>>;
 
@@ -128,6 +129,7 @@ export function useRecordRow(
     values: valuesRef,
     dateStatus,
     pushed: (moved) => stepRef.current({ type: "push", moved }, false),
+    sendsHeld: () => machine.current.waiting !== null,
     autoFilled,
     columns: () => propsRef.current.columns,
     setValues: (next) => {

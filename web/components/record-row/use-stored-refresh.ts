@@ -12,7 +12,7 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { historyFieldOf } from "@/lib/records/history-entries";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
-import { ownStoredValue } from "@/lib/writes/own-writes";
+import { otherWindowValue, ownStoredValue } from "@/lib/writes/own-writes";
 
 import type { RecordRowKind, RowValues } from "./types";
 
@@ -27,6 +27,8 @@ interface RowRefs {
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
   /** Tells the row's state which fields the push moved; answers what to take, hold and tell. */
   pushed(moved: readonly string[]): RowEffect[];
+  /** A save of the row waits behind its unknown write: it goes out by itself once that settles. */
+  sendsHeld(): boolean;
   autoFilled: RefObject<string | null>;
   columns(): InlineRowProps<TableRecord>["columns"];
   setValues(next: RowValues): void;
@@ -64,9 +66,12 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     );
     // A value this page's own write stored (its late echo, a read after a drop) is the user's own.
     const own = tell.filter((f) => ownStoredValue(kind.kind, fresh, f));
-    const others = tell.filter((f) => !own.includes(f));
+    // A value the user's other window stored is theirs too, never another user's.
+    const inOther = tell.filter((f) => !own.includes(f) && otherWindowValue(kind.kind, fresh, f));
+    const others = tell.filter((f) => !own.includes(f) && !inOther.includes(f));
     if (others.length > 0) tellStoredMoved(others, stored, others.some((f) => !held.has(f)));
-    if (own.length > 0) tellStoredMoved(own, stored, own.some((f) => !held.has(f)), true);
+    if (inOther.length > 0) tellStoredMoved(inOther, stored, inOther.some((f) => !held.has(f)), "window");
+    if (own.length > 0) tellStoredMoved(own, stored, own.some((f) => !held.has(f)), "page");
     let next = taken.values;
     // A field typed in keeps what was typed over the other's value: its base moves to theirs, so
     // a save sends it even when it is what the row opened with. A box held keeps its base: it
@@ -96,17 +101,22 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
 
   // Another user stored a field this user is changing: what they type stays, and they know that
   // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, own = false) => {
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, by: "another" | "page" | "window" = "another") => {
     const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
-    const note = typed ? (own ? OWN_STORED_NOTE : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
-    toast.warning(`${own ? OWN_STORED : STORED_MOVED}: ${named}`, { description: note, duration: 10_000 });
+    const own = by === "page";
+    const note = typed ? (own ? (row.sendsHeld() ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : by === "window" ? OWN_STORED_NOTE : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
+    const title = own ? OWN_STORED : by === "window" ? OTHER_WINDOW : STORED_MOVED;
+    toast.warning(`${title}: ${named}`, { description: note, duration: 10_000 });
   };
 }
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
 const OWN_STORED = "Your earlier save is stored";
+export const OTHER_WINDOW = "Your other window changed this record";
 const OWN_STORED_NOTE = "What you typed is kept: saving it replaces that value.";
+// The row's save held behind that write goes out by itself now: nothing is left for the user to do.
+export const OWN_SENDING_NOTE = "What you typed after it is being sent now, over that value.";
 const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.

@@ -117,3 +117,20 @@ export function formStep<F extends FormValues>(state: FormState<F>, event: FormE
     }
   }
 }
+
+/**
+ * After a save during which other values of fields it did not change were seen (`seen`), the
+ * stored copy read after its answer: those fields show what the server holds, unless this user
+ * has changed one since.
+ */
+export function settleSeen<S extends EditedForm<F>, F extends FormValues>(form: S, going: { seen: Partial<F>; sent: F }, after: Partial<F>): S {
+  let { base, values } = form;
+  for (const k of Object.keys(going.seen)) {
+    if (!(k in after)) continue;
+    const now = values[k];
+    if (!same(now, going.seen[k]) && !same(now, going.sent[k]) && !same(now, base[k])) continue;
+    base = { ...base, [k]: after[k] };
+    values = { ...values, [k]: after[k] };
+  }
+  return { ...form, base, values };
+}

@@ -127,3 +127,13 @@ export function permissionsWithChanges(user: User, values: PermissionFields, cha
     .filter((p) => p)
     .map((p) => ({ tableId: p.tableId, allowedColumns: parseAllowedColumns(p.allowedColumns), canDelete: p.canDelete === true }));
 }
+
+/** A permission field as the page names it to the user. */
+export function permissionLabel(field: string): string {
+  const at = changeOfField(field);
+  const table = at && TABLE_CATALOGUE[at.tableId];
+  if (!at || !table) return field;
+  if (!("column" in at.change)) return `Can Delete on ${table.name}`;
+  const column = at.change.column;
+  return `Column ${table.columns.find((c) => c.id === column)?.label ?? column} on ${table.name}`;
+}

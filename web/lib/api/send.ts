@@ -8,7 +8,8 @@ import { QUICK_CHECKS } from './schemas/quick-checks';
 import type { CommandName, Commands } from './commands';
 import { UnexpectedAnswerError } from './errors';
 import { type Params, sendServerCommand } from './transport';
-import { isWriteCommand, runWrite, type WriteOptions } from './write';
+import { sendAgainWith } from './window-writes';
+import { announceDone, isWriteCommand, runWrite, type WriteOptions } from './write';
 
 function where(path: readonly PropertyKey[]): string {
   if (path.length === 0) return 'the answer';
@@ -42,3 +43,10 @@ export async function send<K extends CommandName>(command: K, params: Commands[K
   const sendNow = () => sendServerCommand(command, params as unknown as Params);
   return checkAnswer(command, await (isWriteCommand(command) ? runWrite(command, params, sendNow, options) : sendNow()));
 }
+
+// A save of the other window, sent again from this one at the user's word, goes the one way too.
+sendAgainWith(async (command, params) => {
+  const result = await send(command, params as never);
+  announceDone(command, params, result);
+  return result;
+});

@@ -11,14 +11,16 @@
 //   thing, the views read again and the user is told which value the server now holds.
 import { EVENTS } from '../constants';
 import { AppLogger } from '../logger';
-import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
+import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
+import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
+export { changedBy, isOtherWindow, onWindowLanding, sentByOtherWindow, type LateLanding, type WindowLanding } from './window-writes';
 
 export const UNDO_REDO_KEY = 'undo-redo';
 
@@ -244,14 +246,6 @@ export function onWriteSettled(listener: (w: SettledWrite) => void): () => void 
 }
 
 /** A write let go of unsettled that landed after a later write of the same thing was sent. */
-export interface LateLanding {
-  command: CommandName;
-  params: unknown;
-  /** Its answer; undefined when a read showed it. */
-  result: unknown;
-  /** The later write of the same thing, to be sent again as it was. */
-  later: { command: CommandName; params: unknown; sendAgain: () => Promise<unknown> };
-}
 const landingListeners = new Set<(l: LateLanding) => void>();
 
 /** Calls back with every write let go of that lands after a later write of the same thing. */
@@ -336,7 +330,10 @@ export async function checkLetGo(): Promise<void> {
   }
 }
 
-if (typeof window !== 'undefined') window.addEventListener(EVENTS.DATA_CHANGED, () => void (letGo.length > 0 && checkLetGo()));
+if (typeof window !== 'undefined') {
+  window.addEventListener(EVENTS.DATA_CHANGED, () => void (letGo.length > 0 && checkLetGo()));
+  followWindows(CLIENT_ID);
+}
 
 /** What the user is told when they may send a write again. */
 export const againNote = (command: string): string => ruleOf(command)?.again ?? MAY_DOUBLE;
@@ -464,6 +461,7 @@ export async function runWrite<K extends CommandName>(
   const sent: Sent = { command, params, key, things, seq: entry.seq, again: () => runWrite(command, params, sendNow, options) };
   recent.push(sent);
   while (recent.length > RECENT_KEPT) recent.shift();
+  const logged = noteSent(things, command, params);
   changed();
   const rule = ruleOf(command);
   // A write that only adds to what is there is told from it by a read made just before it goes out.
@@ -517,6 +515,11 @@ export async function runWrite<K extends CommandName>(
   held.delete(key);
   changed();
   if (refused) throw refused;
+  noteAnswered(logged);
   if (elsewhere) throw new UndoElsewhereError(result, elsewhere);
   return result;
 }
+
+/** Tells the views showing a write's thing that it is done (a write sent again from a late landing). */
+export const announceDone = (command: CommandName, params: unknown, result: unknown): void =>
+  tellSettled({ command, params, key: writeKey(command, params), settlement: { kind: 'done', result } });

@@ -3,7 +3,7 @@
 // the earlier value, and they may save the later one again.
 import { toast } from "sonner";
 
-import { formatError, onLateLanding, type LateLanding } from "@/lib/server-api";
+import { formatError, onLateLanding, onWindowLanding, type LateLanding, type WindowLanding } from "@/lib/server-api";
 
 export const EARLIER_LANDED = "An earlier save reached the server after your later one";
 export const SAVE_LATER_AGAIN = "Save the later one again";
@@ -32,10 +32,23 @@ export function landingValues(landing: Pick<LateLanding, "params" | "later">): {
   };
 }
 
-function tell(landing: LateLanding): void {
+// Where the two saves came from, when they came from both windows of this user.
+const FROM = { mine: "This window's save reached the server after your other window's later one.", theirs: "Your other window's save reached the server after this window's later one." };
+
+// The other window's whole-record save, landed after this window's later one: which of its fields
+// it put back is for that window to say; here the form shows what the server holds.
+export const WHOLE_LANDED_NOTE =
+  "Your other window's save reached the server after this window's later one and may have put back what you saved here. The form shows what the server holds now.";
+
+function tell(landing: LateLanding | WindowLanding): void {
+  if ("whole" in landing && landing.whole) {
+    toast.warning(EARLIER_LANDED, { description: WHOLE_LANDED_NOTE, duration: Infinity });
+    return;
+  }
   const { now, later } = landingValues(landing);
+  const from = "mine" in landing ? `${landing.mine ? FROM.mine : FROM.theirs} ` : "";
   toast.warning(EARLIER_LANDED, {
-    description: `The server now holds ${now}, not your later ${later}.`,
+    description: `${from}The server now holds ${now}, not your later ${later}.`,
     duration: Infinity,
     action: {
       label: SAVE_LATER_AGAIN,
@@ -51,4 +64,5 @@ function tell(landing: LateLanding): void {
 /** Tells every late landing; called once for the page. */
 export function tellLateLandings(): void {
   onLateLanding(tell);
+  onWindowLanding(tell);
 }

@@ -18,10 +18,14 @@ import {
   type BackupSecrets,
 } from "@/lib/admin/backup";
 import type { BackupSettings } from "@/lib/server-api";
+import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
+import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { changedBy } from "@/lib/server-api";
+import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useEditedForm } from "../use-edited-form";
+import { useEditedForm, type Who } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
@@ -111,18 +115,35 @@ export function useBackupSettings(results: BackupResults) {
       .catch((err) => AppLogger.error("Failed to read the pinned SFTP host key:", err));
   }, [count, lastStatus]);
 
-  // Saved while the connection was down: read again into the fields left untouched.
-  useReadAgain("backup-settings", () => {
+  // Saved while the connection was down, or by another administrator (pushed): read again into
+  // the fields left untouched.
+  const readAgain = (by?: Who) => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
     ServerApi.getBackupSettings()
       .then((s) => {
         if (!s || !alive.current || ticket !== keyRead.current) return;
-        take(formFromSettings(s));
+        take(formFromSettings(s), by);
         setStored(storedOf(s));
       })
       .catch((err) => AppLogger.error("Failed to load backup settings:", err));
-  });
+  };
+  const readAgainNow = useRef(readAgain);
+  readAgainNow.current = readAgain;
+  useReadAgain("backup-settings", () => readAgain());
+  useEffect(() => {
+    const onChange = (e: Event) => {
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (d?.key === "backup" && d.client_id !== CLIENT_ID) readAgainNow.current(() => changedBy(d.client_id));
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+  }, []);
+  const readForm = async () => {
+    const s = await ServerApi.getBackupSettings();
+    return s ? formFromSettings(s) : {};
+  };
+  const saveNow = useRef<() => Promise<void>>(async () => {});
 
   const save = async () => {
     if (!read.ready || "problem" in problemOf(backupRequest(form, secrets))) return;
@@ -131,8 +152,11 @@ export function useBackupSettings(results: BackupResults) {
       const values = await merged();
       const built = values && problemOf(backupRequest(values, secrets));
       if (!built || "problem" in built) return;
-      await ServerApi.saveBackupSettings(built.request);
-      edited.saved(values, values);
+      const request = built.request;
+      await edited.sendWatched(values, edited.edited(), async () => (await ServerApi.saveBackupSettings(request), { result: null }), readForm, (theirs) => {
+        edited.edit(theirs);
+        void saveNow.current();
+      });
       const endpoint = endpointOf(values);
       setStored((s) => ({
         hasPassword: s.hasPassword || secrets.password !== "",
@@ -150,6 +174,8 @@ export function useBackupSettings(results: BackupResults) {
       setSaving(false);
     }
   };
+
+  saveNow.current = save;
 
   const runNow = async () => {
     if (!read.ready || "problem" in problemOf(backupRequest(form, secrets))) return;

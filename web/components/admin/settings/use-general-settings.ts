@@ -17,6 +17,7 @@ import { EVENTS } from "@/lib/constants";
 import { AppLogger } from "@/lib/logger";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useReadAgain } from "@/lib/writes/read-again";
@@ -63,8 +64,9 @@ export function useGeneralSettings() {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.client_id === CLIENT_ID || (d?.key !== SALES_CASH_KEY && d?.key !== DATE_FORMAT_KEY)) return;
+      const by = () => changedBy(d.client_id);
       readSetting(d.key)
-        .then((stored) => alive && take(stored))
+        .then((stored) => alive && take(stored, by))
         .catch((err) => AppLogger.error("Failed to load settings:", err));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);

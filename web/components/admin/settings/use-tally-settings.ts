@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { toastWriteError } from "@/lib/writes/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
@@ -12,6 +12,7 @@ import { EVENTS } from "@/lib/constants";
 import { holdAnswer, takeAlong } from "@/lib/held-answer";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
 import * as ServerApi from "@/lib/server-api";
+import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useRead } from "../use-read";
@@ -66,17 +67,18 @@ export function useTallySettings() {
   }, []);
 
   // Another window's change of the Tally settings: read them again; only the newest read answers.
-  const readAgain = () => {
+  const readAgain = (by?: Who) => {
     const ticket = ++pushRead.current;
     readForm()
-      .then((s) => alive.current && ticket === pushRead.current && take(s))
+      .then((s) => alive.current && ticket === pushRead.current && take(s, by))
       .catch(() => {});
   };
   // Followed from the start: a change pushed while the first read is still out (its settings
   // answered, the sync status not yet) is newer than that read.
   useEffect(() => {
     const onChange = (e: Event) => {
-      if (isOthersSave((e as CustomEvent).detail)) readAgain();
+      const d = (e as CustomEvent<DataChangedDetail | null>).detail;
+      if (isOthersSave(d)) readAgain(() => changedBy(d?.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
@@ -103,6 +105,11 @@ export function useTallySettings() {
           await ServerApi.saveTallySettings(out.settings);
           return { result: null, stored: tallyFormOf(out.settings) };
         },
+        // Their values back, over the settings as stored then, as any save of this user's.
+        putBack: (theirs) => {
+          form.edit(theirs);
+          void saveNow.current();
+        },
       });
       if (done.kind === "sent") toast.success("Tally settings saved");
     } catch (err) {
@@ -111,6 +118,9 @@ export function useTallySettings() {
       setSaving(false);
     }
   };
+
+  const saveNow = useRef(save);
+  saveNow.current = save;
 
   const test = async () => {
     setTesting(true);

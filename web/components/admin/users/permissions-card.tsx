@@ -16,11 +16,14 @@ import { cn } from "@/lib/utils";
 export function PermissionsCard({
   user,
   saving,
+  busy = [],
   field,
   onChange,
 }: {
   user: User | null;
   saving: boolean;
+  /** The fields whose change is being saved or waits for the one being saved. */
+  busy?: readonly string[];
   field: (name: string) => FieldProps;
   onChange: (tableId: string, change: PermissionChange) => void;
 }) {
@@ -86,22 +89,27 @@ export function PermissionsCard({
                     </span>
                   </div>
                 </div>
-                <div
-                  className={cn("grid grid-cols-2 gap-2 lg:grid-cols-3", saving && "pointer-events-none opacity-50")}
-                >
+                <div className="grid grid-cols-2 gap-2 lg:grid-cols-3" aria-busy={saving}>
                   {table.columns.map((col) => {
                     const ticked = shown.includes(col.id);
                     const toggle = () => onChange(tableId, { column: col.id });
+                    // A tile whose change is out, or waits for the one out, says so; a click on
+                    // another while a change is out is taken when it ends.
+                    const waits = busy.includes(permissionField(tableId, { column: col.id }));
                     return (
                       <div
                         key={col.id}
                         data-slot="column-tile"
                         data-column={col.id}
                         data-ticked={ticked}
+                        data-state={waits ? "saving" : undefined}
+                        aria-busy={waits}
+                        title={waits ? "Saving…" : saving ? "Taken once the change being saved is stored" : undefined}
                         onClick={toggle}
                         className={cn(
                           "flex cursor-pointer items-center gap-2 rounded-md border p-2 text-sm",
                           ticked && "border-primary/40 bg-primary/5",
+                          saving && !waits && "opacity-70",
                         )}
                       >
                         <Checkbox
@@ -114,6 +122,7 @@ export function PermissionsCard({
                           }}
                         />
                         <span>{col.label}</span>
+                        {waits && <Loader2 className="ml-auto size-3.5 animate-spin" aria-label="Saving" />}
                       </div>
                     );
                   })}

@@ -10,26 +10,26 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,
   isOn,
   newUserProblem,
   permissionField,
   permissionFields,
+  permissionLabel,
   permissionsWithChanges,
   type PermissionChange,
   type PermissionFields,
 } from "@/lib/admin/permissions";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
+import { changedBy, isWriteUnknown, settleByRead, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, User } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
 const EMPTY_DRAFT: NewUserDraft = { name: "", pin: "", role: "USER" };
-const fieldLabel = (field: string) => field;
 const CARD_HEIGHT = { height: "calc(100vh / var(--app-zoom, 1) - 12rem)" };
 
 export function UserManagementClient() {
@@ -50,11 +50,14 @@ export function UserManagementClient() {
   const selected = useRef<Id | null>(null);
   selected.current = selectedId;
   // The selected user's permissions as an edited form: every read of the users goes into it.
-  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, fieldLabel);
+  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel);
   const { take } = permissions;
   const shownUser = users.find((u) => u.id === selectedId) ?? null;
+  // Who made the change the list was read again for: another administrator or this user's other window.
+  const pushedBy = useRef<Who | undefined>(undefined);
   useEffect(() => {
-    if (shownUser) take(permissionFields(shownUser));
+    if (shownUser) take(permissionFields(shownUser), pushedBy.current);
+    pushedBy.current = undefined;
   }, [shownUser, take]);
 
   const load = useCallback(async () => {
@@ -149,7 +152,10 @@ export function UserManagementClient() {
   // Another administrator's change of a user: the list is read again (not while this page saves,
   // whose own reading follows). This page's own create not found when read is settled by its push.
   const busy = useRef(false);
-  busy.current = saving;
+  const usersRef = useRef(users);
+  usersRef.current = users;
+  const takeRef = useRef(take);
+  takeRef.current = take;
   const readUsers = () => {
     if (busy.current) return;
     ServerApi.getUsers()
@@ -160,7 +166,14 @@ export function UserManagementClient() {
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type !== "user" || busy.current) return;
+      if (d?.type !== "user") return;
+      // While a save is out its own read follows; another administrator's change of the user it
+      // saves is noted, as it may put it back.
+      if (busy.current) {
+        if (d.action === "update" && d.data && String(d.data.id) === String(selected.current)) takeRef.current(permissionFields(d.data as unknown as User), () => changedBy(d.client_id));
+        return;
+      }
+      pushedBy.current = () => changedBy(d.client_id);
       const lost = lostCreate.current;
       if (d.client_id === CLIENT_ID && lost && d.action === "create") return void showCreated(null);
       // This window's own too: a write whose answer was lost, stored after the page read the
@@ -174,13 +187,33 @@ export function UserManagementClient() {
   // The command replaces the user's whole list, so the change goes onto the list as stored now,
   // not as this page last read it: another administrator's change of another entry stays, and one
   // they already made here is said, not sent again.
-  const change = async (tableId: string, what: PermissionChange) => {
-    const shown = users.find((u) => u.id === selectedId);
-    if (!shown || saving) return;
+  // A click while a change is saved is taken when it ends, in order; its tile shows it waits.
+  const [waiting, setWaiting] = useState<Array<{ tableId: string; what: PermissionChange }>>([]);
+  const waitingRef = useRef(waiting);
+  const [sending, setSending] = useState<string | null>(null);
+  const change = (tableId: string, what: PermissionChange) => {
+    if (busy.current) {
+      waitingRef.current = [...waitingRef.current, { tableId, what }];
+      setWaiting(waitingRef.current);
+      return;
+    }
+    const shown = usersRef.current.find((u) => u.id === selected.current);
+    if (!shown) return;
+    setSending(permissionField(tableId, what));
     const on = !isOn(shown, tableId, what);
+    const said = "column" in what ? "Permissions updated" : `Delete permission ${on ? "granted" : "revoked"}`;
+    return saveFields({ [permissionField(tableId, what)]: on }, said, (user) => alreadyDoneText(user, tableId, what, on));
+  };
+
+  // Sets the fields to the values given and saves: `said` on success, `already` when the user
+  // stands so already.
+  const saveFields = async (patch: PermissionFields, said: string, already: (user: User) => string) => {
+    const shown = usersRef.current.find((u) => u.id === selected.current);
+    if (!shown || busy.current) return;
+    busy.current = true;
     let user = shown;
     permissions.open(permissionFields(shown));
-    permissions.edit({ [permissionField(tableId, what)]: on });
+    permissions.edit(patch);
     setSaving(true);
     try {
       const done = await permissions.submit({
@@ -195,17 +228,26 @@ export function UserManagementClient() {
           setUsers(await ServerApi.getUsers());
           return { result: null };
         },
-        unchanged: () => toast.warning(alreadyDoneText(user, tableId, what, on)),
+        unchanged: () => toast.warning(already(user)),
+        putBack: (theirs) => void saveFields(theirs as PermissionFields, "Permissions put back", () => `${user.name} already has those permissions.`),
       });
-      if (done.kind !== "sent") return;
-      if ("column" in what) toast.success("Permissions updated");
-      else toast.success(`Delete permission ${on ? "granted" : "revoked"}`);
+      if (done.kind === "sent") toast.success(said);
     } catch (err) {
       permissions.open(permissionFields(user));
       toastWriteError(err);
     } finally {
+      busy.current = false;
       setSaving(false);
+      setSending(null);
+      takeNext.current();
     }
+  };
+  const takeNext = useRef(() => {});
+  takeNext.current = () => {
+    const [next, ...rest] = waitingRef.current;
+    waitingRef.current = rest;
+    setWaiting(rest);
+    if (next) void change(next.tableId, next.what);
   };
 
   if (loadError !== null) {
@@ -250,7 +292,13 @@ export function UserManagementClient() {
                 )
               }
             />
-            <PermissionsCard user={selectedUser} saving={saving} field={permissions.fieldProps} onChange={(t, c) => void change(t, c)} />
+            <PermissionsCard
+              user={selectedUser}
+              saving={saving}
+              busy={[...(sending ? [sending] : []), ...waiting.map((w) => permissionField(w.tableId, w.what))]}
+              field={permissions.fieldProps}
+              onChange={(t, c) => void change(t, c)}
+            />
           </>
         )}
       </div>

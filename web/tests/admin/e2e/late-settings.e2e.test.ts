@@ -59,14 +59,37 @@ describe("general settings: a save answered late", () => {
         expect(suite.server.settings.get(KEY)).toBe("45");
         answer();
         const told = toast(p, EARLIER_LANDED);
-        await told.filter({ hasText: `${KEY} 31` }).filter({ hasText: `${KEY} 45` }).waitFor();
+        await told.waitFor();
+        // Said whole: each value in its place.
+        expect(await told.locator("[data-title]").textContent()).toBe(EARLIER_LANDED);
+        expect(await told.locator("[data-description]").textContent()).toBe(`The server now holds ${KEY} 31, not your later ${KEY} 45.`);
         // The form shows what the server holds.
         await expect.poll(() => days(p).inputValue()).toBe("31");
         expect(suite.server.settings.get(KEY)).toBe("31");
         await told.getByRole("button", { name: "Save the later one again" }).click();
-        await toast(p, "Saved again").waitFor();
+        const again = toast(p, "Saved again");
+        await again.waitFor();
+        expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${KEY} 45.`);
         await expect.poll(() => days(p).inputValue()).toBe("45");
         return "45";
+      },
+    },
+    {
+      name: "pressed again once the late answer came: said that its value went out with the first, and nothing more sent",
+      then: async (p: Page, answer: () => void) => {
+        answer();
+        await toast(p, "Done after all").waitFor();
+        const sent = suite.server.received({ command: "save_app_setting" }).length;
+        await save(p).click();
+        const said = toast(p, "Already sent");
+        await said.waitFor();
+        expect(await said.locator("[data-title]").textContent()).toBe(
+          "Already sent: Maximum Days Difference “31” went out with your earlier save, and the server holds it. Nothing more was sent.",
+        );
+        await p.clock.runFor(500);
+        expect(suite.server.received({ command: "save_app_setting" }).length).toBe(sent);
+        expect(await toast(p, "Nothing was changed").count()).toBe(0);
+        return "31";
       },
     },
   ])("$name", { timeout: 90_000 }, async ({ then }) => {
@@ -77,5 +100,59 @@ describe("general settings: a save answered late", () => {
     const want = await then(p, answer);
     await expect.poll(() => suite.server.settings.get(KEY)).toBe(want);
     expect(await p.getByText(ANOTHER).count()).toBe(0);
+  });
+});
+
+// One user in two windows is one user: a save of this window that lands after a later save of the
+// other window is told in both, the value the server holds in its place, and either may save the
+// later one again. Neither calls the other window another administrator.
+describe("general settings: one user in two windows", () => {
+  it("the first window's earlier save lands after the other's later one: told in both, and the later one saved again", { timeout: 90_000 }, async () => {
+    suite.server.settings.set(KEY, "30");
+    const a = await openSignedIn(suite, "Admin", "/admin/settings");
+    await expect.poll(() => days(a).inputValue()).toBe("30");
+    const b = await a.context().newPage();
+    await b.goto(a.url());
+    await expect.poll(() => days(b).inputValue()).toBe("30");
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const real = suite.server.commands.get("save_app_setting")!.handler as (ctx: unknown) => unknown;
+    suite.server.script("save_app_setting", { fn: async (ctx: unknown) => (await gate, real(ctx)) }, { times: 1 });
+    await days(a).fill("31");
+    await save(a).click();
+    await suite.server.waitForCommand("save_app_setting");
+    await days(b).fill("45");
+    await save(b).click();
+    await toast(b, "Settings saved successfully").waitFor();
+    expect(suite.server.settings.get(KEY)).toBe("45");
+    release();
+    await toast(a, "Settings saved successfully").waitFor();
+    expect(suite.server.settings.get(KEY)).toBe("31");
+
+    const said = async (p: Page) => {
+      const told = toast(p, EARLIER_LANDED);
+      await told.waitFor();
+      return [await told.locator("[data-title]").textContent(), await told.locator("[data-description]").textContent()];
+    };
+    expect(await said(a)).toEqual([
+      EARLIER_LANDED,
+      `This window's save reached the server after your other window's later one. The server now holds ${KEY} 31, not your later ${KEY} 45.`,
+    ]);
+    expect(await said(b)).toEqual([
+      EARLIER_LANDED,
+      `Your other window's save reached the server after this window's later one. The server now holds ${KEY} 31, not your later ${KEY} 45.`,
+    ]);
+    // Both show what the server holds; neither names another administrator.
+    await expect.poll(() => days(b).inputValue()).toBe("31");
+    expect(await days(a).inputValue()).toBe("31");
+    expect((await a.getByText(/another administrator/i).count()) + (await b.getByText(/another administrator/i).count())).toBe(0);
+
+    await toast(b, EARLIER_LANDED).getByRole("button", { name: "Save the later one again" }).click();
+    const again = toast(b, "Saved again");
+    await again.waitFor();
+    expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${KEY} 45.`);
+    await expect.poll(() => suite.server.settings.get(KEY)).toBe("45");
+    await expect.poll(() => days(a).inputValue()).toBe("45");
+    await expect.poll(() => days(b).inputValue()).toBe("45");
   });
 });

@@ -83,6 +83,23 @@ describe("users page", () => {
       canDelete: true,
     });
     await shot(p, "users-permissions.png");
+
+    // On a slow link: the tile whose change is out shows it; a second tile clicked meanwhile
+    // shows it waits, and is saved once the first is stored.
+    const [first, second] = PAYMENT_COLUMNS.filter((c) => c !== "amount");
+    const saves = suite.server.received({ command: "save_user_permissions" }).length;
+    await suite.server.control("script", { command: "save_user_permissions", reply: { delayMs: 1500 }, times: 1 });
+    await tile(p, first).click();
+    await expect.poll(() => tile(p, first).getAttribute("data-state")).toBe("saving");
+    await tile(p, second).click();
+    expect(await tile(p, second).getAttribute("data-state")).toBe("saving");
+    await expect.poll(() => suite.server.received({ command: "save_user_permissions" }).length, { timeout: 15_000 }).toBe(saves + 2);
+    await expect.poll(() => stored("Clerk").permissions.at(-1)?.allowedColumns).toEqual(
+      [...PAYMENT_COLUMNS.filter((c) => c !== "amount"), "amount"].filter((c) => c !== first && c !== second),
+    );
+    await expect.poll(() => tile(p, second).getAttribute("data-ticked")).toBe("false");
+    expect(await tile(p, first).getAttribute("data-ticked")).toBe("false");
+    expect(await p.locator('[data-slot="column-tile"][data-state="saving"]').count()).toBe(0);
   });
 
   it("a stored JSON text of columns is shown and saved back as a list; a failed save changes nothing", async () => {

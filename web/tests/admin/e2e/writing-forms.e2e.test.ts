@@ -5,8 +5,12 @@
 // field survives this one's save; where both changed the same field, this one is told once, with
 // nothing sent (and told again by the push of a later save of theirs), and their next save
 // replaces the other's value. Each row ends with what the server
-// stores and what both windows show. One browser serves every row; the rows of one form run one
-// after another on a test server and two windows of their own (see keptGroup), each row with
+// stores and what both windows show. A form whose save may go out while the other saves another
+// field has rows for that too, once with another administrator and once with the same user in a
+// second window of this one's (sharing its storage): a whole-record save that put back the other's
+// value says so, naming the field and who saved it, and one press saves their value again. One
+// browser serves every row; the rows of one form run one after another on a test server and two
+// windows of their own (see keptGroup), each row with
 // records of its own and the form's one stored copy put back as the row starts, as most forms have
 // one stored copy and every saved form is pushed to every window; the forms run side by side.
 import type { Locator, Page } from "playwright-core";
@@ -78,6 +82,8 @@ interface Form {
   y: Field & { mine: string };
   /** Said instead of the note when the other already made this one's change (a click saves at once). */
   alreadyDone?: string;
+  /** A save sends the whole record: what it says when it put back the other's change of x made while it was out, and the value x held before. */
+  putBack?: { said: string; stored: string; savedAgain: RegExp };
 }
 
 interface Driver {
@@ -93,6 +99,8 @@ interface Driver {
   lastWins?: boolean;
   /** Makes the row's copy of the form for `me`, who is already a user. */
   make(n: number, server: TestServer, me: string): Form;
+  /** Has rows for a save in flight while the other saves another field. */
+  inFlight?: boolean;
 }
 
 const box = (selector: string) => ({
@@ -223,6 +231,11 @@ function permissionsForm(n: number, server: TestServer): Form {
       mine: "false",
     },
     alreadyDone: `Another administrator has already revoked the delete right on Bank Receipts for ${name}.`,
+    putBack: {
+      said: "Your save put back a change it did not make. Can Delete on Bank Receipts: another administrator saved “off” while your save was on its way; the server holds “on” again.",
+      stored: "true",
+      savedAgain: /Permissions put back/,
+    },
   };
 }
 
@@ -251,6 +264,11 @@ const tallyForm = (_n: number, server: TestServer): Form => {
     write: "save_tally_settings",
     x: { ...box("#tally-baseUrl"), stored: () => String(server.tally.settings.baseUrl), theirs: "http://10.0.0.5:9000", mine: "http://10.0.0.7:9000", again: { theirs: "http://10.0.0.6:9000", shown: "http://10.0.0.6:9000" } },
     y: { ...box("#tally-companyName"), stored: () => String(server.tally.settings.companyName), mine: "Northstar Trading LLC" },
+    putBack: {
+      said: "Your save put back a change it did not make. Tally URL: another administrator saved “http://10.0.0.5:9000” while your save was on its way; the server holds “http://127.0.0.1:9000” again.",
+      stored: "http://127.0.0.1:9000",
+      savedAgain: /Tally settings saved/,
+    },
   };
 };
 
@@ -282,6 +300,11 @@ const backupForm = (_n: number, server: TestServer): Form => {
     write: "save_backup_settings",
     x: { ...box("#backup-host"), stored: () => String(backup(server).settings.sftpHost), theirs: "sftp.other.example", mine: "sftp.mine.example" },
     y: { ...box("#backup-schedule"), stored: () => String(backup(server).settings.schedule), mine: "0 4 * * *" },
+    putBack: {
+      said: "Your save put back a change it did not make. SFTP Host: another administrator saved “sftp.other.example” while your save was on its way; the server holds “backup.example.net” again.",
+      stored: "backup.example.net",
+      savedAgain: /Backup settings saved successfully/,
+    },
   };
 };
 
@@ -432,12 +455,12 @@ function tablePreferencesForm(_n: number, server: TestServer, user: string): For
 // Every form that writes has its driver here: a form added to the list and not here fails the table.
 const DRIVERS: Record<WritingForm, Driver> = {
   reminders: { pushed: true, seesBefore: true, make: reminderForm },
-  generalSettings: { pushed: true, seesBefore: true, make: generalForm },
-  tallySettings: { pushed: true, seesBefore: true, make: tallyForm },
-  // No push tells of a backup save: an open card holds what it read.
-  backupSettings: { pushed: false, seesBefore: false, make: backupForm },
+  // Each setting is saved under its own key: a save in flight sends only this one's.
+  generalSettings: { pushed: true, seesBefore: true, inFlight: true, make: generalForm },
+  tallySettings: { pushed: true, seesBefore: true, inFlight: true, make: tallyForm },
+  backupSettings: { pushed: true, seesBefore: true, inFlight: true, make: backupForm },
   masterData: { pushed: true, seesBefore: true, make: masterDataForm },
-  userPermissions: { pushed: true, seesBefore: true, make: permissionsForm },
+  userPermissions: { pushed: true, seesBefore: true, inFlight: true, make: permissionsForm },
   // The dialog reads the settings each time it opens; no push reaches it while open.
   pageSettings: { pushed: false, seesBefore: true, make: pageSettingsForm },
   // No push tells of a shortcut save, and the list is read once per window.
@@ -447,18 +470,23 @@ const DRIVERS: Record<WritingForm, Driver> = {
 };
 
 type Other = "another field" | "the same field";
-type When = "before this one opened the form" | "while this one had it open";
-const VARIANTS: Array<{ other: Other; when: When }> = [
+type When = "before this one opened the form" | "while this one had it open" | "while this one's save was out";
+type By = "another administrator" | "the same user in another window";
+const VARIANTS: Array<{ other: Other; when: When; by?: By }> = [
   { other: "another field", when: "before this one opened the form" },
   { other: "another field", when: "while this one had it open" },
   { other: "the same field", when: "before this one opened the form" },
   { other: "the same field", when: "while this one had it open" },
+  { other: "another field", when: "while this one's save was out", by: "another administrator" },
+  { other: "another field", when: "while this one's save was out", by: "the same user in another window" },
 ];
 
 // Form by form: a form's rows run one after another in its two windows, the forms side by side.
 let rowCount = 0;
 const ROWS_OF = (id: WritingForm) =>
-  VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open")).map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
+  VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open"))
+    .filter((v) => v.when !== "while this one's save was out" || DRIVERS[id].inFlight)
+    .map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
 
 describe.concurrent("two administrators on every form that writes", () => {
   for (const formId of WRITING_FORM_IDS) {
@@ -466,14 +494,15 @@ describe.concurrent("two administrators on every form that writes", () => {
       suite,
       `${WRITING_FORMS[formId].title}, its rows in two windows`,
       ROWS_OF(formId),
-      "$title: the other changed $other $when",
-      async ({ id, other, when }, open) => {
+      (row) => `${row.title}: ${row.by ?? "the other"} changed ${row.other} ${row.when}`,
+      async ({ id, other, when, by }, open) => {
         const driver = DRIVERS[id];
         expect(driver, `no driver for the form ${id}`).toBeDefined();
         const server = suite.server;
         const n = ++rowCount;
         await prepare(server, n);
-        const [me, them] = [`Ann-${id}-admin`, driver.oneUser ? `Ann-${id}-admin` : `Ben-${id}-admin`];
+        const oneUser = driver.oneUser || by === "the same user in another window";
+        const [me, them] = [`Ann-${id}-admin`, oneUser ? `Ann-${id}-admin` : `Ben-${id}-admin`];
         addAdmin(server, me);
         if (them !== me) addAdmin(server, them);
         const form = driver.make(n, server, me);
@@ -486,7 +515,9 @@ describe.concurrent("two administrators on every form that writes", () => {
 
         const a = await open(me, form.path);
         await form.ready(a);
-        const b = await open(them, form.path);
+        // The same user's other window shares this one's storage, as two windows of the program do.
+        const b = by === "the same user in another window" ? await a.context().newPage() : await open(them, form.path);
+        if (b.url() === "about:blank") await b.goto(a.url());
         await form.ready(b);
         const otherSaves = async () => {
           await form.x.set(b, form.x.theirs);
@@ -494,6 +525,55 @@ describe.concurrent("two administrators on every form that writes", () => {
           await savedIn(b);
         };
 
+        if (when === "while this one's save was out") {
+          // This one's save of y is held on the way; the other's save of x lands first and is
+          // put back by it.
+          await field.set(a, mine);
+          const sent = sentBy(server, me, form.write);
+          await server.control("script", { command: form.write, reply: { delayMs: 3000 }, times: 1 });
+          await form.save(a, "y");
+          await expect.poll(() => sentBy(server, me, form.write)).toBe(sent + 1);
+          await otherSaves();
+          await savedIn(a);
+          if (!form.putBack) {
+            // Only this one's change went out: the other's stays, and nothing is said of it.
+            expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+            expect(sentBy(server, me, form.write)).toBe(sent + (them === me ? 2 : 1));
+            await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+            expect(await a.locator("[data-sonner-toast]", { hasText: /put back|another|other window/i }).count()).toBe(0);
+            if (them === me) await b.close();
+            return;
+          }
+          const put = by === "the same user in another window" ? { ...form.putBack, said: form.putBack.said.replace("another administrator", "your other window") } : form.putBack;
+          await toast(a, put.said.slice(0, 40)).waitFor();
+          expect(await toast(a, put.said.slice(0, 40)).locator("[data-title]").textContent()).toBe(put.said);
+          expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: put.stored, y: form.y.mine });
+          // The window shows what the server holds, never their value it no longer holds.
+          await expect.poll(() => form.x.shown(a)).toBe(put.stored);
+          if (them === me) {
+            // The other window is told too: which field was put back is this window's to say.
+            const told = b.locator("[data-sonner-toast]", { hasText: "An earlier save reached the server after your later one" });
+            await told.waitFor();
+            expect(await told.locator("[data-description]").textContent()).toBe(
+              "Your other window's save reached the server after this window's later one and may have put back what you saved here. The form shows what the server holds now.",
+            );
+            await expect.poll(() => form.x.shown(b)).toBe(put.stored);
+          }
+          // One press puts their value back, this one's change kept.
+          await toast(a, put.said.slice(0, 40)).getByRole("button", { name: "Put their value back" }).click();
+          await a.locator("[data-sonner-toast]", { hasText: put.savedAgain }).last().waitFor();
+          await expect.poll(() => form.x.stored()).toBe(theirsShown);
+          expect({ x: form.x.stored(), y: form.y.stored() }).toEqual({ x: theirsShown, y: form.y.mine });
+          // This one's two saves, and the other window's one where it is this user's.
+          expect(sentBy(server, me, form.write)).toBe(sent + (them === me ? 3 : 2));
+          await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
+          await expect.poll(() => form.x.shown(b)).toBe(theirsShown);
+          if (them === me) {
+            expect(await a.getByText(/another (administrator|user)/i).count()).toBe(0);
+            await b.close();
+          }
+          return;
+        }
         if (when === "while this one had it open") {
           // Pushes to this one's window are lost on the way.
           server.losePushes({ user: me });

@@ -236,6 +236,41 @@ describe.concurrent("lost and late answers: one stored file and one attachment p
     expect(stored[0].originalName).toBe(row.storedAs ?? "PV-77.jpg");
   }, SLOW);
 
+  it("a phone page edited at the desk, its answer lost with the edit stored: not answered yet, then done after all, never failed", async () => {
+    const rec = addPayment(s.server, { pvNo: "79" });
+    await openDialog(s.page, rec);
+    const { tile, id } = await openMobileTab(s.page);
+    const form = new FormData();
+    form.append("file", new Blob([new Uint8Array(await pictureBytes(s.page, 20, 30, "image/jpeg"))]), "IMG_2.jpg");
+    expect((await fetch(`${s.server.url}/api/upload/${id}`, { method: "POST", body: form })).status).toBe(200);
+    await tile.getByText("1 PAGE").waitFor();
+    const pageOf = async () => ((await s.server.control("upload-sessions")) as Array<{ id: string; files: Array<{ filePath: string }> }>).find((x) => x.id === id)!.files;
+    const before = String((await pageOf())[0].filePath);
+    await s.page.evaluate(() => {
+      const seen: string[] = [];
+      (window as any).__toasts = seen;
+      new MutationObserver(() => {
+        for (const t of document.querySelectorAll("[data-sonner-toast]")) if (t.textContent && !seen.includes(t.textContent)) seen.push(t.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await s.server.control("phone-upload", { lose: true });
+    await tile.getByTestId("tile-page").hover();
+    await tile.getByTitle("Edit image").click();
+    await s.page.getByRole("button", { name: "Rotate Left" }).click();
+    await s.page.getByRole("button", { name: "Save Edits" }).click();
+    await s.page.locator("[data-sonner-toast]", { hasText: "Done after all" }).waitFor();
+    await s.server.control("phone-upload", { normal: true });
+    const after = await pageOf();
+    expect(after).toHaveLength(1);
+    expect(after[0].filePath).not.toBe(before);
+    await expect.poll(() => tile.getByTestId("tile-page").locator("img").getAttribute("src")).toContain(after[0].filePath);
+    const said: string[] = await s.page.evaluate(() => (window as any).__toasts);
+    expect(said).toEqual([
+      "The server has not answered yetIt may already be done. Nothing more is sent for it until the server answers or the change shows.",
+      "Done after allThe server has it: the page shows it now.",
+    ]);
+  }, SLOW);
+
   it.each(PHONE_TIMINGS)("a page sent from the phone, its answer %s", async (_name, mode) => {
     const rec = addPayment(s.server, { pvNo: "78" });
     await openDialog(s.page, rec);

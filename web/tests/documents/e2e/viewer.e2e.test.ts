@@ -141,8 +141,14 @@ describe("document viewer", () => {
     await expect.poll(shown).toContain(`/attachments/${old}`);
     await s.page.getByRole("button", { name: "Edit image" }).click();
     await s.page.getByRole("button", { name: "Rotate Left" }).click();
+    // The upload's answer is lost after the server stored it: the page sends it again by the
+    // command, and its upload key finds the copy stored, so the file is stored once.
+    const files = s.server.files.size;
+    await s.server.control("upload", { lose: true });
     await s.page.getByRole("button", { name: "Save Edits" }).click();
     await s.page.getByText("Document replaced").waitFor();
+    await s.server.control("upload", { normal: true });
+    expect(s.server.files.size).toBe(files + 1);
     const docs = paymentOf(s.server, rec.id).documents as Array<{ path: string; type: string }>;
     expect(docs).toHaveLength(1);
     const replacement = docs[0].path;

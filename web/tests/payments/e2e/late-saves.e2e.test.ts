@@ -24,7 +24,9 @@ type Ctx = { conn: { ws: { terminate(): void } } };
 type Handler = (ctx: unknown) => unknown;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const handlerOf = (server: TestServer, command: string): Handler => (server as any).commands.get(command).handler;
-const storedAmount = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id)?.amount;
+const storedRecord = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id);
+const storedAmount = (server: TestServer, id: string) => storedRecord(server, id)?.amount;
+const aed = (amount: number) => amount.toLocaleString("en-US", { minimumFractionDigits: 2 });
 const updates = (server: TestServer) => server.received({ command: UPDATE }).length;
 
 const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
@@ -110,12 +112,20 @@ interface Case {
 /** The earlier save is told landing after the later one; Save the later one again stores the later. */
 async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: number) {
   const told = toast(p, EARLIER_LANDED);
-  await told.filter({ hasText: `amount ${earlier}` }).filter({ hasText: `amount ${later}` }).waitFor();
+  await told.waitFor();
+  // Said whole: each value in its place (the narration, built from the amount, moves with it).
+  const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(earlier), aed(amount));
+  expect(await told.locator("[data-title]").textContent()).toBe("An earlier save reached the server after your later one");
+  expect(await told.locator("[data-description]").textContent()).toBe(
+    `The server now holds amount ${earlier}, narration ${narration(earlier)}, not your later amount ${later}, narration ${narration(later)}.`,
+  );
   await expect.poll(() => storedAmount(server, id)).toBe(earlier);
   // The list shows what the server holds.
   await expect.poll(() => amountCell(p, id).textContent()).toContain(earlier.toLocaleString("en-US"));
   await told.getByRole("button", { name: SAVE_LATER_AGAIN }).click();
-  await toast(p, "Saved again").waitFor();
+  const again = toast(p, "Saved again");
+  await again.waitFor();
+  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds amount ${later}, narration ${narration(later)}.`);
   await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
 }
 
@@ -206,6 +216,8 @@ const CASES: Case[] = [
       expect(await toast(p, ANOTHER).count()).toBe(0);
       const told = toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" });
       await told.waitFor();
+      // The held save goes out by itself: the note says so, not that saving would.
+      expect(await told.locator("[data-description]").textContent()).toBe("What you typed after it is being sent now, over that value.");
       // The narration follows the amount, but a clerk is not shown it, so it is not named to them.
       if (who === "Clerk") expect(await told.textContent()).not.toMatch(/narration/i);
       await runClockUntil(p, 30_500, async () => updates(server) > 1);
@@ -230,6 +242,9 @@ const CASES: Case[] = [
       await toast(p, HELD_SAVE).waitFor();
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
+      // The note stays while the save waits, past the page's own wait for an answer.
+      await p.clock.runFor(31_000);
+      expect(await toast(p, HELD_SAVE).isVisible()).toBe(true);
       const done = doneSays(p);
       answer();
       expect(await done).not.toContain(SHOWS_IT_NOW);
@@ -279,5 +294,60 @@ describe.concurrent("a payment's save without an answer, and the user's later sa
     await expect.poll(() => amountCell(p, id).textContent()).toContain(want.amount.toLocaleString("en-US"));
     // The user's own saves are never told as another user's.
     expect(await toast(p, ANOTHER).count()).toBe(0);
+  });
+});
+
+// One user in two windows is one user: the other window's save is named as theirs, and a save of
+// this window that lands after the other window's later one is told in both windows, the value
+// the server holds in its place, with the offer to save the later one again.
+describe("one user in two windows of a payment", () => {
+  it("the first window's save lands after the other's later one: told in both, never another user's, and the later one saved again", { timeout: 120_000 }, async () => {
+    const server = suite.server;
+    const [top] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
+    await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, amount: 1250 }] });
+    const id = String(top.id);
+    const a = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 });
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,250");
+    const b = await a.context().newPage();
+    await b.goto(a.url());
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,250");
+
+    const answer = answerLate(server);
+    await typeAmount(a, id, "1400");
+    await a.keyboard.press("Enter");
+    await server.waitForCommand(UPDATE);
+    await typeAmount(b, id, "1350");
+    await b.keyboard.press("Enter");
+    await expect.poll(() => storedAmount(server, id)).toBe(1350);
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
+    // The first window's row, still open on its save, names the other window's value as the user's own.
+    const theirs = toast(a, "Your other window changed this record");
+    await theirs.waitFor();
+    expect(await theirs.locator("[data-title]").textContent()).toBe(
+      `Your other window changed this record: AMOUNT is now 1350; NARRATION is now ${String(storedRecord(server, id)?.narration)}`,
+    );
+    answer();
+    await expect.poll(() => storedAmount(server, id)).toBe(1400);
+
+    const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(1400), aed(amount));
+    const now = `The server now holds amount 1400, narration ${narration(1400)}, not your later amount 1350, narration ${narration(1350)}.`;
+    const said = async (p: Page) => {
+      const told = toast(p, EARLIER_LANDED);
+      await told.waitFor();
+      return [await told.locator("[data-title]").textContent(), await told.locator("[data-description]").textContent()];
+    };
+    expect(await said(a)).toEqual([EARLIER_LANDED, `This window's save reached the server after your other window's later one. ${now}`]);
+    expect(await said(b)).toEqual([EARLIER_LANDED, `Your other window's save reached the server after this window's later one. ${now}`]);
+    // Both show what the server holds; neither calls the other window another user.
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,400");
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,400");
+    expect((await toast(a, ANOTHER).count()) + (await toast(b, ANOTHER).count())).toBe(0);
+
+    await toast(b, EARLIER_LANDED).getByRole("button", { name: SAVE_LATER_AGAIN }).click();
+    await toast(b, "Saved again").waitFor();
+    await expect.poll(() => storedAmount(server, id)).toBe(1350);
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,350");
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
+    expect((await toast(a, ANOTHER).count()) + (await toast(b, ANOTHER).count())).toBe(0);
   });
 });

@@ -1,0 +1,98 @@
+// Two windows of one user share their storage: each notes its writes and the order of their
+// answers there. A write answered after a later write of the same thing from the other window is
+// told in both; one answered in order, or with the same values, is not; what holds a secret is
+// never kept in the storage.
+import { beforeEach, describe, expect, it } from "vitest";
+
+import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, type WindowLanding } from '@/lib/api/window-writes';
+
+const LOG_KEY = 'velk:window-writes';
+const SEQ_KEY = 'velk:window-write-seq';
+const ME = 'window-a';
+const OTHER = 'window-b';
+const THING = 'setting:maxSalesCashDateDays';
+const save = (value: string) => ({ key: 'maxSalesCashDateDays', request: { value } });
+
+type Logged = { client: string; seq: number; things: string[]; command: string; params: unknown; answered?: number };
+const log = (): Logged[] => JSON.parse(localStorage.getItem(LOG_KEY) ?? '[]');
+// The other window's own steps, as it writes them into the shared storage.
+function otherSends(value: string): number {
+  const seq = Number(localStorage.getItem(SEQ_KEY) ?? 0) + 1;
+  localStorage.setItem(SEQ_KEY, String(seq));
+  localStorage.setItem(LOG_KEY, JSON.stringify([...log(), { client: OTHER, seq, things: [THING], command: 'save_app_setting', params: save(value) }]));
+  return seq;
+}
+function otherAnswered(seq: number): void {
+  const n = Number(localStorage.getItem(SEQ_KEY) ?? 0) + 1;
+  localStorage.setItem(SEQ_KEY, String(n));
+  localStorage.setItem(LOG_KEY, JSON.stringify(log().map((w) => (w.client === OTHER && w.seq === seq ? { ...w, answered: n } : w))));
+  window.dispatchEvent(new StorageEvent('storage', { key: LOG_KEY }));
+}
+
+let told: WindowLanding[] = [];
+beforeEach(() => {
+  localStorage.clear();
+  told = [];
+});
+followWindows(ME);
+onWindowLanding((l) => void told.push(l));
+
+const said = () => told.map((l) => ({ mine: l.mine, now: (l.params as { request: { value: string } }).request.value, later: (l.later.params as { request: { value: string } }).request.value }));
+
+describe('writes of two windows of one user', () => {
+  it.each([
+    {
+      case: "this window's earlier save answered after the other's later one: told here, as this window's",
+      run: () => {
+        const mine = noteSent([THING], 'save_app_setting', save('31'));
+        otherAnswered(otherSends('45'));
+        noteAnswered(mine);
+      },
+      want: [{ mine: true, now: '31', later: '45' }],
+    },
+    {
+      case: "the other window's earlier save answered after this one's later one: told here, as the other window's",
+      run: () => {
+        const theirs = otherSends('31');
+        noteAnswered(noteSent([THING], 'save_app_setting', save('45')));
+        otherAnswered(theirs);
+      },
+      want: [{ mine: false, now: '31', later: '45' }],
+    },
+    {
+      case: 'answered in the order they were sent: nothing to tell',
+      run: () => {
+        const mine = noteSent([THING], 'save_app_setting', save('31'));
+        const theirs = otherSends('45');
+        noteAnswered(mine);
+        otherAnswered(theirs);
+      },
+      want: [],
+    },
+    {
+      case: 'the later one sent the same value: nothing to tell',
+      run: () => {
+        const mine = noteSent([THING], 'save_app_setting', save('31'));
+        otherAnswered(otherSends('31'));
+        noteAnswered(mine);
+      },
+      want: [],
+    },
+  ])('$case', ({ run, want }) => {
+    run();
+    expect(said()).toEqual(want);
+  });
+
+  it('keeps no secret in the storage, and offers nothing of such a write again', () => {
+    const mine = noteSent(['user:new'], 'create_user', { request: { name: 'Ann', pin: '1234', role: 'USER' } });
+    expect(log()[0].params).toBeNull();
+    expect(localStorage.getItem(LOG_KEY)).not.toContain('1234');
+    noteAnswered(mine);
+    expect(told).toEqual([]);
+  });
+
+  it('knows the other window by the writes it noted, and itself and strangers as not it', () => {
+    otherSends('45');
+    expect([isOtherWindow(OTHER), isOtherWindow(ME), isOtherWindow('someone-else')]).toEqual([true, false, false]);
+  });
+});
