@@ -1,7 +1,14 @@
 // Which views read the server's state again, generated from every writing command: each one's
 // unknown outcome, once settled, is read again by every view that shows it, or it is named as
 // shown in none with the reason. A command added later fails here until it is placed.
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+// What an undo or redo acts on is the write path's own check, tested with the server in the lib's
+// tests; here it passes, so that the command goes out and its answer can be lost.
+vi.mock("@/lib/api/undo-precondition", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/lib/api/undo-precondition")>();
+  return { ...actual, checkUndo: async (command: string) => ({ which: command.startsWith("undo") ? "undo" : "redo", acted: [], before: new Map() }) };
+});
 
 import { SHOWN_IN_NO_VIEW, VIEWS_SHOWING_SERVER_STATE, WRITES_SHOWN, readAgainWhile, viewsShowing, type ViewShowingServerState } from "@/lib/writes/read-again";
 import { COMMAND_ACCESS } from "@/lib/api/command-access";
