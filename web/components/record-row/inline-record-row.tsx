@@ -114,7 +114,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
             if (id === "slNo") {
               shown.push(props.rowIndex);
               content = <span className="block px-1 text-right text-xs tabular-nums">{props.rowIndex + 1}</span>;
-            } else if (select) content = <SelectBox row={row} field={id} options={select.options} rowRef={rowRef} />;
+            } else if (select) content = <SelectBox row={row} field={id} options={select.options} />;
             else if (kind.flags.includes(id) || setting.type === "checkbox") {
               shown.push(kind.flagRefusal?.(row.values, id, true) ?? null);
               content = <FlagBox kind={kind} row={row} field={id} />;

@@ -12,6 +12,7 @@ import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
+import { afterWrite } from "@/lib/api/held-saves";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
@@ -103,6 +104,8 @@ export function useRecordRow(
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lettingGo = useRef(false);
+  // Values the user put in a box so far: a save's answer tells those typed after it went out.
+  const keys = useRef(0);
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
@@ -164,6 +167,7 @@ export function useRecordRow(
 
   const setField = useCallback(
     (field: string, value: unknown) => {
+      keys.current += 1;
       step({ type: "key", field });
       let next: RowValues = { ...valuesRef.current, [field]: value };
       if (kind.derive) next = kind.derive(next, field);
@@ -285,17 +289,24 @@ export function useRecordRow(
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
     sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]));
+    const keysAtSend = keys.current;
     try {
       const sent = sendAndEnd(
         () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
-        ({ saved, record: stored, told: text }) => {
+        ({ saved, record: stored, told: text, change }) => {
+          // The save sent a snapshot: its answer settles only that. What the user typed after it
+          // went out stays typed, and the row stays open with it for the next save.
+          const typedSince = keys.current !== keysAtSend && json(valuesRef.current) !== json(values);
           // The answer is older than a push of the record taken in while it was out: the push stays.
           if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
+          // Created, the row is on its record: what was typed since updates it.
+          if (!opened && typedSince && change.data) record.current = answered.current = change.data as TableRecord;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
-          if (valuesRef.current === values && saved !== values) setValues(saved);
+          if (!typedSince && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
           if (mounted.current) setSaving(false);
-          if (closes) finish("success");
+          if (closes && !typedSince) finish("success");
+          else if (typedSince && heldFocus && mounted.current) heldFocus.restore();
         },
       );
       // A save that closes the row lets go of focus once the request is out, while the server
@@ -311,10 +322,18 @@ export function useRecordRow(
         return false;
       }
       // An edit without an answer, or one not sent while the record's earlier write is still
-      // out: not a refusal; the list shows the record as it is once that write is settled.
-      if (isWriteUnknown(error) || isWriteBusy(error)) {
-        unknownAnswer.current = true;
+      // out: not a refusal. The write path keeps the row's next save until that write is
+      // answered or settled, whether or not the row is still open then.
+      if (isWriteUnknown(error)) {
+        ended.current = "unknown";
         toastWriteError(error);
+        afterWrite(error.key, settle);
+      } else if (isWriteBusy(error)) {
+        // Held behind an unknown write, the user may choose to let it go (told it may double).
+        ended.current = "busy";
+        offered.current = error.unknown;
+        if (error.unknown) toastWriteError(error);
+        afterWrite(error.key, settle);
       } else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
@@ -338,19 +357,28 @@ export function useRecordRow(
 
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
-  // Each save's end is the row's answer: saved, refused, or unknown (no answer, or not sent while
-  // an earlier write of the record is unknown).
-  const unknownAnswer = useRef(false);
+  // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
+  // while an earlier write of the record is in flight or unknown).
+  const ended = useRef<"unknown" | "busy" | null>(null);
+  // The save was held behind an unknown write and the user offered to send it again.
+  const offered = useRef(false);
+  const changedNow = () => json(valuesRef.current) !== snapshot.current;
+  // The write a held save waited for was answered or settled.
+  const settle = () => {
+    const phase = machine.current.phase;
+    const waits = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
+    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow() });
+  };
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
-        unknownAnswer.current = false;
+        ended.current = null;
         sentFields.current = [];
         const ok = await taskRef.current(request);
-        const outcome = ok ? "saved" : unknownAnswer.current ? "unknown" : "refused";
-        stepRef.current({ type: "answer", outcome, changed: json(valuesRef.current) !== snapshot.current, sent: sentFields.current });
+        const outcome = ok ? "saved" : (ended.current ?? "refused");
+        stepRef.current({ type: "answer", outcome, changed: changedNow(), sent: sentFields.current, close: request.close });
         return ok;
       }),
     [],
@@ -365,13 +393,24 @@ export function useRecordRow(
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
       case "wait":
+        // Held behind a write whose answer did not come, the user was offered to let it go: that
+        // one note says it all.
+        if (offered.current) return void (offered.current = false);
         toast.info(HELD_SAVE, { id: waitToast, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });
         return;
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
         return;
       case "save-later":
-        return scheduleDelayed(effect.close);
+        return scheduleDelayed();
+      case "unsaved": {
+        // A new row taken away (the working year changed in another window, another page) keeps
+        // nothing of what was typed: the user is told what was not saved.
+        const year = readStoredYear();
+        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
+        toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
+        return;
+      }
       case "ask":
         return setUnsavedOpen(true);
       case "close":
@@ -396,7 +435,7 @@ export function useRecordRow(
     if (machine.current.waiting && !state.waiting) toast.dismiss(waitToast);
     machine.current = state;
     // A save held behind the record's unknown write: that write's settling is not what the row shows.
-    if (state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
+    if (state.phase === "held" && state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
     if (carryOut) for (const effect of effects) carry(effect);
     return effects;
   };
@@ -440,42 +479,30 @@ export function useRecordRow(
   });
 
   // A write of this row's record that got no answer is settled: a save held behind it goes out.
-  useWriteSettled("every", () => {
-    const phase = machine.current.phase;
-    const waiting = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
-    if (waiting && !closed.current) stepRef.current({ type: "settlement", changed: json(valuesRef.current) !== snapshot.current });
-  });
+  useWriteSettled("every", settle);
 
-  const scheduleDelayed = (close: boolean) => {
+  const scheduleDelayed = () => {
     cancelDelayed();
     delayed.current = setTimeout(() => {
       delayed.current = null;
-      // Closing the attach dialog saves; the row must not close under it.
-      if (!machine.current.dialogs.includes("documents")) void save(close);
+      stepRef.current({ type: "timer" });
     }, DELAYED_SAVE_MS);
   };
 
-  // The row leaves the table (another row opened, the page changed): a waiting delayed save, or
-  // an edit whose leave has not been heard yet, is saved now rather than lost. Cancel and
-  // Discard closed the row first, so they save nothing.
+  // The row leaves the table (another row opened, the page changed): what the row's state says
+  // of it decides: a waiting delayed save, or an edit whose leave has not been heard yet, is
+  // saved now rather than lost. Cancel and Discard closed the row first, so they save nothing.
   useEffect(() => {
     mounted.current = true;
     return () => {
       mounted.current = false;
       if (closed.current) return;
-      const unsaved = record.current !== undefined && json(valuesRef.current) !== snapshot.current;
+      cancelDelayed();
+      const creates = record.current === undefined;
       // What the user typed into a new row: its serial number and narration are the row's own.
       const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
-      if (delayed.current !== null || unsaved) {
-        cancelDelayed();
-        void queue.trigger({ close: false });
-      } else if (record.current === undefined && typed && !queue.busy && !createOutcome.unsettled()) {
-        // A new row taken away (the working year changed in another window, another page) keeps
-        // nothing of what was typed: the user is told what was not saved.
-        const year = readStoredYear();
-        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
-        toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
-      }
+      const changed = creates ? typed && !createOutcome.unsettled() : changedNow();
+      stepRef.current({ type: "gone", changed, creates });
     };
   }, [queue]);
 
@@ -501,8 +528,9 @@ export function useRecordRow(
       const rule: LeaveRule = !saves || isUnique ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
       stepRef.current({ type: "leave", field, to: leavesRow ? "out" : "row", rule });
       if (isUnique && !heldByDialog(machine.current)) {
+        const after: LeaveRule = !saves ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
         void unique.check(field, cleaned).then((free) => {
-          if (free && saves && !heldByDialog(machine.current)) void save(leavesRow);
+          if (!closed.current) stepRef.current({ type: "unique", free, to: leavesRow ? "out" : "row", rule: after });
         });
       }
     });

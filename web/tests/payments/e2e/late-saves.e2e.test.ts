@@ -24,7 +24,8 @@ type Ctx = { conn: { ws: { terminate(): void } } };
 type Handler = (ctx: unknown) => unknown;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const handlerOf = (server: TestServer, command: string): Handler => (server as any).commands.get(command).handler;
-const storedAmount = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id)?.amount;
+const storedOf = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id);
+const storedAmount = (server: TestServer, id: string) => storedOf(server, id)?.amount;
 const updates = (server: TestServer) => server.received({ command: UPDATE }).length;
 
 const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
@@ -238,6 +239,73 @@ const CASES: Case[] = [
       await inlineRow(p).waitFor({ state: "detached" });
       await expect.poll(() => amountCell(p, id).textContent()).toContain("1,275");
       return { amount: 1275, updates: 2 };
+    },
+  },
+  {
+    name: "a correction typed while the save is out, and Enter again: the first answer settles only what it sent, and the correction goes next",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await amountBox(p).click();
+      await amountBox(p).press("ControlOrMeta+a");
+      await p.keyboard.type("1270");
+      await p.keyboard.press("Enter");
+      await receivedSoFar(server);
+      // One press, one write: the correction waits for the first answer.
+      expect(updates(server)).toBe(1);
+      answer();
+      await expect.poll(() => storedAmount(server, id)).toBe(1270);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1270, updates: 2 };
+    },
+  },
+  {
+    name: "a correction typed while the save is out, without Enter: the row stays open with it, and the next Enter saves it",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await amountBox(p).click();
+      await amountBox(p).press("ControlOrMeta+a");
+      await p.keyboard.type("1270");
+      answer();
+      await expect.poll(() => storedAmount(server, id)).toBe(1260);
+      await drawn(p);
+      // Not told saved for what it did not send, and still showing the correction.
+      await expect.poll(() => amountBox(p).inputValue()).toBe("1270");
+      await p.keyboard.press("Enter");
+      await expect.poll(() => storedAmount(server, id)).toBe(1270);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1270, updates: 2 };
+    },
+  },
+  {
+    name: "an edit of the record while its save is in flight, the row then left for another: held, and sent once the first is answered",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      const other = String(([...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo))[1] as Rec).id);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      // Another row, then back to the same record's REF.
+      await amountCell(p, other).click();
+      await recordRow(p, id).locator('td[data-column-id="ref"]').click();
+      await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("ref");
+      await p.keyboard.press("ControlOrMeta+a");
+      await p.keyboard.type("RENT-7");
+      await p.keyboard.press("Enter");
+      await toast(p, HELD_SAVE).waitFor();
+      // The row is left while its save is held: the write path keeps it.
+      await amountCell(p, other).click();
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(1);
+      answer();
+      await expect.poll(() => storedOf(server, id)?.ref).toBe("RENT-7");
+      expect(storedAmount(server, id)).toBe(1260);
+      return { amount: 1260, updates: 2 };
     },
   },
   ...CLOSES.map(({ by, close }) => ({
