@@ -77,7 +77,8 @@ export async function sendRow(
     creating,
     base,
     createKey,
-  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string },
+    typed,
+  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string; typed?: readonly string[] },
 ): Promise<SentRow> {
   const request = requestOf(kind, values, year);
   const saved = savedValuesOf(kind, values);
@@ -86,7 +87,7 @@ export async function sendRow(
   let change: Record<string, unknown>;
   let release: (() => void) | undefined;
   if (opened) {
-    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields });
+    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields }, typed);
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {

@@ -17,7 +17,8 @@ import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, type Le
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
-import { saveWaitsBehind } from "@/lib/writes/own-writes";
+import { writeState } from "@/lib/api/write";
+import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -288,15 +289,20 @@ export function useRecordRow(
     let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
-    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]));
+    // A box typed in since the last save is the user's, even typed back to the base.
+    const typed = machine.current.typed;
+    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]) || typed.includes(f));
     const keysAtSend = keys.current;
+    lastSent.current = json(values);
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
+        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
         ({ saved, record: stored, told: text, change }) => {
           // The save sent a snapshot: its answer settles only that. What the user typed after it
           // went out stays typed, and the row stays open with it for the next save.
           const typedSince = keys.current !== keysAtSend && json(valuesRef.current) !== json(values);
+          // A box typed over since it was sent stays the user's.
+          sentFields.current = sentFields.current.filter((f) => json(valuesRef.current[f]) === json(values[f]));
           // The answer is older than a push of the record taken in while it was out: the push stays.
           if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
           // Created, the row is on its record: what was typed since updates it.
@@ -305,8 +311,10 @@ export function useRecordRow(
           tell(text);
           if (!typedSince && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
           if (mounted.current) setSaving(false);
-          if (closes && !typedSince) finish("success");
-          else if (typedSince && heldFocus && mounted.current) heldFocus.restore();
+          // A save asked for while this one was out goes next: the row's step closes it after that.
+          const next = machine.current.waiting !== null;
+          if (closes && !typedSince && !next) finish("success");
+          else if ((typedSince || next) && heldFocus && mounted.current) heldFocus.restore();
         },
       );
       // A save that closes the row lets go of focus once the request is out, while the server
@@ -327,6 +335,14 @@ export function useRecordRow(
       if (isWriteUnknown(error)) {
         ended.current = "unknown";
         toastWriteError(error);
+        // Found stored, what it sent is the row's saved state: a save held behind it sends only
+        // what was typed since, never that again over a later change.
+        const sent = sentFields.current;
+        void error.settled.then((how) => {
+          if (how.kind !== "done" || closed.current) return;
+          snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
+          settledSent.current = sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
+        });
         afterWrite(error.key, settle);
       } else if (isWriteBusy(error)) {
         // Held behind an unknown write, the user may choose to let it go (told it may double).
@@ -360,14 +376,32 @@ export function useRecordRow(
   // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
   // while an earlier write of the record is in flight or unknown).
   const ended = useRef<"unknown" | "busy" | null>(null);
+  // The values the row's last save sent.
+  const lastSent = useRef<string | null>(null);
+  // The fields of the row's own unknown save, found stored since.
+  const settledSent = useRef<readonly string[]>([]);
   // The save was held behind an unknown write and the user offered to send it again.
   const offered = useRef(false);
   const changedNow = () => json(valuesRef.current) !== snapshot.current;
+  // What the row holds that no save of it sent: changed since the last save, or typed back to
+  // the saved values while another save is out.
+  const unsent = () => {
+    const { phase, resume } = machine.current;
+    const out = ["saving", "unknown", "held"].includes(phase === "asking" ? resume : phase) && lastSent.current !== null && json(valuesRef.current) !== lastSent.current;
+    // Typed in while a write of the record is out: it may change that box before this lands.
+    const behind = machine.current.typed.length > 0 && record.current !== undefined && writeState(recordWriteKey(kind.kind, record.current.id)) !== "idle";
+    // Typed in, and not what is stored now (a push moved it under the box): still to be sent.
+    const stored = record.current ? kind.valuesOf(record.current) : null;
+    const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
+    return changedNow() || out || behind || moved;
+  };
   // The write a held save waited for was answered or settled.
   const settle = () => {
     const phase = machine.current.phase;
     const waits = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
-    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow() });
+    const sent = settledSent.current;
+    settledSent.current = [];
+    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow(), sent });
   };
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
@@ -501,7 +535,7 @@ export function useRecordRow(
       const creates = record.current === undefined;
       // What the user typed into a new row: its serial number and narration are the row's own.
       const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
-      const changed = creates ? typed && !createOutcome.unsettled() : changedNow();
+      const changed = creates ? typed && !createOutcome.unsettled() : unsent();
       stepRef.current({ type: "gone", changed, creates });
     };
   }, [queue]);
@@ -566,7 +600,9 @@ export function useRecordRow(
 
   const cancel = () => void step({ type: "cancel" });
 
-  const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });
+  // Escape asks whenever the row holds what no save of it sent: typed back to the saved values
+  // while another save is out is a change too.
+  const requestCancel = () => void step({ type: "escape", changed: unsent() });
 
   const answerQuestion = (choice: "stay" | "discard" | "save") => {
     if (choice !== "discard") setUnsavedOpen(false);

@@ -66,8 +66,11 @@ export type RowEvent =
    * whether that save closes the row.
    */
   | { type: "answer"; outcome: "saved" | "refused" | "unknown" | "busy"; changed: boolean; sent: readonly string[]; close?: boolean }
-  /** The write the row's save waited for was answered or settled. */
-  | { type: "settlement"; changed: boolean }
+  /**
+   * The write the row's save waited for was answered or settled; `sent`: the fields the row's own
+   * unknown save sent, now known stored.
+   */
+  | { type: "settlement"; changed: boolean; sent?: readonly string[] }
   /** The time of the save that waited after a box was left has come. */
   | { type: "timer" }
   /** A uniqueness check of a box left answered; `rule`: how leaving that box saves. */
@@ -225,13 +228,14 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       }
       if (event.outcome === "refused") return { state: put({ ...state, typed, waiting: null }, "typed"), effects: [] };
       // Saved: what was typed while it was out stays typed, and the save asked for meanwhile goes
-      // now with it (with nothing left to send, it only closes the row if asked to).
+      // now with it, closing if either asked to (with nothing left to send, it only closes).
       const after: RowState = { ...state, typed, waiting: null };
-      if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close }] };
+      if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
       return { state: put(after, settled(event.changed)), effects: [] };
     }
 
     case "settlement": {
+      if (event.sent && event.sent.length > 0) state = { ...state, typed: state.typed.filter((f) => !event.sent!.includes(f)) };
       if (state.phase === "held") return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
       if (state.phase === "unknown") return { state: { ...state, phase: settled(event.changed) }, effects: [] };
       if (state.phase === "asking" && (state.resume === "unknown" || state.resume === "held")) {
