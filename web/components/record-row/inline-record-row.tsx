@@ -7,6 +7,7 @@ import { memo, useEffect, useRef, type ComponentType, type FocusEvent, type Keyb
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
 import { useFocusNavigation } from "@/components/record-table/inputs";
+import { handKeys } from "@/lib/records/held-keys";
 import { useYear } from "@/lib/year";
 
 import { DateBox, FlagBox, NumberBox, RowActions, SelectBox, TextBox } from "./row-cells";
@@ -41,7 +42,10 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
       (props.initialFocusField && ids.includes(props.initialFocusField) ? props.initialFocusField : undefined) ??
       ids.find((id) => !NEVER_FIRST.has(id) && !kind.skipFirstFocus.includes(id));
     const cell = target ? el.querySelector(`td[data-column-id="${CSS.escape(target)}"]`) : null;
-    (cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE))?.focus();
+    const box = cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE);
+    box?.focus();
+    // Keys typed since the press that opened the row are the box's.
+    handKeys(box ?? null);
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {

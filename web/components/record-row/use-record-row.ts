@@ -13,12 +13,13 @@ import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { afterWrite } from "@/lib/api/held-saves";
-import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
+import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { writeState } from "@/lib/api/write";
 import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
+import { historyFieldOf } from "@/lib/records/history-entries";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -107,6 +108,9 @@ export function useRecordRow(
   const lettingGo = useRef(false);
   // Values the user put in a box so far: a save's answer tells those typed after it went out.
   const keys = useRef(0);
+  // This row, among the rows of its record the user typed in.
+  const token = useRef({}).current;
+  const recordKey = (r: TableRecord) => `${kind.kind}:${String(r.id)}`;
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
@@ -169,6 +173,7 @@ export function useRecordRow(
   const setField = useCallback(
     (field: string, value: unknown) => {
       keys.current += 1;
+      if (record.current) typedIn(recordKey(record.current), field, token);
       step({ type: "key", field });
       let next: RowValues = { ...valuesRef.current, [field]: value };
       if (kind.derive) next = kind.derive(next, field);
@@ -195,6 +200,8 @@ export function useRecordRow(
 
   const finish = (how: "success" | "cancel") => {
     closed.current = true;
+    // Closed without saving: what it held is no later save's to send.
+    if (how === "cancel" && record.current) thrownAway(recordKey(record.current), Object.keys(valuesRef.current), token);
     cancelDelayed();
     queue.dropWaiting();
     createOutcome.close();
@@ -263,22 +270,32 @@ export function useRecordRow(
     const checks = unique.settled();
     if (checks) await checks;
     cancelDelayed();
-    if (Object.keys({ ...errorsRef.current, ...unique.errorsRef.current }).length > 0) {
+    const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
+    if (Object.keys(shownErrors).length > 0) {
       // Each box left while a message shows tries a save: the one summary is shown again, not
-      // stacked once per try.
-      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION });
+      // stacked once per try. A new row's boxes left one for the next create nothing yet, and
+      // say nothing of it.
+      if (record.current || close) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
       return false;
     }
     attempted.current = true;
     const values = valuesRef.current;
-    if (runChecks().length > 0) return false;
+    const issues = runChecks();
+    if (issues.length > 0) {
+      // A rule on a field the user is not shown never blocks in silence.
+      const unseen = unseenText(Object.fromEntries(issues.map((i) => [i.field, i.message])), propsRef.current.columns);
+      if (unseen) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseen });
+      return false;
+    }
     const missing = missingDocumentsText(kind, values, propsRef.current.documentConfigs, propsRef.current.pageConfig);
     if (missing) {
       toast.error(missing, { id: missing });
       return false;
     }
     const opened = record.current;
-    if (opened && json(values) === snapshot.current) {
+    // Typed back to the saved values while a write of the record is out: still the user's to send.
+    const behind = opened !== undefined && machine.current.typed.length > 0 && writeState(recordWriteKey(kind.kind, opened.id)) !== "idle";
+    if (opened && json(values) === snapshot.current && !behind) {
       if (close) finish("success");
       return true;
     }
@@ -289,14 +306,17 @@ export function useRecordRow(
     let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
+    // A field typed over since in another row of the record is that row's to send.
+    const elsewhere = opened ? typedElsewhere(recordKey(opened), Object.keys(values), token) : [];
+    const sending: RowValues = elsewhere.length === 0 ? values : { ...values, ...Object.fromEntries(elsewhere.map((f) => [f, base[f]])) };
     // A box typed in since the last save is the user's, even typed back to the base.
-    const typed = machine.current.typed;
-    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]) || typed.includes(f));
+    const typed = machine.current.typed.filter((f) => !elsewhere.includes(f));
+    sentFields.current = Object.keys(sending).filter((f) => json(sending[f]) !== json(base[f]) || typed.includes(f));
     const keysAtSend = keys.current;
     lastSent.current = json(values);
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
+        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
         ({ saved, record: stored, told: text, change }) => {
           // The save sent a snapshot: its answer settles only that. What the user typed after it
           // went out stays typed, and the row stays open with it for the next save.
@@ -309,7 +329,7 @@ export function useRecordRow(
           if (!opened && typedSince && change.data) record.current = answered.current = change.data as TableRecord;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
-          if (!typedSince && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
+          if (!typedSince && elsewhere.length === 0 && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
           if (mounted.current) setSaving(false);
           // A save asked for while this one was out goes next: the row's step closes it after that.
           const next = machine.current.waiting !== null;
@@ -655,3 +675,11 @@ export function useRecordRow(
 }
 
 export const NOT_SAVED = "Not saved";
+export const NOT_SHOWN = "its column is not shown to you";
+
+/** The messages of fields the user is not shown, each with why they cannot see it; undefined when every one is shown. */
+function unseenText(messages: Readonly<Record<string, string>>, columns: readonly { id: string }[]): string | undefined {
+  const shown = new Set(columns.map((c) => historyFieldOf(c.id)));
+  const unseen = Object.entries(messages).filter(([field]) => !shown.has(field));
+  return unseen.length === 0 ? undefined : unseen.map(([, message]) => `${message}: ${NOT_SHOWN}.`).join(" ");
+}

@@ -15,6 +15,7 @@ import { lateOutcome, wsClient, type LateOutcome } from '../ws-client';
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
+import { nextPush } from './next-push';
 import { holds, ruleOf } from './write-rules';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
@@ -389,6 +390,18 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   void err.settled.then(() => (over = true));
   let lateOver = err.late === null;
   const lateEnd = err.late?.then(() => void (lateOver = true));
+  // A push showing it settles it done at once, on a live connection too; only its absence waits.
+  void (async () => {
+    while (!over) {
+      await Promise.race([nextPush(), err.settled]);
+      if (over) return;
+      try {
+        if (await found()) settleWrite(err.key, { kind: 'done', result: undefined });
+      } catch (e) {
+        AppLogger.warn(`[Write] ${err.command}: the read after a push failed:`, e);
+      }
+    }
+  })();
   void (async () => {
     while (!over) {
       await whenReadSettles(err);
