@@ -15,11 +15,11 @@ import type { MaskedDateStatus } from "@/lib/records/inline";
 import { afterWrite } from "@/lib/api/held-saves";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
+import { isWriteBusy, isWriteRefused, isWriteUnknown } from "@/lib/server-api";
+import { offline, whenConnected } from "@/lib/api/when-connected";
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { writeState } from "@/lib/api/write";
 import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
-import { historyFieldOf } from "@/lib/records/history-entries";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -32,18 +32,14 @@ import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { useStoredRefresh } from "./use-stored-refresh";
+import { NEEDS_ATTENTION, tellHeld, tellKept, tellNotSaved, tellOffline, unseenText } from "./row-notes";
+import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
 export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
-export const NEEDS_ATTENTION = "Some fields need attention";
-export const HELD_SAVE = "This save waits for the answer to your earlier one";
-const HELD_SAVE_NOTE = "The server has not answered your earlier save of this record yet. This one goes out once it does.";
-// As long as a write waits for its answer.
-const HELD_SAVE_TOAST_MS = 30_000;
 
 type Errors = Readonly<Record<string, string>>;
 
@@ -135,7 +131,7 @@ export function useRecordRow(
     snapshot,
     values: valuesRef,
     dateStatus,
-    pushed: (moved) => stepRef.current({ type: "push", moved }, false),
+    pushed: (moved, mine) => stepRef.current({ type: "push", moved, mine }, false),
     autoFilled,
     columns: () => propsRef.current.columns,
     setValues: (next) => {
@@ -273,9 +269,8 @@ export function useRecordRow(
     const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
     if (Object.keys(shownErrors).length > 0) {
       // Each box left while a message shows tries a save: the one summary is shown again, not
-      // stacked once per try. A new row's boxes left one for the next create nothing yet, and
-      // say nothing of it.
-      if (record.current || close) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
+      // stacked once per try.
+      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
       return false;
     }
     attempted.current = true;
@@ -300,6 +295,8 @@ export function useRecordRow(
       return true;
     }
 
+    // The connection is down: nothing goes out now, and the row says so at once.
+    if (offline()) return heldOffline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
     if (mounted.current) setSaving(true);
     if (!opened) match.sent();
     const closes = !opened || close;
@@ -325,8 +322,9 @@ export function useRecordRow(
           sentFields.current = sentFields.current.filter((f) => json(valuesRef.current[f]) === json(values[f]));
           // The answer is older than a push of the record taken in while it was out: the push stays.
           if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
-          // Created, the row is on its record: what was typed since updates it.
-          if (!opened && typedSince && change.data) record.current = answered.current = change.data as TableRecord;
+          // Created, the row is on its record: what was typed since, or a save asked for
+          // meanwhile, updates it, never creates it again.
+          if (!opened && change.data) record.current = answered.current = change.data as TableRecord;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
           if (!typedSince && elsewhere.length === 0 && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
@@ -370,7 +368,8 @@ export function useRecordRow(
         offered.current = error.unknown;
         if (error.unknown) toastWriteError(error);
         afterWrite(error.key, settle);
-      } else showRefusal(error);
+      } else if (!isWriteRefused(error) && offline()) heldOffline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
+      else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
@@ -391,6 +390,15 @@ export function useRecordRow(
     return held;
   };
 
+  // Never sent, the connection being down: the row says the record is not saved yet, and the
+  // save goes once the connection is back, whether or not the row is still open then.
+  const heldOffline = (label: string): false => {
+    ended.current = "busy";
+    notSentOffline.current = label;
+    whenConnected(settle);
+    return false;
+  };
+
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
   // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
@@ -398,6 +406,8 @@ export function useRecordRow(
   const ended = useRef<"unknown" | "busy" | null>(null);
   // The values the row's last save sent.
   const lastSent = useRef<string | null>(null);
+  // A save not sent as the connection was down: the record's name for the note.
+  const notSentOffline = useRef<string | null>(null);
   // The fields of the row's own unknown save, found stored since.
   const settledSent = useRef<readonly string[]>([]);
   // The save was held behind an unknown write and the user offered to send it again.
@@ -447,10 +457,15 @@ export function useRecordRow(
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
       case "wait":
+        if (notSentOffline.current !== null) {
+          tellOffline(waitToast, notSentOffline.current);
+          notSentOffline.current = null;
+          return;
+        }
         // Held behind a write whose answer did not come, the user was offered to let it go: that
         // one note says it all.
         if (offered.current) return void (offered.current = false);
-        toast.info(HELD_SAVE, { id: waitToast, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });
+        tellHeld(waitToast);
         return;
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
@@ -462,7 +477,7 @@ export function useRecordRow(
         // nothing of what was typed: the user is told what was not saved.
         const year = readStoredYear();
         const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
-        toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
+        tellNotSaved(recordLabel(valuesRef.current) || "The new record", why);
         return;
       }
       case "ask":
@@ -475,6 +490,9 @@ export function useRecordRow(
         return takeWaiting(effect.fields);
       case "select":
         if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
+        return;
+      case "kept":
+        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)));
         return;
       case "hold":
       case "tell":
@@ -674,12 +692,4 @@ export function useRecordRow(
   };
 }
 
-export const NOT_SAVED = "Not saved";
-export const NOT_SHOWN = "its column is not shown to you";
-
-/** The messages of fields the user is not shown, each with why they cannot see it; undefined when every one is shown. */
-function unseenText(messages: Readonly<Record<string, string>>, columns: readonly { id: string }[]): string | undefined {
-  const shown = new Set(columns.map((c) => historyFieldOf(c.id)));
-  const unseen = Object.entries(messages).filter(([field]) => !shown.has(field));
-  return unseen.length === 0 ? undefined : unseen.map(([, message]) => `${message}: ${NOT_SHOWN}.`).join(" ");
-}
+export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN } from "./row-notes";

@@ -226,13 +226,13 @@ const TABLE: Record<string, Record<string, string>> = {
   },
   "push of AMOUNT and PARTY": {
     "untouched": "untouched | take party, hold amount, tell amount | held +amount",
-    "typed": "typed | take party, tell amount",
-    "typed, late save due": "typed | take amount, tell party",
-    "saving": "saving | take party, tell amount",
-    "saving, Enter again": "saving | take party, tell amount",
-    "unknown": "unknown | take party, tell amount",
-    "held": "held | take party, tell amount",
-    "asking": "asking | take party, tell amount",
+    "typed": "typed | take party, tell amount | theirs +amount",
+    "typed, late save due": "typed | take amount, tell party | theirs +party",
+    "saving": "saving | take party, tell amount | theirs +amount",
+    "saving, Enter again": "saving | take party, tell amount | theirs +amount",
+    "unknown": "unknown | take party, tell amount | theirs +amount",
+    "held": "held | take party, tell amount | theirs +amount",
+    "asking": "asking | take party, tell amount | theirs +amount",
   },
   "answer: saved": {
     "untouched": "untouched | ",
@@ -366,6 +366,8 @@ const shown = (e: RowEffect) => {
     case "hold":
     case "tell":
       return `${e.type} ${e.fields.join(" ")}`;
+    case "kept":
+      return `kept ${e.fields.join(" ")}`;
     case "select":
       return `select ${e.field}`;
     case "close":
@@ -449,6 +451,11 @@ const RUNS: { case: string; events: RowEvent[]; want: string[]; phase?: string }
   { case: "the row taken away while a late save is due saves now", events: [key("party"), { type: "leave", field: "party", to: "out", rule: "later" }, { type: "gone", changed: false, creates: false }], want: ["save"] },
   { case: "the late save's time after a save went out sends nothing more", events: [key("party"), { type: "leave", field: "party", to: "row", rule: "later" }, { type: "enter" }, saved(false), { type: "timer" }], want: [] },
   { case: "a new row taken away with what was typed is told as not saved", events: [key("amount"), { type: "gone", changed: true, creates: true }], want: ["unsaved"] },
+  // A save held behind a write without an answer does not go over another user's change unasked.
+  { case: "a save held behind a lost one is kept, with the note, when another user changed its field meanwhile", events: [key("amount"), { type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, key("amount"), { type: "enter" }, push("amount"), { type: "settlement", changed: true }], want: ["kept amount"], phase: "typed" },
+  { case: "told, Enter sends it over theirs", events: [key("amount"), { type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, key("amount"), { type: "enter" }, push("amount"), { type: "settlement", changed: true }, { type: "enter" }], want: ["save!"] },
+  { case: "a push of the page's own lost write is not another user's change", events: [key("amount"), { type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, key("amount"), { type: "enter" }, { type: "push", moved: ["amount"], mine: ["amount"] }, { type: "settlement", changed: true }], want: ["save!"] },
+  { case: "Enter after the push of another user's change goes over it", events: [key("amount"), { type: "enter" }, { type: "answer", outcome: "unknown", changed: true, sent: ["amount"] }, key("amount"), push("amount"), { type: "enter" }, { type: "settlement", changed: true }], want: ["save!"] },
   { case: "a duplicate number found on leaving saves nothing", events: [key("chequeNo"), { type: "leave", field: "chequeNo", to: "row", rule: "none" }, { type: "unique", free: false, to: "row", rule: "now" }], want: [] },
 ];
 

@@ -101,7 +101,8 @@ export class Row {
   pushed(): void {
     if (this.closed) return;
     const moved = FIELDS.filter((f) => this.world.list[f] !== this.base[f]);
-    const { state, effects } = rowStep(this.machine, { type: "push", moved });
+    // Every change the model's page hears is its own writes'.
+    const { state, effects } = rowStep(this.machine, { type: "push", moved, mine: moved });
     this.machine = state;
     for (const effect of effects) {
       if (effect.type !== "take") continue;

@@ -30,6 +30,8 @@ export interface RowState {
   waiting: { close: boolean } | null;
   /** The save that waits for its time after a box that saves late was left. */
   later: { close: boolean } | null;
+  /** Fields typed in that another user changed since: a save held meanwhile does not go over them unasked. */
+  theirs: readonly string[];
 }
 
 /** How leaving a box saves, by the kind's rules for that field: now, a while later, or not. */
@@ -57,7 +59,8 @@ export type RowEvent =
   | { type: "cancel" }
   | { type: "dialog-open"; dialog: "question" | RowDialog }
   | { type: "dialog-close"; dialog: "question" | RowDialog; choice?: "stay" | "discard" | "save" }
-  | { type: "push"; moved: readonly string[] }
+  /** `mine`: of the fields moved, those this page's own writes stored. */
+  | { type: "push"; moved: readonly string[]; mine?: readonly string[] }
   /** `sent`: the fields the save sent as this user's changes; a field typed back to what is stored stays typed in. */
   /**
    * `sent`: the fields the save sent as this user's changes; a field typed back to what is stored
@@ -97,14 +100,16 @@ export type RowEffect =
   /** The save asked for waits behind an earlier write of the row's whose answer did not come: the user is told it waits. */
   | { type: "wait" }
   /** A new row taken away before its record was created: the user is told it was not saved. */
-  | { type: "unsaved" };
+  | { type: "unsaved" }
+  /** The save held did not go: another user changed these fields meanwhile; the row keeps the user's values. */
+  | { type: "kept"; fields: readonly string[] };
 
 export interface RowStep {
   state: RowState;
   effects: RowEffect[];
 }
 
-export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null, later: null };
+export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null, later: null, theirs: [] };
 
 const without = <T>(list: readonly T[], item: T) => (list.includes(item) ? list.filter((f) => f !== item) : list);
 const adding = <T>(list: readonly T[], item: T) => (list.includes(item) ? list : [...list, item]);
@@ -165,7 +170,8 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "enter":
       if (state.phase === "asking") return { state, effects: [] };
-      return saving(state, event.close ?? true);
+      // Pressed after being told of another user's change: the user's values go over it.
+      return saving(state.theirs.length > 0 ? { ...state, theirs: [] } : state, event.close ?? true);
 
     case "leave-row":
       // Tab from the last box onto the row's buttons saved what it held; the row is left once the
@@ -207,7 +213,8 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (hold.length > 0) effects.push({ type: "hold", fields: hold });
       const told = [...hold, ...typedMoved];
       if (told.length > 0) effects.push({ type: "tell", fields: told });
-      return { state: { ...state, held: hold.reduce(adding, state.held) }, effects };
+      const theirs = typedMoved.filter((f) => !(event.mine ?? []).includes(f)).reduce(adding, state.theirs);
+      return { state: { ...state, held: hold.reduce(adding, state.held), theirs }, effects };
     }
 
     case "answer": {
@@ -229,14 +236,20 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (event.outcome === "refused") return { state: put({ ...state, typed, waiting: null }, "typed"), effects: [] };
       // Saved: what was typed while it was out stays typed, and the save asked for meanwhile goes
       // now with it, closing if either asked to (with nothing left to send, it only closes).
-      const after: RowState = { ...state, typed, waiting: null };
+      const after: RowState = { ...state, typed, waiting: null, theirs: state.theirs.filter((f) => !event.sent.includes(f)) };
       if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
       return { state: put(after, settled(event.changed)), effects: [] };
     }
 
     case "settlement": {
       if (event.sent && event.sent.length > 0) state = { ...state, typed: state.typed.filter((f) => !event.sent!.includes(f)) };
-      if (state.phase === "held") return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
+      if (state.phase === "held") {
+        // Another user changed what it would send meanwhile: it is kept, with the note, until
+        // the user asks again.
+        const theirs = state.theirs.filter((f) => state.typed.includes(f));
+        if (theirs.length > 0) return { state: { ...state, phase: "typed", waiting: null, theirs: [] }, effects: [{ type: "kept", fields: theirs }] };
+        return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
+      }
       if (state.phase === "unknown") return { state: { ...state, phase: settled(event.changed) }, effects: [] };
       if (state.phase === "asking" && (state.resume === "unknown" || state.resume === "held")) {
         return { state: { ...state, resume: settled(event.changed), waiting: null }, effects: [] };

@@ -8,10 +8,13 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { HELD_SAVE } from "@/components/record-row/use-record-row";
+import { HELD_SAVE, KEPT, NOT_SAVED_YET } from "@/components/record-row/use-record-row";
+
+import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
 import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
 
 // Each row has a seeded server of its own, so every row may run beside the others.
@@ -104,6 +107,8 @@ interface Run {
 
 interface Case {
   name: string;
+  /** Another user changes the record in the row: their change is told as theirs. */
+  another?: true;
   /** Drives the page; answers the amount the server ends with and the updates it received. */
   drive(run: Run): Promise<{ amount: number; updates: number }>;
 }
@@ -185,7 +190,7 @@ const CASES: Case[] = [
     },
   },
   {
-    name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once a read settles it",
+    name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once the push shows it settled",
     drive: async ({ p, server, id, who }) => {
       const store = storeAfterDrop(server);
       const auths = authsSoFar(server);
@@ -199,18 +204,15 @@ const CASES: Case[] = [
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
       const done = doneSays(p);
-      // The earlier is stored, and its push heard, while the later one waits.
+      // The earlier is stored, and its push heard, while the later one waits: the push shows it
+      // stored, which settles it, and the held one goes out then, not after the page's own wait.
       store();
-      await expect.poll(() => storedAmount(server, id)).toBe(1280);
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
       await receivedSoFar(server);
       await drawn(p);
       expect(await toast(p, ANOTHER).count()).toBe(0);
-      const told = toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" });
-      await told.waitFor();
       // The narration follows the amount, but a clerk is not shown it, so it is not named to them.
-      if (who === "Clerk") expect(await told.textContent()).not.toMatch(/narration/i);
-      await runClockUntil(p, 30_500, async () => updates(server) > 1);
-      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      if (who === "Clerk") for (const told of await toast(p, "Your earlier save is stored").allTextContents()) expect(told).not.toMatch(/narration/i);
       await inlineRow(p).waitFor({ state: "detached" });
       expect(await done).not.toContain(SHOWS_IT_NOW);
       return { amount: 1275, updates: 2 };
@@ -308,6 +310,57 @@ const CASES: Case[] = [
       return { amount: 1260, updates: 2 };
     },
   },
+  {
+    name: "a save held behind an unanswered one, another user's change meanwhile: not sent over it unasked; told, Enter sends it",
+    another: true,
+    drive: async ({ p, server, id, who }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1280");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await pastTheWait(p);
+      await typeAmount(p, id, "1275");
+      await p.keyboard.press("Enter");
+      await toast(p, HELD_SAVE).waitFor();
+      const others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+      try {
+        const other = await others.connect(who === "Admin" ? "5678" : "1234");
+        ok(await other.call("update_bank_payment", { id: Number(id), request: { amount: 1300 } }));
+      } finally {
+        others.closeAll();
+      }
+      await toast(p, ANOTHER).first().waitFor();
+      answer();
+      await toast(p, KEPT).waitFor();
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(2);
+      expect(storedAmount(server, id)).toBe(1280);
+      await expect.poll(() => amountBox(p).inputValue()).toBe("1275");
+      await amountBox(p).press("Enter");
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1275, updates: 3 };
+    },
+  },
+  {
+    name: "Enter while the connection is down: the page says the payment is not saved yet, and sends it once when the connection is back",
+    drive: async ({ p, server, id }) => {
+      await typeAmount(p, id, "1290");
+      await holdReconnect(server);
+      await server.control("drop", {});
+      await drawn(p);
+      await p.keyboard.press("Enter");
+      const told = toast(p, NOT_SAVED_YET);
+      await told.waitFor();
+      expect(await told.textContent()).toContain("is not saved yet: the connection is down");
+      expect(updates(server)).toBe(0);
+      await reconnectPage(p, server, { clock: true });
+      await expect.poll(() => storedAmount(server, id)).toBe(1290);
+      await inlineRow(p).waitFor({ state: "detached" });
+      await told.waitFor({ state: "detached" });
+      return { amount: 1290, updates: 1 };
+    },
+  },
   ...CLOSES.map(({ by, close }) => ({
     name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
     drive: async ({ p, server, id }: Run) => {
@@ -328,7 +381,7 @@ const CASES: Case[] = [
 const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
 
 describe.concurrent("a payment's save without an answer, and the user's later save of it", () => {
-  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ who, drive }) => {
+  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ who, drive, another }) => {
     const server = suite.server;
     const clerk = [...server.users.values()].find((u) => u.name === "Clerk")!;
     (clerk as { permissions?: unknown }).permissions = [{ tableId: "bank-payments", allowedColumns: CLERK_COLUMNS, canDelete: false }];
@@ -346,6 +399,6 @@ describe.concurrent("a payment's save without an answer, and the user's later sa
     expect(updates(server)).toBe(want.updates);
     await expect.poll(() => amountCell(p, id).textContent()).toContain(want.amount.toLocaleString("en-US"));
     // The user's own saves are never told as another user's.
-    expect(await toast(p, ANOTHER).count()).toBe(0);
+    if (!another) expect(await toast(p, ANOTHER).count()).toBe(0);
   });
 });
