@@ -288,9 +288,9 @@ export function useRecordRow(
       return false;
     }
     const opened = record.current;
-    // Typed back to the saved values while a write of the record is out: still the user's to send.
-    const behind = opened !== undefined && machine.current.typed.length > 0 && writeState(recordWriteKey(kind.kind, opened.id)) !== "idle";
-    if (opened && json(values) === snapshot.current && !behind) {
+    // Typed back to the saved values while another user's value came in, or while a write of the
+    // record is out: still the user's to send.
+    if (opened && json(values) === snapshot.current && !unsent()) {
       if (close) finish("success");
       return true;
     }
