@@ -124,14 +124,15 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
       }
     };
     const read = async () => {
-      if (err.late && (await err.late).kind !== "none") return;
-      // A record the list holds settles it as soon as the connection is back: only its absence
-      // waits until the server can no longer be storing the create.
+      // A record the list holds settles it at once, the connection still up or back: only its
+      // absence waits, for a late answer that may still come, and until the server can no
+      // longer be storing the create.
       const now = await readList(0);
       if (now === null || over) return;
       const first = await stored(now);
       if (over) return;
       if (first.found) return done(first.found, "stored");
+      if (err.late && (await err.late).kind !== "none") return;
       const list = await readList();
       if (list === null || over) return;
       const { found, match } = await stored(list);

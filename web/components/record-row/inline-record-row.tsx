@@ -7,6 +7,7 @@ import { memo, useEffect, useRef, type ComponentType, type FocusEvent, type Keyb
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
 import { useFocusNavigation } from "@/components/record-table/inputs";
+import { handKeys } from "@/lib/records/held-keys";
 import { useYear } from "@/lib/year";
 
 import { DateBox, FlagBox, NumberBox, RowActions, SelectBox, TextBox } from "./row-cells";
@@ -41,7 +42,10 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
       (props.initialFocusField && ids.includes(props.initialFocusField) ? props.initialFocusField : undefined) ??
       ids.find((id) => !NEVER_FIRST.has(id) && !kind.skipFirstFocus.includes(id));
     const cell = target ? el.querySelector(`td[data-column-id="${CSS.escape(target)}"]`) : null;
-    (cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE))?.focus();
+    const box = cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE);
+    box?.focus();
+    // Keys typed since the press that opened the row are the box's.
+    handKeys(box ?? null);
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {
@@ -114,7 +118,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
             if (id === "slNo") {
               shown.push(props.rowIndex);
               content = <span className="block px-1 text-right text-xs tabular-nums">{props.rowIndex + 1}</span>;
-            } else if (select) content = <SelectBox row={row} field={id} options={select.options} rowRef={rowRef} />;
+            } else if (select) content = <SelectBox row={row} field={id} options={select.options} />;
             else if (kind.flags.includes(id) || setting.type === "checkbox") {
               shown.push(kind.flagRefusal?.(row.values, id, true) ?? null);
               content = <FlagBox kind={kind} row={row} field={id} />;

@@ -9,11 +9,9 @@ import { FieldErrorTooltip, MaskedDateInput } from "@/components/record-table/in
 import { Checkbox } from "@/components/ui/checkbox";
 import { LazySelect } from "@/components/record-table/cells/lazy-select";
 import { DEFAULT_DATE_FORMAT } from "@/lib/format";
-import { isWindowInactive } from "@/components/record-table/inputs";
 import { typedAmount } from "@/lib/records/inline";
 import { cn } from "@/lib/utils";
 
-import { leavesRow } from "./row-focus";
 import type { RecordRowState } from "./use-record-row";
 import type { RecordRowKind } from "./types";
 
@@ -135,7 +133,7 @@ export function FlagBox({ kind, row, field }: Omit<BoxProps, "hintEmpty">) {
   );
 }
 
-export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState; field: string; options: readonly string[]; rowRef: { current: HTMLElement | null } }) {
+export function SelectBox({ row, field, options }: { row: RecordRowState; field: string; options: readonly string[] }) {
   return (
     <LazySelect
       value={String(row.values[field] ?? "")}
@@ -149,8 +147,8 @@ export function SelectBox({ row, field, options, rowRef }: { row: RecordRowState
         row.chosen();
       }}
       onTriggerBlur={(e) => {
-        if (isWindowInactive() || row.isNew) return;
-        void row.save(leavesRow(e.relatedTarget, rowRef.current));
+        // Leaving the trigger is leaving a box: the row's state decides whether it saves.
+        if (!row.isNew) row.leave(field, e.relatedTarget);
       }}
     />
   );

@@ -6,7 +6,9 @@ import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { narrationForSave } from "@/lib/narrations";
 import { changesSince } from "@/lib/records/row";
+import { writeState } from "@/lib/api/write";
 import * as ServerApi from "@/lib/server-api";
+import { recordWriteKey } from "@/lib/writes/own-writes";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";
 
 import { dispatchChange } from "./row-focus";
@@ -77,7 +79,8 @@ export async function sendRow(
     creating,
     base,
     createKey,
-  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string },
+    typed,
+  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string; typed?: readonly string[] },
 ): Promise<SentRow> {
   const request = requestOf(kind, values, year);
   const saved = savedValuesOf(kind, values);
@@ -86,7 +89,9 @@ export async function sendRow(
   let change: Record<string, unknown>;
   let release: (() => void) | undefined;
   if (opened) {
-    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields });
+    // While a write of the record is out, what was typed goes even where the list already agrees.
+    const writeOut = writeState(recordWriteKey(kind.kind, opened.id)) !== "idle";
+    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields }, typed, writeOut);
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {

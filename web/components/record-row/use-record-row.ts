@@ -12,11 +12,14 @@ import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
+import { afterWrite } from "@/lib/api/held-saves";
+import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { isWriteBusy, isWriteUnknown } from "@/lib/server-api";
+import { isWriteBusy, isWriteRefused, isWriteUnknown } from "@/lib/server-api";
+import { offline, whenConnected } from "@/lib/api/when-connected";
 import { useWriteSettled } from "@/lib/use-write-settled";
-import { saveWaitsBehind } from "@/lib/writes/own-writes";
+import { writeState } from "@/lib/api/write";
+import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -29,19 +32,14 @@ import { useCreateOutcome } from "./use-create-outcome";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { useStoredRefresh } from "./use-stored-refresh";
+import { NEEDS_ATTENTION, tellHeld, tellKept, tellNotSaved, tellOffline, unseenText } from "./row-notes";
+import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
 export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
-export const NEEDS_ATTENTION = "Some fields need attention";
-export const HELD_SAVE = "This save waits for the answer to your earlier one";
-const HELD_SAVE_NOTE = "The server has not answered your earlier save of this record yet. This one goes out once it does.";
-// Until the save goes out, however long the write before it waits to be settled: the row's step
-// takes the note away then.
-const HELD_SAVE_TOAST_MS = Infinity;
 
 type Errors = Readonly<Record<string, string>>;
 
@@ -104,6 +102,11 @@ export function useRecordRow(
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lettingGo = useRef(false);
+  // Values the user put in a box so far: a save's answer tells those typed after it went out.
+  const keys = useRef(0);
+  // This row, among the rows of its record the user typed in.
+  const token = useRef({}).current;
+  const recordKey = (r: TableRecord) => `${kind.kind}:${String(r.id)}`;
   const unique = useUniqueCheck(kind, valuesRef, record, yearRef);
   const [saving, setSaving] = useState(false);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
@@ -128,7 +131,7 @@ export function useRecordRow(
     snapshot,
     values: valuesRef,
     dateStatus,
-    pushed: (moved) => stepRef.current({ type: "push", moved }, false),
+    pushed: (moved, mine) => stepRef.current({ type: "push", moved, mine }, false),
     sendsHeld: () => machine.current.waiting !== null,
     autoFilled,
     columns: () => propsRef.current.columns,
@@ -166,6 +169,8 @@ export function useRecordRow(
 
   const setField = useCallback(
     (field: string, value: unknown) => {
+      keys.current += 1;
+      if (record.current) typedIn(recordKey(record.current), field, token);
       step({ type: "key", field });
       let next: RowValues = { ...valuesRef.current, [field]: value };
       if (kind.derive) next = kind.derive(next, field);
@@ -192,6 +197,8 @@ export function useRecordRow(
 
   const finish = (how: "success" | "cancel") => {
     closed.current = true;
+    // Closed without saving: what it held is no later save's to send.
+    if (how === "cancel" && record.current) thrownAway(recordKey(record.current), Object.keys(valuesRef.current), token);
     cancelDelayed();
     queue.dropWaiting();
     createOutcome.close();
@@ -260,44 +267,73 @@ export function useRecordRow(
     const checks = unique.settled();
     if (checks) await checks;
     cancelDelayed();
-    if (Object.keys({ ...errorsRef.current, ...unique.errorsRef.current }).length > 0) {
+    const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
+    if (Object.keys(shownErrors).length > 0) {
       // Each box left while a message shows tries a save: the one summary is shown again, not
       // stacked once per try.
-      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION });
+      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
       return false;
     }
     attempted.current = true;
     const values = valuesRef.current;
-    if (runChecks().length > 0) return false;
+    const issues = runChecks();
+    if (issues.length > 0) {
+      // A rule on a field the user is not shown never blocks in silence.
+      const unseen = unseenText(Object.fromEntries(issues.map((i) => [i.field, i.message])), propsRef.current.columns);
+      if (unseen) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseen });
+      return false;
+    }
     const missing = missingDocumentsText(kind, values, propsRef.current.documentConfigs, propsRef.current.pageConfig);
     if (missing) {
       toast.error(missing, { id: missing });
       return false;
     }
     const opened = record.current;
-    if (opened && json(values) === snapshot.current) {
+    // Typed back to the saved values while another user's value came in, or while a write of the
+    // record is out: still the user's to send.
+    if (opened && json(values) === snapshot.current && !unsent()) {
       if (close) finish("success");
       return true;
     }
 
+    // The connection is down: nothing goes out now, and the row says so at once.
+    if (offline()) return heldOffline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
     if (mounted.current) setSaving(true);
     if (!opened) match.sent();
     const closes = !opened || close;
     let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
-    sentFields.current = Object.keys(values).filter((f) => json(values[f]) !== json(base[f]));
+    // A field typed over since in another row of the record is that row's to send.
+    const elsewhere = opened ? typedElsewhere(recordKey(opened), Object.keys(values), token) : [];
+    const sending: RowValues = elsewhere.length === 0 ? values : { ...values, ...Object.fromEntries(elsewhere.map((f) => [f, base[f]])) };
+    // A box typed in since the last save is the user's, even typed back to the base.
+    const typed = machine.current.typed.filter((f) => !elsewhere.includes(f));
+    sentFields.current = Object.keys(sending).filter((f) => json(sending[f]) !== json(base[f]) || typed.includes(f));
+    const keysAtSend = keys.current;
+    lastSent.current = json(values);
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, values, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key }),
-        ({ saved, record: stored, told: text }) => {
+        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
+        ({ saved, record: stored, told: text, change }) => {
+          // The save sent a snapshot: its answer settles only that. What the user typed after it
+          // went out stays typed, and the row stays open with it for the next save.
+          const typedSince = keys.current !== keysAtSend && json(valuesRef.current) !== json(values);
+          // A box typed over since it was sent stays the user's.
+          sentFields.current = sentFields.current.filter((f) => json(valuesRef.current[f]) === json(values[f]));
           // The answer is older than a push of the record taken in while it was out: the push stays.
           if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
+          // Created, the row is on its record: what was typed since, or a save asked for
+          // meanwhile, updates it, never creates it again.
+          if (!opened && change.data) record.current = answered.current = change.data as TableRecord;
           snapshot.current = json(savedBase(saved, base, baseValues()));
           tell(text);
-          if (valuesRef.current === values && saved !== values) setValues(saved);
+          if (!typedSince && elsewhere.length === 0 && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
           if (mounted.current) setSaving(false);
-          if (closes) finish("success");
+          // A save asked for while this one was out goes next: the row's step closes it after that.
+          const next = machine.current.waiting !== null;
+          if (closes && !typedSince && !next) finish("success");
+          else if ((typedSince || next) && heldFocus && mounted.current) heldFocus.restore();
         },
       );
       // A save that closes the row lets go of focus once the request is out, while the server
@@ -313,11 +349,32 @@ export function useRecordRow(
         return false;
       }
       // An edit without an answer, or one not sent while the record's earlier write is still
-      // out: not a refusal; the list shows the record as it is once that write is settled.
-      if (isWriteUnknown(error) || isWriteBusy(error)) {
-        unknownAnswer.current = true;
+      // out: not a refusal. The write path keeps the row's next save until that write is
+      // answered or settled, whether or not the row is still open then.
+      if (isWriteUnknown(error)) {
+        ended.current = "unknown";
         toastWriteError(error);
-      } else showRefusal(error);
+        // Found stored, what it sent is the row's saved state: a save held behind it sends only
+        // what was typed since, never that again over a later change.
+        const sent = sentFields.current;
+        void error.settled.then((how) => {
+          if (how.kind !== "done" || closed.current) return;
+          snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
+          settledSent.current = sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
+        });
+        afterWrite(error.key, settle);
+      } else if (isWriteBusy(error)) {
+        // Held behind an unknown write, the user may choose to let it go (told it may double).
+        ended.current = "busy";
+        offered.current = error.unknown;
+        if (error.unknown) toastWriteError(error);
+        // Its note stays until it goes out, though the row may be closed by then.
+        afterWrite(error.key, () => {
+          toast.dismiss(waitToast);
+          settle();
+        });
+      } else if (!isWriteRefused(error) && offline()) heldOffline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
+      else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
@@ -338,21 +395,59 @@ export function useRecordRow(
     return held;
   };
 
+  // Never sent, the connection being down: the row says the record is not saved yet, and the
+  // save goes once the connection is back, whether or not the row is still open then.
+  const heldOffline = (label: string): false => {
+    ended.current = "busy";
+    notSentOffline.current = label;
+    whenConnected(settle);
+    return false;
+  };
+
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
-  // Each save's end is the row's answer: saved, refused, or unknown (no answer, or not sent while
-  // an earlier write of the record is unknown).
-  const unknownAnswer = useRef(false);
+  // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
+  // while an earlier write of the record is in flight or unknown).
+  const ended = useRef<"unknown" | "busy" | null>(null);
+  // The values the row's last save sent.
+  const lastSent = useRef<string | null>(null);
+  // A save not sent as the connection was down: the record's name for the note.
+  const notSentOffline = useRef<string | null>(null);
+  // The fields of the row's own unknown save, found stored since.
+  const settledSent = useRef<readonly string[]>([]);
+  // The save was held behind an unknown write and the user offered to send it again.
+  const offered = useRef(false);
+  const changedNow = () => json(valuesRef.current) !== snapshot.current;
+  // What the row holds that no save of it sent: changed since the last save, or typed back to
+  // the saved values while another save is out.
+  const unsent = () => {
+    const { phase, resume } = machine.current;
+    const out = ["saving", "unknown", "held"].includes(phase === "asking" ? resume : phase) && lastSent.current !== null && json(valuesRef.current) !== lastSent.current;
+    // Typed in while a write of the record is out: it may change that box before this lands.
+    const behind = machine.current.typed.length > 0 && record.current !== undefined && writeState(recordWriteKey(kind.kind, record.current.id)) !== "idle";
+    // Typed in, and not what is stored now (a push moved it under the box): still to be sent.
+    const stored = record.current ? kind.valuesOf(record.current) : null;
+    const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
+    return changedNow() || out || behind || moved;
+  };
+  // The write a held save waited for was answered or settled.
+  const settle = () => {
+    const phase = machine.current.phase;
+    const waits = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
+    const sent = settledSent.current;
+    settledSent.current = [];
+    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow(), sent });
+  };
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
-        unknownAnswer.current = false;
+        ended.current = null;
         sentFields.current = [];
         const ok = await taskRef.current(request);
-        const outcome = ok ? "saved" : unknownAnswer.current ? "unknown" : "refused";
-        stepRef.current({ type: "answer", outcome, changed: json(valuesRef.current) !== snapshot.current, sent: sentFields.current });
+        const outcome = ok ? "saved" : (ended.current ?? "refused");
+        stepRef.current({ type: "answer", outcome, changed: changedNow(), sent: sentFields.current, close: request.close });
         return ok;
       }),
     [],
@@ -367,13 +462,29 @@ export function useRecordRow(
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
       case "wait":
-        toast.info(HELD_SAVE, { id: waitToast, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });
+        if (notSentOffline.current !== null) {
+          tellOffline(waitToast, notSentOffline.current);
+          notSentOffline.current = null;
+          return;
+        }
+        // Held behind a write whose answer did not come, the user was offered to let it go: that
+        // one note says it all.
+        if (offered.current) return void (offered.current = false);
+        tellHeld(waitToast);
         return;
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
         return;
       case "save-later":
-        return scheduleDelayed(effect.close);
+        return scheduleDelayed();
+      case "unsaved": {
+        // A new row taken away (the working year changed in another window, another page) keeps
+        // nothing of what was typed: the user is told what was not saved.
+        const year = readStoredYear();
+        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
+        tellNotSaved(recordLabel(valuesRef.current) || "The new record", why);
+        return;
+      }
       case "ask":
         return setUnsavedOpen(true);
       case "close":
@@ -384,6 +495,9 @@ export function useRecordRow(
         return takeWaiting(effect.fields);
       case "select":
         if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
+        return;
+      case "kept":
+        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)));
         return;
       case "hold":
       case "tell":
@@ -398,7 +512,7 @@ export function useRecordRow(
     if (machine.current.waiting && !state.waiting) toast.dismiss(waitToast);
     machine.current = state;
     // A save held behind the record's unknown write: that write's settling is not what the row shows.
-    if (state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
+    if (state.phase === "held" && state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
     if (carryOut) for (const effect of effects) carry(effect);
     return effects;
   };
@@ -442,42 +556,30 @@ export function useRecordRow(
   });
 
   // A write of this row's record that got no answer is settled: a save held behind it goes out.
-  useWriteSettled("every", () => {
-    const phase = machine.current.phase;
-    const waiting = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
-    if (waiting && !closed.current) stepRef.current({ type: "settlement", changed: json(valuesRef.current) !== snapshot.current });
-  });
+  useWriteSettled("every", settle);
 
-  const scheduleDelayed = (close: boolean) => {
+  const scheduleDelayed = () => {
     cancelDelayed();
     delayed.current = setTimeout(() => {
       delayed.current = null;
-      // Closing the attach dialog saves; the row must not close under it.
-      if (!machine.current.dialogs.includes("documents")) void save(close);
+      stepRef.current({ type: "timer" });
     }, DELAYED_SAVE_MS);
   };
 
-  // The row leaves the table (another row opened, the page changed): a waiting delayed save, or
-  // an edit whose leave has not been heard yet, is saved now rather than lost. Cancel and
-  // Discard closed the row first, so they save nothing.
+  // The row leaves the table (another row opened, the page changed): what the row's state says
+  // of it decides: a waiting delayed save, or an edit whose leave has not been heard yet, is
+  // saved now rather than lost. Cancel and Discard closed the row first, so they save nothing.
   useEffect(() => {
     mounted.current = true;
     return () => {
       mounted.current = false;
       if (closed.current) return;
-      const unsaved = record.current !== undefined && json(valuesRef.current) !== snapshot.current;
+      cancelDelayed();
+      const creates = record.current === undefined;
       // What the user typed into a new row: its serial number and narration are the row's own.
       const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
-      if (delayed.current !== null || unsaved) {
-        cancelDelayed();
-        void queue.trigger({ close: false });
-      } else if (record.current === undefined && typed && !queue.busy && !createOutcome.unsettled()) {
-        // A new row taken away (the working year changed in another window, another page) keeps
-        // nothing of what was typed: the user is told what was not saved.
-        const year = readStoredYear();
-        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
-        toast.warning(NOT_SAVED, { description: `${recordLabel(valuesRef.current) || "The new record"} was not saved.${why}`, duration: Infinity });
-      }
+      const changed = creates ? typed && !createOutcome.unsettled() : unsent();
+      stepRef.current({ type: "gone", changed, creates });
     };
   }, [queue]);
 
@@ -503,8 +605,9 @@ export function useRecordRow(
       const rule: LeaveRule = !saves || isUnique ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
       stepRef.current({ type: "leave", field, to: leavesRow ? "out" : "row", rule });
       if (isUnique && !heldByDialog(machine.current)) {
+        const after: LeaveRule = !saves ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
         void unique.check(field, cleaned).then((free) => {
-          if (free && saves && !heldByDialog(machine.current)) void save(leavesRow);
+          if (!closed.current) stepRef.current({ type: "unique", free, to: leavesRow ? "out" : "row", rule: after });
         });
       }
     });
@@ -540,7 +643,9 @@ export function useRecordRow(
 
   const cancel = () => void step({ type: "cancel" });
 
-  const requestCancel = () => void step({ type: "escape", changed: json(valuesRef.current) !== snapshot.current });
+  // Escape asks whenever the row holds what no save of it sent: typed back to the saved values
+  // while another save is out is a change too.
+  const requestCancel = () => void step({ type: "escape", changed: unsent() });
 
   const answerQuestion = (choice: "stay" | "discard" | "save") => {
     if (choice !== "discard") setUnsavedOpen(false);
@@ -592,4 +697,4 @@ export function useRecordRow(
   };
 }
 
-export const NOT_SAVED = "Not saved";
+export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN } from "./row-notes";

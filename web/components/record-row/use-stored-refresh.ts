@@ -26,7 +26,7 @@ interface RowRefs {
   values: RefObject<RowValues>;
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
   /** Tells the row's state which fields the push moved; answers what to take, hold and tell. */
-  pushed(moved: readonly string[]): RowEffect[];
+  pushed(moved: readonly string[], mine: readonly string[]): RowEffect[];
   /** A save of the row waits behind its unknown write: it goes out by itself once that settles. */
   sendsHeld(): boolean;
   autoFilled: RefObject<string | null>;
@@ -49,7 +49,8 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const base = JSON.parse(row.snapshot.current) as RowValues;
     const now = row.values.current;
     const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
-    const effects = row.pushed(moved);
+    // What this page's own writes stored is not another user's change.
+    const effects = row.pushed(moved, moved.filter((f) => ownStoredValue(kind.kind, fresh, f)));
     const taking = new Set(effects.flatMap((e) => (e.type === "take" ? e.fields : [])));
     const held = new Set(effects.flatMap((e) => (e.type === "hold" ? e.fields : [])));
     // A date box whose text is not yet a date keeps it too.
@@ -120,7 +121,7 @@ export const OWN_SENDING_NOTE = "What you typed after it is being sent now, over
 const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.
-function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: string): string {
+export function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: string): string {
   const header = columns.find((c) => c.id === field)?.columnDef.header;
   return typeof header === "string" && header !== "" ? header : field;
 }

@@ -10,6 +10,7 @@ import {
 } from "@tanstack/react-table";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
+import { holdKeys } from "@/lib/records/held-keys";
 import { buildGlobalFilter, type PaginationState } from "@/lib/records/search";
 import {
   alphanumericSort,
@@ -191,7 +192,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const alertPointer = useRowAlertTooltip();
 
   const InlineRow = props.inlineAddRow;
-  const onEditCell = useCallback((id: string, field: string) => setEditing({ id, field }), []);
+  // The row's keys are held from the press that opens it until its box has the focus.
+  const onEditCell = useCallback((id: string, field: string) => {
+    holdKeys();
+    setEditing({ id, field });
+  }, []);
   const endEditing = useCallback(() => setEditing(null), []);
   // The cells learn from it whether their histories are off, so no row is drawn again for that;
   // told in the commit that opens or closes the row, before it is painted.

@@ -15,6 +15,7 @@ import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
+import { nextPush } from './next-push';
 import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
@@ -390,6 +391,18 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   void err.settled.then(() => (over = true));
   let lateOver = err.late === null;
   const lateEnd = err.late?.then(() => void (lateOver = true));
+  // A push showing it settles it done at once, on a live connection too; only its absence waits.
+  void (async () => {
+    while (!over) {
+      await Promise.race([nextPush(), err.settled]);
+      if (over) return;
+      try {
+        if (await found()) settleWrite(err.key, { kind: 'done', result: undefined });
+      } catch (e) {
+        AppLogger.warn(`[Write] ${err.command}: the read after a push failed:`, e);
+      }
+    }
+  })();
   void (async () => {
     while (!over) {
       await whenReadSettles(err);

@@ -26,6 +26,7 @@ import {
   wentUnanswered,
 } from '../../lib/api/write';
 import { sendServerCommand } from '../../lib/api/transport';
+import { EVENTS } from '../../lib/constants';
 import { UnansweredError } from '../../lib/ws/requests';
 import type { ReplyFrame } from '../../lib/ws/requests';
 import { settle, tick, until } from './helpers';
@@ -250,6 +251,32 @@ describe('settleByRead', () => {
       await until(ended.done);
       expect(ended.value()).toEqual(want);
       expect(reads).toBe(wantReads);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // On a live connection the server may be at it for a while; a push that shows it is done says so.
+  it.each([
+    ['a push that shows it settles it done at once', true],
+    ['a push that does not show it settles nothing yet', false],
+  ])('on a live connection, %s', async (_n, there) => {
+    vi.useFakeTimers(FAKE);
+    try {
+      const err = await unknownWrite(new Promise(() => {}));
+      let reads = 0;
+      const ended = settle(settleByRead(err, async () => (reads++, there)));
+      await vi.advanceTimersByTimeAsync(2_000);
+      expect(reads).toBe(0);
+      window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: 'ReminderConfig', action: 'update' } }));
+      await until(() => reads === 1);
+      await tick();
+      expect(ended.done()).toBe(there);
+      if (there) expect(ended.value()).toEqual({ kind: 'done', result: undefined });
+      else {
+        expect(writeState(err.key)).toBe('unknown');
+        settleWrite(err.key, { kind: 'absent' });
+      }
     } finally {
       vi.useRealTimers();
     }

@@ -35,18 +35,25 @@ export function rowChanges(
 
 /**
  * The fields of `request` that this user changed: those that differ from `base` (the request the
- * row's values made when it opened or last saved) and that change `record` as it is now. A field
- * that another user changed meanwhile and this one did not is never sent back.
+ * row's values made when it opened or last saved), or that they typed in since (`typed`: typed back
+ * to the base while the stored value moved, it is still theirs), and that change `record` as it is
+ * now, or any they typed in while a write of the record is out (`writeOut`). A field that another
+ * user changed meanwhile and this one did not is never sent back.
  */
 export function changesSince(
   request: Readonly<Record<string, unknown>>,
   base: Readonly<Record<string, unknown>>,
   record: Readonly<Record<string, unknown>>,
   options: ChangeOptions,
+  typed: readonly string[] = [],
+  writeOut = false,
 ): Record<string, unknown> {
   const mine = rowChanges(request, base, options);
   const changed = rowChanges(request, record, options);
-  for (const key of Object.keys(changed)) if (!(key in mine)) delete changed[key];
+  for (const key of Object.keys(changed)) if (!(key in mine) && !typed.includes(key)) delete changed[key];
+  // Typed in, and already what the record holds: still sent while a write of the record is out
+  // (from a row closed before), as that one may change it before this one lands.
+  for (const key of typed) if (!(key in changed) && (key in mine || writeOut) && key in request) changed[key] = request[key];
   return changed;
 }
 

@@ -4,3 +4,4 @@ export * from "./normalise";
 export * from "./stored-create";
 export * from "./days";
 export * from "./row-machine";
+export * from "./last-typed";

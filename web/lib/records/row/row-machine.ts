@@ -23,8 +23,15 @@ export interface RowState {
   held: readonly string[];
   /** Dialogs the row opened besides the unsaved-changes question (that one is the phase "asking"). */
   dialogs: readonly RowDialog[];
-  /** The save waiting behind an unknown write, and whether it closes the row. */
+  /**
+   * A save asked for while one is out (phase saving: it goes once that one is answered) or held
+   * behind a write of the record whose answer has not come (phase held), and whether it closes.
+   */
   waiting: { close: boolean } | null;
+  /** The save that waits for its time after a box that saves late was left. */
+  later: { close: boolean } | null;
+  /** Fields typed in that another user changed since: a save held meanwhile does not go over them unasked. */
+  theirs: readonly string[];
 }
 
 /** How leaving a box saves, by the kind's rules for that field: now, a while later, or not. */
@@ -52,10 +59,30 @@ export type RowEvent =
   | { type: "cancel" }
   | { type: "dialog-open"; dialog: "question" | RowDialog }
   | { type: "dialog-close"; dialog: "question" | RowDialog; choice?: "stay" | "discard" | "save" }
-  | { type: "push"; moved: readonly string[] }
+  /** `mine`: of the fields moved, those this page's own writes stored. */
+  | { type: "push"; moved: readonly string[]; mine?: readonly string[] }
   /** `sent`: the fields the save sent as this user's changes; a field typed back to what is stored stays typed in. */
-  | { type: "answer"; outcome: "saved" | "refused" | "unknown"; changed: boolean; sent: readonly string[] }
-  | { type: "settlement"; changed: boolean };
+  /**
+   * `sent`: the fields the save sent as this user's changes; a field typed back to what is stored
+   * stays typed in. `changed`: the row holds values it has not saved (typed while the save was
+   * out). `busy`: not sent, as a write of the same record is in flight or unknown; `close` is
+   * whether that save closes the row.
+   */
+  | { type: "answer"; outcome: "saved" | "refused" | "unknown" | "busy"; changed: boolean; sent: readonly string[]; close?: boolean }
+  /**
+   * The write the row's save waited for was answered or settled; `sent`: the fields the row's own
+   * unknown save sent, now known stored.
+   */
+  | { type: "settlement"; changed: boolean; sent?: readonly string[] }
+  /** The time of the save that waited after a box was left has come. */
+  | { type: "timer" }
+  /** A uniqueness check of a box left answered; `rule`: how leaving that box saves. */
+  | { type: "unique"; free: boolean; to: LeftFor; rule: LeaveRule }
+  /**
+   * The row leaves the table without closing itself (another row opened, the page left).
+   * `changed`: values not saved; `creates`: a save of the row would create its record.
+   */
+  | { type: "gone"; changed: boolean; creates: boolean };
 
 export type RowEffect =
   | { type: "save"; close: boolean }
@@ -71,14 +98,18 @@ export type RowEffect =
   | { type: "tell"; fields: readonly string[] }
   | { type: "select"; field: string }
   /** The save asked for waits behind an earlier write of the row's whose answer did not come: the user is told it waits. */
-  | { type: "wait" };
+  | { type: "wait" }
+  /** A new row taken away before its record was created: the user is told it was not saved. */
+  | { type: "unsaved" }
+  /** The save held did not go: another user changed these fields meanwhile; the row keeps the user's values. */
+  | { type: "kept"; fields: readonly string[] };
 
 export interface RowStep {
   state: RowState;
   effects: RowEffect[];
 }
 
-export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null };
+export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null, later: null, theirs: [] };
 
 const without = <T>(list: readonly T[], item: T) => (list.includes(item) ? list.filter((f) => f !== item) : list);
 const adding = <T>(list: readonly T[], item: T) => (list.includes(item) ? list : [...list, item]);
@@ -90,15 +121,23 @@ const adding = <T>(list: readonly T[], item: T) => (list.includes(item) ? list :
  */
 export const heldByDialog = (state: RowState) => state.phase === "asking" || state.dialogs.length > 0;
 
+const joined = (state: RowState, close: boolean) => ({ close: close || (state.waiting?.close ?? false) });
+
 // A save asked for: it goes out, unless an earlier write's outcome is still unknown; then it
-// waits for that write to settle (closing if any of the saves that waited asked to).
+// waits for that write to settle (closing if any of the saves that waited asked to). One asked
+// for while a save is out goes once that save is answered, with the values of then: a save sends
+// a snapshot, and what was typed after it is the next one's.
 function saving(state: RowState, close: boolean, later = false): RowStep {
   if (state.phase === "unknown" || state.phase === "held") {
-    return { state: { ...state, phase: "held", waiting: { close: close || (state.waiting?.close ?? false) } }, effects: [{ type: "wait" }] };
+    return { state: { ...state, phase: "held", waiting: joined(state, close), later: null }, effects: [{ type: "wait" }] };
   }
-  if (later) return { state, effects: [{ type: "save-later", close }] };
-  return { state: { ...state, phase: "saving" }, effects: [{ type: "save", close }] };
+  if (later) return { state: { ...state, later: { close } }, effects: [{ type: "save-later", close }] };
+  if (state.phase === "saving") return { state: { ...state, waiting: joined(state, close), later: null }, effects: [] };
+  return { state: { ...state, phase: "saving", later: null }, effects: [{ type: "save", close }] };
 }
+
+// Closing ends every save of the row's that waits.
+const closed = (state: RowState): RowState => ({ ...state, waiting: null, later: null });
 
 const settled = (changed: boolean): Exclude<RowPhase, "asking"> => (changed ? "typed" : "untouched");
 
@@ -131,7 +170,8 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "enter":
       if (state.phase === "asking") return { state, effects: [] };
-      return saving(state, event.close ?? true);
+      // Pressed after being told of another user's change: the user's values go over it.
+      return saving(state.theirs.length > 0 ? { ...state, theirs: [] } : state, event.close ?? true);
 
     case "leave-row":
       // Tab from the last box onto the row's buttons saved what it held; the row is left once the
@@ -141,12 +181,12 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "escape":
       if (state.phase === "asking") return { state, effects: [] };
-      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state, effects: [closing(state.phase)] };
+      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state: closed(state), effects: [closing(state.phase)] };
       return { state: { ...state, phase: "asking", resume: state.phase }, effects: [{ type: "ask" }] };
 
     case "cancel":
       if (state.phase === "asking") return { state, effects: [] };
-      return { state, effects: [closing(state.phase)] };
+      return { state: closed(state), effects: [closing(state.phase)] };
 
     case "dialog-open":
       if (event.dialog !== "question") return { state: { ...state, dialogs: adding(state.dialogs, event.dialog) }, effects: [] };
@@ -158,7 +198,7 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (event.dialog !== "question") return { state: { ...state, dialogs: without(state.dialogs, event.dialog) }, effects: [] };
       if (state.phase !== "asking") return { state, effects: [] };
       const back: RowState = { ...state, phase: state.resume };
-      if (event.choice === "discard") return { state: back, effects: [closing(state.resume)] };
+      if (event.choice === "discard") return { state: closed(back), effects: [closing(state.resume)] };
       if (event.choice === "save") return saving(back, true);
       return { state: back, effects: [] };
     }
@@ -173,25 +213,72 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (hold.length > 0) effects.push({ type: "hold", fields: hold });
       const told = [...hold, ...typedMoved];
       if (told.length > 0) effects.push({ type: "tell", fields: told });
-      return { state: { ...state, held: hold.reduce(adding, state.held) }, effects };
+      const theirs = typedMoved.filter((f) => !(event.mine ?? []).includes(f)).reduce(adding, state.theirs);
+      return { state: { ...state, held: hold.reduce(adding, state.held), theirs }, effects };
     }
 
     case "answer": {
-      // A save waiting behind an unknown write stays waiting; the question stays open.
-      const after = (p: Exclude<RowPhase, "asking">): Exclude<RowPhase, "asking"> =>
-        p === "held" ? "held" : event.outcome === "unknown" ? "unknown" : event.outcome === "saved" ? settled(event.changed) : "typed";
+      // A save held behind an unknown write stays held; the question stays open.
       const typed = event.outcome === "saved" ? state.typed.filter((f) => !event.sent.includes(f)) : state.typed;
-      if (state.phase === "asking") return { state: { ...state, resume: after(state.resume), typed }, effects: [] };
-      return { state: { ...state, phase: after(state.phase), typed }, effects: [] };
+      const at = state.phase === "asking" ? state.resume : state.phase;
+      const put = (s: RowState, p: Exclude<RowPhase, "asking">): RowState =>
+        state.phase === "asking" ? { ...s, phase: "asking", resume: p } : { ...s, phase: p };
+      if (at === "held") return { state: put({ ...state, typed }, "held"), effects: [] };
+      if (event.outcome === "busy") {
+        const waiting = { close: (event.close ?? false) || (state.waiting?.close ?? false) };
+        return { state: put({ ...state, typed, waiting }, "held"), effects: [{ type: "wait" }] };
+      }
+      if (event.outcome === "unknown") {
+        // A save asked for meanwhile now waits behind the unknown one.
+        if (state.waiting) return { state: put({ ...state, typed }, "held"), effects: [{ type: "wait" }] };
+        return { state: put({ ...state, typed }, "unknown"), effects: [] };
+      }
+      if (event.outcome === "refused") return { state: put({ ...state, typed, waiting: null }, "typed"), effects: [] };
+      // Saved: what was typed while it was out stays typed, and the save asked for meanwhile goes
+      // now with it, closing if either asked to (with nothing left to send, it only closes).
+      const after: RowState = { ...state, typed, waiting: null, theirs: state.theirs.filter((f) => !event.sent.includes(f)) };
+      if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+      return { state: put(after, settled(event.changed)), effects: [] };
     }
 
     case "settlement": {
-      if (state.phase === "held") return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
+      if (event.sent && event.sent.length > 0) state = { ...state, typed: state.typed.filter((f) => !event.sent!.includes(f)) };
+      if (state.phase === "held") {
+        // Another user changed what it would send meanwhile: it is kept, with the note, until
+        // the user asks again.
+        const theirs = state.theirs.filter((f) => state.typed.includes(f));
+        if (theirs.length > 0) return { state: { ...state, phase: "typed", waiting: null, theirs: [] }, effects: [{ type: "kept", fields: theirs }] };
+        return saving({ ...state, phase: "typed", waiting: null }, state.waiting?.close ?? false);
+      }
       if (state.phase === "unknown") return { state: { ...state, phase: settled(event.changed) }, effects: [] };
       if (state.phase === "asking" && (state.resume === "unknown" || state.resume === "held")) {
         return { state: { ...state, resume: settled(event.changed), waiting: null }, effects: [] };
       }
       return { state, effects: [] };
+    }
+
+    case "timer": {
+      if (!state.later) return { state, effects: [] };
+      const next = { ...state, later: null };
+      // The attach dialog closing saves; the row must not close under it.
+      if (state.dialogs.includes("documents") || state.phase === "asking") return { state: next, effects: [] };
+      return saving(next, state.later.close);
+    }
+
+    case "unique":
+      if (!event.free || event.rule === "none" || heldByDialog(state)) return { state, effects: [] };
+      return saving(state, event.to === "out", event.rule === "later");
+
+    case "gone": {
+      // The question goes with the row; what it held is decided as if it were not open.
+      const at: RowState = state.phase === "asking" ? { ...state, phase: state.resume, dialogs: [] } : { ...state, dialogs: [] };
+      const out = at.phase === "saving" || at.phase === "unknown" || at.phase === "held";
+      if (event.creates && !out) return { state: closed(at), effects: event.changed ? [{ type: "unsaved" }] : [] };
+      // What waits, or was typed and not yet left, is saved rather than lost; a save held stays
+      // held by the write path.
+      if (!event.changed && !at.later && !at.waiting) return { state: closed(at), effects: [] };
+      if (!event.changed && !at.later) return { state: at, effects: [] };
+      return saving({ ...at, later: null }, false);
     }
   }
 }

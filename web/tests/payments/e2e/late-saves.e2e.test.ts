@@ -8,10 +8,13 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { HELD_SAVE } from "@/components/record-row/use-record-row";
+import { HELD_SAVE, KEPT, NOT_SAVED_YET } from "@/components/record-row/use-record-row";
+
+import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
 import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
 
 // Each row has a seeded server of its own, so every row may run beside the others.
@@ -24,8 +27,8 @@ type Ctx = { conn: { ws: { terminate(): void } } };
 type Handler = (ctx: unknown) => unknown;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const handlerOf = (server: TestServer, command: string): Handler => (server as any).commands.get(command).handler;
-const storedRecord = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id);
-const storedAmount = (server: TestServer, id: string) => storedRecord(server, id)?.amount;
+const storedOf = (server: TestServer, id: string) => (server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((r) => String(r.id) === id);
+const storedAmount = (server: TestServer, id: string) => storedOf(server, id)?.amount;
 const aed = (amount: number) => amount.toLocaleString("en-US", { minimumFractionDigits: 2 });
 const updates = (server: TestServer) => server.received({ command: UPDATE }).length;
 
@@ -105,6 +108,8 @@ interface Run {
 
 interface Case {
   name: string;
+  /** Another user changes the record in the row: their change is told as theirs. */
+  another?: true;
   /** Drives the page; answers the amount the server ends with and the updates it received. */
   drive(run: Run): Promise<{ amount: number; updates: number }>;
 }
@@ -114,7 +119,7 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   const told = toast(p, EARLIER_LANDED);
   await told.waitFor();
   // Said whole: each value in its place (the narration, built from the amount, moves with it).
-  const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(earlier), aed(amount));
+  const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(earlier), aed(amount));
   expect(await told.locator("[data-title]").textContent()).toBe("An earlier save reached the server after your later one");
   expect(await told.locator("[data-description]").textContent()).toBe(
     `The server now holds amount ${earlier}, narration ${narration(earlier)}, not your later amount ${later}, narration ${narration(later)}.`,
@@ -194,7 +199,7 @@ const CASES: Case[] = [
     },
   },
   {
-    name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once a read settles it",
+    name: "lost in a drop, a later save held behind it, the earlier stored meanwhile: the held one goes out once the push shows it settled",
     drive: async ({ p, server, id, who }) => {
       const store = storeAfterDrop(server);
       const auths = authsSoFar(server);
@@ -208,20 +213,15 @@ const CASES: Case[] = [
       await receivedSoFar(server);
       expect(updates(server)).toBe(1);
       const done = doneSays(p);
-      // The earlier is stored, and its push heard, while the later one waits.
+      // The earlier is stored, and its push heard, while the later one waits: the push shows it
+      // stored, which settles it, and the held one goes out then, not after the page's own wait.
       store();
-      await expect.poll(() => storedAmount(server, id)).toBe(1280);
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
       await receivedSoFar(server);
       await drawn(p);
       expect(await toast(p, ANOTHER).count()).toBe(0);
-      const told = toast(p, "Your earlier save is stored").filter({ hasText: "AMOUNT is now 1280" });
-      await told.waitFor();
-      // The held save goes out by itself: the note says so, not that saving would.
-      expect(await told.locator("[data-description]").textContent()).toBe("What you typed after it is being sent now, over that value.");
       // The narration follows the amount, but a clerk is not shown it, so it is not named to them.
-      if (who === "Clerk") expect(await told.textContent()).not.toMatch(/narration/i);
-      await runClockUntil(p, 30_500, async () => updates(server) > 1);
-      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      if (who === "Clerk") for (const told of await toast(p, "Your earlier save is stored").allTextContents()) expect(told).not.toMatch(/narration/i);
       await inlineRow(p).waitFor({ state: "detached" });
       expect(await done).not.toContain(SHOWS_IT_NOW);
       return { amount: 1275, updates: 2 };
@@ -255,6 +255,124 @@ const CASES: Case[] = [
       return { amount: 1275, updates: 2 };
     },
   },
+  {
+    name: "a correction typed while the save is out, and Enter again: the first answer settles only what it sent, and the correction goes next",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await amountBox(p).click();
+      await amountBox(p).press("ControlOrMeta+a");
+      await p.keyboard.type("1270");
+      await p.keyboard.press("Enter");
+      await receivedSoFar(server);
+      // One press, one write: the correction waits for the first answer.
+      expect(updates(server)).toBe(1);
+      answer();
+      await expect.poll(() => storedAmount(server, id)).toBe(1270);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1270, updates: 2 };
+    },
+  },
+  {
+    name: "a correction typed while the save is out, without Enter: the row stays open with it, and the next Enter saves it",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await amountBox(p).click();
+      await amountBox(p).press("ControlOrMeta+a");
+      await p.keyboard.type("1270");
+      answer();
+      await expect.poll(() => storedAmount(server, id)).toBe(1260);
+      await drawn(p);
+      // Not told saved for what it did not send, and still showing the correction.
+      await expect.poll(() => amountBox(p).inputValue()).toBe("1270");
+      await p.keyboard.press("Enter");
+      await expect.poll(() => storedAmount(server, id)).toBe(1270);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1270, updates: 2 };
+    },
+  },
+  {
+    name: "an edit of the record while its save is in flight, the row then left for another: held, and sent once the first is answered",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      const other = String(([...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo))[1] as Rec).id);
+      await typeAmount(p, id, "1260");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      // Another row, then back to the same record's REF.
+      await amountCell(p, other).click();
+      await recordRow(p, id).locator('td[data-column-id="ref"]').click();
+      await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("ref");
+      await p.keyboard.press("ControlOrMeta+a");
+      await p.keyboard.type("RENT-7");
+      await p.keyboard.press("Enter");
+      await toast(p, HELD_SAVE).waitFor();
+      // The row is left while its save is held: the write path keeps it.
+      await amountCell(p, other).click();
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(1);
+      answer();
+      await expect.poll(() => storedOf(server, id)?.ref).toBe("RENT-7");
+      expect(storedAmount(server, id)).toBe(1260);
+      return { amount: 1260, updates: 2 };
+    },
+  },
+  {
+    name: "a save held behind an unanswered one, another user's change meanwhile: not sent over it unasked; told, Enter sends it",
+    another: true,
+    drive: async ({ p, server, id, who }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1280");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await pastTheWait(p);
+      await typeAmount(p, id, "1275");
+      await p.keyboard.press("Enter");
+      await toast(p, HELD_SAVE).waitFor();
+      const others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+      try {
+        const other = await others.connect(who === "Admin" ? "5678" : "1234");
+        ok(await other.call("update_bank_payment", { id: Number(id), request: { amount: 1300 } }));
+      } finally {
+        others.closeAll();
+      }
+      await toast(p, ANOTHER).first().waitFor();
+      answer();
+      await toast(p, KEPT).waitFor();
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(2);
+      expect(storedAmount(server, id)).toBe(1280);
+      await expect.poll(() => amountBox(p).inputValue()).toBe("1275");
+      await amountBox(p).press("Enter");
+      await expect.poll(() => storedAmount(server, id)).toBe(1275);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1275, updates: 3 };
+    },
+  },
+  {
+    name: "Enter while the connection is down: the page says the payment is not saved yet, and sends it once when the connection is back",
+    drive: async ({ p, server, id }) => {
+      await typeAmount(p, id, "1290");
+      await holdReconnect(server);
+      await server.control("drop", {});
+      await drawn(p);
+      await p.keyboard.press("Enter");
+      const told = toast(p, NOT_SAVED_YET);
+      await told.waitFor();
+      expect(await told.textContent()).toContain("is not saved yet: the connection is down");
+      expect(updates(server)).toBe(0);
+      await reconnectPage(p, server, { clock: true });
+      await expect.poll(() => storedAmount(server, id)).toBe(1290);
+      await inlineRow(p).waitFor({ state: "detached" });
+      await told.waitFor({ state: "detached" });
+      return { amount: 1290, updates: 1 };
+    },
+  },
   ...CLOSES.map(({ by, close }) => ({
     name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
     drive: async ({ p, server, id }: Run) => {
@@ -275,7 +393,7 @@ const CASES: Case[] = [
 const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
 
 describe.concurrent("a payment's save without an answer, and the user's later save of it", () => {
-  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ who, drive }) => {
+  it.each(ROWS)("$name", { timeout: 120_000 }, async ({ who, drive, another }) => {
     const server = suite.server;
     const clerk = [...server.users.values()].find((u) => u.name === "Clerk")!;
     (clerk as { permissions?: unknown }).permissions = [{ tableId: "bank-payments", allowedColumns: CLERK_COLUMNS, canDelete: false }];
@@ -293,7 +411,7 @@ describe.concurrent("a payment's save without an answer, and the user's later sa
     expect(updates(server)).toBe(want.updates);
     await expect.poll(() => amountCell(p, id).textContent()).toContain(want.amount.toLocaleString("en-US"));
     // The user's own saves are never told as another user's.
-    expect(await toast(p, ANOTHER).count()).toBe(0);
+    if (!another) expect(await toast(p, ANOTHER).count()).toBe(0);
   });
 });
 
@@ -324,12 +442,12 @@ describe("one user in two windows of a payment", () => {
     const theirs = toast(a, "Your other window changed this record");
     await theirs.waitFor();
     expect(await theirs.locator("[data-title]").textContent()).toBe(
-      `Your other window changed this record: AMOUNT is now 1350; NARRATION is now ${String(storedRecord(server, id)?.narration)}`,
+      `Your other window changed this record: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`,
     );
     answer();
     await expect.poll(() => storedAmount(server, id)).toBe(1400);
 
-    const narration = (amount: number) => String(storedRecord(server, id)?.narration).replace(aed(1400), aed(amount));
+    const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(1400), aed(amount));
     const now = `The server now holds amount 1400, narration ${narration(1400)}, not your later amount 1350, narration ${narration(1350)}.`;
     const said = async (p: Page) => {
       const told = toast(p, EARLIER_LANDED);

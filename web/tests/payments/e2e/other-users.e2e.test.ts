@@ -69,4 +69,21 @@ describe("a payment row open while another user changes the payment", () => {
     expect(stored().find((r) => r.id === top.id)).toMatchObject({ amount, status, description: "Checked against the ledger" });
     await expect.poll(() => cell(p, top.id, "status").textContent()).toBe(status);
   });
+
+  it("sends the amount this user types back over another user's, pushed into the box before the first key", { retry: 0 }, async () => {
+    const p = await openPayments();
+    const top = stored().reduce((a, b) => (Number(b.slNo) > Number(a.slNo) ? b : a));
+    const mine = String(top.amount);
+    const clerk = await others.connect("5678");
+    await cell(p, top.id, "amount").click();
+    await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("amount");
+    ok(await clerk.call("update_bank_payment", { id: top.id, request: { amount: Number(top.amount) + 7 } }));
+    await toast(p, "Another user changed this record").first().waitFor();
+    // The box the user is in keeps what it showed; they type that value again, as they meant it.
+    await box(p, "amount").press("ControlOrMeta+a");
+    await p.keyboard.type(mine);
+    await p.keyboard.press("Enter");
+    await inlineRow(p).waitFor({ state: "detached" });
+    await expect.poll(() => Number(stored().find((r) => r.id === top.id)?.amount)).toBe(Number(mine));
+  });
 });

@@ -328,6 +328,29 @@ describe("the bank payments page", () => {
     await inlineRow(p).waitFor({ state: "detached" });
   });
 
+  it("tells a user who is not shown CHEQUE NO. and CHQ DATE that a cheque payment needs them, and sends nothing", async () => {
+    // The seeded cashier sees a few payment columns, not the payment type or the cheque's.
+    const p = await openWindow();
+    await p.goto(`${suite.site.url}/login`);
+    await p.locator("#pin").fill("3579");
+    await p.getByRole("button", { name: "Sign In" }).click();
+    await p.locator('[data-slot="navbar-user"]', { hasText: "Cashier" }).waitFor();
+    await p.goto(`${suite.site.url}/bank-payments`);
+    await p.locator("tbody tr[data-row-id]").first().waitFor();
+    await p.getByRole("button", { name: "Add Record" }).click();
+    await box(p, "pvNo").fill("8803");
+    await box(p, "pvDate").fill(`0504${YY}`);
+    await box(p, "amount").fill("75");
+    await box(p, "amount").focus();
+    await p.keyboard.press("Enter");
+    const told = toast(p, "Some fields need attention");
+    await told.waitFor();
+    expect(await told.textContent()).toMatch(/is required: its column is not shown to you[\s\S]*is required: its column is not shown to you/);
+    await receivedSoFar(suite.server);
+    expect(received("create_bank_payment")).toHaveLength(0);
+    await p.close();
+  });
+
   it("lets BANK RECO be checked in the row once REALIZED DATE has a day", async () => {
     const p = await openPayments();
     const top = topPayment();

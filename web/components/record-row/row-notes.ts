@@ -1,0 +1,38 @@
+// What the open row tells the user of its saves that did not go out as asked: held behind an
+// earlier write, not sent while the connection is down, kept from another user's change, a new
+// row taken away, and checks that fail on fields the user is not shown.
+import { toast } from "sonner";
+
+import type { InlineRowProps, TableRecord } from "@/components/record-table";
+import { historyFieldOf } from "@/lib/records/history-entries";
+
+export const NEEDS_ATTENTION = "Some fields need attention";
+export const HELD_SAVE = "This save waits for the answer to your earlier one";
+const HELD_SAVE_NOTE = "The server has not answered your earlier save of this record yet. This one goes out once it does.";
+// Until the save goes out, however long the write before it waits to be settled.
+const HELD_SAVE_TOAST_MS = Infinity;
+export const NOT_SAVED = "Not saved";
+export const NOT_SAVED_YET = "Not saved yet";
+export const KEPT = "Your waiting save was not sent";
+const KEPT_NOTE = "What you typed is kept in the row: press Enter to save it over their value.";
+export const NOT_SHOWN = "its column is not shown to you";
+
+/** A save waits behind an earlier write of the record; one note per row (`id`). */
+export const tellHeld = (id: string) => toast.info(HELD_SAVE, { id, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });
+
+/** A save not sent, the connection being down: the record named, until it goes (`id`). */
+export const tellOffline = (id: string, label: string) =>
+  toast.warning(NOT_SAVED_YET, { id, description: `${label} is not saved yet: the connection is down. It is sent once the connection is back.`, duration: Infinity });
+
+/** A held save not sent: another user changed what it would send meanwhile. */
+export const tellKept = (labels: readonly string[]) => toast.warning(`${KEPT}: another user changed ${labels.join(", ")} meanwhile`, { description: KEPT_NOTE, duration: 10_000 });
+
+/** A new row taken away before it was created. */
+export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });
+
+/** The messages of fields the user is not shown, each with why they cannot see it; undefined when every one is shown. */
+export function unseenText(messages: Readonly<Record<string, string>>, columns: InlineRowProps<TableRecord>["columns"]): string | undefined {
+  const shown = new Set(columns.map((c) => historyFieldOf(c.id)));
+  const unseen = Object.entries(messages).filter(([field]) => !shown.has(field));
+  return unseen.length === 0 ? undefined : unseen.map(([, message]) => `${message}: ${NOT_SHOWN}.`).join(" ");
+}
