@@ -54,6 +54,8 @@ export {
   type NamedChange,
 } from './api/undo-precondition';
 export { changedBy, isOtherWindow, onWindowLanding, sentByOtherWindow, type WindowLanding } from './api/write';
+export { afterWrite } from './api/held-saves';
+export { offline, whenConnected } from './api/when-connected';
 
 export type * from './api/types/common';
 export type * from './api/types/native';

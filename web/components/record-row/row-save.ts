@@ -6,7 +6,7 @@ import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { narrationForSave } from "@/lib/narrations";
 import { changesSince } from "@/lib/records/row";
-import { writeState } from "@/lib/api/write";
+import { writeState } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { recordWriteKey } from "@/lib/writes/own-writes";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";

@@ -12,13 +12,10 @@ import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import type { MaskedDateStatus } from "@/lib/records/inline";
-import { afterWrite } from "@/lib/api/held-saves";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { isWriteBusy, isWriteRefused, isWriteUnknown } from "@/lib/server-api";
-import { offline, whenConnected } from "@/lib/api/when-connected";
+import { afterWrite, isWriteBusy, isWriteRefused, isWriteUnknown, offline, whenConnected, writeState } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
-import { writeState } from "@/lib/api/write";
 import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
