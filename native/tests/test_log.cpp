@@ -427,8 +427,12 @@ TEST_P(LogFileInPlace, IsRefusedWithoutWaiting) {
   auto r = attempt.get();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Failed to open log file " + fifo.string() + ": " + GetParam().reason);
-  if (GetParam().what == InPlace::Link) EXPECT_EQ(testing::read_file(elsewhere), "not the log\n");
-  if (GetParam().what == InPlace::OtherUsersFile) EXPECT_EQ(testing::read_file(fifo), "theirs\n");
+  if (GetParam().what == InPlace::Link) {
+    EXPECT_EQ(testing::read_file(elsewhere), "not the log\n");
+  }
+  if (GetParam().what == InPlace::OtherUsersFile) {
+    EXPECT_EQ(testing::read_file(fifo), "theirs\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
