@@ -24,11 +24,22 @@ export async function startServer(opts = {}) {
  */
 export async function startProgram(extraEnv = {}) {
   const server = await startServer();
-  const display = await startDisplay();
-  const home = freshHome();
-  home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
-  const driver = await startDriver(display.display, { ...home.env, ...extraEnv });
-  const session = await Session.create(driver.url);
+  let display, home, driver, session;
+  try {
+    display = await startDisplay();
+    home = freshHome();
+    home.env.VELK_SERVER_URL = `ws://127.0.0.1:${server.port}/ws`;
+    driver = await startDriver(display.display, { ...home.env, ...extraEnv });
+    session = await Session.create(driver.url);
+  } catch (err) {
+    // What did start is stopped, or its processes and sockets would keep the test file running
+    // long after its hook failed.
+    await Promise.resolve(driver?.stop()).catch(() => {});
+    display?.stop();
+    await Promise.resolve(home?.remove()).catch(() => {});
+    await server.close();
+    throw err;
+  }
   return {
     server,
     display,
