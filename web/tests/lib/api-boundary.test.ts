@@ -1,10 +1,12 @@
 // Components and page logic reach the server only through server-api: nothing outside the
 // layer imports its inner modules, calls the bridge's invoke or sends on the page client.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { describe, expect, it } from 'vitest';
+
+import { sourcesUnder as sources } from '../support/sources';
 
 const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SCANNED = ['app', 'components', 'lib'];
@@ -37,15 +39,6 @@ function boundaryProblems(file: string, source: string): string[] {
   return problems;
 }
 
-function sources(dir: string): string[] {
-  const out: string[] = [];
-  for (const name of readdirSync(join(WEB, dir))) {
-    const rel = join(dir, name);
-    if (statSync(join(WEB, rel)).isDirectory()) out.push(...sources(rel));
-    else if (/\.(ts|tsx)$/.test(name)) out.push(rel);
-  }
-  return out;
-}
 
 describe('the one door to the server', () => {
   it.each([

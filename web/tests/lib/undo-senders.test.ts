@@ -3,10 +3,12 @@
 // the web sources name those commands only where the layer declares them, and the one module that
 // sends them does so through the write path's door. A page, toast or key that sent one itself
 // would skip the check.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
+
+import { sourcesUnder as sources } from '../support/sources';
 
 import { UNDO_COMMANDS } from '../../lib/api/undo-precondition';
 import { isWriteCommand } from '../../lib/api/write';
@@ -40,15 +42,6 @@ function problems(file: string, source: string): string[] {
   return out;
 }
 
-function sources(dir: string): string[] {
-  const out: string[] = [];
-  for (const name of readdirSync(join(WEB, dir))) {
-    const rel = join(dir, name);
-    if (statSync(join(WEB, rel)).isDirectory()) out.push(...sources(rel));
-    else if (/\.(ts|tsx)$/.test(name)) out.push(rel);
-  }
-  return out;
-}
 
 describe('undo and redo commands go out only through the write path', () => {
   it.each([
