@@ -5,13 +5,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "network/client/sax_scalars.hpp"
+
 namespace velk {
 namespace {
 
 using Json = nlohmann::json;
 
 // Counts values and keeps only the top-level members that tell a reply from a push.
-struct OutlineReader {
+struct OutlineReader : SaxScalars<OutlineReader> {
   std::size_t max_elements;
   FrameOutline& out;
   std::size_t elements = 0;
@@ -30,12 +32,6 @@ struct OutlineReader {
     next = Next::Other;
     return value();
   }
-  bool null() { return scalar(); }
-  bool boolean(bool) { return scalar(); }
-  bool number_integer(Json::number_integer_t) { return scalar(); }
-  bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
-  bool number_float(Json::number_float_t, const std::string&) { return scalar(); }
-  bool binary(Json::binary_t&) { return scalar(); }
   bool string(std::string& s) {
     const Next was = std::exchange(next, Next::Other);
     if (was == Next::Id) out.id = std::move(s);
@@ -67,7 +63,6 @@ struct OutlineReader {
     }
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
 void skip_blanks(std::string_view t, std::size_t& i) {

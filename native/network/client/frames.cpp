@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "framework/json_depth.hpp"
+#include "network/client/sax_scalars.hpp"
 
 namespace velk {
 namespace {
@@ -25,7 +26,7 @@ bool is_one_of(const std::string& key, std::initializer_list<std::string_view> n
 // Refuses a listed member that occurs twice in a reply or its error, reading without building:
 // the library's filtering parser walks every sibling at each object's end, which a wide frame
 // turns into minutes.
-struct RepeatCheck {
+struct RepeatCheck : SaxScalars<RepeatCheck> {
   std::size_t depth = 0;
   bool in_error = false;      // inside the top-level "error" object
   bool error_next = false;    // the top-level member whose value comes next is "error"
@@ -33,12 +34,6 @@ struct RepeatCheck {
   bool repeated = false;
 
   bool scalar() { return error_next = false, true; }
-  bool null() { return scalar(); }
-  bool boolean(bool) { return scalar(); }
-  bool number_integer(Json::number_integer_t) { return scalar(); }
-  bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
-  bool number_float(Json::number_float_t, const std::string&) { return scalar(); }
-  bool binary(Json::binary_t&) { return scalar(); }
   bool string(std::string&) { return scalar(); }
   bool start_object(std::size_t) {
     if (++depth == 2 && error_next) in_error = true;
@@ -64,7 +59,6 @@ struct RepeatCheck {
     }
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
 Json parse_refusing_repeats(std::string_view text) {
@@ -75,19 +69,13 @@ Json parse_refusing_repeats(std::string_view text) {
 
 // Reads a frame's top-level "id" as the JSON library meets it, keeping nothing else, so that a
 // frame too deep to build can still be matched to its request.
-struct IdReader {
+struct IdReader : SaxScalars<IdReader> {
   std::size_t depth = 0;
   bool at_id = false;  // the value that comes next is the top-level "id"
   bool seen_id = false;
   std::optional<std::string> id;
 
   bool scalar() { return at_id = false, true; }
-  bool null() { return scalar(); }
-  bool boolean(bool) { return scalar(); }
-  bool number_integer(Json::number_integer_t) { return scalar(); }
-  bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
-  bool number_float(Json::number_float_t, const std::string&) { return scalar(); }
-  bool binary(Json::binary_t&) { return scalar(); }
   bool string(std::string& s) {
     if (at_id) id = std::move(s);
     return scalar();
@@ -102,7 +90,6 @@ struct IdReader {
     if (at_id && std::exchange(seen_id, true)) return false;  // a repeated id names no request
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
 std::optional<WsError> read_error(const Json& e) {
