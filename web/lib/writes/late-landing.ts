@@ -3,6 +3,8 @@
 // the earlier value, and they may save the later one again.
 import { toast } from "sonner";
 
+import { SETTING_LABELS } from "@/lib/admin/general-settings";
+import { detailLabel } from "@/lib/reconciliation/record-fields";
 import { formatError, onLateLanding, onWindowLanding, type LateLanding, type WindowLanding } from "@/lib/server-api";
 
 export const EARLIER_LANDED = "An earlier save reached the server after your later one";
@@ -12,6 +14,9 @@ type Rec = Record<string, unknown>;
 const isRec = (v: unknown): v is Rec => v !== null && typeof v === "object" && !Array.isArray(v);
 const shown = (v: unknown) => (v === null || v === undefined || v === "" ? "nothing" : typeof v === "object" ? JSON.stringify(v) : String(v));
 
+// A field as the user reads it: the setting's label on its page, or the record column's label.
+const labelOf = (key: string) => SETTING_LABELS[key] ?? detailLabel(key);
+
 /** A write's values by the field they set: its request's fields, or a setting's value under its key. */
 function valuesOf(params: unknown): Rec {
   if (!isRec(params)) return {};
@@ -20,15 +25,15 @@ function valuesOf(params: unknown): Rec {
   return request;
 }
 
-/** The fields the two writes set differently, as "field value" of each; every field of the earlier when none differ. */
+/** The fields the two writes set differently, as "Label value" of each; every field of the earlier when none differ. */
 export function landingValues(landing: Pick<LateLanding, "params" | "later">): { now: string; later: string } {
   const early = valuesOf(landing.params);
   const late = valuesOf(landing.later.params);
   const differ = Object.keys(early).filter((k) => k in late && JSON.stringify(early[k]) !== JSON.stringify(late[k]));
   const fields = differ.length > 0 ? differ : Object.keys(early);
   return {
-    now: fields.map((k) => `${k} ${shown(early[k])}`).join(", "),
-    later: fields.map((k) => `${k} ${shown(late[k])}`).join(", "),
+    now: fields.map((k) => `${labelOf(k)} ${shown(early[k])}`).join(", "),
+    later: fields.map((k) => `${labelOf(k)} ${shown(late[k])}`).join(", "),
   };
 }
 

@@ -4,6 +4,7 @@
 // never kept in the storage.
 import { beforeEach, describe, expect, it } from "vitest";
 
+import { landingValues } from '@/lib/writes/late-landing';
 import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, type WindowLanding } from '@/lib/api/window-writes';
 
 const LOG_KEY = 'velk:window-writes';
@@ -94,5 +95,18 @@ describe('writes of two windows of one user', () => {
   it('knows the other window by the writes it noted, and itself and strangers as not it', () => {
     otherSends('45');
     expect([isOtherWindow(OTHER), isOtherWindow(ME), isOtherWindow('someone-else')]).toEqual([true, false, false]);
+  });
+});
+
+// A late landing names each field as the user reads it, values in their places, never a raw key.
+describe("a late landing's fields", () => {
+  const later = (params: unknown) => ({ command: "update_payment" as const, params, sendAgain: () => Promise.resolve() });
+  it.each([
+    ["a setting", save("31"), save("45"), "Maximum Days Difference 31", "Maximum Days Difference 45"],
+    ["the date format", { key: "dateFormat", request: { value: "dd/MM/yyyy" } }, { key: "dateFormat", request: { value: "yyyy-MM-dd" } }, "Date Format dd/MM/yyyy", "Date Format yyyy-MM-dd"],
+    ["a record's changed fields only", { request: { amount: 1400, narration: "a", bank: "X" } }, { request: { amount: 1350, narration: "b", bank: "X" } }, "Amount 1400, Narration a", "Amount 1350, Narration b"],
+    ["a field of no column of its own", { request: { importBatchId: 1 } }, { request: { importBatchId: 2 } }, "Import Batch Id 1", "Import Batch Id 2"],
+  ])("%s", (_name, early, late, now, laterText) => {
+    expect(landingValues({ params: early, later: later(late) as never })).toEqual({ now, later: laterText });
   });
 });

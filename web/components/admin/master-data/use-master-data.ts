@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { toastWriteError } from "@/lib/writes/write-toast";
 import { replaceMemory } from "@/lib/admin/master-data";
@@ -41,14 +41,15 @@ export function useMasterData() {
   editingRef.current = editing?.id ?? null;
   const listRead = useRef(0);
 
-  // A read list: shown, and the edited value's stored copy taken into the editor.
+  // A read list: shown, and the edited value's stored copy taken into the editor; `by` names who
+  // saved the change it was read for (another administrator or this user's other window).
   const taken = useCallback(
-    (list: FieldMemory[]) => {
+    (list: FieldMemory[], by?: Who) => {
       setMemories(list);
       const id = editingRef.current;
       if (id === null) return;
       const stored = list.find((m) => sameId(m.id, id));
-      if (stored) take({ value: stored.value });
+      if (stored) take({ value: stored.value }, by);
       else {
         setEditing(null);
         toast.warning(GONE);
@@ -59,11 +60,11 @@ export function useMasterData() {
 
   // `intoEditor` false: the save's own read, which takes the stored copy in itself.
   const readList = useCallback(
-    async (intoEditor = true) => {
+    async (intoEditor = true, by?: Who) => {
       const ticket = ++listRead.current;
       const list = await ServerApi.getFieldMemories();
       if (live.current && ticket === listRead.current) {
-        if (intoEditor) taken(list);
+        if (intoEditor) taken(list, by);
         else setMemories(list);
       }
       return list;
@@ -72,8 +73,8 @@ export function useMasterData() {
   );
 
   // A quiet read, after a pushed change or when an editor opens.
-  const refresh = useCallback(() => {
-    readList().catch((err) => AppLogger.error("Failed to load field memories:", err));
+  const refresh = useCallback((by?: Who) => {
+    readList(true, by).catch((err) => AppLogger.error("Failed to load field memories:", err));
   }, [readList]);
 
   useEffect(() => {
@@ -81,7 +82,7 @@ export function useMasterData() {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       // This window's own too: a write whose answer was lost, stored after the page read the
       // list, is told by its push alone.
-      if (d?.type === "FieldMemory") refresh();
+      if (d?.type === "FieldMemory") refresh(() => ServerApi.changedBy(d.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

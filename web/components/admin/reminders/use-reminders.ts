@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useEditedForm } from "@/components/admin/use-edited-form";
+import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { logWriteError, toastWriteError, type EndingWords } from "@/lib/writes/write-toast";
 import {
@@ -18,7 +18,7 @@ import {
 } from "@/lib/admin/reminders";
 import { EVENTS } from "@/lib/constants";
 import type { DataChangedDetail } from "@/lib/records/data-changed";
-import { isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
+import { changedBy, isWriteUnknown, type WriteUnknownError } from "@/lib/server-api";
 import type { Id, ReminderConfig, ReminderLog, User } from "@/lib/server-api";
 import { AppLogger } from "@/lib/logger";
 import { sendOsNotification } from "@/lib/notifications/os";
@@ -69,23 +69,24 @@ export function useReminders() {
   const [logs, setLogs] = useState<ReminderLog[]>([]);
   const [logsLoading, setLogsLoading] = useState(false);
 
-  // A list read: listed, and the open rule's stored copy taken into the editor.
+  // A list read: listed, and the open rule's stored copy taken into the editor; `by` names who
+  // saved the change it was read for (another administrator or this user's other window).
   const taken = useCallback(
-    (list: ReminderConfig[]) => {
+    (list: ReminderConfig[], by?: Who) => {
       setConfigs(list);
       const open = editingRef.current;
       const stored = open === null ? undefined : list.find((c) => sameId(open, c.id));
-      if (stored) take(formFromConfig(stored));
+      if (stored) take(formFromConfig(stored), by);
     },
     [take],
   );
 
-  const load = useCallback(async () => {
+  const load = useCallback(async (by?: Who) => {
     const ticket = ++listLoad.current;
     try {
       const list = await ServerApi.getReminderConfigs();
       if (ticket !== listLoad.current) return;
-      taken(list);
+      taken(list, by);
       setLoaded(true);
       setLoadError(null);
     } catch (err) {
@@ -109,14 +110,14 @@ export function useReminders() {
   useEffect(() => {
     void load();
   }, [load]);
-  useReadAgain("reminders", load);
+  useReadAgain("reminders", () => load());
 
   // A change of a rule: the list is read again. This window's own too: a write whose answer was
   // lost, stored after the page read the list, is told by its push alone.
   useEffect(() => {
     const onChange = (e: Event) => {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
-      if (d?.type === "ReminderConfig") void load();
+      if (d?.type === "ReminderConfig") void load(() => changedBy(d.client_id));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     return () => window.removeEventListener(EVENTS.DATA_CHANGED, onChange);

@@ -10,6 +10,7 @@ import type { Read } from "@/components/admin/use-read";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Label } from "@/components/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
+import { DATE_FORMAT_KEY, SETTING_LABELS } from "@/lib/admin/general-settings";
 import { DATE_FORMAT_OPTIONS, DEFAULT_DATE_FORMAT } from "@/lib/format";
 
 // Choosing only changes the page; "Save Settings" stores it.
@@ -37,7 +38,7 @@ export function DateFormatCard({
       </CardHeader>
       <CardContent className="flex flex-col gap-2">
         <AfterRead read={read} what="the saved date format">
-          <Label htmlFor="dateFormat">Date Format</Label>
+          <Label htmlFor="dateFormat">{SETTING_LABELS[DATE_FORMAT_KEY]}</Label>
           <Select
             value={value}
             onValueChange={(v) => {

@@ -10,6 +10,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { SALES_CASH_KEY, SETTING_LABELS } from "@/lib/admin/general-settings";
 
 export function SalesCashCard({
   days,
@@ -45,7 +46,7 @@ export function SalesCashCard({
       <CardContent className="flex flex-col gap-3">
         <AfterRead read={read} what="the saved settings">
           <div className="flex max-w-xs flex-col gap-2">
-            <Label htmlFor="maxSalesCashDateDays">Maximum Days Difference</Label>
+            <Label htmlFor="maxSalesCashDateDays">{SETTING_LABELS[SALES_CASH_KEY]}</Label>
             <Input
               id="maxSalesCashDateDays"
               {...field}

@@ -64,6 +64,8 @@ export function PermissionsCard({
           {tables.map(([tableId, table]) => {
             const shown = visibleColumns(user, tableId);
             const mayDelete = canDelete(user, tableId);
+            // As a tile: a press while another change is out is taken when it ends, and says so.
+            const deleteWaits = busy.includes(permissionField(tableId, { toggleDelete: true }));
             return (
               <TabsContent key={tableId} value={tableId} className="flex flex-col gap-4 pt-2">
                 <div className="flex flex-wrap items-center justify-between gap-2">
@@ -75,12 +77,15 @@ export function PermissionsCard({
                     <Button
                       size="sm"
                       variant={mayDelete ? "default" : "outline"}
-                      disabled={saving}
                       aria-pressed={mayDelete}
+                      aria-busy={deleteWaits}
+                      data-state={deleteWaits ? "saving" : undefined}
+                      title={deleteWaits ? "Saving…" : saving ? "Taken once the change being saved is stored" : undefined}
+                      className={cn(saving && !deleteWaits && "opacity-70")}
                       {...field(permissionField(tableId, { toggleDelete: true }))}
                       onClick={() => onChange(tableId, { toggleDelete: true })}
                     >
-                      {saving && <Loader2 className="animate-spin" />}
+                      {deleteWaits && <Loader2 className="animate-spin" aria-label="Saving" />}
                       Can Delete
                     </Button>
                     <span data-slot="visible-count" className="text-muted-foreground text-sm">

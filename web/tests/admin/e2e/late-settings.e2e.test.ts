@@ -10,6 +10,8 @@ import { openSignedIn, toast } from "../../nav/e2e/session";
 
 const suite = browserSuite({ server: { seed: true } });
 const KEY = "maxSalesCashDateDays";
+// The field as the page labels it; a message never names the raw key.
+const LABEL = "Maximum Days Difference";
 const days = (p: Page) => p.locator(`#${KEY}`);
 const save = (p: Page) => p.getByRole("button", { name: "Save Settings" });
 const ANOTHER = "Changed by another administrator";
@@ -62,14 +64,14 @@ describe("general settings: a save answered late", () => {
         await told.waitFor();
         // Said whole: each value in its place.
         expect(await told.locator("[data-title]").textContent()).toBe(EARLIER_LANDED);
-        expect(await told.locator("[data-description]").textContent()).toBe(`The server now holds ${KEY} 31, not your later ${KEY} 45.`);
+        expect(await told.locator("[data-description]").textContent()).toBe(`The server now holds ${LABEL} 31, not your later ${LABEL} 45.`);
         // The form shows what the server holds.
         await expect.poll(() => days(p).inputValue()).toBe("31");
         expect(suite.server.settings.get(KEY)).toBe("31");
         await told.getByRole("button", { name: "Save the later one again" }).click();
         const again = toast(p, "Saved again");
         await again.waitFor();
-        expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${KEY} 45.`);
+        expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${LABEL} 45.`);
         await expect.poll(() => days(p).inputValue()).toBe("45");
         return "45";
       },
@@ -136,11 +138,11 @@ describe("general settings: one user in two windows", () => {
     };
     expect(await said(a)).toEqual([
       EARLIER_LANDED,
-      `This window's save reached the server after your other window's later one. The server now holds ${KEY} 31, not your later ${KEY} 45.`,
+      `This window's save reached the server after your other window's later one. The server now holds ${LABEL} 31, not your later ${LABEL} 45.`,
     ]);
     expect(await said(b)).toEqual([
       EARLIER_LANDED,
-      `Your other window's save reached the server after this window's later one. The server now holds ${KEY} 31, not your later ${KEY} 45.`,
+      `Your other window's save reached the server after this window's later one. The server now holds ${LABEL} 31, not your later ${LABEL} 45.`,
     ]);
     // Both show what the server holds; neither names another administrator.
     await expect.poll(() => days(b).inputValue()).toBe("31");
@@ -150,7 +152,7 @@ describe("general settings: one user in two windows", () => {
     await toast(b, EARLIER_LANDED).getByRole("button", { name: "Save the later one again" }).click();
     const again = toast(b, "Saved again");
     await again.waitFor();
-    expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${KEY} 45.`);
+    expect(await again.locator("[data-description]").textContent()).toBe(`The server holds ${LABEL} 45.`);
     await expect.poll(() => suite.server.settings.get(KEY)).toBe("45");
     await expect.poll(() => days(a).inputValue()).toBe("45");
     await expect.poll(() => days(b).inputValue()).toBe("45");

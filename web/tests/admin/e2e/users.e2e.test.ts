@@ -100,6 +100,21 @@ describe("users page", () => {
     await expect.poll(() => tile(p, second).getAttribute("data-ticked")).toBe("false");
     expect(await tile(p, first).getAttribute("data-ticked")).toBe("false");
     expect(await p.locator('[data-slot="column-tile"][data-state="saving"]').count()).toBe(0);
+
+    // Can Delete pressed while a tile's change is out is taken as a tile is: it shows it waits,
+    // and is saved once the first is stored.
+    const del = p.getByRole("button", { name: "Can Delete" });
+    const sent = suite.server.received({ command: "save_user_permissions" }).length;
+    await suite.server.control("script", { command: "save_user_permissions", reply: { delayMs: 1500 }, times: 1 });
+    await tile(p, first).click();
+    await expect.poll(() => tile(p, first).getAttribute("data-state")).toBe("saving");
+    await del.click({ timeout: 2_000 });
+    expect(await del.getAttribute("data-state")).toBe("saving");
+    await expect.poll(() => suite.server.received({ command: "save_user_permissions" }).length, { timeout: 15_000 }).toBe(sent + 2);
+    await expect.poll(() => stored("Clerk").permissions.find((x) => x.tableId === "bank-payments")?.canDelete).toBe(false);
+    expect(stored("Clerk").permissions.find((x) => x.tableId === "bank-payments")?.allowedColumns).toContain(first);
+    await expect.poll(() => del.getAttribute("aria-pressed")).toBe("false");
+    expect(await del.getAttribute("data-state")).toBeNull();
   });
 
   it("a stored JSON text of columns is shown and saved back as a list; a failed save changes nothing", async () => {

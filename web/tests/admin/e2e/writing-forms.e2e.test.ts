@@ -650,6 +650,8 @@ interface HeldRow {
   type?(box: Locator, value: string): Promise<void>;
   /** How the other's save reaches this window where no push tells of it. */
   reach?(server: TestServer, who: string): void;
+  /** The other save is this user's own, from their other window: so named, field by field. */
+  oneUser?: { said: string };
 }
 
 const tallyBox = (field: string): HeldRow["make"] => (server) => {
@@ -667,11 +669,12 @@ const HELD: HeldRow[] = [
     theirs: "15",
     mine: "12",
   },
-  {
-    name: "a reminder's trigger time",
-    make: (server) => {
-      const form = reminderForm(0, server);
-      const name = "Rule-0-check";
+  ...([undefined, { said: "Your other window changed this form: Trigger Time is now 18:40" }] as const).map((oneUser, i) => ({
+    name: `a reminder's trigger time${oneUser ? ", saved in the user's other window" : ""}`,
+    oneUser,
+    make: (server: TestServer): ReturnType<HeldRow["make"]> => {
+      const form = reminderForm(i === 0 ? 0 : 900, server);
+      const name = i === 0 ? "Rule-0-check" : "Rule-900-check";
       return {
         path: form.path,
         ready: async (p) => void (await reminderEditor(p, name)),
@@ -685,7 +688,31 @@ const HELD: HeldRow[] = [
     theirs: "18:40",
     mine: "19:15",
     // A time box takes its value whole.
-    type: (box, value) => box.fill(value),
+    type: (box: Locator, value: string) => box.fill(value),
+  })),
+  {
+    name: "a learned value, saved in the user's other window",
+    make: (server) => {
+      const form = masterDataForm(0, server);
+      const chip = (p: Page) =>
+        p.locator('[data-slot="ledger-memory-section"][data-filter="payment"] [data-slot="ledger-memory-row"]', { hasText: ledgerOf(0) }).locator('[data-slot="memory-chip"]').first();
+      return {
+        path: form.path,
+        ready: async (p) => {
+          await form.ready(p);
+          await chip(p).getByRole("button", { name: "Edit" }).click();
+          await chip(p).getByLabel("Edit value").waitFor();
+        },
+        box: (p) => chip(p).getByLabel("Edit value"),
+        save: (p) => form.save(p, "x"),
+        saved: form.saved,
+        stored: () => form.x.stored(),
+      };
+    },
+    shown: "Paper of row 0",
+    theirs: "Copy paper of row 0",
+    mine: "A4 paper of row 0",
+    oneUser: { said: "Your other window changed this form: Value is now Copy paper of row 0" },
   },
   {
     name: "the backup's local retention, its 7 selected",
@@ -721,7 +748,9 @@ describe.concurrent("another administrator's save while a box of the form holds 
     addAdmin(server, them);
     const a = await open(me, form.path);
     await form.ready(a);
-    const b = await open(them, form.path);
+    // The same user's other window shares this one's storage, as two windows of the program do.
+    const b = row.oneUser ? await a.context().newPage() : await open(them, form.path);
+    if (b.url() === "about:blank") await b.goto(a.url());
     await form.ready(b);
 
     await form.box(a).focus();
@@ -730,14 +759,20 @@ describe.concurrent("another administrator's save while a box of the form holds 
     await form.save(b);
     await b.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
     row.reach?.(server, me);
-    await toast(a, "Another administrator changed this form").waitFor();
+    if (row.oneUser) {
+      // Said whole: the user's own other window, never another administrator.
+      await toast(a, "Your other window changed this form").waitFor();
+      expect(await toast(a, "Your other window changed this form").locator("[data-title]").textContent()).toBe(row.oneUser.said);
+    } else await toast(a, "Another administrator changed this form").waitFor();
     expect(await form.box(a).inputValue()).toBe(row.shown);
-    await expect.poll(() => a.evaluate(() => document.activeElement?.id)).toBe(await form.box(a).getAttribute("id"));
+    // Still in the box (some boxes have no id).
+    await expect.poll(() => form.box(a).evaluate((el) => el === document.activeElement)).toBe(true);
     if (row.type) await row.type(form.box(a), row.mine);
     else await a.keyboard.type(row.mine);
     await form.save(a);
     await a.locator("[data-sonner-toast]", { hasText: form.saved }).waitFor();
     expect(form.stored()).toBe(row.mine);
+    if (row.oneUser) await b.close();
   }, { width: 1600 });
 });
 
