@@ -114,23 +114,29 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
   };
 
   // The user's other window notes its write in the storage the windows share, and that note may
-  // come after the server's push of it: a field named another user's is named again as the
-  // user's own once the note shows the other window stored it.
+  // come after the server's push of it: another user is named only once it had a moment to come,
+  // and a note later still names the fields again as the user's own.
   const tellOthers = (fields: readonly string[], stored: RowValues, fresh: TableRecord, typed: boolean) => {
-    const id = tellStoredMoved(fields, stored, typed);
+    let rest = fields;
+    let told: string | number | undefined;
     const stop = onOtherWindowNote(() => {
-      const theirs = fields.filter((f) => otherWindowValue(kind.kind, fresh, f));
+      const theirs = rest.filter((f) => otherWindowValue(kind.kind, fresh, f));
       if (theirs.length === 0) return;
-      stop();
-      const rest = fields.filter((f) => !theirs.includes(f));
-      tellStoredMoved(theirs, stored, typed, "window", id);
-      if (rest.length > 0) tellStoredMoved(rest, stored, typed);
+      rest = rest.filter((f) => !theirs.includes(f));
+      tellStoredMoved(theirs, stored, typed, "window", told);
+      if (told !== undefined && rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+      if (rest.length === 0) stop();
     });
+    setTimeout(() => {
+      if (rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+    }, NOTE_WAIT_MS);
     setTimeout(stop, TOLD_MS);
   };
 }
 
 const TOLD_MS = 10_000;
+// Long enough for the other window's note to cross the storage after its push.
+const NOTE_WAIT_MS = 400;
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";

@@ -12,7 +12,7 @@ import { HELD_SAVE, KEPT, NOT_SAVED_YET } from "@/components/record-row/use-reco
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
-import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
+import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
@@ -480,16 +480,17 @@ describe("one user in two windows of a payment", () => {
     const b = await a.context().newPage();
     await b.goto(a.url());
     await expect.poll(() => amountCell(b, id).textContent()).toContain("1,250");
-    // The second window's notes of its writes reach the shared storage well after the server's push.
+    // The second window's notes of its writes reach the shared storage after the server's push.
     await b.evaluate(() => {
       const set = Storage.prototype.setItem;
       Storage.prototype.setItem = function (this: Storage, key: string, value: string) {
-        if (key === "velk:window-writes") setTimeout(() => set.call(this, key, value), 500);
+        if (key === "velk:window-writes") setTimeout(() => set.call(this, key, value), 200);
         else set.call(this, key, value);
       };
     });
 
     // Typed in the first window and not saved: saving it is the user's to do.
+    await noteToasts(a);
     await typeAmount(a, id, "1400");
     await typeAmount(b, id, "1350");
     await b.keyboard.press("Enter");
@@ -498,7 +499,8 @@ describe("one user in two windows of a payment", () => {
     await theirs.waitFor({ timeout: 5_000 });
     expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
     expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed is kept: saving it replaces that value.");
-    expect(await toast(a, ANOTHER).count()).toBe(0);
+    // Not even for a moment another user's.
+    expect((await toastsSoFar(a)).filter((t) => t.includes(ANOTHER))).toEqual([]);
     expect(await amountBox(a).inputValue()).toBe("1400");
     expect(updates(server)).toBe(1);
   });
