@@ -130,6 +130,11 @@ export function useRecordRow(
     dateStatus,
     pushed: (moved, mine) => stepRef.current({ type: "push", moved, mine }, false),
     sendsHeld: () => machine.current.waiting !== null,
+    sendsItself: () => {
+      const { phase, resume, waiting } = machine.current;
+      const at = phase === "asking" ? resume : phase;
+      return waiting !== null || ((at === "saving" || at === "held") && lastSent.current === json(valuesRef.current));
+    },
     autoFilled,
     columns: () => propsRef.current.columns,
     setValues: (next) => {

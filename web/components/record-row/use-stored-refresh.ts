@@ -12,7 +12,7 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { historyFieldOf } from "@/lib/records/history-entries";
 import type { MaskedDateStatus } from "@/lib/records/inline";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
-import { otherWindowValue, ownStoredValue } from "@/lib/writes/own-writes";
+import { onOtherWindowNote, otherWindowValue, ownStoredValue } from "@/lib/writes/own-writes";
 
 import type { RecordRowKind, RowValues } from "./types";
 
@@ -29,6 +29,8 @@ interface RowRefs {
   pushed(moved: readonly string[], mine: readonly string[]): RowEffect[];
   /** A save of the row waits behind its unknown write: it goes out by itself once that settles. */
   sendsHeld(): boolean;
+  /** The row's save is out with what it shows, or one waits to go: nothing is left for the user to send. */
+  sendsItself(): boolean;
   autoFilled: RefObject<string | null>;
   columns(): InlineRowProps<TableRecord>["columns"];
   setValues(next: RowValues): void;
@@ -70,7 +72,7 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     // A value the user's other window stored is theirs too, never another user's.
     const inOther = tell.filter((f) => !own.includes(f) && otherWindowValue(kind.kind, fresh, f));
     const others = tell.filter((f) => !own.includes(f) && !inOther.includes(f));
-    if (others.length > 0) tellStoredMoved(others, stored, others.some((f) => !held.has(f)));
+    if (others.length > 0) tellOthers(others, stored, fresh, others.some((f) => !held.has(f)));
     if (inOther.length > 0) tellStoredMoved(inOther, stored, inOther.some((f) => !held.has(f)), "window");
     if (own.length > 0) tellStoredMoved(own, stored, own.some((f) => !held.has(f)), "page");
     let next = taken.values;
@@ -102,14 +104,39 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
 
   // Another user stored a field this user is changing: what they type stays, and they know that
   // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, by: "another" | "page" | "window" = "another") => {
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, by: "another" | "page" | "window" = "another", id?: string | number) => {
     const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
     const own = by === "page";
-    const note = typed ? (own ? (row.sendsHeld() ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : by === "window" ? OWN_STORED_NOTE : STORED_MOVED_NOTE) : STORED_HELD_NOTE;
+    const windowNote = by === "window" ? (row.sendsItself() ? WINDOW_SENDING_NOTE : OWN_STORED_NOTE) : STORED_MOVED_NOTE;
+    const note = typed ? (own ? (row.sendsHeld() ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : windowNote) : STORED_HELD_NOTE;
     const title = own ? OWN_STORED : by === "window" ? OTHER_WINDOW : STORED_MOVED;
-    toast.warning(`${title}: ${named}`, { description: note, duration: 10_000 });
+    return toast.warning(`${title}: ${named}`, { id, description: note, duration: TOLD_MS });
+  };
+
+  // The user's other window notes its write in the storage the windows share, and that note may
+  // come after the server's push of it: another user is named only once it had a moment to come,
+  // and a note later still names the fields again as the user's own.
+  const tellOthers = (fields: readonly string[], stored: RowValues, fresh: TableRecord, typed: boolean) => {
+    let rest = fields;
+    let told: string | number | undefined;
+    const stop = onOtherWindowNote(() => {
+      const theirs = rest.filter((f) => otherWindowValue(kind.kind, fresh, f));
+      if (theirs.length === 0) return;
+      rest = rest.filter((f) => !theirs.includes(f));
+      tellStoredMoved(theirs, stored, typed, "window", told);
+      if (told !== undefined && rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+      if (rest.length === 0) stop();
+    });
+    setTimeout(() => {
+      if (rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+    }, NOTE_WAIT_MS);
+    setTimeout(stop, TOLD_MS);
   };
 }
+
+const TOLD_MS = 10_000;
+// Long enough for the other window's note to cross the storage after its push.
+const NOTE_WAIT_MS = 400;
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
@@ -118,6 +145,8 @@ export const OTHER_WINDOW = "Your other window changed this record";
 const OWN_STORED_NOTE = "What you typed is kept: saving it replaces that value.";
 // The row's save held behind that write goes out by itself now: nothing is left for the user to do.
 export const OWN_SENDING_NOTE = "What you typed after it is being sent now, over that value.";
+// The row's save is out with what it shows, or goes once the one before it is answered.
+export const WINDOW_SENDING_NOTE = "What you typed in this window is being sent, over that value.";
 const STORED_HELD_NOTE = "The box you are in keeps what it shows until you leave it.";
 
 // A column's header as the user reads it, else the field's name.

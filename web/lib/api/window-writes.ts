@@ -171,11 +171,27 @@ export function noteAnswered(seq: number): void {
   if (later && differ(later, mine)) tell(mine, later);
 }
 
+// Who waits to hear the other window's notes: its note of a write may reach this window's storage
+// after the server's push of that write.
+const noting = new Set<() => void>();
+/** Calls `fn` each time the other window notes a write here, until the answered stop is called. */
+export function onOtherWindowNote(fn: () => void): () => void {
+  noting.add(fn);
+  return () => void noting.delete(fn);
+}
+
 // The other window's answers, heard through the storage: one that came after this window's later
 // write of the same thing landed over it.
 const heard = new Set<string>();
 function onStorage(e: StorageEvent): void {
   if (e.key !== LOG_KEY) return;
+  for (const fn of [...noting]) {
+    try {
+      fn();
+    } catch (err) {
+      AppLogger.error('[Write] a page failed to take a note of the other window:', err);
+    }
+  }
   const list = readLog();
   for (const w of list) {
     const id = `${w.client}:${w.seq}`;

@@ -19,3 +19,6 @@ export const saveWaitsBehind = (kind: RecordKind, id: unknown): void => waitsBeh
 /** Whether the value `record` holds for `field` is one this user's other window set: theirs, never another user's. */
 export const otherWindowValue = (kind: RecordKind, record: { id: unknown } & Record<string, unknown>, field: string): boolean =>
   sentByOtherWindow(recordWriteKey(kind, record.id), field, record);
+
+/** The other window's note of its write may come after its push: who asks again hears it here. */
+export { onOtherWindowNote } from "@/lib/server-api";

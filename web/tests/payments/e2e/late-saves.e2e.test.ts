@@ -12,7 +12,7 @@ import { HELD_SAVE, KEPT, NOT_SAVED_YET } from "@/components/record-row/use-reco
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
-import { authsSoFar, connectedAgain, openSignedIn, receivedSoFar, toast } from "../../nav/e2e/session";
+import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../../nav/e2e/session";
 import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
@@ -40,6 +40,7 @@ const NO_ANSWER_YET = "The server has not answered yet";
 const ANOTHER = "Another user changed this record";
 const EARLIER_LANDED = "An earlier save reached the server after your later one";
 const SAVE_LATER_AGAIN = "Save the later one again";
+const OTHER_WINDOW = "Your other window changed this record";
 // What the page never says while a change was held behind the save: it does not show what it stored.
 const SHOWS_IT_NOW = "the page shows it now";
 
@@ -439,11 +440,11 @@ describe("one user in two windows of a payment", () => {
     await expect.poll(() => storedAmount(server, id)).toBe(1350);
     await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
     // The first window's row, still open on its save, names the other window's value as the user's own.
-    const theirs = toast(a, "Your other window changed this record");
+    const theirs = toast(a, OTHER_WINDOW);
     await theirs.waitFor();
-    expect(await theirs.locator("[data-title]").textContent()).toBe(
-      `Your other window changed this record: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`,
-    );
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    // The row's own save is out with what it shows: nothing is left for the user to press.
+    expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed in this window is being sent, over that value.");
     answer();
     await expect.poll(() => storedAmount(server, id)).toBe(1400);
 
@@ -467,5 +468,40 @@ describe("one user in two windows of a payment", () => {
     await expect.poll(() => amountCell(a, id).textContent()).toContain("1,350");
     await expect.poll(() => amountCell(b, id).textContent()).toContain("1,350");
     expect((await toast(a, ANOTHER).count()) + (await toast(b, ANOTHER).count())).toBe(0);
+  });
+
+  it("the other window's note of its save comes after the server's push of it: still named as the user's own", { timeout: 60_000 }, async () => {
+    const server = suite.server;
+    const [top] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
+    await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, amount: 1250 }] });
+    const id = String(top.id);
+    const a = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 });
+    await expect.poll(() => amountCell(a, id).textContent()).toContain("1,250");
+    const b = await a.context().newPage();
+    await b.goto(a.url());
+    await expect.poll(() => amountCell(b, id).textContent()).toContain("1,250");
+    // The second window's notes of its writes reach the shared storage after the server's push.
+    await b.evaluate(() => {
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (this: Storage, key: string, value: string) {
+        if (key === "velk:window-writes") setTimeout(() => set.call(this, key, value), 200);
+        else set.call(this, key, value);
+      };
+    });
+
+    // Typed in the first window and not saved: saving it is the user's to do.
+    await noteToasts(a);
+    await typeAmount(a, id, "1400");
+    await typeAmount(b, id, "1350");
+    await b.keyboard.press("Enter");
+    await expect.poll(() => storedAmount(server, id)).toBe(1350);
+    const theirs = toast(a, OTHER_WINDOW);
+    await theirs.waitFor({ timeout: 5_000 });
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed is kept: saving it replaces that value.");
+    // Not even for a moment another user's.
+    expect((await toastsSoFar(a)).filter((t) => t.includes(ANOTHER))).toEqual([]);
+    expect(await amountBox(a).inputValue()).toBe("1400");
+    expect(updates(server)).toBe(1);
   });
 });
