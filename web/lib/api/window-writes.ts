@@ -84,13 +84,23 @@ export const changedBy = (clientId: unknown, another = 'another administrator'):
 // counts in the order, and names its window, but is never offered to be sent again.
 const SECRET = /^(pin|password|privateKey|keyPassphrase|passphrase|token|session_token|fileData)$/i;
 const KEEP_AT_MOST = 16_000;
+// Thrown from the walk to stop it: a statement's import must not be written out whole to learn
+// that it is too large to keep.
+const NOT_KEPT = Symbol('not kept');
 function keptParams(params: unknown): unknown {
-  let secret = false;
-  const text = JSON.stringify(params ?? null, (k, v) => {
-    if (SECRET.test(k)) secret = true;
-    return k === 'client_id' ? undefined : v;
-  });
-  return secret || text.length > KEEP_AT_MOST ? null : JSON.parse(text);
+  let size = 0;
+  try {
+    const text = JSON.stringify(params ?? null, (k, v) => {
+      if (SECRET.test(k)) throw NOT_KEPT;
+      size += k.length + (typeof v === 'string' ? v.length : 8);
+      if (size > KEEP_AT_MOST) throw NOT_KEPT;
+      return k === 'client_id' ? undefined : v;
+    });
+    return text.length > KEEP_AT_MOST ? null : JSON.parse(text);
+  } catch (err) {
+    if (err === NOT_KEPT) return null;
+    throw err;
+  }
 }
 
 /** A write of this window goes out: noted, with its order; answers its order. */

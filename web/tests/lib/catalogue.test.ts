@@ -6,6 +6,8 @@ import type { TestServer } from '../../../tests/server/server.mjs';
 import * as api from '../../lib/server-api';
 import * as writePath from '../../lib/api/write';
 import * as undoCheck from '../../lib/api/undo-precondition';
+import * as heldSaves from '../../lib/api/held-saves';
+import * as whenConnected from '../../lib/api/when-connected';
 import { passUndoCheck } from '../support/undo-check-script';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { installBridge, startServer } from './helpers';
@@ -244,7 +246,8 @@ const NATIVE_AND_LOCAL = ['getAppConfig', 'saveAppConfig', 'getServerPort', 'get
 const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 // The write path's own helpers, by which the pages follow a write: they send nothing themselves.
 // What the façade passes on from the write path sends no command of its own.
-const WRITE_PATH = [...Object.keys(writePath), ...Object.keys(undoCheck)];
+// The write path's own helpers, and the connection state its held saves wait on, send nothing of their own.
+const WRITE_PATH = [...Object.keys(writePath), ...Object.keys(undoCheck), ...Object.keys(heldSaves), ...Object.keys(whenConnected)];
 
 let server: TestServer;
 
