@@ -48,6 +48,19 @@ const SHOWS_IT_NOW = "the page shows it now";
 const CLERK_COLUMNS = ["slNo", "pvNo", "paymentType", "pvDate", "chequeNo", "chequeDate", "bank", "ref", "favoredTo", "party", "description", "amount", "documents"];
 
 /** Opens the payment's row on its amount and types `amount` over what the box holds. */
+// 1260 saved with Enter, its answer held back, and 1270 typed over it while it is out: answers the
+// release of the held answer.
+async function correctedWhileOut(p: Page, server: TestServer, id: string): Promise<() => void> {
+  const answer = answerLate(server);
+  await typeAmount(p, id, "1260");
+  await p.keyboard.press("Enter");
+  await server.waitForCommand(UPDATE);
+  await amountBox(p).click();
+  await amountBox(p).press("ControlOrMeta+a");
+  await p.keyboard.type("1270");
+  return answer;
+}
+
 async function typeAmount(p: Page, id: string, amount: string) {
   if ((await inlineRow(p).count()) === 0) await amountCell(p, id).click();
   await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("amount");
@@ -259,13 +272,7 @@ const CASES: Case[] = [
   {
     name: "a correction typed while the save is out, and Enter again: the first answer settles only what it sent, and the correction goes next",
     drive: async ({ p, server, id }) => {
-      const answer = answerLate(server);
-      await typeAmount(p, id, "1260");
-      await p.keyboard.press("Enter");
-      await server.waitForCommand(UPDATE);
-      await amountBox(p).click();
-      await amountBox(p).press("ControlOrMeta+a");
-      await p.keyboard.type("1270");
+      const answer = await correctedWhileOut(p, server, id);
       await p.keyboard.press("Enter");
       await receivedSoFar(server);
       // One press, one write: the correction waits for the first answer.
@@ -279,13 +286,7 @@ const CASES: Case[] = [
   {
     name: "a correction typed while the save is out, without Enter: the row stays open with it, and the next Enter saves it",
     drive: async ({ p, server, id }) => {
-      const answer = answerLate(server);
-      await typeAmount(p, id, "1260");
-      await p.keyboard.press("Enter");
-      await server.waitForCommand(UPDATE);
-      await amountBox(p).click();
-      await amountBox(p).press("ControlOrMeta+a");
-      await p.keyboard.type("1270");
+      const answer = await correctedWhileOut(p, server, id);
       answer();
       await expect.poll(() => storedAmount(server, id)).toBe(1260);
       await drawn(p);
