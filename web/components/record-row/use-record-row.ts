@@ -303,7 +303,6 @@ export function useRecordRow(
     if (mounted.current) setSaving(true);
     if (!opened) match.sent();
     const closes = !opened || close;
-    let heldFocus: HeldFocus | null = null;
     const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
     const base = baseValues();
     // A field typed over since in another row of the record is that row's to send.
@@ -335,21 +334,15 @@ export function useRecordRow(
           // A save asked for while this one was out goes next: the row's step closes it after that.
           const next = machine.current.waiting !== null;
           if (closes && !typedSince && !next) finish("success");
-          else if ((typedSince || next) && heldFocus && mounted.current) heldFocus.restore();
         },
       );
-      // A save that closes the row lets go of focus once the request is out, while the server
-      // works: the box that had it then leaves the page without the browser laying out the
-      // page in the middle of the drawing that closes the row. A refusal gives it back.
-      if (closes) heldFocus = letGoOfFocus();
+      // The box keeps the focus while the server works: a correction typed at once goes into it
+      // (the row lets go of the focus as it closes).
       await sent;
       return true;
     } catch (error) {
       logWriteError("Failed to save", error);
-      if (watch.lost(error, values)) {
-        if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
-        return false;
-      }
+      if (watch.lost(error, values)) return false;
       // An edit without an answer, or one not sent while the record's earlier write is still
       // out: not a refusal. The write path keeps the row's next save until that write is
       // answered or settled, whether or not the row is still open then.
@@ -378,7 +371,6 @@ export function useRecordRow(
       } else if (!isWriteRefused(error) && offline()) heldOffline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
       else showRefusal(error);
       if (mounted.current) setSaving(false);
-      if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
       return false;
     }
   };
