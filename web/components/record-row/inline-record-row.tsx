@@ -44,8 +44,9 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
     const cell = target ? el.querySelector(`td[data-column-id="${CSS.escape(target)}"]`) : null;
     const box = cell?.querySelector<HTMLElement>(FOCUSABLE) ?? el.querySelector<HTMLElement>(FOCUSABLE);
     box?.focus();
-    // Keys typed since the press that opened the row are the box's.
-    handKeys(box ?? null);
+    // Keys typed since the press that opened the row are the box's. Handed once React is done
+    // drawing: a box's input told within its drawing is put back to what the box showed before.
+    queueMicrotask(() => handKeys(box ?? null, focusNext));
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {

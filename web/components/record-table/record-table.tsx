@@ -10,7 +10,7 @@ import {
 } from "@tanstack/react-table";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
-import { holdKeys } from "@/lib/records/held-keys";
+import { holdKeys, noteKeys } from "@/lib/records/held-keys";
 import { buildGlobalFilter, type PaginationState } from "@/lib/records/search";
 import {
   alphanumericSort,
@@ -192,7 +192,9 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   const alertPointer = useRowAlertTooltip();
 
   const InlineRow = props.inlineAddRow;
-  // The row's keys are held from the press that opens it until its box has the focus.
+  // The row's keys are held from the press that opens it until its box has the focus; keys that
+  // overtook the press are noted from the table's first drawing.
+  useLayoutEffect(noteKeys, []);
   const onEditCell = useCallback((id: string, field: string) => {
     holdKeys();
     setEditing({ id, field });

@@ -1,15 +1,28 @@
 // Keys typed between the press that opens a row and its box taking the focus belong to that box:
 // until then they would land on the page (or the row closing), and be lost. The table holds them
 // from the press; the row hands them to the box it focuses, in order.
+//
+// WebKit sends the page its pointer and key events in queues of their own: on a busy machine a
+// key typed after the press can reach the page before the press or the click does, and lands
+// where nothing takes it. Such keys are noted as they pass, and those the engine stamped at or
+// after the press are the row's too.
 
-const HELD = new Set(["Enter", "Escape", "Backspace"]);
+const HELD = new Set(["Enter", "Escape", "Backspace", "Tab"]);
 // Should the row never take them (it did not open), they go where the focus is by then.
 const GIVE_UP_MS = 1500;
+// A key noted as landing nowhere counts for a press only this long after it.
+const STRAY_MS = 1000;
+// Where a key does something of its own: it did not land nowhere.
+const TAKES_KEYS = "input, textarea, select, button, a[href], [contenteditable=''], [contenteditable='true'], [role='button'], [role='checkbox'], [role='combobox'], [role='listbox'], [role='menu'], [role='dialog']";
 
 let held: KeyboardEvent[] | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
+let strays: KeyboardEvent[] = [];
+let pressedAt = -Infinity;
+let noting = false;
 
 const typed = (e: KeyboardEvent) => !e.ctrlKey && !e.metaKey && !e.altKey && (e.key.length === 1 || HELD.has(e.key));
+const nowhere = (target: EventTarget | null) => !(target instanceof Element) || target.closest(TAKES_KEYS) === null;
 
 function hold(e: KeyboardEvent): void {
   if (!held || !typed(e)) return;
@@ -18,11 +31,37 @@ function hold(e: KeyboardEvent): void {
   held.push(e);
 }
 
+// Before any other listener of the page: a key that lands nowhere, kept a moment in case a press
+// stamped before it is still on its way.
+function note(e: KeyboardEvent): void {
+  if (held || !typed(e) || !nowhere(e.target)) return;
+  strays = strays.filter((k) => e.timeStamp - k.timeStamp < STRAY_MS);
+  strays.push(e);
+}
+
+function pressed(e: PointerEvent): void {
+  pressedAt = e.timeStamp;
+}
+
+/** Notes keys and presses from now on; the record table calls it as it is drawn. */
+export function noteKeys(): void {
+  if (noting || typeof window === "undefined") return;
+  noting = true;
+  window.addEventListener("keydown", note, true);
+  window.addEventListener("pointerdown", pressed, true);
+}
+
 /** From the press that opens a row: its keys wait for the row's box. */
 export function holdKeys(): void {
   if (typeof window === "undefined") return;
-  if (held === null) window.addEventListener("keydown", hold, true);
-  held = [];
+  // Keys typed after the press that reached the page before it (or before its click), and that
+  // nothing took (a shortcut would have marked them handled).
+  const early = strays.filter((k) => k.timeStamp >= pressedAt && k.timeStamp - pressedAt < STRAY_MS && !k.defaultPrevented);
+  strays = [];
+  if (held === null) {
+    window.addEventListener("keydown", hold, true);
+    held = early;
+  }
   if (timer !== null) clearTimeout(timer);
   timer = setTimeout(() => handKeys(document.activeElement), GIVE_UP_MS);
 }
@@ -43,8 +82,11 @@ function insert(box: HTMLInputElement | HTMLTextAreaElement, text: string | null
   }
 }
 
-/** The row's box took the focus: the keys held go into it, in order. */
-export function handKeys(box: Element | null): void {
+/**
+ * The row's box took the focus: the keys held go into it, in order. A Tab the row lets through
+ * moves on with `tab`, as the browser's own would.
+ */
+export function handKeys(box: Element | null, tab?: () => void): void {
   const keys = held;
   if (keys === null) return;
   held = null;
@@ -59,8 +101,10 @@ export function handKeys(box: Element | null): void {
     // Escape), then the text it types.
     const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, bubbles: true, cancelable: true };
     const handled = !target.dispatchEvent(new KeyboardEvent("keydown", init));
-    if (handled || !text) continue;
-    if (key.key.length === 1) insert(text, key.key);
+    if (handled) continue;
+    if (key.key === "Tab") tab?.();
+    else if (!text) continue;
+    else if (key.key.length === 1) insert(text, key.key);
     else if (key.key === "Backspace") insert(text, null);
   }
 }

@@ -2,7 +2,7 @@
 // handed to the box in order once it has the focus, as typing would have put them there.
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { handKeys, holdKeys } from '../../lib/records/held-keys';
+import { handKeys, holdKeys, noteKeys } from '../../lib/records/held-keys';
 
 const press = (key: string) => document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })) ?? document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
 
@@ -41,6 +41,17 @@ describe('keys typed while a row opens', () => {
     expect(got).toEqual(seen);
   });
 
+  it('a Tab the row lets through moves on, and the keys after it go into the next box', () => {
+    const { input: first, seen } = box('1462');
+    const { input: next } = box('PV 1');
+    holdKeys();
+    for (const key of ['2', '5', 'Tab', '9']) press(key);
+    first.focus();
+    handKeys(first, () => next.focus());
+    expect([first.value, next.value, document.activeElement === next]).toEqual(['25', '9', true]);
+    expect(seen).toEqual(['2', '5', 'Tab']);
+  });
+
   it('keys pressed with Control or typed once the box has them are not held', () => {
     const { input, seen } = box('');
     holdKeys();
@@ -49,5 +60,35 @@ describe('keys typed while a row opens', () => {
     handKeys(input);
     press('7');
     expect(seen).toEqual(['7']);
+  });
+});
+
+// The engine may hand the page a key typed after the press before the press itself, or before its
+// click: it lands on the page, where nothing takes it. Those it stamped at or after the press are
+// the row's; those typed before the press are not.
+describe('keys that overtake the press that opens a row', () => {
+  const later = () => new Promise((r) => setTimeout(r, 5));
+
+  it.each([
+    { case: 'typed after the press, landed before it', before: [] as string[], early: ['2', '5'], afterClick: ['0', '0', 'Enter'], value: '2500', seen: ['2', '5', '0', '0', 'Enter'] },
+    { case: 'every key and Enter landed before the press', before: [], early: ['2', '5', '0', '0', 'Enter'], afterClick: [], value: '2500', seen: ['2', '5', '0', '0', 'Enter'] },
+    { case: 'typed before the press: not the row\'s', before: ['7', '7'], early: ['2'], afterClick: ['5'], value: '25', seen: ['2', '5'] },
+  ])('$case', async ({ before, early, afterClick, value, seen }) => {
+    noteKeys();
+    const { input, seen: got } = box('1462');
+    for (const key of before) press(key);
+    await later();
+    // The keys typed after the press come first, then the press and its click open the row.
+    const stamp = new Event('pointerdown');
+    await later();
+    for (const key of early) press(key);
+    window.dispatchEvent(stamp);
+    holdKeys();
+    for (const key of afterClick) press(key);
+    expect(got).toEqual([]);
+    input.focus();
+    handKeys(input);
+    expect(input.value).toBe(value);
+    expect(got).toEqual(seen);
   });
 });

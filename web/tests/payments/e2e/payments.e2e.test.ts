@@ -261,6 +261,40 @@ describe("the bank payments page", () => {
     expect(await box(p, "ref").inputValue()).toBe("REF-REFUSED-2");
   });
 
+  // The engine may hand the page keys typed after a press before the press or its click: they
+  // land on the page, outside any box. Sent here in one task with the press, as a busy engine does.
+  it.each([
+    { keys: "before the click", beforePress: [], beforeClick: ["2", "5"], late: ["0", "0", "Enter"] },
+    { keys: "all, Enter too, before the press", beforePress: ["2", "5", "0", "0", "Enter"], beforeClick: [], late: [] },
+  ])("a click on a listed amount stores what is typed at once, once, with $keys", async ({ beforePress, beforeClick, late }) => {
+    const p = await openPayments();
+    const top = topPayment();
+    const before = received("update_bank_payment").length;
+    await cell(p, top.id, "amount").evaluate(
+      (td, keys) => {
+        const target = td.firstElementChild ?? td;
+        const type = (list: string[]) =>
+          list.forEach((key) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
+        // The press is stamped first: every key was typed after it.
+        const press = new PointerEvent("pointerdown", { bubbles: true, isPrimary: true });
+        type(keys.beforePress);
+        target.dispatchEvent(press);
+        target.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        type(keys.beforeClick);
+        target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, isPrimary: true }));
+        target.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+        target.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+        type(keys.late);
+      },
+      { beforePress, beforeClick, late },
+    );
+    await inlineRow(p).waitFor({ state: "detached" });
+    await expect.poll(() => stored().find((r) => r.id === top.id)!.amount).toBe(2500);
+    await receivedSoFar(suite.server);
+    expect(received("update_bank_payment").length - before).toBe(1);
+    await expect.poll(() => cell(p, top.id, "amount").textContent()).toContain("2,500.00");
+  });
+
   it("shows only the new year when the year changes during a slow load", { retry: 0 }, async () => {
     const thisYear = stored();
     // This year's list is answered only once last year's is shown.
