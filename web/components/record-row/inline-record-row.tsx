@@ -46,7 +46,7 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
     box?.focus();
     // Keys typed since the press that opened the row are the box's. Handed once React is done
     // drawing: a box's input told within its drawing is put back to what the box showed before.
-    queueMicrotask(() => handKeys(box ?? null, focusNext));
+    queueMicrotask(() => void handKeys(box ?? null, focusNext));
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const onKeyDown = (e: KeyboardEvent<HTMLTableRowElement>) => {

@@ -20,12 +20,15 @@ let timer: ReturnType<typeof setTimeout> | null = null;
 let strays: KeyboardEvent[] = [];
 let pressedAt = -Infinity;
 let noting = false;
+// The keys being handed, one task each; and whether a keydown is one of them being told.
+let handing: Promise<void> | null = null;
+let giving = false;
 
 const typed = (e: KeyboardEvent) => !e.ctrlKey && !e.metaKey && !e.altKey && (e.key.length === 1 || HELD.has(e.key));
 const nowhere = (target: EventTarget | null) => !(target instanceof Element) || target.closest(TAKES_KEYS) === null;
 
 function hold(e: KeyboardEvent): void {
-  if (!held || !typed(e)) return;
+  if (!held || giving || !typed(e)) return;
   e.preventDefault();
   e.stopImmediatePropagation();
   held.push(e);
@@ -83,28 +86,52 @@ function insert(box: HTMLInputElement | HTMLTextAreaElement, text: string | null
 }
 
 /**
- * The row's box took the focus: the keys held go into it, in order. A Tab the row lets through
- * moves on with `tab`, as the browser's own would.
+ * The row's box took the focus: the keys held go into it, in order, each in a task of its own as
+ * the engine's would come, so that what one starts (Enter's save) is under way before the next
+ * (Escape) is told. Keys typed meanwhile queue behind them. A Tab the row lets through moves on
+ * with `tab`, as the browser's own would. Answers once every key is handed.
  */
-export function handKeys(box: Element | null, tab?: () => void): void {
-  const keys = held;
-  if (keys === null) return;
-  held = null;
-  window.removeEventListener("keydown", hold, true);
+export function handKeys(box: Element | null, tab?: () => void): Promise<void> {
+  if (held === null) return Promise.resolve();
+  if (handing) return handing;
   if (timer !== null) clearTimeout(timer);
   timer = null;
-  for (const key of keys) {
-    const target = document.activeElement ?? box;
-    if (!target) return;
-    const text = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ? target : null;
-    // Each key is told to the box as the browser would: its keydown first (the row's Enter and
-    // Escape), then the text it types.
-    const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, bubbles: true, cancelable: true };
-    const handled = !target.dispatchEvent(new KeyboardEvent("keydown", init));
-    if (handled) continue;
-    if (key.key === "Tab") tab?.();
-    else if (!text) continue;
-    else if (key.key.length === 1) insert(text, key.key);
-    else if (key.key === "Backspace") insert(text, null);
+  let done!: () => void;
+  const handed = new Promise<void>((resolve) => (done = resolve));
+  handing = handed;
+  const next = () => {
+    const key = held?.shift();
+    if (!key) {
+      held = null;
+      handing = null;
+      window.removeEventListener("keydown", hold, true);
+      done();
+      return;
+    }
+    give(key, box, tab);
+    setTimeout(next, 0);
+  };
+  next();
+  return handed;
+}
+
+function give(key: KeyboardEvent, box: Element | null, tab?: () => void): void {
+  const target = document.activeElement ?? box;
+  if (!target) return;
+  const text = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ? target : null;
+  // Each key is told to the box as the browser would: its keydown first (the row's Enter and
+  // Escape), then the text it types.
+  const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, bubbles: true, cancelable: true };
+  giving = true;
+  let handled: boolean;
+  try {
+    handled = !target.dispatchEvent(new KeyboardEvent("keydown", init));
+  } finally {
+    giving = false;
   }
+  if (handled) return;
+  if (key.key === "Tab") tab?.();
+  else if (!text) return;
+  else if (key.key.length === 1) insert(text, key.key);
+  else if (key.key === "Backspace") insert(text, null);
 }

@@ -6,8 +6,8 @@ import { handKeys, holdKeys, noteKeys } from '../../lib/records/held-keys';
 
 const press = (key: string) => document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })) ?? document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
 
-afterEach(() => {
-  handKeys(null);
+afterEach(async () => {
+  await handKeys(null);
   document.body.innerHTML = '';
 });
 
@@ -29,35 +29,54 @@ const CASES: { case: string; start: string; keys: string[]; value: string; seen:
 ];
 
 describe('keys typed while a row opens', () => {
-  it.each(CASES)('$case', ({ start, keys, value, seen }) => {
+  it.each(CASES)('$case', async ({ start, keys, value, seen }) => {
     const { input, seen: got } = box(start);
     holdKeys();
     for (const key of keys) press(key);
     // Nothing reached the page before the box took the focus.
     expect(got).toEqual([]);
     input.focus();
-    handKeys(input);
+    await handKeys(input);
     expect(input.value).toBe(value);
     expect(got).toEqual(seen);
   });
 
-  it('a Tab the row lets through moves on, and the keys after it go into the next box', () => {
+  it('a Tab the row lets through moves on, and the keys after it go into the next box', async () => {
     const { input: first, seen } = box('1462');
     const { input: next } = box('PV 1');
     holdKeys();
     for (const key of ['2', '5', 'Tab', '9']) press(key);
     first.focus();
-    handKeys(first, () => next.focus());
+    await handKeys(first, () => next.focus());
     expect([first.value, next.value, document.activeElement === next]).toEqual(['25', '9', true]);
     expect(seen).toEqual(['2', '5', 'Tab']);
   });
 
-  it('keys pressed with Control or typed once the box has them are not held', () => {
+  it('what a key handed starts is under way before the next is told, and keys typed meanwhile come after the held ones', async () => {
+    const { input } = box('1462');
+    let sent = false;
+    const escapeSaw: boolean[] = [];
+    // Enter starts a save that goes out a few promises later, as the row's does.
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') void Promise.resolve().then(() => Promise.resolve()).then(() => (sent = true));
+      if (e.key === 'Escape') escapeSaw.push(sent);
+    });
+    holdKeys();
+    for (const key of ['2', '5', 'Enter', 'Escape']) press(key);
+    input.focus();
+    const handed = handKeys(input);
+    press('9');
+    await handed;
+    expect(escapeSaw).toEqual([true]);
+    expect(input.value).toBe('259');
+  });
+
+  it('keys pressed with Control or typed once the box has them are not held', async () => {
     const { input, seen } = box('');
     holdKeys();
     press('Control');
     input.focus();
-    handKeys(input);
+    await handKeys(input);
     press('7');
     expect(seen).toEqual(['7']);
   });
@@ -87,7 +106,7 @@ describe('keys that overtake the press that opens a row', () => {
     for (const key of afterClick) press(key);
     expect(got).toEqual([]);
     input.focus();
-    handKeys(input);
+    await handKeys(input);
     expect(input.value).toBe(value);
     expect(got).toEqual(seen);
   });
