@@ -24,8 +24,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The payments newest first, as listed.
 const newest = async () => (await stored()).sort((a, b) => Number(b.slNo) - Number(a.slNo));
 
-/** Where the middle of the amount cell of `id` is on the screen, scrolled into view first. */
+/**
+ * Where the middle of the amount cell of `id` is on the screen, scrolled into view first. The
+ * pointer waits outside the table meanwhile: resting on a cell that has a history opens it.
+ */
 async function cellOnScreen(id) {
+  xdotool("mousemove", "5", "5");
   const [x, y] = await session.execute(
     "const c = document.querySelector(arguments[0]); c.scrollIntoView({ block: 'center' }); const b = c.getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2];",
     [amountCell(id)],

@@ -86,9 +86,9 @@ function insert(box: HTMLInputElement | HTMLTextAreaElement, text: string | null
 }
 
 /**
- * The row's box took the focus: the keys held go into it, in order, each in a task of its own as
- * the engine's would come, so that what one starts (Enter's save) is under way before the next
- * (Escape) is told. Keys typed meanwhile queue behind them. A Tab the row lets through moves on
+ * The row's box took the focus: the keys held go into it, in order; a key the row acts on (Enter,
+ * Escape, Tab) ends a task, as the engine's keys come each in their own, so that what it starts
+ * (Enter's save) is under way before the next (Escape) is told. Keys typed meanwhile queue behind them. A Tab the row lets through moves on
  * with `tab`, as the browser's own would. Answers once every key is handed.
  */
 export function handKeys(box: Element | null, tab?: () => void): Promise<void> {
@@ -109,7 +109,10 @@ export function handKeys(box: Element | null, tab?: () => void): Promise<void> {
       return;
     }
     give(key, box, tab);
-    setTimeout(next, 0);
+    // Text goes in at once, before anything can take the focus from the box; after a key the
+    // row acts on, the next waits a task.
+    if (key.key.length === 1 || key.key === "Backspace") next();
+    else setTimeout(next, 0);
   };
   next();
   return handed;
