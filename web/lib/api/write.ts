@@ -159,6 +159,8 @@ interface Sent {
   again: () => Promise<unknown>;
   /** No answer came in the page's wait. */
   unanswered?: boolean;
+  /** What the server answered that it stored. */
+  answer?: unknown;
 }
 
 let nextSeq = 1;
@@ -211,15 +213,19 @@ export function wentUnanswered(key: string): boolean {
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
- * Whether a write this page sent lately of the thing keyed `key`, and got no answer to in time, set
- * `field` to the value `stored` holds: a stored value the page's own write put there (its late
- * echo, or a read after it landed), not another user's. An answered write's echo comes with its
- * answer, and a value stored after that is not known to be the page's.
+ * Whether a write this page sent lately of the thing keyed `key` set `field` to the value `stored`
+ * holds: a stored value the page's own write put there (its late echo, a read after it landed,
+ * its echo while it is still out), not another user's. Of a write answered, only the state its
+ * answer names (stamped alike) is known to be the page's: a value stored after that may be
+ * another user's.
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
-  const ofKey = unansweredOf(key);
+  const unanswered = unansweredOf(key);
+  const things = thingsOfKey(key);
+  const out = (w: Sent) => [...held.values()].some((h) => h.seq === w.seq && h.state === 'sending');
+  const echoed = (w: Sent) => isRec(w.answer) && w.answer.updatedAt !== undefined && w.answer.updatedAt === stored.updatedAt;
   return recent.some((w) => {
-    if (!ofKey(w) || !isRec(w.params)) return false;
+    if (!w.things.some((t) => things.includes(t)) || !(unanswered(w) || out(w) || echoed(w)) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && holds(stored, { [field]: request[field] });
   });
@@ -523,6 +529,7 @@ export async function runWrite<K extends CommandName>(
     throw unknown;
   }
   const refused = refusalIn(result);
+  if (!refused) sent.answer = result;
   // Done: where the server took another change than the one named, the caller says which.
   const elsewhere = checked && !refused ? await actedElsewhere(checked).catch((err) => (AppLogger.warn(`[Write] ${command}: could not read what it did:`, err), null)) : null;
   held.delete(key);

@@ -182,6 +182,28 @@ describe("the page's own writes", () => {
     expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
   });
 
+  // A slow server stores the write and pushes it just before it answers: its echo, heard while it
+  // is out or read once it is answered, is the page's own; a state stored after its answer is not.
+  it.each([
+    ['its echo heard while the save is still out', 'out', { amount: 1400, updatedAt: 'T1' }, true],
+    ['its echo, stamped as the answer, read once the save is answered', 'answered', { amount: 1400, updatedAt: 'T1' }, true],
+    ['the same value stored later, stamped after the answer', 'answered', { amount: 1400, updatedAt: 'T2' }, false],
+  ] as const)('%s', async (_name, when, stored, own) => {
+    const id = when === 'out' ? 78 : 79;
+    let answer!: (v: unknown) => void;
+    const running = runWrite('update_bank_payment', { id, request: { amount: 1400 } }, () => new Promise((r) => (answer = r)) as never);
+    await until(() => answer !== undefined);
+    if (when === 'answered') {
+      answer({ id, amount: 1400, updatedAt: 'T1' });
+      await running;
+    }
+    expect(sentByThisPage(writeKey('update_bank_payment', { id }), 'amount', stored)).toBe(own);
+    if (when === 'out') {
+      answer({ id, amount: 1400, updatedAt: 'T1' });
+      await running;
+    }
+  });
+
   it.each([
     ['answered', false],
     ['unanswered', true],

@@ -2,7 +2,8 @@
 // an administrator and as a clerk with a clerk's rights: the earlier save let go of after a drop
 // and landing after the later one; sent again at the user's word and answered late after it; and
 // a save held behind the unknown one until it settles; and the row closed while its save, stored,
-// is not answered yet. Each row ends with the amount the server
+// is not answered yet; and, on a slow server that stores and pushes a save just before answering
+// it, the record opened again in another row while that save is out. Each row ends with the amount the server
 // stores, the updates it received, what the list shows, and what the page said: never that the
 // user's own save was another user's.
 import type { Page } from "playwright-core";
@@ -320,6 +321,30 @@ const CASES: Case[] = [
       expect(updates(server)).toBe(1);
       answer();
       await expect.poll(() => storedOf(server, id)?.ref).toBe("RENT-7");
+      expect(storedAmount(server, id)).toBe(1260);
+      return { amount: 1260, updates: 2 };
+    },
+  },
+  {
+    name: "on a slow link, the record's DESCRIPTION typed in a row opened again while its amount's save is out: the stored amount is the user's own",
+    drive: async ({ p, server, id }) => {
+      const other = String(([...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo))[1] as Rec).id);
+      await server.control("delay", { command: UPDATE, ms: 2500 });
+      try {
+        await typeAmount(p, id, "1260");
+        await p.keyboard.press("Enter");
+        await server.waitForCommand(UPDATE);
+        await amountCell(p, other).click();
+        await recordRow(p, id).locator('td[data-column-id="description"]').click();
+        await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("description");
+        await p.keyboard.press("ControlOrMeta+a");
+        await p.keyboard.type("Rent for March");
+        await p.keyboard.press("Enter");
+        await expect.poll(() => storedOf(server, id)?.description, { timeout: 20_000 }).toBe("Rent for March");
+        await inlineRow(p).waitFor({ state: "detached" });
+      } finally {
+        await server.control("delay", { command: UPDATE });
+      }
       expect(storedAmount(server, id)).toBe(1260);
       return { amount: 1260, updates: 2 };
     },
