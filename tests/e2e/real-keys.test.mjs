@@ -84,6 +84,8 @@ test("a correction typed and entered while the first save waits for a slow answe
   try {
     await markNotices();
     const [x, y] = await cellOnScreen(id);
+    // The keys come while the page is still busy with the press: the row takes them all, in order.
+    await busyOn("pointerdown");
     xdotool("mousemove", x, y, "click", "1", "key", "--delay", "12", ...keysOf(1250), "Return");
     // At once, while 1250 waits for its answer: the whole amount typed over and entered.
     xdotool("key", "--delay", "12", "ctrl+a", ...keysOf(1260), "Return");

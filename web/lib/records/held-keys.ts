@@ -24,7 +24,9 @@ let noting = false;
 let handing: Promise<void> | null = null;
 let giving = false;
 
-const typed = (e: KeyboardEvent) => !e.ctrlKey && !e.metaKey && !e.altKey && (e.key.length === 1 || HELD.has(e.key));
+// Control+A (Command+A) selects the box's text: the keys typed after it replace it.
+const selectsAll = (e: KeyboardEvent) => (e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "a";
+const typed = (e: KeyboardEvent) => selectsAll(e) || (!e.ctrlKey && !e.metaKey && !e.altKey && (e.key.length === 1 || HELD.has(e.key)));
 const nowhere = (target: EventTarget | null) => !(target instanceof Element) || target.closest(TAKES_KEYS) === null;
 
 function hold(e: KeyboardEvent): void {
@@ -111,7 +113,7 @@ export function handKeys(box: Element | null, tab?: () => void): Promise<void> {
     give(key, box, tab);
     // Text goes in at once, before anything can take the focus from the box; after a key the
     // row acts on, the next waits a task.
-    if (key.key.length === 1 || key.key === "Backspace") next();
+    if ((key.key.length === 1 && !selectsAll(key)) || key.key === "Backspace") next();
     else setTimeout(next, 0);
   };
   next();
@@ -124,7 +126,7 @@ function give(key: KeyboardEvent, box: Element | null, tab?: () => void): void {
   const text = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ? target : null;
   // Each key is told to the box as the browser would: its keydown first (the row's Enter and
   // Escape), then the text it types.
-  const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, bubbles: true, cancelable: true };
+  const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, ctrlKey: key.ctrlKey, metaKey: key.metaKey, bubbles: true, cancelable: true };
   giving = true;
   let handled: boolean;
   try {
@@ -135,6 +137,7 @@ function give(key: KeyboardEvent, box: Element | null, tab?: () => void): void {
   if (handled) return;
   if (key.key === "Tab") tab?.();
   else if (!text) return;
+  else if (selectsAll(key)) text.select();
   else if (key.key.length === 1) insert(text, key.key);
   else if (key.key === "Backspace") insert(text, null);
 }

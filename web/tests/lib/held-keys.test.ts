@@ -4,7 +4,12 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { handKeys, holdKeys, noteKeys } from '../../lib/records/held-keys';
 
-const press = (key: string) => document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })) ?? document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+// A key by its name; 'Control+a' with Control held.
+const press = (name: string) => {
+  const ctrlKey = name.startsWith('Control+');
+  const key = ctrlKey ? name.slice('Control+'.length) : name;
+  return (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }));
+};
 
 afterEach(async () => {
   await handKeys(null);
@@ -25,6 +30,7 @@ function box(value: string) {
 const CASES: { case: string; start: string; keys: string[]; value: string; seen: string[] }[] = [
   { case: 'digits then Enter, over the selected stored amount', start: '1250', keys: ['2', '5', '0', '0', 'Enter'], value: '2500', seen: ['2', '5', '0', '0', 'Enter'] },
   { case: 'a correction with Backspace', start: '', keys: ['2', '5', '1', 'Backspace', '0', '0'], value: '2500', seen: ['2', '5', '1', 'Backspace', '0', '0'] },
+  { case: 'Control+A after Enter selects what the box holds, and the correction replaces it', start: '', keys: ['2', '5', 'Enter', 'Control+a', '2', '6'], value: '26', seen: ['2', '5', 'Enter', 'a', '2', '6'] },
   { case: 'Escape goes to the box as a key', start: 'abc', keys: ['Escape'], value: 'abc', seen: ['Escape'] },
 ];
 
