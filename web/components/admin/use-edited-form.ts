@@ -5,9 +5,9 @@ import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, notSavedText, openForm, settleSeen, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
-import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, sentByOwnWindow, type OwnWrites, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
 import { AppLogger } from "@/lib/logger";
-import { isWriteUnknown } from "@/lib/server-api";
+import { isWriteUnknown, otherWindowSent } from "@/lib/server-api";
 
 export type { FieldProps };
 
@@ -35,8 +35,11 @@ export type Submitted<R> = { kind: "sent"; result: R; putBack: PutBack[] } | { k
 
 /** Who saved the form meanwhile, as the notes name them. */
 const ANOTHER = "another administrator";
+const OTHER_WINDOW = "your other window";
 /** Names who saved a field, asked when a note is made. */
 export type Who = () => string;
+const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+export { requestOf, type OwnWrites } from "@/lib/admin/overwrites";
 
 export interface Submit<F, R> {
   /** The stored copy read now. */
@@ -58,15 +61,23 @@ export interface Submit<F, R> {
 // changes (or the fresh copy with the changes over it, where the command takes whole records). A
 // field both changed is held once, with the note; the next save sends this user's value. `label`
 // names a field in the note.
-export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string) {
+export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string, ownWrites?: OwnWrites<F>) {
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
-  // Who saved each field whose stored value moved: another administrator or this user's other
-  // window, asked when the note is made (the other window's note of its write may reach this
-  // window's storage after its push).
-  const whose = useRef<Record<string, Who>>({});
-  const nameOf = (field: string | undefined): string => (field === undefined ? ANOTHER : (whose.current[field]?.() ?? ANOTHER));
+  // Who saved each field whose stored value moved, and that value: the push's sender where a push
+  // told of it, asked when the note is made (the other window's note of its write may reach this
+  // window's storage after its push); else, for a value only a read showed, this user's other
+  // window where it sent that value, another administrator where not.
+  const whose = useRef<Record<string, { by?: Who; value: unknown }>>({});
+  const ownsRef = useRef(ownWrites);
+  ownsRef.current = ownWrites;
+  const sentHere = (field: string, value: unknown) => !!ownsRef.current && sentByOwnWindow(ownsRef.current, otherWindowSent, field, value);
+  const nameOf = (field: string | undefined): string => {
+    const w = field === undefined ? undefined : whose.current[field];
+    if (!w) return ANOTHER;
+    return w.by?.() ?? (sentHere(field!, w.value) ? OTHER_WINDOW : ANOTHER);
+  };
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
   // The save on its way, and what other users' saves showed meanwhile.
@@ -136,7 +147,11 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const take = useCallback(
     (stored: Partial<F>, by?: Who): string[] => {
       const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
-      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? (() => ANOTHER);
+      for (const k of moved) {
+        // A read showing the value a push told of keeps the push's sender.
+        const before = whose.current[k];
+        whose.current[k] = { by: by ?? (before && same(before.value, stored[k]) ? before.by : undefined), value: stored[k] };
+      }
       if (out.current) out.current = noteSeen(out.current, stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));

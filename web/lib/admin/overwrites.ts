@@ -65,3 +65,26 @@ export function alreadySentText(items: ReadonlyArray<{ label: string; value: unk
   const each = items.map((i) => `${i.label} “${shownValue(i.value)}”`).join(", ");
   return `Already sent: ${each} went out with your earlier save, and the server holds it. Nothing more was sent.`;
 }
+
+/**
+ * How a form knows its own user's writes from their other window: the things its saves write, and
+ * the form's values a write's parameters carry (null where they are not this form's).
+ */
+export interface OwnWrites<F> {
+  things: () => readonly string[];
+  formOf: (params: unknown) => Partial<F> | null;
+}
+
+/** The `request` a write's parameters carry, as most forms' commands take it. */
+export const requestOf = (params: unknown): Record<string, unknown> | null => {
+  const r = params !== null && typeof params === "object" ? (params as { request?: unknown }).request : null;
+  return r !== null && typeof r === "object" && !Array.isArray(r) ? (r as Record<string, unknown>) : null;
+};
+
+/** Whether a write of the other window (`sent` answers their parameters) set `field` to `value`. */
+export function sentByOwnWindow<F>(own: OwnWrites<F>, sent: (things: readonly string[]) => unknown[], field: string, value: unknown): boolean {
+  return sent(own.things()).some((p) => {
+    const values = own.formOf(p) as Record<string, unknown> | null;
+    return values !== null && field in values && same(values[field], value);
+  });
+}

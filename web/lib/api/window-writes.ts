@@ -76,6 +76,13 @@ export function sentByOtherWindow(key: string, field: string, stored: Record<str
   });
 }
 
+/** What the other window's writes of any of `things` carried, oldest first (those kept). */
+export function otherWindowSent(things: readonly string[]): unknown[] {
+  return readLog()
+    .filter((w) => w.client !== client && w.params !== null && w.things.some((t) => things.includes(t)))
+    .map((w) => w.params);
+}
+
 /** Who made a change pushed with `clientId`, as the notes name them. */
 export const changedBy = (clientId: unknown, another = 'another administrator'): string => (isOtherWindow(clientId) ? 'your other window' : another);
 

@@ -21,7 +21,7 @@ import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
-export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, sentByOtherWindow, type LateLanding, type WindowLanding } from './window-writes';
+export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, otherWindowSent, sentByOtherWindow, type LateLanding, type WindowLanding } from './window-writes';
 
 export const UNDO_REDO_KEY = 'undo-redo';
 

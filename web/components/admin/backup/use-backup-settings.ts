@@ -25,7 +25,7 @@ import * as ServerApi from "@/lib/server-api";
 import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useEditedForm, type Who } from "../use-edited-form";
+import { requestOf, useEditedForm, type Who } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
@@ -58,8 +58,17 @@ const labelOf = (field: string) => BACKUP_FIELD_LABELS[field as keyof BackupForm
 // actions. Nothing is written before the stored settings have been read. Each action writes the
 // whole form (the commands take no part of it), so it reads the stored settings first and sends
 // them with this administrator's changes over them: another administrator's saved fields stay.
+// The user's other window's saves of the settings, as this form's values.
+const OWN_WRITES = {
+  things: () => ["backup-settings"],
+  formOf: (params: unknown) => {
+    const r = requestOf(params);
+    return r && formFromSettings(r as unknown as BackupSettings);
+  },
+};
+
 export function useBackupSettings(results: BackupResults) {
-  const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf);
+  const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf, OWN_WRITES);
   const { take, mergeFresh } = edited;
   const form = edited.values;
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);

@@ -22,7 +22,7 @@ import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useReadAgain } from "@/lib/writes/read-again";
 
-import { useEditedForm } from "../use-edited-form";
+import { requestOf, useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 type General = { [SALES_CASH_KEY]: string; [DATE_FORMAT_KEY]: string };
@@ -44,8 +44,18 @@ const readBoth = async (): Promise<Partial<General>> => {
 // values this administrator changed, held once with the note where another administrator saved the
 // same key meanwhile (a push may come late or not at all). Another administrator's saved value
 // (pushed as a setting change) is read again and shown where this one has not changed it.
+// The user's other window's saves of these settings, each under its key, as this form's values.
+const OWN_WRITES = {
+  things: () => [`setting:${SALES_CASH_KEY}`, `setting:${DATE_FORMAT_KEY}`],
+  formOf: (params: unknown): Partial<General> | null => {
+    const key = (params as { key?: unknown } | null)?.key;
+    const value = requestOf(params)?.value;
+    return (key === SALES_CASH_KEY || key === DATE_FORMAT_KEY) && typeof value === "string" ? { [key]: value } : null;
+  },
+};
+
 export function useGeneralSettings() {
-  const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf);
+  const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf, OWN_WRITES);
   const [saving, setSaving] = useState(false);
   const { take } = form;
 

@@ -10,7 +10,7 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
-import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
+import { requestOf, useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,
   isOn,
@@ -50,7 +50,15 @@ export function UserManagementClient() {
   const selected = useRef<Id | null>(null);
   selected.current = selectedId;
   // The selected user's permissions as an edited form: every read of the users goes into it.
-  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel);
+  // The user's other window's saves of the shown user's permissions, as this form's values.
+  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel, {
+    things: () => [`user:${String(selected.current)}:permissions`],
+    formOf: (params) => {
+      const r = requestOf(params);
+      const shown = usersRef.current.find((u) => u.id === selected.current);
+      return r && shown && Array.isArray(r.permissions) ? permissionFields({ ...shown, permissions: r.permissions as User["permissions"] }) : null;
+    },
+  });
   const { take } = permissions;
   const shownUser = users.find((u) => u.id === selectedId) ?? null;
   // Who made the change the list was read again for: another administrator or this user's other window.
