@@ -136,7 +136,7 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(earlier), aed(amount));
   expect(await told.locator("[data-title]").textContent()).toBe("An earlier save reached the server after your later one");
   expect(await told.locator("[data-description]").textContent()).toBe(
-    `The server now holds Amount ${earlier}, Narration ${narration(earlier)}, not your later Amount ${later}, Narration ${narration(later)}.`,
+    `The server now holds Amount ${aed(earlier)}, Narration ${narration(earlier)}, not your later Amount ${aed(later)}, Narration ${narration(later)}.`,
   );
   await expect.poll(() => storedAmount(server, id)).toBe(earlier);
   // The list shows what the server holds.
@@ -144,7 +144,7 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   await told.getByRole("button", { name: SAVE_LATER_AGAIN }).click();
   const again = toast(p, "Saved again");
   await again.waitFor();
-  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds Amount ${later}, Narration ${narration(later)}.`);
+  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds Amount ${aed(later)}, Narration ${narration(later)}.`);
   await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
 }
 
@@ -450,7 +450,7 @@ describe("one user in two windows of a payment", () => {
     await expect.poll(() => storedAmount(server, id)).toBe(1400);
 
     const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(1400), aed(amount));
-    const now = `The server now holds Amount 1400, Narration ${narration(1400)}, not your later Amount 1350, Narration ${narration(1350)}.`;
+    const now = `The server now holds Amount ${aed(1400)}, Narration ${narration(1400)}, not your later Amount ${aed(1350)}, Narration ${narration(1350)}.`;
     const said = async (p: Page) => {
       const told = toast(p, EARLIER_LANDED);
       await told.waitFor();
