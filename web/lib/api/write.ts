@@ -159,7 +159,13 @@ interface Sent {
   again: () => Promise<unknown>;
   /** No answer came in the page's wait. */
   unanswered?: boolean;
+  /** The server refused it after all. */
+  refused?: boolean;
+  /** When it was known stored, in the order of the page's writes known stored. */
+  storedAt?: number;
 }
+let storedOrder = 0;
+const knownStored = (w: Sent) => void (w.storedAt ??= ++storedOrder);
 
 let nextSeq = 1;
 // The writes sent lately, newest last: a write that lands late is told apart from a later one of the same thing.
@@ -218,8 +224,12 @@ const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
   const ofKey = unansweredOf(key);
+  // Refused, it stored nothing; known stored before a later write of the page's of the same thing
+  // was, that one replaced it: a value like its own is another's now.
+  const replaced = (w: Sent) =>
+    w.storedAt !== undefined && recent.some((x) => x.seq > w.seq && x.storedAt !== undefined && x.storedAt > w.storedAt! && x.things.some((t) => w.things.includes(t)));
   return recent.some((w) => {
-    if (!ofKey(w) || !isRec(w.params)) return false;
+    if (!ofKey(w) || w.refused || replaced(w) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && holds(stored, { [field]: request[field] });
   });
@@ -503,11 +513,14 @@ export async function runWrite<K extends CommandName>(
     entry.state = 'unknown';
     entry.settled = settled;
     sent.unanswered = true;
+    void settled.then((s) => (s.kind === 'refused' ? (sent.refused = true) : s.kind === 'done' && knownStored(sent)));
     changed();
     const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true, checked?.told ?? null);
     entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {
+      if (late.kind === 'refused' || (late.kind === 'answered' && refusalIn(late.result))) sent.refused = true;
+      else if (late.kind === 'answered') knownStored(sent);
       // Let go of, it is heard as such (a later write of the same key may be held now).
       if (held.get(key) !== entry) return;
       if (late.kind === 'answered') {
@@ -528,6 +541,7 @@ export async function runWrite<K extends CommandName>(
   held.delete(key);
   changed();
   if (refused) throw refused;
+  knownStored(sent);
   noteAnswered(logged);
   if (elsewhere) throw new UndoElsewhereError(result, elsewhere);
   return result;
