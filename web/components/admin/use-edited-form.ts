@@ -38,6 +38,12 @@ const ANOTHER = "another administrator";
 const OTHER_WINDOW = "your other window";
 /** Names who saved a field, asked when a note is made. */
 export type Who = () => string;
+/** A read for a push, as it went out: the save out then, if one was, and how many saves had read and gone. */
+export interface ReadMark {
+  during: number | null;
+  reads: number;
+  sent: number;
+}
 const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 export { requestOf, type OwnWrites } from "@/lib/admin/overwrites";
 
@@ -78,10 +84,23 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     if (!w) return ANOTHER;
     return w.by?.() ?? (sentHere(field!, w.value) ? OTHER_WINDOW : ANOTHER);
   };
+  // Who saved `value` of a field: a later read may have shown the field otherwise since.
+  const nameFor = (field: string, value: unknown): string => {
+    const w = whose.current[field];
+    return w && same(w.value, value) ? nameOf(field) : sentHere(field, value) ? OTHER_WINDOW : ANOTHER;
+  };
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
   // The save on its way, and what other users' saves showed meanwhile.
   const out = useRef<SaveOut<F> | null>(null);
+  // The saves answered lately that another user's save was seen or pushed during, by id, with
+  // their one press to put back: a read sent while one was out may answer after it.
+  const ended = useRef(new Map<number, { going: SaveOut<F>; putBack?: (theirs: Partial<F>) => void }>());
+  // The saves that read the form just before they went; the ids of those that went.
+  const saveReads = useRef(0);
+  const sentIds = useRef<number[]>([]);
+  // A save reading the form before it goes: pushes meanwhile, and what their reads showed.
+  const readPhase = useRef<{ pushed: boolean; seen: Partial<F> } | null>(null);
 
   const put = useCallback((next: FormState<F>) => {
     ref.current = next;
@@ -143,9 +162,57 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     [step],
   );
 
-  /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
+  // Said when a save put back fields another user saved while it was out, with the one press
+  // that saves their values again.
+  const tellPutBack = (going: SaveOut<F>, putBackFn?: (theirs: Partial<F>) => void): PutBack[] => {
+    const back = going.after ? putBackBy(going, going.after) : [];
+    if (back.length === 0) return back;
+    const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
+    const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
+    toast.warning(putBackText(nameFor(back[0].field, back[0].theirs), back.map((b) => ({ ...b, label: label(b.field) }))), {
+      id: `put-back:${form}`,
+      duration: Infinity,
+      action: { label: PUT_BACK_ACTION, onClick: again },
+    });
+    return back;
+  };
+
+  /** As a read for a push goes out: a push while a save is out has it read again after its answer. */
+  const reading = useCallback((): ReadMark => {
+    if (out.current) out.current = { ...out.current, pushed: true };
+    else if (readPhase.current) readPhase.current.pushed = true;
+    return { during: out.current?.id ?? null, reads: saveReads.current, sent: sentIds.current.length };
+  }, []);
+
+  // A copy read for a push that answers after the save it went with (out, or reading before it
+  // went): checked against that save, once the read after its answer showed what the server holds.
+  const checkLate = (id: number, stored: Partial<F>, by?: Who) => {
+    const done = ended.current.get(id);
+    if (!done) return;
+    const going = noteSeen(done.going, stored);
+    for (const k of Object.keys(going.seen)) if (!(k in done.going.seen)) whose.current[k] = { by, value: going.seen[k] };
+    ended.current.set(id, { ...done, going });
+    tellPutBack(going, done.putBack);
+  };
+
+  /**
+   * Takes a stored copy in; answers the fields where another administrator's change met this user's.
+   * A copy read for a push (`mark`) may be older than a save that went since: one a save's own
+   * read followed is dropped; one that went with a save (out, or reading before it went) and
+   * answers after it is not shown (the read after the save's answer shows what the server holds),
+   * and what it shows of another user's is checked against that save.
+   */
   const take = useCallback(
-    (stored: Partial<F>, by?: Who): string[] => {
+    (stored: Partial<F>, by?: Who, mark?: ReadMark): string[] => {
+      if (mark) {
+        if (mark.reads !== saveReads.current) return [];
+        const save = mark.during ?? sentIds.current[mark.sent];
+        if (save !== undefined && save !== out.current?.id) {
+          checkLate(save, stored, by);
+          return [];
+        }
+        if (save === undefined && readPhase.current) readPhase.current.seen = { ...readPhase.current.seen, ...stored };
+      }
       const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
       for (const k of moved) {
         // A read showing the value a push told of keeps the push's sender.
@@ -178,8 +245,11 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const mergeFresh = useCallback(
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
+      saveReads.current += 1;
+      readPhase.current = { pushed: false, seen: {} };
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
+      readPhase.current = null;
       warnNotSaved(clashes.map(label), nameOf(clashes[0]));
       return null;
     },
@@ -203,7 +273,10 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const checkPutBack = useCallback(
     async (going: SaveOut<F>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void): Promise<PutBack[]> => {
-      if (Object.keys(going.seen).length === 0) return [];
+      if (!going.pushed && Object.keys(going.seen).length === 0) return [];
+      const kept = ended.current;
+      kept.set(going.id, { going, putBack: putBackFn });
+      for (const id of [...kept.keys()].slice(0, -4)) kept.delete(id);
       let after: Partial<F>;
       try {
         after = await read();
@@ -211,20 +284,14 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
         AppLogger.warn("[Form] the read after a save failed; what another administrator saved meanwhile is not checked:", err);
         return [];
       }
-      put(settleSeen(ref.current, going, after));
+      // With what reads sent while it was out showed meanwhile.
+      const settled = { ...(kept.get(going.id)?.going ?? going), after };
+      kept.set(going.id, { going: settled, putBack: putBackFn });
+      put(settleSeen(ref.current, settled, after));
       take(after);
-      const back = putBackBy(going, after);
-      if (back.length === 0) return back;
-      const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
-      const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
-      toast.warning(putBackText(nameOf(back[0].field), back.map((b) => ({ ...b, label: label(b.field) }))), {
-        id: `put-back:${form}`,
-        duration: Infinity,
-        action: { label: PUT_BACK_ACTION, onClick: again },
-      });
-      return back;
+      return tellPutBack(settled, putBackFn);
     },
-    [put, take, step, label, form],
+    [put, take, step, label, form], // eslint-disable-line react-hooks/exhaustive-deps
   );
 
   /**
@@ -233,7 +300,12 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const sendWatched = useCallback(
     async <R>(values: F, changed: Array<keyof F & string>, send: () => Promise<{ result: R; stored?: F }>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void) => {
-      out.current = saveOut(values, changed);
+      // What pushes showed while it read the form, older or newer than its read, it sent over.
+      const phase = readPhase.current;
+      readPhase.current = null;
+      const start = saveOut(values, changed);
+      out.current = phase ? { ...noteSeen(start, phase.seen), pushed: phase.pushed } : start;
+      sentIds.current.push(start.id);
       let answer: { result: R; stored?: F };
       let going: SaveOut<F>;
       try {
@@ -295,7 +367,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       .map(([field, value]) => ({ field, label: label(field), theirs: value, by: nameOf(field) }));
   }, [theirs, state, label]);
 
-  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
+  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, reading, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

@@ -9,13 +9,20 @@ const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b)
 
 /** A save on its way: what it sent, which fields were this user's, and other values seen meanwhile. */
 export interface SaveOut<F extends FormValues> {
+  /** Tells this save from the others of the form. */
+  id: number;
   sent: F;
   changed: readonly string[];
   /** Fields the save did not change whose stored value moved while it was out, with that value. */
   seen: Partial<F>;
+  /** Another user's save was pushed while it was out: the form reads again after its answer. */
+  pushed?: boolean;
+  /** What the read after its answer showed. */
+  after?: Partial<F>;
 }
 
-export const saveOut = <F extends FormValues>(sent: F, changed: readonly string[]): SaveOut<F> => ({ sent, changed, seen: {} });
+let saves = 0;
+export const saveOut = <F extends FormValues>(sent: F, changed: readonly string[]): SaveOut<F> => ({ id: ++saves, sent, changed, seen: {} });
 
 /** A stored copy taken in while the save is out: the fields it did not change that moved. */
 export function noteSeen<F extends FormValues>(out: SaveOut<F>, stored: Partial<F>): SaveOut<F> {

@@ -69,7 +69,7 @@ const OWN_WRITES = {
 
 export function useBackupSettings(results: BackupResults) {
   const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf, OWN_WRITES);
-  const { take, mergeFresh } = edited;
+  const { take, reading, mergeFresh } = edited;
   const form = edited.values;
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
   const [stored, setStored] = useState<Stored>(NOTHING_STORED);
@@ -129,10 +129,11 @@ export function useBackupSettings(results: BackupResults) {
   const readAgain = (by?: Who) => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
+    const mark = reading();
     ServerApi.getBackupSettings()
       .then((s) => {
         if (!s || !alive.current || ticket !== keyRead.current) return;
-        take(formFromSettings(s), by);
+        take(formFromSettings(s), by, mark);
         setStored(storedOf(s));
       })
       .catch((err) => AppLogger.error("Failed to load backup settings:", err));

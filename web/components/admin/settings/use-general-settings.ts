@@ -57,7 +57,7 @@ const OWN_WRITES = {
 export function useGeneralSettings() {
   const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf, OWN_WRITES);
   const [saving, setSaving] = useState(false);
-  const { take } = form;
+  const { take, reading } = form;
 
   const readOne = (key: keyof General) => async (current: () => boolean) => {
     const stored = await readSetting(key);
@@ -75,8 +75,9 @@ export function useGeneralSettings() {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.client_id === CLIENT_ID || (d?.key !== SALES_CASH_KEY && d?.key !== DATE_FORMAT_KEY)) return;
       const by = () => changedBy(d.client_id);
+      const mark = reading();
       readSetting(d.key)
-        .then((stored) => alive && take(stored, by))
+        .then((stored) => alive && take(stored, by, mark))
         .catch((err) => AppLogger.error("Failed to load settings:", err));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
@@ -84,7 +85,7 @@ export function useGeneralSettings() {
       alive = false;
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
-  }, [take]);
+  }, [take, reading]);
   // A save of this page's whose answer did not come, settled done (late, or after a later save):
   // the value is this user's own, never another administrator's; the read that follows shows it.
   const { own } = form;

@@ -48,7 +48,7 @@ export function useTallySettings() {
   const [sync, setSync] = useState<TallySyncStatus | null>(null);
   const alive = useRef(true);
   const pushRead = useRef(0);
-  const { take } = form;
+  const { take, reading } = form;
 
   const read = useRead(async (current) => {
     // The settings wait for the sync status: another window's save pushed meanwhile has them read
@@ -78,8 +78,9 @@ export function useTallySettings() {
   // Another window's change of the Tally settings: read them again; only the newest read answers.
   const readAgain = (by?: Who) => {
     const ticket = ++pushRead.current;
+    const mark = reading();
     readForm()
-      .then((s) => alive.current && ticket === pushRead.current && take(s, by))
+      .then((s) => alive.current && ticket === pushRead.current && take(s, by, mark))
       .catch(() => {});
   };
   // Followed from the start: a change pushed while the first read is still out (its settings
