@@ -5,9 +5,12 @@ import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, notSavedText, openForm, settleSeen, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
-import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, sentByOwnWindow, type OwnWrites, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, type OwnWrites, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { SaveWatch, type ReadMark } from "@/lib/admin/save-watch";
 import { AppLogger } from "@/lib/logger";
-import { isWriteUnknown, otherWindowSent } from "@/lib/server-api";
+import { isWriteUnknown } from "@/lib/server-api";
+
+import { useWhoSaved, type Who } from "./use-who-saved";
 
 export type { FieldProps };
 
@@ -33,18 +36,7 @@ export const NOTHING_CHANGED = "Nothing was changed, so nothing was saved";
 
 export type Submitted<R> = { kind: "sent"; result: R; putBack: PutBack[] } | { kind: "held" } | { kind: "unchanged" };
 
-/** Who saved the form meanwhile, as the notes name them. */
-const ANOTHER = "another administrator";
-const OTHER_WINDOW = "your other window";
-/** Names who saved a field, asked when a note is made. */
-export type Who = () => string;
-/** A read for a push, as it went out: the save out then, if one was, and how many saves had read and gone. */
-export interface ReadMark {
-  during: number | null;
-  reads: number;
-  sent: number;
-}
-const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+export type { ReadMark, Who };
 export { requestOf, type OwnWrites } from "@/lib/admin/overwrites";
 
 export interface Submit<F, R> {
@@ -71,36 +63,11 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
-  // Who saved each field whose stored value moved, and that value: the push's sender where a push
-  // told of it, asked when the note is made (the other window's note of its write may reach this
-  // window's storage after its push); else, for a value only a read showed, this user's other
-  // window where it sent that value, another administrator where not.
-  const whose = useRef<Record<string, { by?: Who; value: unknown }>>({});
-  const ownsRef = useRef(ownWrites);
-  ownsRef.current = ownWrites;
-  const sentHere = (field: string, value: unknown) => !!ownsRef.current && sentByOwnWindow(ownsRef.current, otherWindowSent, field, value);
-  const nameOf = (field: string | undefined): string => {
-    const w = field === undefined ? undefined : whose.current[field];
-    if (!w) return ANOTHER;
-    return w.by?.() ?? (sentHere(field!, w.value) ? OTHER_WINDOW : ANOTHER);
-  };
-  // Who saved `value` of a field: a later read may have shown the field otherwise since.
-  const nameFor = (field: string, value: unknown): string => {
-    const w = whose.current[field];
-    return w && same(w.value, value) ? nameOf(field) : sentHere(field, value) ? OTHER_WINDOW : ANOTHER;
-  };
+  const { nameOf, nameFor, note } = useWhoSaved(ownWrites);
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
-  // The save on its way, and what other users' saves showed meanwhile.
-  const out = useRef<SaveOut<F> | null>(null);
-  // The saves answered lately that another user's save was seen or pushed during, by id, with
-  // their one press to put back: a read sent while one was out may answer after it.
-  const ended = useRef(new Map<number, { going: SaveOut<F>; putBack?: (theirs: Partial<F>) => void }>());
-  // The saves that read the form just before they went; the ids of those that went.
-  const saveReads = useRef(0);
-  const sentIds = useRef<number[]>([]);
-  // A save reading the form before it goes: pushes meanwhile, and what their reads showed.
-  const readPhase = useRef<{ pushed: boolean; seen: Partial<F> } | null>(null);
+  // The saves on their way and answered lately, and the reads for pushes that went with them.
+  const watch = useRef(new SaveWatch<F>()).current;
 
   const put = useCallback((next: FormState<F>) => {
     ref.current = next;
@@ -178,48 +145,31 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   };
 
   /** As a read for a push goes out: a push while a save is out has it read again after its answer. */
-  const reading = useCallback((): ReadMark => {
-    if (out.current) out.current = { ...out.current, pushed: true };
-    else if (readPhase.current) readPhase.current.pushed = true;
-    return { during: out.current?.id ?? null, reads: saveReads.current, sent: sentIds.current.length };
-  }, []);
+  const reading = useCallback((): ReadMark => watch.reading(), [watch]);
 
   // A copy read for a push that answers after the save it went with (out, or reading before it
   // went): checked against that save, once the read after its answer showed what the server holds.
   const checkLate = (id: number, stored: Partial<F>, by?: Who) => {
-    const done = ended.current.get(id);
+    const done = watch.kept(id);
     if (!done) return;
     const going = noteSeen(done.going, stored);
-    for (const k of Object.keys(going.seen)) if (!(k in done.going.seen)) whose.current[k] = { by, value: going.seen[k] };
-    ended.current.set(id, { ...done, going });
+    for (const k of Object.keys(going.seen)) if (!(k in done.going.seen)) note(k, going.seen[k], by);
+    watch.keep({ ...done, going });
     tellPutBack(going, done.putBack);
   };
 
   /**
    * Takes a stored copy in; answers the fields where another administrator's change met this user's.
-   * A copy read for a push (`mark`) may be older than a save that went since: one a save's own
-   * read followed is dropped; one that went with a save (out, or reading before it went) and
-   * answers after it is not shown (the read after the save's answer shows what the server holds),
-   * and what it shows of another user's is checked against that save.
+   * A copy read for a push (`mark`) may be older than a save that went since (see SaveWatch).
    */
   const take = useCallback(
     (stored: Partial<F>, by?: Who, mark?: ReadMark): string[] => {
-      if (mark) {
-        if (mark.reads !== saveReads.current) return [];
-        const save = mark.during ?? sentIds.current[mark.sent];
-        if (save !== undefined && save !== out.current?.id) {
-          checkLate(save, stored, by);
-          return [];
-        }
-        if (save === undefined && readPhase.current) readPhase.current.seen = { ...readPhase.current.seen, ...stored };
-      }
+      const landing = mark ? watch.landing(mark, stored) : { kind: "take" as const };
+      if (landing.kind === "late") checkLate(landing.save, stored, by);
+      if (landing.kind !== "take") return [];
       const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
-      for (const k of moved) {
-        // A read showing the value a push told of keeps the push's sender.
-        const before = whose.current[k];
-        whose.current[k] = { by: by ?? (before && same(before.value, stored[k]) ? before.by : undefined), value: stored[k] };
-      }
-      if (out.current) out.current = noteSeen(out.current, stored);
+      for (const k of moved) note(k, stored[k], by);
+      watch.noteOut(stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
       const who = by?.() ?? nameOf(told[0]);
@@ -245,11 +195,10 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const mergeFresh = useCallback(
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
-      saveReads.current += 1;
-      readPhase.current = { pushed: false, seen: {} };
+      watch.startRead();
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
-      readPhase.current = null;
+      watch.dropRead();
       warnNotSaved(clashes.map(label), nameOf(clashes[0]));
       return null;
     },
@@ -274,9 +223,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
   const checkPutBack = useCallback(
     async (going: SaveOut<F>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void): Promise<PutBack[]> => {
       if (!going.pushed && Object.keys(going.seen).length === 0) return [];
-      const kept = ended.current;
-      kept.set(going.id, { going, putBack: putBackFn });
-      for (const id of [...kept.keys()].slice(0, -4)) kept.delete(id);
+      watch.keep({ going, putBack: putBackFn });
       let after: Partial<F>;
       try {
         after = await read();
@@ -285,8 +232,8 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
         return [];
       }
       // With what reads sent while it was out showed meanwhile.
-      const settled = { ...(kept.get(going.id)?.going ?? going), after };
-      kept.set(going.id, { going: settled, putBack: putBackFn });
+      const settled = { ...(watch.kept(going.id)?.going ?? going), after };
+      watch.keep({ going: settled, putBack: putBackFn });
       put(settleSeen(ref.current, settled, after));
       take(after);
       return tellPutBack(settled, putBackFn);
@@ -300,24 +247,18 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const sendWatched = useCallback(
     async <R>(values: F, changed: Array<keyof F & string>, send: () => Promise<{ result: R; stored?: F }>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void) => {
-      // What pushes showed while it read the form, older or newer than its read, it sent over.
-      const phase = readPhase.current;
-      readPhase.current = null;
-      const start = saveOut(values, changed);
-      out.current = phase ? { ...noteSeen(start, phase.seen), pushed: phase.pushed } : start;
-      sentIds.current.push(start.id);
+      watch.start(values, changed);
       let answer: { result: R; stored?: F };
       let going: SaveOut<F>;
       try {
         answer = await send();
       } finally {
-        going = out.current ?? saveOut(values, changed);
-        out.current = null;
+        going = watch.finish(values, changed);
       }
       saved(values, answer.stored ?? values);
       return { result: answer.result, putBack: await checkPutBack(going, read, putBackFn) };
     },
-    [saved, checkPutBack],
+    [saved, checkPutBack, watch],
   );
 
   /**
