@@ -11,6 +11,7 @@ import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { historyFieldOf } from "@/lib/records/history-entries";
 import type { MaskedDateStatus } from "@/lib/records/inline";
+import { listValue } from "@/lib/records/list-values";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
 import { onOtherWindowNote, otherWindowValue, ownStoredValue, writeUnknown } from "@/lib/writes/own-writes";
 
@@ -108,7 +109,7 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
   // page's own value, but is kept from anyone else's until the user saves again; else saving is
   // theirs to do.
   const tellStoredMoved = (fields: readonly string[], stored: RowValues, fresh: TableRecord, typed: boolean, by: "another" | "page" | "window" = "another", id?: string | number) => {
-    const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
+    const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(f, stored[f])}`).join("; ");
     const own = by === "page";
     const goes = row.sendsItself();
     const keptFrom = goes && !own && writeUnknown(kind.kind, fresh.id);
@@ -167,9 +168,12 @@ export function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: 
 
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-// A value as a user reads it: a day as dd/MM/yyyy, nothing as "empty".
-function shownValue(v: unknown): string {
+// A value as a user reads it: an amount or a date as its column shows it, another day as
+// dd/MM/yyyy, nothing as "empty".
+function shownValue(field: string, v: unknown): string {
   if (v === null || v === undefined || v === "") return "empty";
+  const listed = listValue(field, v);
+  if (listed !== null) return listed;
   const day = typeof v === "string" ? ISO_DAY.exec(v) : null;
   return day ? `${day[3]}/${day[2]}/${day[1]}` : String(v);
 }

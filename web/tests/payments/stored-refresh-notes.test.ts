@@ -3,6 +3,7 @@
 // will do with what they typed. Its save out with it, or waiting to go after the row's save,
 // sends it over the stored value; a save held behind the record's unanswered write goes over the
 // page's own value but is kept from anyone else's; with no save going, saving is the user's to do.
+// The value is written as the list's column shows it.
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -72,6 +73,6 @@ describe("a change of a typed field reaching the open row", () => {
     // Another user is named once the other window's note had its moment to come.
     act(() => void vi.advanceTimersByTime(1_000));
     const title = { "another user": "Another user changed this record", "this page's own earlier save": "Your earlier save is stored", "the user's other window": "Your other window changed this record" }[by];
-    expect(toasts.warning.mock.calls.map(([t, o]) => [t, (o as { description: string }).description])).toEqual([[`${title}: AMOUNT is now 1350`, said]]);
+    expect(toasts.warning.mock.calls.map(([t, o]) => [t, (o as { description: string }).description])).toEqual([[`${title}: AMOUNT is now 1,350.00`, said]]);
   });
 });

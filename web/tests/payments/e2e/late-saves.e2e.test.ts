@@ -443,7 +443,7 @@ describe("one user in two windows of a payment", () => {
     // The first window's row, still open on its save, names the other window's value as the user's own.
     const theirs = toast(a, OTHER_WINDOW);
     await theirs.waitFor();
-    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now ${aed(1350)}; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
     // The row's own save is out with what it shows: nothing is left for the user to press.
     expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed in this window is being sent, over that value.");
     answer();
@@ -498,7 +498,7 @@ describe("one user in two windows of a payment", () => {
     await expect.poll(() => storedAmount(server, id)).toBe(1350);
     const theirs = toast(a, OTHER_WINDOW);
     await theirs.waitFor({ timeout: 5_000 });
-    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now ${aed(1350)}; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
     expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed is kept: saving it replaces that value.");
     // Not even for a moment another user's.
     expect((await toastsSoFar(a)).filter((t) => t.includes(ANOTHER))).toEqual([]);
