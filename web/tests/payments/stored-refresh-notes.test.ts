@@ -19,6 +19,7 @@ vi.mock("@/lib/writes/own-writes", () => ({
 
 import type { TableRecord } from "@/components/record-table";
 import type { RecordRowKind, RowValues } from "@/components/record-row/types";
+import { tellKept } from "@/components/record-row/row-notes";
 import { useStoredRefresh } from "@/components/record-row/use-stored-refresh";
 
 const kind = { kind: "BANK_PAYMENT", valuesOf: (r?: TableRecord) => ({ amount: r?.amount ?? null }) } as unknown as RecordRowKind;
@@ -74,5 +75,17 @@ describe("a change of a typed field reaching the open row", () => {
     act(() => void vi.advanceTimersByTime(1_000));
     const title = { "another user": "Another user changed this record", "this page's own earlier save": "Your earlier save is stored", "the user's other window": "Your other window changed this record" }[by];
     expect(toasts.warning.mock.calls.map(([t, o]) => [t, (o as { description: string }).description])).toEqual([[`${title}: AMOUNT is now 1,350.00`, said]]);
+  });
+});
+
+// A save held behind the record's unanswered write is not sent over a change of what it would
+// send: said naming who made that change, the user's other window as theirs.
+describe("a held save kept from a change", () => {
+  it.each([
+    [false, "Your waiting save was not sent: another user changed AMOUNT meanwhile", "What you typed is kept in the row: press Enter to save it over their value."],
+    [true, "Your waiting save was not sent: your other window changed AMOUNT meanwhile", "What you typed is kept in the row: press Enter to save it over that value."],
+  ])("by the user's other window: %s", (mine, title, note) => {
+    tellKept(["AMOUNT"], mine);
+    expect(toasts.warning.mock.calls.map(([t, o]) => [t, (o as { description: string }).description])).toEqual([[title, note]]);
   });
 });
