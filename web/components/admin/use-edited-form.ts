@@ -308,7 +308,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       .map(([field, value]) => ({ field, label: label(field), theirs: value, by: nameOf(field) }));
   }, [theirs, state, label]);
 
-  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, reading, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
+  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, reading, whoSaved: nameOf, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

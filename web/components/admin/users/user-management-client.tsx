@@ -210,12 +210,13 @@ export function UserManagementClient() {
     setSending(permissionField(tableId, what));
     const on = !isOn(shown, tableId, what);
     const said = "column" in what ? "Permissions updated" : `Delete permission ${on ? "granted" : "revoked"}`;
-    return saveFields({ [permissionField(tableId, what)]: on }, said, (user) => alreadyDoneText(user, tableId, what, on));
+    return saveFields({ [permissionField(tableId, what)]: on }, said, (user, by) => alreadyDoneText(user, tableId, what, on, by));
   };
 
   // Sets the fields to the values given and saves: `said` on success, `already` when the user
   // stands so already.
-  const saveFields = async (patch: PermissionFields, said: string, already: (user: User) => string) => {
+  // `already` names who made the change (another administrator or the user's other window).
+  const saveFields = async (patch: PermissionFields, said: string, already: (user: User, by: string) => string) => {
     const shown = usersRef.current.find((u) => u.id === selected.current);
     if (!shown || busy.current) return;
     busy.current = true;
@@ -236,7 +237,7 @@ export function UserManagementClient() {
           setUsers(await ServerApi.getUsers());
           return { result: null };
         },
-        unchanged: () => toast.warning(already(user)),
+        unchanged: () => toast.warning(already(user, permissions.whoSaved(Object.keys(patch)[0]))),
         putBack: (theirs) => void saveFields(theirs as PermissionFields, "Permissions put back", () => `${user.name} already has those permissions.`),
       });
       if (done.kind === "sent") toast.success(said);
