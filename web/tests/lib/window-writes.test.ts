@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { landingValues } from '@/lib/writes/late-landing';
-import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, type WindowLanding } from '@/lib/api/window-writes';
+import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, otherWindowSent, type WindowLanding } from '@/lib/api/window-writes';
 
 const LOG_KEY = 'velk:window-writes';
 const SEQ_KEY = 'velk:window-write-seq';
@@ -112,5 +112,17 @@ describe("a late landing's fields", () => {
     ["a field of no column of its own", { request: { importBatchId: 1 } }, { request: { importBatchId: 2 } }, "Import Batch Id 1", "Import Batch Id 2"],
   ])("%s", (_name, early, late, now, laterText) => {
     expect(landingValues({ params: early, later: later(late) as never })).toEqual({ now, later: laterText });
+  });
+});
+
+// A write named as the user's other window's is one of a window open beside this one: a window
+// closed, or this one before it was loaded anew, noted its writes before this one started.
+describe("the other window's writes", () => {
+  it('counts those sent since this window started, not those noted before', () => {
+    localStorage.setItem(LOG_KEY, JSON.stringify([{ client: 'closed-window', seq: 1, things: [THING], command: 'save_app_setting', params: save('31') }]));
+    localStorage.setItem(SEQ_KEY, '1');
+    followWindows(ME);
+    otherSends('45');
+    expect(otherWindowSent([THING])).toEqual([save('45')]);
   });
 });
