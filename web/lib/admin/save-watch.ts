@@ -43,9 +43,10 @@ export class SaveWatch<F extends FormValues> {
 
   /** Where the copy a read for a push (`mark`) answered goes. */
   landing(mark: ReadMark, stored: Partial<F>): Landing {
-    if (mark.reads !== this.reads) return { kind: "drop" };
+    // Checked against the save it went with even when a later save has read the form since.
     const save = mark.during ?? this.sentIds[mark.sent];
     if (save !== undefined && save !== this.out?.id) return { kind: "late", save };
+    if (mark.reads !== this.reads) return { kind: "drop" };
     if (save === undefined && this.phase) this.phase.seen = { ...this.phase.seen, ...stored };
     return { kind: "take" };
   }

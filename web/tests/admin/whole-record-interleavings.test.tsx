@@ -258,3 +258,14 @@ describe.each([tally, backup])("$name: two saves of the form in any order", (for
     );
   });
 });
+
+// Sequences the generator found, kept: a push's read that went while the save read the form,
+// answered only after the user's next save had read it again.
+describe("kept sequences", () => {
+  it.each([
+    { form: tally, by: "another administrator" as By, choices: [0, 3, 0, 0, 0, 0, 3, 3, 1, 9, 0, 0, 0] },
+    { form: tally, by: "your other window" as By, choices: [0, 3, 0, 0, 0, 0, 3, 3, 1, 9, 0, 0, 0] },
+  ])("$form.name, B is $by: $choices", async ({ form, by, choices }) => {
+    await run(form, by, choices);
+  });
+});

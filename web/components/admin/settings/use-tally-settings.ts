@@ -106,7 +106,7 @@ export function useTallySettings() {
     }
     setSaving(true);
     try {
-      pushRead.current += 1;
+      // A push's read that answers after this save went is the form's to place (it may be older).
       const done = await form.submit({
         read: readForm,
         send: async (merged) => {
