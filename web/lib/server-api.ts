@@ -53,7 +53,7 @@ export {
   type ChangedSince,
   type NamedChange,
 } from './api/undo-precondition';
-export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, sentByOtherWindow, type WindowLanding } from './api/write';
+export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, otherWindowSent, sentByOtherWindow, type WindowLanding } from './api/write';
 export { afterWrite } from './api/held-saves';
 export { offline, whenConnected } from './api/when-connected';
 

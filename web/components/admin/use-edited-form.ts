@@ -5,9 +5,12 @@ import { toast } from "sonner";
 
 import { afterSave, editedFields, formStep, notSavedText, openForm, settleSeen, takeStored, type FormEvent, type FormState, type FormValues } from "@/lib/admin/edited-form";
 import { EDITABLE, type FieldProps, type WritingForm } from "@/lib/admin/forms";
-import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, saveOut, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { alreadySentText, noteSeen, PUT_BACK_ACTION, putBackBy, putBackText, type OwnWrites, type PutBack, type SaveOut } from "@/lib/admin/overwrites";
+import { SaveWatch, type ReadMark } from "@/lib/admin/save-watch";
 import { AppLogger } from "@/lib/logger";
 import { isWriteUnknown } from "@/lib/server-api";
+
+import { useWhoSaved, type Who } from "./use-who-saved";
 
 export type { FieldProps };
 
@@ -33,10 +36,8 @@ export const NOTHING_CHANGED = "Nothing was changed, so nothing was saved";
 
 export type Submitted<R> = { kind: "sent"; result: R; putBack: PutBack[] } | { kind: "held" } | { kind: "unchanged" };
 
-/** Who saved the form meanwhile, as the notes name them. */
-const ANOTHER = "another administrator";
-/** Names who saved a field, asked when a note is made. */
-export type Who = () => string;
+export type { ReadMark, Who };
+export { requestOf, type OwnWrites } from "@/lib/admin/overwrites";
 
 export interface Submit<F, R> {
   /** The stored copy read now. */
@@ -58,19 +59,15 @@ export interface Submit<F, R> {
 // changes (or the fresh copy with the changes over it, where the command takes whole records). A
 // field both changed is held once, with the note; the next save sends this user's value. `label`
 // names a field in the note.
-export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string) {
+export function useEditedForm<F extends FormValues>(form: WritingForm, initial: F, label: (field: string) => string, ownWrites?: OwnWrites<F>) {
   const ref = useRef<FormState<F>>(openForm(initial));
   const [state, setState] = useState<FormState<F>>(ref.current);
   const [theirs, setTheirs] = useState<Record<string, unknown>>({});
-  // Who saved each field whose stored value moved: another administrator or this user's other
-  // window, asked when the note is made (the other window's note of its write may reach this
-  // window's storage after its push).
-  const whose = useRef<Record<string, Who>>({});
-  const nameOf = (field: string | undefined): string => (field === undefined ? ANOTHER : (whose.current[field]?.() ?? ANOTHER));
+  const { nameOf, nameFor, note } = useWhoSaved(ownWrites);
   // The values of the fields this form's saves sent last.
   const lastSent = useRef<Partial<F>>({});
-  // The save on its way, and what other users' saves showed meanwhile.
-  const out = useRef<SaveOut<F> | null>(null);
+  // The saves on their way and answered lately, and the reads for pushes that went with them.
+  const watch = useRef(new SaveWatch<F>()).current;
 
   const put = useCallback((next: FormState<F>) => {
     ref.current = next;
@@ -132,12 +129,47 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
     [step],
   );
 
-  /** Takes a stored copy in; answers the fields where another administrator's change met this user's. */
+  // Said when a save put back fields another user saved while it was out, with the one press
+  // that saves their values again.
+  const tellPutBack = (going: SaveOut<F>, putBackFn?: (theirs: Partial<F>) => void): PutBack[] => {
+    const back = going.after ? putBackBy(going, going.after) : [];
+    if (back.length === 0) return back;
+    const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
+    const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
+    toast.warning(putBackText(nameFor(back[0].field, back[0].theirs), back.map((b) => ({ ...b, label: label(b.field) }))), {
+      id: `put-back:${form}`,
+      duration: Infinity,
+      action: { label: PUT_BACK_ACTION, onClick: again },
+    });
+    return back;
+  };
+
+  /** As a read for a push goes out: a push while a save is out has it read again after its answer. */
+  const reading = useCallback((): ReadMark => watch.reading(), [watch]);
+
+  // A copy read for a push that answers after the save it went with (out, or reading before it
+  // went): checked against that save, once the read after its answer showed what the server holds.
+  const checkLate = (id: number, stored: Partial<F>, by?: Who) => {
+    const done = watch.kept(id);
+    if (!done) return;
+    const going = noteSeen(done.going, stored);
+    for (const k of Object.keys(going.seen)) if (!(k in done.going.seen)) note(k, going.seen[k], by);
+    watch.keep({ ...done, going });
+    tellPutBack(going, done.putBack);
+  };
+
+  /**
+   * Takes a stored copy in; answers the fields where another administrator's change met this user's.
+   * A copy read for a push (`mark`) may be older than a save that went since (see SaveWatch).
+   */
   const take = useCallback(
-    (stored: Partial<F>, by?: Who): string[] => {
+    (stored: Partial<F>, by?: Who, mark?: ReadMark): string[] => {
+      const landing = mark ? watch.landing(mark, stored) : { kind: "take" as const };
+      if (landing.kind === "late") checkLate(landing.save, stored, by);
+      if (landing.kind !== "take") return [];
       const moved = Object.keys(stored).filter((k) => JSON.stringify(stored[k]) !== JSON.stringify(ref.current.base[k]));
-      for (const k of moved) whose.current[k] = by ?? whose.current[k] ?? (() => ANOTHER);
-      if (out.current) out.current = noteSeen(out.current, stored);
+      for (const k of moved) note(k, stored[k], by);
+      watch.noteOut(stored);
       const { clashes, told } = step({ type: "push", stored });
       if (clashes.length > 0) setTheirs((t) => ({ ...t, ...Object.fromEntries(clashes.map((k) => [k, stored[k]])) }));
       const who = by?.() ?? nameOf(told[0]);
@@ -163,8 +195,10 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const mergeFresh = useCallback(
     async (read: () => Promise<Partial<F>>): Promise<F | null> => {
+      watch.startRead();
       const clashes = take(await read());
       if (clashes.length === 0) return ref.current.values;
+      watch.dropRead();
       warnNotSaved(clashes.map(label), nameOf(clashes[0]));
       return null;
     },
@@ -188,7 +222,8 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const checkPutBack = useCallback(
     async (going: SaveOut<F>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void): Promise<PutBack[]> => {
-      if (Object.keys(going.seen).length === 0) return [];
+      if (!going.pushed && Object.keys(going.seen).length === 0) return [];
+      watch.keep({ going, putBack: putBackFn });
       let after: Partial<F>;
       try {
         after = await read();
@@ -196,20 +231,14 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
         AppLogger.warn("[Form] the read after a save failed; what another administrator saved meanwhile is not checked:", err);
         return [];
       }
-      put(settleSeen(ref.current, going, after));
+      // With what reads sent while it was out showed meanwhile.
+      const settled = { ...(watch.kept(going.id)?.going ?? going), after };
+      watch.keep({ going: settled, putBack: putBackFn });
+      put(settleSeen(ref.current, settled, after));
       take(after);
-      const back = putBackBy(going, after);
-      if (back.length === 0) return back;
-      const theirs = Object.fromEntries(back.map((b) => [b.field, b.theirs])) as Partial<F>;
-      const again = () => (putBackFn ? putBackFn(theirs) : step({ type: "key", patch: theirs }));
-      toast.warning(putBackText(nameOf(back[0].field), back.map((b) => ({ ...b, label: label(b.field) }))), {
-        id: `put-back:${form}`,
-        duration: Infinity,
-        action: { label: PUT_BACK_ACTION, onClick: again },
-      });
-      return back;
+      return tellPutBack(settled, putBackFn);
     },
-    [put, take, step, label, form],
+    [put, take, step, label, form], // eslint-disable-line react-hooks/exhaustive-deps
   );
 
   /**
@@ -218,19 +247,18 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
    */
   const sendWatched = useCallback(
     async <R>(values: F, changed: Array<keyof F & string>, send: () => Promise<{ result: R; stored?: F }>, read: () => Promise<Partial<F>>, putBackFn?: (theirs: Partial<F>) => void) => {
-      out.current = saveOut(values, changed);
+      watch.start(values, changed);
       let answer: { result: R; stored?: F };
       let going: SaveOut<F>;
       try {
         answer = await send();
       } finally {
-        going = out.current ?? saveOut(values, changed);
-        out.current = null;
+        going = watch.finish(values, changed);
       }
       saved(values, answer.stored ?? values);
       return { result: answer.result, putBack: await checkPutBack(going, read, putBackFn) };
     },
-    [saved, checkPutBack],
+    [saved, checkPutBack, watch],
   );
 
   /**
@@ -280,7 +308,7 @@ export function useEditedForm<F extends FormValues>(form: WritingForm, initial: 
       .map(([field, value]) => ({ field, label: label(field), theirs: value, by: nameOf(field) }));
   }, [theirs, state, label]);
 
-  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
+  return { form, fieldProps, values: state.values, base: state.base, open, edit, update, take, reading, whoSaved: nameOf, own, mergeFresh, submit, sendWatched, saved, edited, clashes };
 }
 
 export type EditedFormHandle<F extends FormValues> = ReturnType<typeof useEditedForm<F>>;

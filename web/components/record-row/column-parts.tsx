@@ -5,20 +5,15 @@ import type { CellContext } from "@tanstack/react-table";
 
 import { NarrationText } from "@/components/narrations/narration-text";
 import type { RecordColumnDef, TableRecord } from "@/components/record-table";
-import { DEFAULT_DATE_FORMAT, isoDateToMasked, parseDateFormat } from "@/lib/format";
-import { dayOf } from "@/lib/records/row";
+import { LIST_DATE_FORMAT, listAmount, listDate } from "@/lib/records/list-values";
 import type { RecordKind } from "@/lib/server-api";
 
-const AED = new Intl.NumberFormat("en-AE", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-export const LIST_DATE_FORMAT = parseDateFormat(DEFAULT_DATE_FORMAT);
+export { LIST_DATE_FORMAT };
 
 type Cell = Pick<CellContext<TableRecord, unknown>, "getValue">;
 
 /** A stored date as the list shows it (dd/MM/yy), empty when none. */
-export const dateCell = ({ getValue }: Cell) => {
-  const day = dayOf(getValue());
-  return day === "" ? "" : isoDateToMasked(day, LIST_DATE_FORMAT);
-};
+export const dateCell = ({ getValue }: Cell) => listDate(getValue());
 
 export function dateColumn<T extends TableRecord>(id: string, header: string, minSize: number): RecordColumnDef<T> {
   return { accessorKey: id, header, minSize, sortingFn: "datetime", meta: { type: "date" }, cell: dateCell };
@@ -42,13 +37,13 @@ export function amountColumn<T extends TableRecord>(missing: (v: unknown) => str
     meta: { type: "number", format: "decimal-separator" },
     cell: ({ getValue }) => {
       const v = getValue();
-      return <span className="block text-right tabular-nums">{typeof v === "number" ? AED.format(v) : missing(v)}</span>;
+      return <span className="block text-right tabular-nums">{typeof v === "number" ? listAmount(v) : missing(v)}</span>;
     },
   };
 }
 
 /** A listed amount that is absent reads as 0.00 (receipts). */
-export const zeroAmount = () => AED.format(0);
+export const zeroAmount = () => listAmount(0);
 
 export function paymentTypeColumn<T extends TableRecord>(minSize: number): RecordColumnDef<T> {
   return {

@@ -15,6 +15,7 @@ export const NOT_SAVED = "Not saved";
 export const NOT_SAVED_YET = "Not saved yet";
 export const KEPT = "Your waiting save was not sent";
 const KEPT_NOTE = "What you typed is kept in the row: press Enter to save it over their value.";
+const KEPT_OWN_NOTE = "What you typed is kept in the row: press Enter to save it over that value.";
 export const NOT_SHOWN = "its column is not shown to you";
 
 /** A save waits behind an earlier write of the record; one note per row (`id`). */
@@ -24,8 +25,9 @@ export const tellHeld = (id: string) => toast.info(HELD_SAVE, { id, description:
 export const tellOffline = (id: string, label: string) =>
   toast.warning(NOT_SAVED_YET, { id, description: `${label} is not saved yet: the connection is down. It is sent once the connection is back.`, duration: Infinity });
 
-/** A held save not sent: another user changed what it would send meanwhile. */
-export const tellKept = (labels: readonly string[]) => toast.warning(`${KEPT}: another user changed ${labels.join(", ")} meanwhile`, { description: KEPT_NOTE, duration: 10_000 });
+/** A held save not sent: another user (or the user's other window, `mine`) changed what it would send meanwhile. */
+export const tellKept = (labels: readonly string[], mine = false) =>
+  toast.warning(`${KEPT}: ${mine ? "your other window" : "another user"} changed ${labels.join(", ")} meanwhile`, { description: mine ? KEPT_OWN_NOTE : KEPT_NOTE, duration: 10_000 });
 
 /** A new row taken away before it was created. */
 export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });

@@ -16,7 +16,7 @@ import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownA
 import * as ServerApi from "@/lib/server-api";
 import { afterWrite, isWriteBusy, isWriteRefused, isWriteUnknown, offline, whenConnected, writeState } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
-import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
+import { otherWindowValue, recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -491,7 +491,7 @@ export function useRecordRow(
         if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
         return;
       case "kept":
-        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)));
+        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)), !!record.current && effect.fields.every((f) => otherWindowValue(kind.kind, record.current!, f)));
         return;
       case "hold":
       case "tell":

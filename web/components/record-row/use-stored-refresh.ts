@@ -3,7 +3,7 @@
 // not touched takes the stored value (the other's change shows, and is not sent back); one the
 // user changed, or is typing in (the focused box they typed in, even back to the stored text, or
 // a date box whose text is not yet a date), keeps what they have, and they are told that the
-// stored value moved and that saving replaces it.
+// stored value moved and what the row does with what they typed.
 import { useEffect, type RefObject } from "react";
 import { toast } from "sonner";
 
@@ -11,8 +11,9 @@ import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { historyFieldOf } from "@/lib/records/history-entries";
 import type { MaskedDateStatus } from "@/lib/records/inline";
+import { listValue } from "@/lib/records/list-values";
 import { isOlderState, takeStoredValues, type RowEffect } from "@/lib/records/row";
-import { onOtherWindowNote, otherWindowValue, ownStoredValue } from "@/lib/writes/own-writes";
+import { onOtherWindowNote, otherWindowValue, ownStoredValue, writeUnknown } from "@/lib/writes/own-writes";
 
 import type { RecordRowKind, RowValues } from "./types";
 
@@ -73,8 +74,8 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     const inOther = tell.filter((f) => !own.includes(f) && otherWindowValue(kind.kind, fresh, f));
     const others = tell.filter((f) => !own.includes(f) && !inOther.includes(f));
     if (others.length > 0) tellOthers(others, stored, fresh, others.some((f) => !held.has(f)));
-    if (inOther.length > 0) tellStoredMoved(inOther, stored, inOther.some((f) => !held.has(f)), "window");
-    if (own.length > 0) tellStoredMoved(own, stored, own.some((f) => !held.has(f)), "page");
+    if (inOther.length > 0) tellStoredMoved(inOther, stored, fresh, inOther.some((f) => !held.has(f)), "window");
+    if (own.length > 0) tellStoredMoved(own, stored, fresh, own.some((f) => !held.has(f)), "page");
     let next = taken.values;
     // A field typed in keeps what was typed over the other's value: its base moves to theirs, so
     // a save sends it even when it is what the row opened with. A box held keeps its base: it
@@ -102,13 +103,18 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     row.setValues(next);
   }, [fresh]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Another user stored a field this user is changing: what they type stays, and they know that
-  // saving it replaces the other's value.
-  const tellStoredMoved = (fields: readonly string[], stored: RowValues, typed: boolean, by: "another" | "page" | "window" = "another", id?: string | number) => {
-    const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(stored[f])}`).join("; ");
+  // Another user stored a field this user is changing: what they type stays, and they are told
+  // what the row does with it. A save out with it, or waiting to go after the row's save, sends
+  // it over the stored value; a save held behind the record's unanswered write goes over this
+  // page's own value, but is kept from anyone else's until the user saves again; else saving is
+  // theirs to do.
+  const tellStoredMoved = (fields: readonly string[], stored: RowValues, fresh: TableRecord, typed: boolean, by: "another" | "page" | "window" = "another", id?: string | number) => {
+    const named = fields.map((f) => `${labelOf(row.columns(), f)} is now ${shownValue(f, stored[f])}`).join("; ");
     const own = by === "page";
-    const windowNote = by === "window" ? (row.sendsItself() ? WINDOW_SENDING_NOTE : OWN_STORED_NOTE) : STORED_MOVED_NOTE;
-    const note = typed ? (own ? (row.sendsHeld() ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : windowNote) : STORED_HELD_NOTE;
+    const goes = row.sendsItself();
+    const keptFrom = goes && !own && writeUnknown(kind.kind, fresh.id);
+    const theirNote = by === "window" ? [WINDOW_SENDING_NOTE, WINDOW_KEPT_NOTE, OWN_STORED_NOTE] : [SENDING_NOTE, KEPT_NOTE, STORED_MOVED_NOTE];
+    const note = !typed ? STORED_HELD_NOTE : own ? (goes ? OWN_SENDING_NOTE : OWN_STORED_NOTE) : theirNote[keptFrom ? 1 : goes ? 0 : 2];
     const title = own ? OWN_STORED : by === "window" ? OTHER_WINDOW : STORED_MOVED;
     return toast.warning(`${title}: ${named}`, { id, description: note, duration: TOLD_MS });
   };
@@ -123,12 +129,12 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
       const theirs = rest.filter((f) => otherWindowValue(kind.kind, fresh, f));
       if (theirs.length === 0) return;
       rest = rest.filter((f) => !theirs.includes(f));
-      tellStoredMoved(theirs, stored, typed, "window", told);
-      if (told !== undefined && rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+      tellStoredMoved(theirs, stored, fresh, typed, "window", told);
+      if (told !== undefined && rest.length > 0) told = tellStoredMoved(rest, stored, fresh, typed);
       if (rest.length === 0) stop();
     });
     setTimeout(() => {
-      if (rest.length > 0) told = tellStoredMoved(rest, stored, typed);
+      if (rest.length > 0) told = tellStoredMoved(rest, stored, fresh, typed);
     }, NOTE_WAIT_MS);
     setTimeout(stop, TOLD_MS);
   };
@@ -140,10 +146,15 @@ const NOTE_WAIT_MS = 400;
 
 const STORED_MOVED = "Another user changed this record";
 const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
+// The row's save is out with what it shows, or goes once the one before it is answered.
+export const SENDING_NOTE = "What you typed is being sent now, over their value.";
+// The row's save waits behind its unanswered write, and does not go over another's change unasked.
+export const KEPT_NOTE = "What you typed is kept in the row; your waiting save will not send it over their value. Press Enter to save it.";
+export const WINDOW_KEPT_NOTE = "What you typed is kept in the row; your waiting save will not send it over that value. Press Enter to save it.";
 const OWN_STORED = "Your earlier save is stored";
 export const OTHER_WINDOW = "Your other window changed this record";
 const OWN_STORED_NOTE = "What you typed is kept: saving it replaces that value.";
-// The row's save held behind that write goes out by itself now: nothing is left for the user to do.
+// The row's save (held behind that write, or out) goes by itself: nothing is left for the user to do.
 export const OWN_SENDING_NOTE = "What you typed after it is being sent now, over that value.";
 // The row's save is out with what it shows, or goes once the one before it is answered.
 export const WINDOW_SENDING_NOTE = "What you typed in this window is being sent, over that value.";
@@ -157,9 +168,12 @@ export function labelOf(columns: InlineRowProps<TableRecord>["columns"], field: 
 
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-// A value as a user reads it: a day as dd/MM/yyyy, nothing as "empty".
-function shownValue(v: unknown): string {
+// A value as a user reads it: an amount or a date as its column shows it, another day as
+// dd/MM/yyyy, nothing as "empty".
+function shownValue(field: string, v: unknown): string {
   if (v === null || v === undefined || v === "") return "empty";
+  const listed = listValue(field, v);
+  if (listed !== null) return listed;
   const day = typeof v === "string" ? ISO_DAY.exec(v) : null;
   return day ? `${day[3]}/${day[2]}/${day[1]}` : String(v);
 }

@@ -9,13 +9,20 @@ const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b)
 
 /** A save on its way: what it sent, which fields were this user's, and other values seen meanwhile. */
 export interface SaveOut<F extends FormValues> {
+  /** Tells this save from the others of the form. */
+  id: number;
   sent: F;
   changed: readonly string[];
   /** Fields the save did not change whose stored value moved while it was out, with that value. */
   seen: Partial<F>;
+  /** Another user's save was pushed while it was out: the form reads again after its answer. */
+  pushed?: boolean;
+  /** What the read after its answer showed. */
+  after?: Partial<F>;
 }
 
-export const saveOut = <F extends FormValues>(sent: F, changed: readonly string[]): SaveOut<F> => ({ sent, changed, seen: {} });
+let saves = 0;
+export const saveOut = <F extends FormValues>(sent: F, changed: readonly string[]): SaveOut<F> => ({ id: ++saves, sent, changed, seen: {} });
 
 /** A stored copy taken in while the save is out: the fields it did not change that moved. */
 export function noteSeen<F extends FormValues>(out: SaveOut<F>, stored: Partial<F>): SaveOut<F> {
@@ -64,4 +71,27 @@ export function putBackText(by: string, items: ReadonlyArray<{ label: string; th
 export function alreadySentText(items: ReadonlyArray<{ label: string; value: unknown }>): string {
   const each = items.map((i) => `${i.label} “${shownValue(i.value)}”`).join(", ");
   return `Already sent: ${each} went out with your earlier save, and the server holds it. Nothing more was sent.`;
+}
+
+/**
+ * How a form knows its own user's writes from their other window: the things its saves write, and
+ * the form's values a write's parameters carry (null where they are not this form's).
+ */
+export interface OwnWrites<F> {
+  things: () => readonly string[];
+  formOf: (params: unknown) => Partial<F> | null;
+}
+
+/** The `request` a write's parameters carry, as most forms' commands take it. */
+export const requestOf = (params: unknown): Record<string, unknown> | null => {
+  const r = params !== null && typeof params === "object" ? (params as { request?: unknown }).request : null;
+  return r !== null && typeof r === "object" && !Array.isArray(r) ? (r as Record<string, unknown>) : null;
+};
+
+/** Whether a write of the other window (`sent` answers their parameters) set `field` to `value`. */
+export function sentByOwnWindow<F>(own: OwnWrites<F>, sent: (things: readonly string[]) => unknown[], field: string, value: unknown): boolean {
+  return sent(own.things()).some((p) => {
+    const values = own.formOf(p) as Record<string, unknown> | null;
+    return values !== null && field in values && same(values[field], value);
+  });
 }

@@ -69,13 +69,13 @@ export function isOn(user: User, tableId: string, change: PermissionChange): boo
 }
 
 /** Said when another administrator already made the change this one asked for. */
-export function alreadyDoneText(user: User, tableId: string, change: PermissionChange, on: boolean): string {
+export function alreadyDoneText(user: User, tableId: string, change: PermissionChange, on: boolean, by = "another administrator"): string {
   const table = TABLE_CATALOGUE[tableId];
   const what =
     "column" in change
       ? `${on ? "shown" : "hidden"} the column ${table?.columns.find((c) => c.id === change.column)?.label ?? change.column}`
       : `${on ? "granted" : "revoked"} the delete right`;
-  return `Another administrator has already ${what} on ${table?.name ?? tableId} for ${user.name}.`;
+  return `${by.charAt(0).toUpperCase()}${by.slice(1)} has already ${what} on ${table?.name ?? tableId} for ${user.name}.`;
 }
 
 // Keeps digits only, at most four.

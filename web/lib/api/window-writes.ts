@@ -76,6 +76,17 @@ export function sentByOtherWindow(key: string, field: string, stored: Record<str
   });
 }
 
+// The order number of the last write noted before this window started following the others:
+// what a window closed or loaded anew before it wrote is not a window open beside this one.
+let startedAt = 0;
+
+/** What the other window's writes of any of `things`, sent since this window started, carried, oldest first (those kept). */
+export function otherWindowSent(things: readonly string[]): unknown[] {
+  return readLog()
+    .filter((w) => w.client !== client && w.seq > startedAt && w.params !== null && w.things.some((t) => things.includes(t)))
+    .map((w) => w.params);
+}
+
 /** Who made a change pushed with `clientId`, as the notes name them. */
 export const changedBy = (clientId: unknown, another = 'another administrator'): string => (isOtherWindow(clientId) ? 'your other window' : another);
 
@@ -215,6 +226,7 @@ function onStorage(e: StorageEvent): void {
 /** Starts following the other windows, as this window (`clientId`). */
 export function followWindows(clientId: string): void {
   client = clientId;
+  startedAt = Number(storage()?.getItem(SEQ_KEY) ?? 0) || 0;
   // What was answered before this window opened is no news to it.
   for (const w of readLog()) if (w.answered !== undefined) heard.add(`${w.client}:${w.seq}`);
   if (typeof window !== 'undefined') window.addEventListener('storage', onStorage);

@@ -21,7 +21,7 @@ import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
 
 export { COMMAND_ACCESS, isWriteCommand, type Access } from './command-access';
-export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, sentByOtherWindow, type LateLanding, type WindowLanding } from './window-writes';
+export { changedBy, isOtherWindow, onOtherWindowNote, onWindowLanding, otherWindowSent, sentByOtherWindow, type LateLanding, type WindowLanding } from './window-writes';
 
 export const UNDO_REDO_KEY = 'undo-redo';
 
@@ -161,7 +161,13 @@ interface Sent {
   unanswered?: boolean;
   /** What the server answered that it stored. */
   answer?: unknown;
+  /** The server refused it after all. */
+  refused?: boolean;
+  /** When it was known stored, in the order of the page's writes known stored. */
+  storedAt?: number;
 }
+let storedOrder = 0;
+const knownStored = (w: Sent) => void (w.storedAt ??= ++storedOrder);
 
 let nextSeq = 1;
 // The writes sent lately, newest last: a write that lands late is told apart from a later one of the same thing.
@@ -224,8 +230,12 @@ export function sentByThisPage(key: string, field: string, stored: Record<string
   const things = thingsOfKey(key);
   const out = (w: Sent) => [...held.values()].some((h) => h.seq === w.seq && h.state === 'sending');
   const echoed = (w: Sent) => isRec(w.answer) && w.answer.updatedAt !== undefined && w.answer.updatedAt === stored.updatedAt;
+  // Refused, it stored nothing; known stored before a later write of the page's of the same thing
+  // was, that one replaced it: a value like its own is another's now.
+  const replaced = (w: Sent) =>
+    w.storedAt !== undefined && recent.some((x) => x.seq > w.seq && x.storedAt !== undefined && x.storedAt > w.storedAt! && x.things.some((t) => w.things.includes(t)));
   return recent.some((w) => {
-    if (!w.things.some((t) => things.includes(t)) || !(unanswered(w) || out(w) || echoed(w)) || !isRec(w.params)) return false;
+    if (!w.things.some((t) => things.includes(t)) || w.refused || replaced(w) || !(unanswered(w) || out(w) || echoed(w)) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && holds(stored, { [field]: request[field] });
   });
@@ -509,11 +519,14 @@ export async function runWrite<K extends CommandName>(
     entry.state = 'unknown';
     entry.settled = settled;
     sent.unanswered = true;
+    void settled.then((s) => (s.kind === 'refused' ? (sent.refused = true) : s.kind === 'done' && knownStored(sent)));
     changed();
     const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true, checked?.told ?? null);
     entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {
+      if (late.kind === 'refused' || (late.kind === 'answered' && refusalIn(late.result))) sent.refused = true;
+      else if (late.kind === 'answered') knownStored(sent);
       // Let go of, it is heard as such (a later write of the same key may be held now).
       if (held.get(key) !== entry) return;
       if (late.kind === 'answered') {
@@ -535,6 +548,7 @@ export async function runWrite<K extends CommandName>(
   held.delete(key);
   changed();
   if (refused) throw refused;
+  knownStored(sent);
   noteAnswered(logged);
   if (elsewhere) throw new UndoElsewhereError(result, elsewhere);
   return result;

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 
 import { SETTING_LABELS } from "@/lib/admin/general-settings";
 import { detailLabel } from "@/lib/reconciliation/record-fields";
+import { listValue } from "@/lib/records/list-values";
 import { formatError, onLateLanding, onWindowLanding, type LateLanding, type WindowLanding } from "@/lib/server-api";
 
 export const EARLIER_LANDED = "An earlier save reached the server after your later one";
@@ -12,7 +13,9 @@ export const SAVE_LATER_AGAIN = "Save the later one again";
 
 type Rec = Record<string, unknown>;
 const isRec = (v: unknown): v is Rec => v !== null && typeof v === "object" && !Array.isArray(v);
-const shown = (v: unknown) => (v === null || v === undefined || v === "" ? "nothing" : typeof v === "object" ? JSON.stringify(v) : String(v));
+// A value as the page shows it: a record's amount or date as its column writes it.
+const shown = (key: string, v: unknown) =>
+  v === null || v === undefined || v === "" ? "nothing" : (listValue(key, v) ?? (typeof v === "object" ? JSON.stringify(v) : String(v)));
 
 // A field as the user reads it: the setting's label on its page, or the record column's label.
 const labelOf = (key: string) => SETTING_LABELS[key] ?? detailLabel(key);
@@ -32,8 +35,8 @@ export function landingValues(landing: Pick<LateLanding, "params" | "later">): {
   const differ = Object.keys(early).filter((k) => k in late && JSON.stringify(early[k]) !== JSON.stringify(late[k]));
   const fields = differ.length > 0 ? differ : Object.keys(early);
   return {
-    now: fields.map((k) => `${labelOf(k)} ${shown(early[k])}`).join(", "),
-    later: fields.map((k) => `${labelOf(k)} ${shown(late[k])}`).join(", "),
+    now: fields.map((k) => `${labelOf(k)} ${shown(k, early[k])}`).join(", "),
+    later: fields.map((k) => `${labelOf(k)} ${shown(k, late[k])}`).join(", "),
   };
 }
 

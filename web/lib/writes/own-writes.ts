@@ -2,7 +2,7 @@
 // stored value one of them set is the user's own, however it arrived (its echo, a read after a
 // drop); and a save the row holds behind an unknown one is known to the write path, which then
 // never says the page shows what that write stored.
-import { sentByOtherWindow, sentByThisPage, waitsBehind, writeKey, type RecordKind } from "@/lib/server-api";
+import { sentByOtherWindow, sentByThisPage, waitsBehind, writeKey, writeState, type RecordKind } from "@/lib/server-api";
 
 const UPDATES = { BANK_PAYMENT: "update_bank_payment", BANK_RECEIPT: "update_bank_receipt", BANK_DEPOSIT: "update_bank_daily_deposit" } as const;
 
@@ -15,6 +15,9 @@ export const ownStoredValue = (kind: RecordKind, record: { id: unknown } & Recor
 
 /** A save of the record waits in its open row for the record's unknown write to settle. */
 export const saveWaitsBehind = (kind: RecordKind, id: unknown): void => waitsBehind(recordWriteKey(kind, id));
+
+/** Whether the record's last write got no answer yet: a save of its row waits behind it. */
+export const writeUnknown = (kind: RecordKind, id: unknown): boolean => writeState(recordWriteKey(kind, id)) === "unknown";
 
 /** Whether the value `record` holds for `field` is one this user's other window set: theirs, never another user's. */
 export const otherWindowValue = (kind: RecordKind, record: { id: unknown } & Record<string, unknown>, field: string): boolean =>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  alreadyDoneText,
   catalogueColumnIds,
   newUserProblem,
   NEW_USER_MESSAGE,
@@ -153,5 +154,16 @@ describe("permissions as the fields of an edited form", () => {
     expect(fields[permissionField("bank-receipts", { column: "pvNo" })]).toBeUndefined();
     expect(fields[permissionField("bank-receipts", { toggleDelete: true })]).toBe(false);
     expect(fields[permissionField("bank-payments", { toggleDelete: true })]).toBe(true);
+  });
+});
+
+// A change found already made names who made it: the user's own other window as theirs.
+describe("a change already made", () => {
+  it.each([
+    [undefined, "Another administrator has already revoked the delete right on Bank Receipts for Clerk."],
+    ["another administrator", "Another administrator has already revoked the delete right on Bank Receipts for Clerk."],
+    ["your other window", "Your other window has already revoked the delete right on Bank Receipts for Clerk."],
+  ])("by %s", (by, said) => {
+    expect(alreadyDoneText(user(), "bank-receipts", { toggleDelete: true }, false, by)).toBe(said);
   });
 });

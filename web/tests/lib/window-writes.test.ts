@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { landingValues } from '@/lib/writes/late-landing';
-import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, type WindowLanding } from '@/lib/api/window-writes';
+import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, otherWindowSent, type WindowLanding } from '@/lib/api/window-writes';
 
 const LOG_KEY = 'velk:window-writes';
 const SEQ_KEY = 'velk:window-write-seq';
@@ -104,9 +104,25 @@ describe("a late landing's fields", () => {
   it.each([
     ["a setting", save("31"), save("45"), "Maximum Days Difference 31", "Maximum Days Difference 45"],
     ["the date format", { key: "dateFormat", request: { value: "dd/MM/yyyy" } }, { key: "dateFormat", request: { value: "yyyy-MM-dd" } }, "Date Format dd/MM/yyyy", "Date Format yyyy-MM-dd"],
-    ["a record's changed fields only", { request: { amount: 1400, narration: "a", bank: "X" } }, { request: { amount: 1350, narration: "b", bank: "X" } }, "Amount 1400, Narration a", "Amount 1350, Narration b"],
+    ["a record's changed fields only", { request: { amount: 1400, narration: "a", bank: "X" } }, { request: { amount: 1350, narration: "b", bank: "X" } }, "Amount 1,400.00, Narration a", "Amount 1,350.00, Narration b"],
+    // Amounts and dates as the list's columns show them, never as stored.
+    ["an amount sent as typed", { request: { amount: "1400.5" } }, { request: { amount: "1350" } }, "Amount 1,400.50", "Amount 1,350.00"],
+    ["dates", { request: { pvDate: "2026-05-01", chequeDate: "2026-05-03T00:00:00Z" } }, { request: { pvDate: "2026-04-30", chequeDate: "2026-05-04" } }, "PV Date 01/05/26, Cheque Date 03/05/26", "PV Date 30/04/26, Cheque Date 04/05/26"],
+    ["a date cleared", { request: { depDate: "2026-05-01" } }, { request: { depDate: null } }, "Deposit Date 01/05/26", "Deposit Date nothing"],
     ["a field of no column of its own", { request: { importBatchId: 1 } }, { request: { importBatchId: 2 } }, "Import Batch Id 1", "Import Batch Id 2"],
   ])("%s", (_name, early, late, now, laterText) => {
     expect(landingValues({ params: early, later: later(late) as never })).toEqual({ now, later: laterText });
+  });
+});
+
+// A write named as the user's other window's is one of a window open beside this one: a window
+// closed, or this one before it was loaded anew, noted its writes before this one started.
+describe("the other window's writes", () => {
+  it('counts those sent since this window started, not those noted before', () => {
+    localStorage.setItem(LOG_KEY, JSON.stringify([{ client: 'closed-window', seq: 1, things: [THING], command: 'save_app_setting', params: save('31') }]));
+    localStorage.setItem(SEQ_KEY, '1');
+    followWindows(ME);
+    otherSends('45');
+    expect(otherWindowSent([THING])).toEqual([save('45')]);
   });
 });

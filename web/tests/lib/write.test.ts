@@ -175,10 +175,20 @@ describe("the page's own writes", () => {
     ['a field its save did not set', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
     ["another record's value", 76, { amount: 1400 }, 72, 'amount', false],
     ['the value an answered save set', 77, { amount: 1400 }, 77, 'amount', false],
+    // Never stored, or replaced since by the page's own later save: the value is another's now.
+    ['the value its unanswered save set, refused after all', 78, { amount: 1400 }, 78, 'amount', false],
+    ['the value its unanswered save set, stored and then replaced by its later save', 79, { amount: 1400 }, 79, 'amount', false],
+    ['the value its unanswered save set, found stored', 80, { amount: 1400 }, 80, 'amount', true],
   ] as const)('%s', async (name, sentTo, stored, id, field, own) => {
     const params = { id: sentTo, request: { amount: 1400 } };
+    const ending = name.endsWith('refused after all') ? 'refused' : name.endsWith('found stored') || name.endsWith('later save') ? 'done' : 'released';
     if (name === 'the value an answered save set') await runWrite('update_bank_payment', params, async () => ({ id: sentTo }) as never);
-    else settleWrite((await unknownWrite(null, 'update_bank_payment', params)).key, { kind: 'released' });
+    else {
+      const first = await unknownWrite(null, 'update_bank_payment', params);
+      settleWrite(first.key, ending === 'refused' ? { kind: 'refused', error: new Error('Amount is locked') } : ending === 'done' ? { kind: 'done', result: { id: sentTo } } : { kind: 'released' });
+      await first.settled;
+    }
+    if (name.endsWith('later save')) await runWrite('update_bank_payment', { id: sentTo, request: { amount: 1350 } }, async () => ({ id: sentTo }) as never);
     expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
   });
 

@@ -25,7 +25,7 @@ import * as ServerApi from "@/lib/server-api";
 import { changedBy } from "@/lib/server-api";
 import { CLIENT_ID } from "@/lib/ws-client";
 
-import { useEditedForm, type Who } from "../use-edited-form";
+import { requestOf, useEditedForm, type Who } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 import type { BackupResults } from "./use-backup-status";
@@ -58,9 +58,18 @@ const labelOf = (field: string) => BACKUP_FIELD_LABELS[field as keyof BackupForm
 // actions. Nothing is written before the stored settings have been read. Each action writes the
 // whole form (the commands take no part of it), so it reads the stored settings first and sends
 // them with this administrator's changes over them: another administrator's saved fields stay.
+// The user's other window's saves of the settings, as this form's values.
+const OWN_WRITES = {
+  things: () => ["backup-settings"],
+  formOf: (params: unknown) => {
+    const r = requestOf(params);
+    return r && formFromSettings(r as unknown as BackupSettings);
+  },
+};
+
 export function useBackupSettings(results: BackupResults) {
-  const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf);
-  const { take, mergeFresh } = edited;
+  const edited = useEditedForm<BackupForm>("backupSettings", newBackupForm(), labelOf, OWN_WRITES);
+  const { take, reading, mergeFresh } = edited;
   const form = edited.values;
   const [secrets, setSecrets] = useState<BackupSecrets>(NO_SECRETS);
   const [stored, setStored] = useState<Stored>(NOTHING_STORED);
@@ -120,10 +129,11 @@ export function useBackupSettings(results: BackupResults) {
   const readAgain = (by?: Who) => {
     if (!read.ready) return read.retry();
     const ticket = ++keyRead.current;
+    const mark = reading();
     ServerApi.getBackupSettings()
       .then((s) => {
         if (!s || !alive.current || ticket !== keyRead.current) return;
-        take(formFromSettings(s), by);
+        take(formFromSettings(s), by, mark);
         setStored(storedOf(s));
       })
       .catch((err) => AppLogger.error("Failed to load backup settings:", err));

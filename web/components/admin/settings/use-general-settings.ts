@@ -22,7 +22,7 @@ import { CLIENT_ID } from "@/lib/ws-client";
 
 import { useReadAgain } from "@/lib/writes/read-again";
 
-import { useEditedForm } from "../use-edited-form";
+import { requestOf, useEditedForm } from "../use-edited-form";
 import { useRead } from "../use-read";
 
 type General = { [SALES_CASH_KEY]: string; [DATE_FORMAT_KEY]: string };
@@ -44,10 +44,20 @@ const readBoth = async (): Promise<Partial<General>> => {
 // values this administrator changed, held once with the note where another administrator saved the
 // same key meanwhile (a push may come late or not at all). Another administrator's saved value
 // (pushed as a setting change) is read again and shown where this one has not changed it.
+// The user's other window's saves of these settings, each under its key, as this form's values.
+const OWN_WRITES = {
+  things: () => [`setting:${SALES_CASH_KEY}`, `setting:${DATE_FORMAT_KEY}`],
+  formOf: (params: unknown): Partial<General> | null => {
+    const key = (params as { key?: unknown } | null)?.key;
+    const value = requestOf(params)?.value;
+    return (key === SALES_CASH_KEY || key === DATE_FORMAT_KEY) && typeof value === "string" ? { [key]: value } : null;
+  },
+};
+
 export function useGeneralSettings() {
-  const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf);
+  const form = useEditedForm<General>("generalSettings", DEFAULTS, labelOf, OWN_WRITES);
   const [saving, setSaving] = useState(false);
-  const { take } = form;
+  const { take, reading } = form;
 
   const readOne = (key: keyof General) => async (current: () => boolean) => {
     const stored = await readSetting(key);
@@ -65,8 +75,9 @@ export function useGeneralSettings() {
       const d = (e as CustomEvent<DataChangedDetail | null>).detail;
       if (d?.client_id === CLIENT_ID || (d?.key !== SALES_CASH_KEY && d?.key !== DATE_FORMAT_KEY)) return;
       const by = () => changedBy(d.client_id);
+      const mark = reading();
       readSetting(d.key)
-        .then((stored) => alive && take(stored, by))
+        .then((stored) => alive && take(stored, by, mark))
         .catch((err) => AppLogger.error("Failed to load settings:", err));
     };
     window.addEventListener(EVENTS.DATA_CHANGED, onChange);
@@ -74,7 +85,7 @@ export function useGeneralSettings() {
       alive = false;
       window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
     };
-  }, [take]);
+  }, [take, reading]);
   // A save of this page's whose answer did not come, settled done (late, or after a later save):
   // the value is this user's own, never another administrator's; the read that follows shows it.
   const { own } = form;

@@ -3,10 +3,11 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
+import { requestOf, useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { toastWriteError } from "@/lib/writes/write-toast";
 import { TALLY_FIELD_LABELS, tallyFormOf, tallyFormToSave, type TallyForm } from "@/lib/admin/tally-settings";
+import type { TallySettings } from "@/lib/server-api";
 import type { TallySyncStatus } from "@/lib/server-api";
 import { EVENTS } from "@/lib/constants";
 import { holdAnswer, takeAlong } from "@/lib/held-answer";
@@ -20,6 +21,14 @@ import { useRead } from "../use-read";
 const EMPTY: TallyForm = { paymentGroups: "", receiptGroups: "", extraLedgers: "", bankNames: [] };
 const labelOf = (field: string) => TALLY_FIELD_LABELS[field] ?? field;
 const readForm = async () => tallyFormOf(await ServerApi.getTallySettings());
+// The user's other window's saves of the settings, as this form's values.
+const OWN_WRITES = {
+  things: () => ["tally-settings"],
+  formOf: (params: unknown) => {
+    const r = requestOf(params);
+    return r && tallyFormOf(r as unknown as TallySettings);
+  },
+};
 // Another window's save of the Tally settings, as pushed.
 const isOthersSave = (detail: unknown) => {
   const d = detail as DataChangedDetail | null;
@@ -32,14 +41,14 @@ const isOthersSave = (detail: unknown) => {
 // sends the stored record read just before it with this administrator's changes over it (the
 // command takes the whole record).
 export function useTallySettings() {
-  const form = useEditedForm<TallyForm>("tallySettings", EMPTY, labelOf);
+  const form = useEditedForm<TallyForm>("tallySettings", EMPTY, labelOf, OWN_WRITES);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [syncing, setSyncing] = useState(false);
   const [sync, setSync] = useState<TallySyncStatus | null>(null);
   const alive = useRef(true);
   const pushRead = useRef(0);
-  const { take } = form;
+  const { take, reading } = form;
 
   const read = useRead(async (current) => {
     // The settings wait for the sync status: another window's save pushed meanwhile has them read
@@ -69,8 +78,9 @@ export function useTallySettings() {
   // Another window's change of the Tally settings: read them again; only the newest read answers.
   const readAgain = (by?: Who) => {
     const ticket = ++pushRead.current;
+    const mark = reading();
     readForm()
-      .then((s) => alive.current && ticket === pushRead.current && take(s, by))
+      .then((s) => alive.current && ticket === pushRead.current && take(s, by, mark))
       .catch(() => {});
   };
   // Followed from the start: a change pushed while the first read is still out (its settings
@@ -96,7 +106,7 @@ export function useTallySettings() {
     }
     setSaving(true);
     try {
-      pushRead.current += 1;
+      // A push's read that answers after this save went is the form's to place (it may be older).
       const done = await form.submit({
         read: readForm,
         send: async (merged) => {

@@ -10,7 +10,7 @@ import { ErrorDisplay } from "@/components/frame/error-display";
 import { useReadAgain } from "@/lib/writes/read-again";
 import { Card, CardHeader, CardTitle } from "@/components/ui/card";
 import { toastWriteError, writeToastId } from "@/lib/writes/write-toast";
-import { useEditedForm, type Who } from "@/components/admin/use-edited-form";
+import { requestOf, useEditedForm, type Who } from "@/components/admin/use-edited-form";
 import {
   alreadyDoneText,
   isOn,
@@ -50,7 +50,15 @@ export function UserManagementClient() {
   const selected = useRef<Id | null>(null);
   selected.current = selectedId;
   // The selected user's permissions as an edited form: every read of the users goes into it.
-  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel);
+  // The user's other window's saves of the shown user's permissions, as this form's values.
+  const permissions = useEditedForm<PermissionFields>("userPermissions", {}, permissionLabel, {
+    things: () => [`user:${String(selected.current)}:permissions`],
+    formOf: (params) => {
+      const r = requestOf(params);
+      const shown = usersRef.current.find((u) => u.id === selected.current);
+      return r && shown && Array.isArray(r.permissions) ? permissionFields({ ...shown, permissions: r.permissions as User["permissions"] }) : null;
+    },
+  });
   const { take } = permissions;
   const shownUser = users.find((u) => u.id === selectedId) ?? null;
   // Who made the change the list was read again for: another administrator or this user's other window.
@@ -202,12 +210,13 @@ export function UserManagementClient() {
     setSending(permissionField(tableId, what));
     const on = !isOn(shown, tableId, what);
     const said = "column" in what ? "Permissions updated" : `Delete permission ${on ? "granted" : "revoked"}`;
-    return saveFields({ [permissionField(tableId, what)]: on }, said, (user) => alreadyDoneText(user, tableId, what, on));
+    return saveFields({ [permissionField(tableId, what)]: on }, said, (user, by) => alreadyDoneText(user, tableId, what, on, by));
   };
 
   // Sets the fields to the values given and saves: `said` on success, `already` when the user
   // stands so already.
-  const saveFields = async (patch: PermissionFields, said: string, already: (user: User) => string) => {
+  // `already` names who made the change (another administrator or the user's other window).
+  const saveFields = async (patch: PermissionFields, said: string, already: (user: User, by: string) => string) => {
     const shown = usersRef.current.find((u) => u.id === selected.current);
     if (!shown || busy.current) return;
     busy.current = true;
@@ -228,7 +237,7 @@ export function UserManagementClient() {
           setUsers(await ServerApi.getUsers());
           return { result: null };
         },
-        unchanged: () => toast.warning(already(user)),
+        unchanged: () => toast.warning(already(user, permissions.whoSaved(Object.keys(patch)[0]))),
         putBack: (theirs) => void saveFields(theirs as PermissionFields, "Permissions put back", () => `${user.name} already has those permissions.`),
       });
       if (done.kind === "sent") toast.success(said);

@@ -479,13 +479,15 @@ const VARIANTS: Array<{ other: Other; when: When; by?: By }> = [
   { other: "the same field", when: "while this one had it open" },
   { other: "another field", when: "while this one's save was out", by: "another administrator" },
   { other: "another field", when: "while this one's save was out", by: "the same user in another window" },
+  // Found only by this one's read before its save (the push lost): the user's own other window, so named.
+  { other: "the same field", when: "while this one had it open", by: "the same user in another window" },
 ];
 
 // Form by form: a form's rows run one after another in its two windows, the forms side by side.
 let rowCount = 0;
 const ROWS_OF = (id: WritingForm) =>
   VARIANTS.filter((v) => !(DRIVERS[id].savesAtOnce && v.when === "while this one had it open"))
-    .filter((v) => v.when !== "while this one's save was out" || DRIVERS[id].inFlight)
+    .filter((v) => (v.when !== "while this one's save was out" && !v.by) || DRIVERS[id].inFlight)
     .map((v) => ({ id, title: WRITING_FORMS[id].title, ...v }));
 
 describe.concurrent("two administrators on every form that writes", () => {
@@ -588,9 +590,14 @@ describe.concurrent("two administrators on every form that writes", () => {
         await form.save(a, same ? "x" : "y");
 
         const told = same && !driver.lastWins && (when === "while this one had it open" || !driver.seesBefore);
+        const otherWindow = by === "the same user in another window";
+        // The other window's save is the user's own, so named; pushes reach both its windows again.
+        if (otherWindow) server.losePushes({ user: me, lose: false });
         if (told && form.alreadyDone) {
           // The change is already stored: said, and nothing sent.
-          await toast(a, form.alreadyDone).waitFor();
+          const done = otherWindow ? form.alreadyDone.replace("Another administrator", "Your other window") : form.alreadyDone;
+          await toast(a, done).waitFor();
+          if (otherWindow) await b.close();
           expect(sentBy(server, me, form.write)).toBe(sentBefore);
           expect(form.x.stored()).toBe(theirsShown);
           await expect.poll(() => form.x.shown(a)).toBe(theirsShown);
@@ -599,7 +606,8 @@ describe.concurrent("two administrators on every form that writes", () => {
         if (told) {
           // Held once: this one is told the other's value, and nothing goes out.
           await note(a).filter({ hasText: form.x.theirs }).waitFor();
-          await toast(a, form.notSaved ?? "Not saved: another administrator changed").waitFor();
+          await toast(a, form.notSaved ?? `Not saved: ${otherWindow ? "your other window" : "another administrator"} changed`).waitFor();
+          if (otherWindow) expect(await a.getByText(/another (administrator|user)/i).count()).toBe(0);
           expect(sentBy(server, me, form.write)).toBe(sentBefore);
           expect(form.x.stored()).toBe(theirsShown);
           expect(await form.x.shown(a)).toBe(mineShown);
@@ -630,6 +638,7 @@ describe.concurrent("two administrators on every form that writes", () => {
           expect(await form.x.shown(b)).toBe(theirsShown);
           if (driver.pushed) await expect.poll(() => form.y.shown(b)).toBe(form.y.mine);
         }
+        if (otherWindow) await b.close();
         // Two windows and up to four saves: a row beside two others on a busy machine takes minutes.
       },
       { timeout: 180_000, width: 1600 },

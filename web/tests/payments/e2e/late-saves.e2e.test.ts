@@ -137,7 +137,7 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(earlier), aed(amount));
   expect(await told.locator("[data-title]").textContent()).toBe("An earlier save reached the server after your later one");
   expect(await told.locator("[data-description]").textContent()).toBe(
-    `The server now holds Amount ${earlier}, Narration ${narration(earlier)}, not your later Amount ${later}, Narration ${narration(later)}.`,
+    `The server now holds Amount ${aed(earlier)}, Narration ${narration(earlier)}, not your later Amount ${aed(later)}, Narration ${narration(later)}.`,
   );
   await expect.poll(() => storedAmount(server, id)).toBe(earlier);
   // The list shows what the server holds.
@@ -145,7 +145,7 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
   await told.getByRole("button", { name: SAVE_LATER_AGAIN }).click();
   const again = toast(p, "Saved again");
   await again.waitFor();
-  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds Amount ${later}, Narration ${narration(later)}.`);
+  expect(await again.locator("[data-description]").textContent()).toBe(`The server holds Amount ${aed(later)}, Narration ${narration(later)}.`);
   await expect.poll(() => amountCell(p, id).textContent()).toContain(later.toLocaleString("en-US"));
 }
 
@@ -468,14 +468,14 @@ describe("one user in two windows of a payment", () => {
     // The first window's row, still open on its save, names the other window's value as the user's own.
     const theirs = toast(a, OTHER_WINDOW);
     await theirs.waitFor();
-    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now ${aed(1350)}; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
     // The row's own save is out with what it shows: nothing is left for the user to press.
     expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed in this window is being sent, over that value.");
     answer();
     await expect.poll(() => storedAmount(server, id)).toBe(1400);
 
     const narration = (amount: number) => String(storedOf(server, id)?.narration).replace(aed(1400), aed(amount));
-    const now = `The server now holds Amount 1400, Narration ${narration(1400)}, not your later Amount 1350, Narration ${narration(1350)}.`;
+    const now = `The server now holds Amount ${aed(1400)}, Narration ${narration(1400)}, not your later Amount ${aed(1350)}, Narration ${narration(1350)}.`;
     const said = async (p: Page) => {
       const told = toast(p, EARLIER_LANDED);
       await told.waitFor();
@@ -523,7 +523,7 @@ describe("one user in two windows of a payment", () => {
     await expect.poll(() => storedAmount(server, id)).toBe(1350);
     const theirs = toast(a, OTHER_WINDOW);
     await theirs.waitFor({ timeout: 5_000 });
-    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now 1350; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
+    expect(await theirs.locator("[data-title]").textContent()).toBe(`${OTHER_WINDOW}: AMOUNT is now ${aed(1350)}; NARRATION is now ${String(storedOf(server, id)?.narration)}`);
     expect(await theirs.locator("[data-description]").textContent()).toBe("What you typed is kept: saving it replaces that value.");
     // Not even for a moment another user's.
     expect((await toastsSoFar(a)).filter((t) => t.includes(ANOTHER))).toEqual([]);

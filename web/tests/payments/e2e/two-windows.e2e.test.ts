@@ -68,7 +68,7 @@ describe("two users on one payment", () => {
     // Told, with the value now stored; the typing and the focus stay where they were.
     const told = toast(a, "Another user changed this record");
     await told.waitFor();
-    expect(await told.textContent()).toContain(`REALIZED DATE is now 12/03/${YEAR}`);
+    expect(await told.textContent()).toContain(`REALIZED DATE is now 12/03/${YY}`);
     expect(await box(a, "realizedDate").inputValue()).toBe("15/03/");
     await a.keyboard.type(YY);
     await box(a, "realizedDate").press("Enter");
