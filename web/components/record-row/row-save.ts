@@ -144,3 +144,12 @@ export async function sendAndEnd<T extends { change: Record<string, unknown>; re
   }
   return result;
 }
+
+// The row's base after a save: what it sent for the fields the user had changed, and for the
+// others the base as it stands now (the stored values taken in while the save was out).
+export function savedBase(saved: RowValues, sentOver: RowValues, now: RowValues): RowValues {
+  const json = (v: unknown) => JSON.stringify(v);
+  const out: RowValues = { ...now };
+  for (const [field, value] of Object.entries(saved)) if (json(value) !== json(sentOver[field]) || !(field in now)) out[field] = value;
+  return out;
+}

@@ -1,36 +1,37 @@
 "use client";
 // The inline row's state and save procedure, for any record kind: form values with a snapshot,
-// field checks on leave, uniqueness checks, the save triggers (now, or 5 s after a chosen field
-// is left), one save in flight, required documents and the row's own narration. A create whose
-// outcome is unknown, and a stored record like it, are their own hooks'.
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type RefObject } from "react";
+// the save triggers (now, or 5 s after a chosen field is left), one save in flight, required
+// documents and the row's own narration. The field checks, uniqueness checks, saves held behind
+// an earlier write or the connection, a create whose outcome is unknown and a stored record like
+// it are their own hooks'.
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive, selectOnFocus } from "@/components/record-table/inputs";
-import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
+import { logWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
-import type { MaskedDateStatus } from "@/lib/records/inline";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { afterWrite, isWriteBusy, isWriteRefused, isWriteUnknown, offline, whenConnected, writeState } from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
+import { isWriteBusy, isWriteRefused, isWriteUnknown, offline, writeState } from "@/lib/server-api";
 import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
 import { dispatchChange, holdFocus, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
-import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
+import { missingDocumentsText, savedBase, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
+import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellHeld, tellKept, tellNotSaved, tellOffline, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, tellKept, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
+import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
@@ -38,30 +39,7 @@ export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
 
-type Errors = Readonly<Record<string, string>>;
-
 const json = (v: unknown) => JSON.stringify(v);
-
-// The messages of `fields` brought in line with `issues`; the same object when nothing changed.
-function follow(prev: Record<string, string>, issues: readonly { field: string; message: string }[], fields: readonly string[]) {
-  let next: Record<string, string> | null = null;
-  for (const field of fields) {
-    const hit = issues.find((i) => i.field === field);
-    if (hit ? prev[field] === hit.message : !(field in prev)) continue;
-    next ??= { ...prev };
-    if (hit) next[field] = hit.message;
-    else delete next[field];
-  }
-  return next ?? prev;
-}
-
-// The row's base after a save: what it sent for the fields the user had changed, and for the
-// others the base as it stands now (the stored values taken in while the save was out).
-function savedBase(saved: RowValues, sentOver: RowValues, now: RowValues): RowValues {
-  const out: RowValues = { ...now };
-  for (const [field, value] of Object.entries(saved)) if (json(value) !== json(sentOver[field]) || !(field in now)) out[field] = value;
-  return out;
-}
 
 export function useRecordRow(
   kind: RecordRowKind,
@@ -78,11 +56,7 @@ export function useRecordRow(
   const [values, setValuesState] = useState<RowValues>(initial);
   const snapshot = useRef<string>(null!);
   snapshot.current ??= json(initial);
-  const [errors, setErrors] = useState<Errors>({});
-  const errorsRef = useRef<Errors>(errors);
-  errorsRef.current = errors;
   const attempted = useRef(false);
-  const dateStatus = useRef<Record<string, MaskedDateStatus | undefined>>({});
   // The text the row filled in last, when the narration is still the row's own.
   const autoFilled = useRef<string | null>(null);
   const record = useRef<TableRecord | undefined>(props.initialData);
@@ -94,6 +68,7 @@ export function useRecordRow(
   propsRef.current = props;
   const yearRef = useRef(year);
   yearRef.current = year;
+  const { errors, errorsRef, dateStatus, runChecks, refreshShown } = useRowChecks(kind, valuesRef, propsRef, yearRef);
   const openedYear = useRef(year);
   const mounted = useRef(true);
   const closed = useRef(false);
@@ -142,27 +117,6 @@ export function useRecordRow(
       refreshShown();
     },
   });
-
-  const checkContext = () => ({ year: yearRef.current, requiredFields: propsRef.current.requiredFields, dateStatus: dateStatus.current });
-
-  const runChecks = useCallback(
-    (only?: string) => {
-      const issues = kind.check(valuesRef.current, checkContext());
-      setErrors((prev) => (only === undefined ? Object.fromEntries(issues.map((i) => [i.field, i.message])) : follow(prev, issues, [only])));
-      return issues;
-    },
-    [kind], // eslint-disable-line react-hooks/exhaustive-deps
-  );
-
-  // A change may end the rule behind a message already shown (CHEQUE no longer required once the
-  // type is TT, a sales cash day no longer too far once the date moves): shown messages follow
-  // the values, gone or updated, while a field not yet left gets none of its own.
-  const refreshShown = useCallback(() => {
-    setErrors((prev) => {
-      const shown = Object.keys(prev);
-      return shown.length === 0 ? prev : follow(prev, kind.check(valuesRef.current, checkContext()), shown);
-    });
-  }, [kind]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const setValues = (next: RowValues) => {
     valuesRef.current = next;
@@ -299,7 +253,7 @@ export function useRecordRow(
     }
 
     // The connection is down: nothing goes out now, and the row says so at once.
-    if (offline()) return heldOffline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
+    if (offline()) return held.offline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
     if (mounted.current) setSaving(true);
     if (!opened) match.sent();
     const closes = !opened || close;
@@ -354,28 +308,15 @@ export function useRecordRow(
       // out: not a refusal. The write path keeps the row's next save until that write is
       // answered or settled, whether or not the row is still open then.
       if (isWriteUnknown(error)) {
-        ended.current = "unknown";
-        toastWriteError(error);
         // Found stored, what it sent is the row's saved state: a save held behind it sends only
         // what was typed since, never that again over a later change.
         const sent = sentFields.current;
-        void error.settled.then((how) => {
-          if (how.kind !== "done" || closed.current) return;
+        held.unknown(error, () => {
           snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
-          settledSent.current = sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
+          return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
         });
-        afterWrite(error.key, settle);
-      } else if (isWriteBusy(error)) {
-        // Held behind an unknown write, the user may choose to let it go (told it may double).
-        ended.current = "busy";
-        offered.current = error.unknown;
-        if (error.unknown) toastWriteError(error);
-        // Its note stays until it goes out, though the row may be closed by then.
-        afterWrite(error.key, () => {
-          toast.dismiss(waitToast);
-          settle();
-        });
-      } else if (!isWriteRefused(error) && offline()) heldOffline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
+      } else if (isWriteBusy(error)) held.busy(error);
+      else if (!isWriteRefused(error) && offline()) held.offline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
       else showRefusal(error);
       if (mounted.current) setSaving(false);
       if (heldFocus && mounted.current && !closed.current) heldFocus.restore();
@@ -397,28 +338,10 @@ export function useRecordRow(
     return held;
   };
 
-  // Never sent, the connection being down: the row says the record is not saved yet, and the
-  // save goes once the connection is back, whether or not the row is still open then.
-  const heldOffline = (label: string): false => {
-    ended.current = "busy";
-    notSentOffline.current = label;
-    whenConnected(settle);
-    return false;
-  };
-
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
-  // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
-  // while an earlier write of the record is in flight or unknown).
-  const ended = useRef<"unknown" | "busy" | null>(null);
   // The values the row's last save sent.
   const lastSent = useRef<string | null>(null);
-  // A save not sent as the connection was down: the record's name for the note.
-  const notSentOffline = useRef<string | null>(null);
-  // The fields of the row's own unknown save, found stored since.
-  const settledSent = useRef<readonly string[]>([]);
-  // The save was held behind an unknown write and the user offered to send it again.
-  const offered = useRef(false);
   const changedNow = () => json(valuesRef.current) !== snapshot.current;
   // What the row holds that no save of it sent: changed since the last save, or typed back to
   // the saved values while another save is out.
@@ -432,23 +355,16 @@ export function useRecordRow(
     const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
     return changedNow() || out || behind || moved;
   };
-  // The write a held save waited for was answered or settled.
-  const settle = () => {
-    const phase = machine.current.phase;
-    const waits = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
-    const sent = settledSent.current;
-    settledSent.current = [];
-    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow(), sent });
-  };
+  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event) });
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
-        ended.current = null;
+        held.ended.current = null;
         sentFields.current = [];
         const ok = await taskRef.current(request);
-        const outcome = ok ? "saved" : (ended.current ?? "refused");
+        const outcome = ok ? "saved" : (held.ended.current ?? "refused");
         stepRef.current({ type: "answer", outcome, changed: changedNow(), sent: sentFields.current, close: request.close });
         return ok;
       }),
@@ -459,21 +375,10 @@ export function useRecordRow(
   const lastSave = useRef<Promise<boolean>>(Promise.resolve(false));
   const focusTarget = useRef<{ el: Element; from: EventTarget | null } | null>(null);
 
-  // One note per row of a save waiting behind its unknown write, however often it is asked for.
-  const waitToast = `held-save-${useId()}`;
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
       case "wait":
-        if (notSentOffline.current !== null) {
-          tellOffline(waitToast, notSentOffline.current);
-          notSentOffline.current = null;
-          return;
-        }
-        // Held behind a write whose answer did not come, the user was offered to let it go: that
-        // one note says it all.
-        if (offered.current) return void (offered.current = false);
-        tellHeld(waitToast);
-        return;
+        return held.tellWait();
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
         return;
@@ -511,7 +416,7 @@ export function useRecordRow(
   const step = (event: RowEvent, carryOut = true): RowEffect[] => {
     const { state, effects } = rowStep(machine.current, event);
     // The waiting save went out (or was dropped): its note goes.
-    if (machine.current.waiting && !state.waiting) toast.dismiss(waitToast);
+    if (machine.current.waiting && !state.waiting) toast.dismiss(held.waitToast);
     machine.current = state;
     // A save held behind the record's unknown write: that write's settling is not what the row shows.
     if (state.phase === "held" && state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
@@ -556,9 +461,6 @@ export function useRecordRow(
       focusTarget.current = null;
     }
   });
-
-  // A write of this row's record that got no answer is settled: a save held behind it goes out.
-  useWriteSettled("every", settle);
 
   const scheduleDelayed = () => {
     cancelDelayed();
