@@ -27,6 +27,19 @@ export const tellOffline = (id: string, label: string) =>
 /** A held save not sent: another user changed what it would send meanwhile. */
 export const tellKept = (labels: readonly string[]) => toast.warning(`${KEPT}: another user changed ${labels.join(", ")} meanwhile`, { description: KEPT_NOTE, duration: 10_000 });
 
+export const SEND_ANYWAY = "Send it anyway";
+
+/**
+ * A held save of a row no longer open not sent: `label` names its record, `by` who changed
+ * `labels` meanwhile. It stays until the user sends it anyway or closes the note.
+ */
+export const tellKeptClosed = (label: string, labels: readonly string[], by: string, send: () => void) =>
+  toast.warning(`${KEPT}: ${by} changed ${labels.join(", ")} meanwhile`, {
+    description: `${label}: what you typed in ${labels.join(", ")} is not saved. Send it anyway to save it over their value.`,
+    duration: Infinity,
+    action: { label: SEND_ANYWAY, onClick: send },
+  });
+
 /** A new row taken away before it was created. */
 export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });
 

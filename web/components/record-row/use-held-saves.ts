@@ -6,8 +6,10 @@
 import { useId, useRef, type RefObject } from "react";
 import { toast } from "sonner";
 
+import { EVENTS } from "@/lib/constants";
+import { isChangeOfKind } from "@/lib/records/data-changed";
 import type { RowEvent, RowState } from "@/lib/records/row";
-import { afterWrite, whenConnected, type WriteBusyError, type WriteUnknownError } from "@/lib/server-api";
+import { afterWrite, whenConnected, type RecordKind, type WriteBusyError, type WriteUnknownError } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { toastWriteError } from "@/lib/writes/write-toast";
 
@@ -85,6 +87,20 @@ export function useHeldSaves(row: HeldSaveRow) {
         toast.dismiss(waitToast);
         settle();
       });
+    },
+    /**
+     * The row left the page with a save of it still to go (`pending`): the changes of its record
+     * that the server pushes meanwhile still reach it (`take`), so that the save never goes out
+     * unasked over another user's change.
+     */
+    hearWhileGone: (kind: RecordKind, id: unknown, pending: () => boolean, take: (data: Record<string, unknown>) => void) => {
+      const onChange = (e: Event) => {
+        if (!pending()) return void window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+        const detail: unknown = (e as CustomEvent).detail;
+        if (!isChangeOfKind(kind, detail) || detail.action !== "update" || !detail.data) return;
+        if (String(detail.data.id ?? detail.id) === String(id)) take(detail.data);
+      };
+      window.addEventListener(EVENTS.DATA_CHANGED, onChange);
     },
     // Never sent, the connection being down: the row says the record is not saved yet, and the
     // save goes once the connection is back, whether or not the row is still open then.

@@ -15,7 +15,7 @@ import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
 import { isWriteBusy, isWriteRefused, isWriteUnknown, offline, writeState } from "@/lib/server-api";
-import { recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
+import { otherWindowValue, ownStoredValue, recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
@@ -29,7 +29,7 @@ import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellKept, tellNotSaved, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -403,9 +403,15 @@ export function useRecordRow(
       case "select":
         if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
         return;
-      case "kept":
-        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)));
+      case "kept": {
+        const labels = effect.fields.map((f) => labelOf(propsRef.current.columns, f));
+        if (mounted.current) return void tellKept(labels);
+        // The row is gone: the note names the record, and sending it anyway needs no row.
+        const stored = record.current;
+        const theirWindow = stored !== undefined && effect.fields.every((f) => otherWindowValue(kind.kind, stored, f));
+        tellKeptClosed(recordLabel(valuesRef.current) || `A ${kind.noun}`, labels, theirWindow ? "your other window" : "another user", () => stepRef.current({ type: "enter", close: true }));
         return;
+      }
       case "hold":
       case "tell":
         return;
@@ -484,8 +490,33 @@ export function useRecordRow(
       const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
       const changed = creates ? typed && !createOutcome.unsettled() : unsent();
       stepRef.current({ type: "gone", changed, creates });
+      const opened = record.current;
+      if (opened && !closed.current && savePending()) held.hearWhileGone(kind.kind, opened.id, () => !closed.current && savePending(), (data) => pushedWhileGone(opened, data));
     };
   }, [queue]);
+
+  // A save of the row is out, or waits to go.
+  const savePending = () => {
+    const { phase, resume, waiting } = machine.current;
+    const at = phase === "asking" ? resume : phase;
+    return waiting !== null || at === "saving" || at === "held";
+  };
+
+  // A change of the record pushed after the row left the page: the row's state hears which of its
+  // fields moved from the row's base, and which of them this page stored: the row's last save (its
+  // answer and echo come before the save's end moves the base), another row of the record the
+  // user typed them in since, or a write of the page's that got no answer in time.
+  const pushedWhileGone = (opened: TableRecord, data: Record<string, unknown>) => {
+    const fresh = { ...(record.current ?? opened), ...data, id: opened.id } as TableRecord;
+    record.current = fresh;
+    const stored = kind.valuesOf(fresh);
+    const base = baseValues();
+    const sent = lastSent.current === null ? {} : (JSON.parse(lastSent.current) as RowValues);
+    const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
+    const elsewhere = typedElsewhere(recordKey(opened), moved, token);
+    const mine = moved.filter((f) => (f in sent && json(stored[f]) === json(sent[f])) || elsewhere.includes(f) || ownStoredValue(kind.kind, fresh, f));
+    stepRef.current({ type: "push", moved, mine }, false);
+  };
 
   const leave = (field: string, next: EventTarget | null) => {
     // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
@@ -601,4 +632,4 @@ export function useRecordRow(
   };
 }
 
-export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN } from "./row-notes";
+export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN, SEND_ANYWAY } from "./row-notes";

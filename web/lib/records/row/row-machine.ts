@@ -235,9 +235,14 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       }
       if (event.outcome === "refused") return { state: put({ ...state, typed, waiting: null }, "typed"), effects: [] };
       // Saved: what was typed while it was out stays typed, and the save asked for meanwhile goes
-      // now with it, closing if either asked to (with nothing left to send, it only closes).
+      // now with it, closing if either asked to (with nothing left to send, it only closes); not
+      // over another user's change of what it would send, made since it was asked for.
       const after: RowState = { ...state, typed, waiting: null, theirs: state.theirs.filter((f) => !event.sent.includes(f)) };
-      if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+      if (state.waiting && state.phase !== "asking") {
+        const theirs = after.theirs.filter((f) => typed.includes(f));
+        if (theirs.length > 0) return { state: { ...after, phase: "typed", theirs: [] }, effects: [{ type: "kept", fields: theirs }] };
+        return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+      }
       return { state: put(after, settled(event.changed)), effects: [] };
     }
 
