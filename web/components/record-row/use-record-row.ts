@@ -270,7 +270,7 @@ export function useRecordRow(
     lastSent.current = json(values);
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
+        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed, shown: watch.shown }).finally(watch.ended),
         ({ saved, record: stored, told: text, change }) => {
           // The save sent a snapshot: its answer settles only that. What the user typed after it
           // went out stays typed, and the row stays open with it for the next save.
