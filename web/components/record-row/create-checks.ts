@@ -11,6 +11,7 @@
 //   the moment of reconnecting may come before a slow server's store). One that does not hold it
 //   proves nothing, as nothing bounds how long the server works: the user is told it is not in
 //   the list yet, and one who sends it again that it may double.
+// A create still out is watched too: its push, its answer still missing a while after, settles it.
 import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 

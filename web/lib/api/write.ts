@@ -15,7 +15,7 @@ import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { nextPush } from './next-push';
+import { answeredOrShown, nextPush } from './next-push';
 import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
@@ -489,7 +489,9 @@ export async function runWrite<K extends CommandName>(
   const sentAt = performance.now();
   let result: Commands[K]['result'];
   try {
-    result = await sendNow();
+    // A write a push may show: once it does, its lost answer is not waited for.
+    const shownAs = rule?.shownAs;
+    result = shownAs ? await answeredOrShown(sendNow(), () => shownAs(params as never) as Promise<{ answer: Commands[K]['result'] } | null>) : await sendNow();
   } catch (err) {
     if (!isUnanswered(err)) {
       held.delete(key);

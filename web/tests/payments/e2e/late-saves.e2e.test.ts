@@ -13,7 +13,7 @@ import { HELD_SAVE, KEPT, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../../nav/e2e/session";
-import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { browserSuite, expect, PAST_WRITE_WAIT_MS, runClockUntil, type TestServer } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
 
@@ -228,6 +228,28 @@ const CLOSED_HELD = (["in flight", "unanswered"] as const).flatMap((first) =>
 const CASES: Case[] = [
   ...CLOSED_HELD,
   {
+    name: "no answer on a live connection, the update pushed at once: saved a moment after its push, never told unanswered, and another user's later change stays",
+    another: true,
+    drive: async ({ p, server, id, who }) => {
+      await noteToasts(p);
+      server.script(UPDATE, { swallow: true }, { times: 1 });
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await toast(p, "Saved").first().waitFor({ timeout: 10_000 });
+      await inlineRow(p).waitFor({ state: "detached" });
+      await anotherStores(server, who, id, 1450);
+      await expect.poll(() => amountCell(p, id).textContent()).toContain("1,450");
+      // The page's wait for the answer runs out: nothing more is said of it, nor offered.
+      await p.clock.runFor(PAST_WRITE_WAIT_MS);
+      await p.clock.runFor(5 * 60_000);
+      await drawn(p);
+      const said = await toastsSoFar(p);
+      for (const never of [NO_ANSWER_YET, "Not in the list yet", "Allow sending again", SAVE_LATER_AGAIN]) expect(said.filter((t) => t.includes(never))).toEqual([]);
+      return { amount: 1450, updates: 2 };
+    },
+  },
+  {
     name: "lost in a drop and let go of as not in the list yet, a later save, then the earlier lands: said, and the later one saved again",
     drive: async (run) => {
       const { p, server, id } = run;
@@ -436,6 +458,7 @@ const CASES: Case[] = [
   ...CLOSES.map(({ by, close }) => ({
     name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
     drive: async ({ p, server, id }: Run) => {
+      await noteToasts(p);
       server.script(UPDATE, { swallow: true }, { times: 1 });
       await typeAmount(p, id, "1400");
       // Leaving the amount for the next box saves it.
