@@ -257,10 +257,14 @@ describe('settleByRead', () => {
   });
 
   // On a live connection the server may be at it for a while; a push that shows it is done says so.
+  // After a drop its push may be lost with the connection: the read on the connection's return
+  // that shows it says so as well.
   it.each([
-    ['a push that shows it settles it done at once', true],
-    ['a push that does not show it settles nothing yet', false],
-  ])('on a live connection, %s', async (_n, there) => {
+    ['on a live connection, a push that shows it settles it done at once', true, EVENTS.DATA_CHANGED],
+    ['on a live connection, a push that does not show it settles nothing yet', false, EVENTS.DATA_CHANGED],
+    ['after a drop, the connection back and a read that shows it settle it done at once', true, EVENTS.WS_RECONNECTED],
+    ['after a drop, the connection back and a read that does not show it settle nothing yet', false, EVENTS.WS_RECONNECTED],
+  ])('%s', async (_n, there, event) => {
     vi.useFakeTimers(FAKE);
     try {
       const err = await unknownWrite(new Promise(() => {}));
@@ -268,7 +272,7 @@ describe('settleByRead', () => {
       const ended = settle(settleByRead(err, async () => (reads++, there)));
       await vi.advanceTimersByTimeAsync(2_000);
       expect(reads).toBe(0);
-      window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: 'ReminderConfig', action: 'update' } }));
+      window.dispatchEvent(new CustomEvent(event, { detail: { type: 'ReminderConfig', action: 'update' } }));
       await until(() => reads === 1);
       await tick();
       expect(ended.done()).toBe(there);
