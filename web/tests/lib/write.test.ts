@@ -165,20 +165,25 @@ describe('a save held behind an unknown write', () => {
 });
 
 describe("the page's own writes", () => {
-  // A stored value that this page's unanswered write set is the user's own, however it arrived;
-  // another value, another record's, or one an answered save set (its echo came with its answer)
-  // is not known to be. A write that went unanswered may have landed since.
+  // A stored value that this page's unanswered write set is the user's own, however it arrived, and
+  // so is the one its latest write of the field set, answered too (a row opened while it was out
+  // hears its answer as the record's change); another value, another record's, or one an answered
+  // save set before a later one of the field is not known to be. A write that went unanswered may
+  // have landed since.
   it.each([
     ['the value its unanswered save set', 71, { amount: 1400 }, 71, 'amount', true],
     ['the value as the server writes it back (a number as text)', 73, { amount: '1400' }, 73, 'amount', true],
     ['another value of the field', 74, { amount: 1350 }, 74, 'amount', false],
     ['a field its save did not set', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
     ["another record's value", 76, { amount: 1400 }, 72, 'amount', false],
-    ['the value an answered save set', 77, { amount: 1400 }, 77, 'amount', false],
+    ['the value its latest save of the field set, answered', 77, { amount: 1400 }, 77, 'amount', true],
+    ['the value an answered save set before a later one of the field', 78, { amount: 1400 }, 78, 'amount', false],
   ] as const)('%s', async (name, sentTo, stored, id, field, own) => {
     const params = { id: sentTo, request: { amount: 1400 } };
-    if (name === 'the value an answered save set') await runWrite('update_bank_payment', params, async () => ({ id: sentTo }) as never);
+    const answered = (request: Record<string, unknown>) => runWrite('update_bank_payment', { id: sentTo, request }, async () => ({ id: sentTo }) as never);
+    if (name.includes('answered')) await answered(params.request);
     else settleWrite((await unknownWrite(null, 'update_bank_payment', params)).key, { kind: 'released' });
+    if (name.includes('a later one')) await answered({ amount: 1350 });
     expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
   });
 

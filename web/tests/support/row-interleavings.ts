@@ -101,11 +101,13 @@ export class Run {
   /** Presses while each record's row was open. */
   presses = new Map<string, number>();
   /** Values stored of the typed fields, in order, with who stored them. */
-  stores: { by: "user" | "other"; id: string; field: string; value: string; over: string; overBy: "user" | "other" | "start" }[] = [];
+  stores: { by: "user" | "other"; id: string; field: string; value: string; over: string; overBy: "user" | "other" | "start"; at: number; asked: number }[] = [];
   lastBy = new Map<string, "user" | "other" | "start">();
   typed = new Map<string, Typed>();
   theirs = new Map<string, Set<string>>();
   lastRequestAt = 0;
+  /** When the rows opened: another user's value stored before was there to see. */
+  opens: { id: string; at: number }[] = [];
   outage: ReturnType<typeof setTimeout> | null = null;
   log: string[] = [];
 
@@ -151,7 +153,7 @@ export function holdUpdates(server: TestServer) {
   for (const page of PAGES) {
     const entry = server.commands.get(page.update)!;
     const real = entry.handler;
-    const stored = (ctx: { conn: { user?: { name: string } | null }; params: { id: unknown } }, run: Run | null) => {
+    const stored = (ctx: { conn: { user?: { name: string } | null }; params: { id: unknown } }, run: Run | null, asked = Date.now()) => {
       const id = String(ctx.params.id);
       const before = run && (server.records.get(page.kind) as Map<unknown, Rec>);
       const was = before ? { ...[...before.values()].find((r) => String(r.id) === id) } : null;
@@ -163,7 +165,7 @@ export function holdUpdates(server: TestServer) {
           const [o, n] = [norm(field, was[field]), norm(field, now[field])];
           if (o === n) continue;
           const k = keyOf(id, field);
-          run.stores.push({ by, id, field, value: n, over: o, overBy: run.lastBy.get(k) ?? "start" });
+          run.stores.push({ by, id, field, value: n, over: o, overBy: run.lastBy.get(k) ?? "start", at: Date.now(), asked });
           run.lastBy.set(k, by);
         }
       }
@@ -175,12 +177,13 @@ export function holdUpdates(server: TestServer) {
       if (!run || run.page !== page || ctx.conn.user?.name !== run.who || !run.recs.some((r) => r.id === id)) return stored(ctx, run);
       run.requests.set(id, (run.requests.get(id) ?? 0) + 1);
       run.lastRequestAt = Date.now();
+      const asked = Date.now();
       return new Promise((resolve, reject) => {
         run.held.push({
           id,
           go: (how) => {
             try {
-              const out = stored(ctx, run);
+              const out = stored(ctx, run, asked);
               if (how === "lose") ctx.conn.ws.terminate();
               if (how !== "never") resolve(out);
             } catch (err) {
@@ -309,10 +312,11 @@ export const moves = {
       const f = r.field(field);
       const open = (await where(r.p)).id;
       await pressing(r, async () => {
-        if (open === id) await box(r.p, f).click({ timeout: 3_000 });
-        else await listCell(r.p, id, f).click({ timeout: 3_000 });
+        // Not there to click (the list not read again yet after an outage, say): the user waits no longer.
+        const target = open === id ? box(r.p, f) : listCell(r.p, id, f);
+        if (!(await target.click({ timeout: 2_000 }).then(() => true, () => false))) return void r.log.push("(not there to click)");
         // The user looks for the box to take the focus before typing.
-        await focusOn(r.p, id, f);
+        if ((await focusOn(r.p, id, f)) && open !== id) r.opens.push({ id, at: Date.now() });
       });
       // A question about the row left: saved and closed.
       if (open && open !== id) await answerQuestion(r, open, "Save & Close");
@@ -468,7 +472,10 @@ async function settle(r: Run): Promise<string[]> {
       await sleep(300);
       if (r.lastRequestAt === last && r.held.length === 0) return [];
     }
-    if (Date.now() > until) return ["the page did not settle: still not signed in again, or still sending, 45 s after the last move"];
+    if (Date.now() > until) {
+      const state = await r.p.locator('[data-slot="server-connection-indicator"]').getAttribute("data-state");
+      return [`the page did not settle 45 s after the last move: its connection ${state}, its last update ${Math.round((Date.now() - r.lastRequestAt) / 1000)} s ago`];
+    }
     await sleep(200);
   }
 }
@@ -491,19 +498,25 @@ async function faults(r: Run): Promise<string[]> {
         const onScreen = shown !== null && norm(field, shown) === norm(field, t.last);
         const invalid = onScreen && (await box(r.p, field).getAttribute("aria-invalid")) === "true";
         const told = said.some((s) => s.at >= t.at && name.test(s.text) && LABEL[field].test(s.text));
-        // Stored after it was typed, and only another user's later change over it, told as such.
         const mine = r.stores.filter((s) => s.id === id && s.field === field);
         const lastMine = mine.map((s, i) => ({ s, i })).filter(({ s }) => s.by === "user").at(-1);
-        const theirsAfter = lastMine && lastMine.s.value === norm(field, t.last) && mine.slice(lastMine.i + 1).every((s) => s.by === "other") && said.some((s) => ANOTHER.test(s.text));
+        // Stored after it was typed, then only another user's change over it: theirs to make.
+        const theirsAfter = lastMine && lastMine.s.value === norm(field, t.last) && lastMine.s.at >= t.at && mine.slice(lastMine.i + 1).every((s) => s.by === "other");
         if (!(onScreen && (!t.pressed || invalid)) && !told && !theirsAfter) {
           out.push(`${what}: ${t.last} was typed last, ${now} is stored, and ${onScreen ? "the open row shows it as if saved" : "nothing says so"}`);
         }
       }
       const allowed = new Set([norm(field, START[field][r.recs.findIndex((x) => x.id === id)]), ...[...t.ever].map((v) => norm(field, v)), ...[...(r.theirs.get(keyOf(id, field)) ?? [])].map((v) => norm(field, v))]);
-      for (const s of r.stores) {
-        if (s.id !== id || s.field !== field || s.by !== "user") continue;
+      const of = r.stores.filter((s) => s.id === id && s.field === field);
+      for (const [i, s] of of.entries()) {
+        if (s.by !== "user") continue;
         if (!allowed.has(s.value)) out.push(`${what}: ${s.value} was stored, which nobody typed`);
-        if (s.overBy === "other" && !said.some((x) => ANOTHER.test(x.text))) out.push(`${what}: another user's ${s.over} was replaced with ${s.value} and the page never said another user changed it`);
+        // Over another user's value the user had not seen: stored after the row last opened before the save was asked for.
+        const theirs = of.slice(0, i).findLast((x) => x.by === "other");
+        const opened = [...r.opens].filter((o) => o.id === id && o.at <= s.asked).at(-1)?.at ?? 0;
+        if (s.overBy === "other" && theirs && theirs.at > opened && !said.some((x) => ANOTHER.test(x.text))) {
+          out.push(`${what}: another user's ${s.over} was replaced with ${s.value} and the page never said another user changed it`);
+        }
       }
     }
     const writes = r.requests.get(id) ?? 0;

@@ -45,27 +45,40 @@ async function windowOf(who: Who, page: RecordPage): Promise<Window> {
   return { p, server, who, other: () => other.get() };
 }
 
-const { click, clickType, enter, tab, lose } = moves;
+const { click, clickType, type, enter, tab, escape, leave, answer, lose } = moves;
 
 const ROLES: Who[] = ["Admin", "Clerk"];
 
 // Sequences the generator found, shrunk: each the page and role it failed on.
-const FOUND: { page: string; who: Who; moves: ReturnType<typeof moves.type>[] }[] = [
+const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof moves.type>[] }[] = [
   ...ROLES.map((who) => ({
+    case: "a save held behind one whose answer was lost with the connection goes out once the read on reconnecting shows that one stored",
     page: "bank receipts",
     who,
     moves: [clickType(1, 0, 3), enter, tab, clickType(1, 1, 2), tab, click(1, 0), enter, click(1, 1), lose],
   })),
+  ...PAGES.map((page) => ({
+    case: "the row left with its save out and opened again: that save's answer is the user's own, and the save typed since goes out",
+    page: page.name,
+    who: "Admin" as Who,
+    moves: [clickType(0, 0, 2), click(1, 0), click(0, 0), type(1), tab, answer],
+  })),
+  {
+    case: "the page left with a save out, the record opened again and typed in: the user's own earlier save is not another user's change",
+    page: "bank payments",
+    who: "Clerk",
+    moves: [clickType(1, 1, 0), enter, escape("Keep Editing"), type(2), leave, clickType(0, 1, 2), click(1, 1), click(0, 1), clickType(0, 1, 1), tab, tab],
+  },
 ];
 
 // Each page and role has its seed; few short runs in CI.
-const SEED = 7810;
+const SEED = Number(process.env.ROW_INTERLEAVINGS_SEED ?? 7810);
 const RUNS = Number(process.env.ROW_INTERLEAVINGS_RUNS ?? 1);
 const MAX_COMMANDS = Number(process.env.ROW_INTERLEAVINGS_COMMANDS ?? 8);
 const SECONDS = Number(process.env.ROW_INTERLEAVINGS_SECONDS ?? 0);
 
 describe("the open row over generated interleavings, in the page", () => {
-  it.each(FOUND.map((f) => ({ ...f, name: `${f.who} on ${f.page}: ${f.moves.map(String).join(", ")}` })))("$name", { timeout: 120_000 }, async ({ page, who, moves }) => {
+  it.each(FOUND.map((f) => [`${f.case} (${f.who} on ${f.page})`, f] as const))("%s", { timeout: 120_000 }, async (_name, { page, who, moves }) => {
     const on = PAGES.find((x) => x.name === page)!;
     expect(await play(await windowOf(who, on), on, moves)).toEqual([]);
   });
