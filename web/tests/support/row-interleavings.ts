@@ -465,7 +465,7 @@ async function settle(r: Run): Promise<string[]> {
   const until = Date.now() + 45_000;
   for (;;) {
     while (r.held.length > 0) r.held.shift()!.go("answer");
-    if (Date.now() - r.lastRequestAt > 2_500 && (await signedIn.count()) > 0) {
+    if (Date.now() - r.lastRequestAt > 1_500 && (await signedIn.count()) > 0) {
       // All the page set off so far has reached the server, and nothing more came of it.
       const last = r.lastRequestAt;
       await receivedSoFar(r.server);
