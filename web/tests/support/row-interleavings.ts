@@ -96,6 +96,8 @@ interface Typed {
 export class Run {
   recs: { id: string; slNo: number; numeric: boolean }[] = [];
   held: Held[] = [];
+  /** Updates to be answered a while from now. */
+  late = new Set<Held>();
   /** Updates of each record the window sent. */
   requests = new Map<string, number>();
   /** Presses while each record's row was open. */
@@ -380,7 +382,9 @@ export const moves = {
   answer: cmd("the server answers", async (r) => r.held.shift()?.go("answer")),
   late: cmd("the server answers 1.5 s late", async (r) => {
     const h = r.held.shift();
-    if (h) setTimeout(() => h.go("answer"), 1_500);
+    if (!h) return;
+    r.late.add(h);
+    setTimeout(() => r.late.delete(h) && h.go("answer"), 1_500);
   }),
   lose: cmd("the server stores, the connection drops before the answer", async (r) => r.held.shift()?.go("lose")),
   never: cmd("the server stores and never answers", async (r) => r.held.shift()?.go("never")),
@@ -464,6 +468,8 @@ async function settle(r: Run): Promise<string[]> {
   const signedIn = r.p.locator('[data-slot="server-connection-indicator"][data-signed-in="true"]');
   const until = Date.now() + 45_000;
   for (;;) {
+    r.held.push(...r.late);
+    r.late.clear();
     while (r.held.length > 0) r.held.shift()!.go("answer");
     if (Date.now() - r.lastRequestAt > 1_500 && (await signedIn.count()) > 0) {
       // All the page set off so far has reached the server, and nothing more came of it.
@@ -546,13 +552,15 @@ export async function play(w: Window, page: RecordPage, cmds: Iterable<Cmd>): Pr
     if (found.length === 0) return [];
     const stored = r.recs.map(({ id, slNo }) => {
       const s = (w.server.recordStore.list(page.kind, YEAR) as Rec[]).find((x) => String(x.id) === id)!;
-      return `SL ${slNo}: ${page.fields.map((f) => `${f} ${String(s[f])}`).join(", ")}`;
+      return `SL ${slNo}: ${page.fields.map((f) => `${f} ${String(s[f])}`).join(", ")} (${r.requests.get(id) ?? 0} updates sent)`;
     });
     const said = (await saidSoFar(r.p)).map((s) => s.text);
     return [...found, `moves: ${r.log.join("; ")}`, `stored: ${stored.join("; ")}`, `said: ${said.join(" | ") || "nothing"}`];
   } finally {
     current = null;
     // What is still held is answered, so that the next run starts quiet.
+    r.held.push(...r.late);
+    r.late.clear();
     while (r.held.length > 0) r.held.shift()!.go("answer");
     if (r.outage) clearTimeout(r.outage);
     await w.server.control("upgrade", { mode: "accept" });
