@@ -73,7 +73,7 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
 
 // Each page and role has its seed; few short runs in CI.
 const SEED = Number(process.env.ROW_INTERLEAVINGS_SEED ?? 7810);
-const RUNS = Number(process.env.ROW_INTERLEAVINGS_RUNS ?? 1);
+const RUNS = Number(process.env.ROW_INTERLEAVINGS_RUNS ?? 2);
 const MAX_COMMANDS = Number(process.env.ROW_INTERLEAVINGS_COMMANDS ?? 8);
 const SECONDS = Number(process.env.ROW_INTERLEAVINGS_SECONDS ?? 0);
 
