@@ -171,19 +171,19 @@ describe("the page's own writes", () => {
   // save set before a later one of the field is not known to be. A write that went unanswered may
   // have landed since.
   it.each([
-    ['the value its unanswered save set', 71, { amount: 1400 }, 71, 'amount', true],
-    ['the value as the server writes it back (a number as text)', 73, { amount: '1400' }, 73, 'amount', true],
-    ['another value of the field', 74, { amount: 1350 }, 74, 'amount', false],
-    ['a field its save did not set', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
-    ["another record's value", 76, { amount: 1400 }, 72, 'amount', false],
-    ['the value its latest save of the field set, answered', 77, { amount: 1400 }, 77, 'amount', true],
-    ['the value an answered save set before a later one of the field', 78, { amount: 1400 }, 78, 'amount', false],
-  ] as const)('%s', async (name, sentTo, stored, id, field, own) => {
+    ['the value its unanswered save set', 'unanswered', 71, { amount: 1400 }, 71, 'amount', true],
+    ['the value as the server writes it back (a number as text)', 'unanswered', 73, { amount: '1400' }, 73, 'amount', true],
+    ['another value of the field', 'unanswered', 74, { amount: 1350 }, 74, 'amount', false],
+    ['a field its save did not set', 'unanswered', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
+    ["another record's value", 'unanswered', 76, { amount: 1400 }, 72, 'amount', false],
+    ['the value its latest save of the field set, answered', 'answered', 77, { amount: 1400 }, 77, 'amount', true],
+    ['the value an answered save set before a later one of the field', 'answered, then a later one', 78, { amount: 1400 }, 78, 'amount', false],
+  ] as const)('%s', async (_name, how, sentTo, stored, id, field, own) => {
     const params = { id: sentTo, request: { amount: 1400 } };
     const answered = (request: Record<string, unknown>) => runWrite('update_bank_payment', { id: sentTo, request }, async () => ({ id: sentTo }) as never);
-    if (name.includes('answered')) await answered(params.request);
-    else settleWrite((await unknownWrite(null, 'update_bank_payment', params)).key, { kind: 'released' });
-    if (name.includes('a later one')) await answered({ amount: 1350 });
+    if (how === 'unanswered') settleWrite((await unknownWrite(null, 'update_bank_payment', params)).key, { kind: 'released' });
+    else await answered(params.request);
+    if (how === 'answered, then a later one') await answered({ amount: 1350 });
     expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
   });
 
