@@ -15,7 +15,7 @@ import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { nextPush } from './next-push';
+import { nextPush, nextReconnect } from './next-push';
 import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
@@ -394,10 +394,13 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   let lateOver = err.late === null;
   const lateEnd = err.late?.then(() => void (lateOver = true));
   // A push showing it settles it done at once, on a live connection too; only its absence waits.
+  // Its push may be lost with the connection: with a save held behind it, the read on the
+  // connection's return that shows it settles it as well, and that save goes out then.
   void (async () => {
     while (!over) {
-      await Promise.race([nextPush(), err.settled]);
+      const back = await Promise.race([nextPush().then(() => false), nextReconnect().then(() => true), err.settled.then(() => false)]);
       if (over) return;
+      if (back && !err.heldBehind) continue;
       try {
         if (await found()) settleWrite(err.key, { kind: 'done', result: undefined });
       } catch (e) {

@@ -267,12 +267,13 @@ describe('settleByRead', () => {
   it.each([
     ['on a live connection, a push that shows it settles it done at once', true, EVENTS.DATA_CHANGED],
     ['on a live connection, a push that does not show it settles nothing yet', false, EVENTS.DATA_CHANGED],
-    ['after a drop, the connection back and a read that shows it settle it done at once', true, EVENTS.WS_RECONNECTED],
-    ['after a drop, the connection back and a read that does not show it settle nothing yet', false, EVENTS.WS_RECONNECTED],
+    ['after a drop, a save held behind it, the connection back and a read that shows it settle it done at once', true, EVENTS.WS_RECONNECTED],
+    ['after a drop, a save held behind it, the connection back and a read that does not show it settle nothing yet', false, EVENTS.WS_RECONNECTED],
   ])('%s', async (_n, there, event) => {
     vi.useFakeTimers(FAKE);
     try {
       const err = await unknownWrite(new Promise(() => {}));
+      if (event === EVENTS.WS_RECONNECTED) waitsBehind(err.key);
       let reads = 0;
       const ended = settle(settleByRead(err, async () => (reads++, there)));
       await vi.advanceTimersByTimeAsync(2_000);
@@ -286,6 +287,25 @@ describe('settleByRead', () => {
         expect(writeState(err.key)).toBe('unknown');
         settleWrite(err.key, { kind: 'absent' });
       }
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // Nothing held behind it, the connection's return does not hurry it: its read waits as after any drop.
+  it('after a drop, nothing held behind it, the connection back reads nothing', async () => {
+    vi.useFakeTimers(FAKE);
+    try {
+      const err = await unknownWrite(null);
+      let reads = 0;
+      const ended = settle(settleByRead(err, async () => (reads++, true)));
+      await vi.advanceTimersByTimeAsync(2_000);
+      window.dispatchEvent(new CustomEvent(EVENTS.WS_RECONNECTED, { detail: {} }));
+      await tick();
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(reads).toBe(0);
+      expect(ended.done()).toBe(false);
+      settleWrite(err.key, { kind: 'absent' });
     } finally {
       vi.useRealTimers();
     }
