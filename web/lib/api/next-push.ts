@@ -41,3 +41,9 @@ export function answeredOrShown<T>(answer: Promise<T>, shown: () => Promise<{ an
   })();
   return Promise.race([answer, read]);
 }
+
+/** Resolves on the window's next reconnection; never in a page without one. */
+export function nextReconnect(): Promise<void> {
+  if (typeof window === 'undefined') return new Promise(() => {});
+  return new Promise((resolve) => window.addEventListener(EVENTS.WS_RECONNECTED, () => resolve(), { once: true }));
+}

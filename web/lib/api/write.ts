@@ -15,7 +15,7 @@ import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { answeredOrShown, nextPush } from './next-push';
+import { answeredOrShown, nextPush, nextReconnect } from './next-push';
 import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
@@ -210,19 +210,21 @@ export function wentUnanswered(key: string): boolean {
 
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+const requestOf = (w: Sent): Record<string, unknown> | null => (isRec(w.params) ? (isRec(w.params.request) ? w.params.request : w.params) : null);
+
 /**
- * Whether a write this page sent lately of the thing keyed `key`, and got no answer to in time, set
- * `field` to the value `stored` holds: a stored value the page's own write put there (its late
- * echo, or a read after it landed), not another user's. An answered write's echo comes with its
- * answer, and a value stored after that is not known to be the page's.
+ * Whether a write this page sent lately of the thing keyed `key` set `field` to the value `stored`
+ * holds: a stored value the page's own write put there, not another user's. Any such write that got
+ * no answer in time (its late echo, or a read after it landed), and the page's latest write of the
+ * field however it ended: a row opened while it was out (the row that sent it closed, or the page
+ * left and come back to) hears its answer only as the record's change.
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
   const ofKey = unansweredOf(key);
-  return recent.some((w) => {
-    if (!ofKey(w) || !isRec(w.params)) return false;
-    const request = isRec(w.params.request) ? w.params.request : w.params;
-    return field in request && holds(stored, { [field]: request[field] });
-  });
+  const things = thingsOfKey(key);
+  const sets = (w: Sent) => field in (requestOf(w) ?? {});
+  const latest = recent.filter((w) => w.things.some((t) => things.includes(t)) && sets(w)).at(-1);
+  return recent.some((w) => (ofKey(w) || w === latest) && sets(w) && holds(stored, { [field]: requestOf(w)![field] }));
 }
 
 /** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
@@ -392,10 +394,13 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   let lateOver = err.late === null;
   const lateEnd = err.late?.then(() => void (lateOver = true));
   // A push showing it settles it done at once, on a live connection too; only its absence waits.
+  // Its push may be lost with the connection: with a save held behind it, the read on the
+  // connection's return that shows it settles it as well, and that save goes out then.
   void (async () => {
     while (!over) {
-      await Promise.race([nextPush(), err.settled]);
+      const back = await Promise.race([nextPush().then(() => false), nextReconnect().then(() => true), err.settled.then(() => false)]);
       if (over) return;
+      if (back && !err.heldBehind) continue;
       try {
         if (await found()) settleWrite(err.key, { kind: 'done', result: undefined });
       } catch (e) {
