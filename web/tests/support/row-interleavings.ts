@@ -11,6 +11,7 @@ import fc from "fast-check";
 import type { Page } from "playwright-core";
 
 import { clientPool, ok } from "../../../tests/server/ws-client.mjs";
+import { ANSWER_BEHIND_PUSH_MS } from "../../lib/api/next-push";
 import { receivedSoFar } from "../nav/e2e/session";
 import { expect, type TestServer } from "./browser";
 
@@ -108,6 +109,8 @@ export class Run {
   typed = new Map<string, Typed>();
   theirs = new Map<string, Set<string>>();
   lastRequestAt = 0;
+  /** When the server last stored an update it never answers: the page learns of it by its push. */
+  lastUnansweredAt = 0;
   /** When the rows opened: another user's value stored before was there to see. */
   opens: { id: string; at: number }[] = [];
   outage: ReturnType<typeof setTimeout> | null = null;
@@ -187,6 +190,7 @@ export function holdUpdates(server: TestServer) {
             try {
               const out = stored(ctx, run, asked);
               if (how === "lose") ctx.conn.ws.terminate();
+              if (how === "never") run.lastUnansweredAt = Date.now();
               if (how !== "never") resolve(out);
             } catch (err) {
               reject(err);
@@ -471,7 +475,9 @@ async function settle(r: Run): Promise<string[]> {
     r.held.push(...r.late);
     r.late.clear();
     while (r.held.length > 0) r.held.shift()!.go("answer");
-    if (Date.now() - r.lastRequestAt > 1_500 && (await signedIn.count()) > 0) {
+    // An update stored and never answered is taken as stored a while after its push, by a read.
+    const quiet = Date.now() - r.lastRequestAt > 1_500 && Date.now() - r.lastUnansweredAt > ANSWER_BEHIND_PUSH_MS + 1_000;
+    if (quiet && (await signedIn.count()) > 0) {
       // All the page set off so far has reached the server, and nothing more came of it.
       const last = r.lastRequestAt;
       await receivedSoFar(r.server);

@@ -45,7 +45,7 @@ async function windowOf(who: Who, page: RecordPage): Promise<Window> {
   return { p, server, who, other: () => other.get() };
 }
 
-const { click, clickType, type, enter, tab, escape, leave, answer, lose } = moves;
+const { click, clickType, type, enter, tab, escape, leave, answer, lose, never } = moves;
 
 const ROLES: Who[] = ["Admin", "Clerk"];
 
@@ -68,6 +68,12 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     page: "bank payments",
     who: "Clerk",
     moves: [clickType(1, 1, 0), enter, escape("Keep Editing"), type(2), leave, clickType(0, 1, 2), click(1, 1), click(0, 1), clickType(0, 1, 1), tab, tab],
+  },
+  {
+    case: "a save held behind an update stored but never answered on a live connection goes out once its push shows that one stored",
+    page: "bank receipts",
+    who: "Clerk",
+    moves: [clickType(0, 1, 0), clickType(0, 0, 0), tab, never],
   },
 ];
 
