@@ -562,18 +562,12 @@ export function useRecordRow(
     if (record.current !== undefined) void save(false);
   };
 
-  // The row stops saving at once and goes once the list shows what the server holds; a read that
+  // The row stops saving and goes at once, and the list reads what the server holds: a row kept
+  // open for that read (long after a drop) would take keys only to throw them away. A read that
   // fails leaves the list to its next read (after a reconnection, or the write's settling).
   const closeOnStored = (read: () => Promise<unknown>) => {
-    closed.current = true;
-    cancelDelayed();
-    queue.dropWaiting();
-    void read()
-      .catch((error) => AppLogger.warn("Could not read the record's stored state:", error))
-      .finally(() => {
-        closed.current = false;
-        finish("cancel");
-      });
+    void read().catch((error) => AppLogger.warn("Could not read the record's stored state:", error));
+    finish("cancel");
   };
 
   const cancel = () => void step({ type: "cancel" });

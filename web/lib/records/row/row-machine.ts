@@ -88,7 +88,7 @@ export type RowEffect =
   | { type: "save"; close: boolean }
   | { type: "save-later"; close: boolean }
   | { type: "ask" }
-  /** `read`: a write of the row's may have been stored unseen: the row closes once what is stored has been read and shown. */
+  /** `read`: a write of the row's may have been stored unseen: the list reads what is stored as the row closes. */
   | { type: "close"; read?: boolean }
   /** Another user's values go into these fields' boxes. */
   | { type: "take"; fields: readonly string[] }
@@ -142,7 +142,7 @@ const closed = (state: RowState): RowState => ({ ...state, waiting: null, later:
 const settled = (changed: boolean): Exclude<RowPhase, "asking"> => (changed ? "typed" : "untouched");
 
 // Closing the row. While a save of the row's has no answer (not yet, or none came), the server
-// may hold it and the list's copy is older: the row then closes on what is stored.
+// may hold it and the list's copy is older: the list reads what is stored as the row closes.
 const closing = (phase: Exclude<RowPhase, "asking">): RowEffect =>
   phase === "saving" || phase === "unknown" || phase === "held" ? { type: "close", read: true } : { type: "close" };
 

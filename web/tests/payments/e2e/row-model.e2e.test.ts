@@ -75,6 +75,12 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     who: "Clerk",
     moves: [clickType(0, 1, 0), clickType(0, 0, 0), tab, never],
   },
+  ...ROLES.map((who) => ({
+    case: "Discard while the save's answer is unknown after a drop: what is typed in the record's next row is saved",
+    page: "bank receipts",
+    who,
+    moves: [clickType(1, 1, 2), tab, moves.drop, click(1, 1), escape("Discard"), clickType(1, 0, 1), click(0, 1)],
+  })),
 ];
 
 // Each page and role has its seed; few short runs in CI.
