@@ -209,6 +209,15 @@ export function useRecordRow(
     else toast.error(text);
   };
 
+  // A save of a row no longer on the page that its checks stop: no box shows why, so the note
+  // names the record and each field.
+  const blockedGone = (messages: Readonly<Record<string, string>>) => {
+    if (mounted.current) return false;
+    const fields = Object.entries(messages).map(([f, message]) => `${labelOf(propsRef.current.columns, f)}: ${message}`);
+    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${fields.join("; ")}.`);
+    return true;
+  };
+
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
     // A create that may be stored is not sent again before its outcome is known; one that found
@@ -225,6 +234,7 @@ export function useRecordRow(
     cancelDelayed();
     const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
     if (Object.keys(shownErrors).length > 0) {
+      if (blockedGone(shownErrors)) return false;
       // Each box left while a message shows tries a save: the one summary is shown again, not
       // stacked once per try.
       toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
@@ -234,6 +244,7 @@ export function useRecordRow(
     const values = valuesRef.current;
     const issues = runChecks();
     if (issues.length > 0) {
+      if (blockedGone(Object.fromEntries(issues.map((i) => [i.field, i.message])))) return false;
       // A rule on a field the user is not shown never blocks in silence.
       const unseen = unseenText(Object.fromEntries(issues.map((i) => [i.field, i.message])), propsRef.current.columns);
       if (unseen) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseen });

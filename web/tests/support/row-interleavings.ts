@@ -243,7 +243,9 @@ async function noteSaid(p: Page) {
     const seen = new WeakMap<Element, string>();
     const note = () => {
       for (const t of document.querySelectorAll("[data-sonner-toast]")) {
-        const text = t.textContent ?? "";
+        // The title and the description apart: run together, "Not saved" and "SL 12" would make no word of SL.
+        const parts = [...t.querySelectorAll("[data-title], [data-description]")].map((x) => x.textContent ?? "");
+        const text = parts.length > 0 ? parts.join(" ") : (t.textContent ?? "");
         if (text && seen.get(t) !== text) {
           seen.set(t, text);
           said.push({ at: Date.now(), text });

@@ -81,6 +81,14 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     who,
     moves: [clickType(1, 1, 2), tab, moves.drop, click(1, 1), escape("Discard"), clickType(1, 0, 1), click(0, 1)],
   })),
+  ...ROLES.map((who) => ({
+    // The first Escape in a deposit's amount sets it to 0, the user's way of emptying it: a value
+    // the user set, which the page, left, must name as not saved.
+    case: "a deposit's amount set to 0 by the first Escape, then the page left: not saved, and the record and field named",
+    page: "bank daily deposits",
+    who,
+    moves: [click(0, 0), escape("Discard"), leave],
+  })),
 ];
 
 // Each page and role has its seed; few short runs in CI.
