@@ -40,6 +40,13 @@ export const tellKeptClosed = (label: string, labels: readonly string[], by: str
     action: { label: SEND_ANYWAY, onClick: send },
   });
 
+/** Another user changed `labels` of a record no longer open while the user's save of them was out. */
+export const tellChangedWhileOut = (label: string, labels: readonly string[]) =>
+  toast.warning(`Another user changed ${labels.join(", ")} while your save was out`, {
+    description: `${label}: your save went out before their change and may reach the server after it, replacing their value. The list shows what the server holds.`,
+    duration: Infinity,
+  });
+
 /** A new row taken away before it was created. */
 export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });
 

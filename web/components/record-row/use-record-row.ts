@@ -29,7 +29,7 @@ import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -526,7 +526,12 @@ export function useRecordRow(
     const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
     const elsewhere = typedElsewhere(recordKey(opened), moved, token);
     const mine = moved.filter((f) => (f in sent && json(stored[f]) === json(sent[f])) || elsewhere.includes(f) || ownStoredValue(kind.kind, fresh, f));
-    stepRef.current({ type: "push", moved, mine }, false);
+    const effects = stepRef.current({ type: "push", moved, mine }, false);
+    // No row shows it: a field the save out sent that another user changed meanwhile is told here,
+    // the record named, as the save may reach the server after their change and replace it.
+    const told = effects.flatMap((e) => (e.type === "tell" ? e.fields : []));
+    const theirs = told.filter((f) => f in sent && !mine.includes(f) && !otherWindowValue(kind.kind, fresh, f));
+    if (theirs.length > 0) tellChangedWhileOut(recordLabel(valuesRef.current) || `A ${kind.noun}`, theirs.map((f) => labelOf(propsRef.current.columns, f)));
   };
 
   const leave = (field: string, next: EventTarget | null) => {

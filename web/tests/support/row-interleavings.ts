@@ -556,7 +556,7 @@ export async function play(w: Window, page: RecordPage, cmds: Iterable<Cmd>): Pr
     await fc.asyncModelRun(() => ({ model: {}, real: r }), cmds);
     const stuck = await settle(r);
     const found = [...stuck, ...(await faults(r))];
-    if (process.env.ROW_INTERLEAVINGS_LOG) console.log(`${w.who} on ${page.name}: ${r.log.join("; ")} -> ${found.length === 0 ? "holds" : found.join("; ")}`);
+    if (process.env.ROW_INTERLEAVINGS_LOG) console.log(`${w.who} on ${page.name}: ${r.log.join("; ")} -> ${found.length === 0 ? "holds" : found.join("; ")} SAID ${(await saidSoFar(r.p)).map((s) => s.text).join(" | ")}`);
     if (found.length === 0) return [];
     const stored = r.recs.map(({ id, slNo }) => {
       const s = (w.server.recordStore.list(page.kind, YEAR) as Rec[]).find((x) => String(x.id) === id)!;

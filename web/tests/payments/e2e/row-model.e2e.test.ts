@@ -75,6 +75,12 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     who: "Clerk",
     moves: [clickType(0, 1, 0), clickType(0, 0, 0), tab, never],
   },
+  {
+    case: "a save sent before another user's change but stored after it: the page tells the user it landed over theirs",
+    page: "bank daily deposits",
+    who: "Clerk",
+    moves: [clickType(0, 0, 0), type(0), leave, moves.late, lose, never, moves.push(0, 0, 1)],
+  },
   ...ROLES.map((who) => ({
     case: "Discard while the save's answer is unknown after a drop: what is typed in the record's next row is saved",
     page: "bank receipts",
