@@ -11,6 +11,7 @@
 //   the moment of reconnecting may come before a slow server's store). One that does not hold it
 //   proves nothing, as nothing bounds how long the server works: the user is told it is not in
 //   the list yet, and one who sends it again that it may double.
+// A create still out is watched too: its push, its answer still missing a while after, settles it.
 import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 
@@ -28,6 +29,8 @@ import type { CreateChecks, CreateOutcome, StoredMatch, UnknownCreate } from "./
 import { dispatchChange } from "./row-focus";
 
 const RETRY_MS = 2_000;
+// How long after a create's push its answer may still come right behind it.
+const PUSH_GRACE_MS = 2_000;
 
 type Rec = Record<string, unknown>;
 
@@ -50,55 +53,13 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
   const settle = useCallback(async (create: UnknownCreate, unsure: (match: StoredMatch | null) => void): Promise<CreateOutcome> => {
     const page = () => ref.current;
     const err = create.error;
-    // Each record's author is read once, however often the record is seen (its push, each read).
-    const authors = new Map<string, Promise<StoredBy>>();
-    const authorOfRecord = (record: Rec): Promise<StoredBy> => {
-      const id = String(record.id);
-      let author = authors.get(id);
-      if (!author) {
-        author = ServerApi.getAuditLogs(page().kind, record.id as string).then(
-          (entries) => authorOf(record, entries as unknown as Rec[]),
-          (error) => {
-            AppLogger.warn("Could not read who stored a record:", error);
-            authors.delete(id);
-            return authorOf(record, null);
-          },
-        );
-        authors.set(id, author);
-      }
-      return author;
-    };
-    const whose = async (author: StoredBy): Promise<Authorship> => {
-      const user = page().user() ?? (await ServerApi.getCurrentUser().catch(() => null));
-      const name = typeof user?.name === "string" ? user.name : null;
-      // The user's own name is theirs unless the users list shows another of it: asked only when
-      // the name is the user's, and only of a user who may read the list (a clerk's shows no one).
-      const named = author.userId === null && author.by !== null && name !== null && author.by.trim() === name.trim();
-      const nameShared = named ? await nameSharedFor(user?.role, name, () => ServerApi.getUsers()) : null;
-      return authorship(author, { id: user?.id ?? null, name, nameShared });
-    };
+    const stored = storedFinder(page, create);
     let how: "late" | "stored" = "late";
     let over = false;
     const done = (record: Rec, why: "late" | "stored") => {
       how = why;
       settleWrite(err.key, { kind: "done", result: record });
     };
-    // The create's own record among `records`, and the first other like it (one whose author
-    // cannot be told before one of another user's).
-    const stored = async (records: readonly unknown[]): Promise<{ found?: Rec; match: StoredMatch | null }> => {
-      const { own, alike } = findStoredCreates(create.request, records, create.listedBefore);
-      // A record under the id the row made for it can only be its own create's.
-      if (own) return { found: own, match: null };
-      const others: StoredMatch[] = [];
-      for (const record of alike) {
-        const author = await authorOfRecord(record);
-        const w = await whose(author);
-        if (w === "mine") return { found: record, match: null };
-        others.push({ record, author, whose: w });
-      }
-      return { match: others.find((m) => m.whose === "unknown") ?? others[0] ?? null };
-    };
-
     // The server's push of the record settles it whatever else is awaited.
     const onChange = (e: Event) => {
       const detail = (e as CustomEvent).detail;
@@ -152,7 +113,77 @@ export function useCreateChecks(access: PageAccess): CreateChecks {
     return outcome;
   }, []);
 
-  return useMemo(() => ({ settle }), [settle]);
+  // A create still out: its push comes right before its answer, unless the answer is lost. Only a
+  // create still unanswered a while after a push is looked for in it, so that an answered one
+  // costs no read of who stored the record.
+  const watchPush = useCallback((create: Pick<UnknownCreate, "request" | "listedBefore">, shown: (record: Rec) => void): (() => void) => {
+    const stored = storedFinder(() => ref.current, create);
+    let over = false;
+    const timers = new Set<ReturnType<typeof setTimeout>>();
+    const onChange = (e: Event) => {
+      const detail = (e as CustomEvent).detail;
+      if (over || !isChangeOfKind(ref.current.kind, detail) || detail.action !== "create" || !isRecord(detail.data)) return;
+      const record = detail.data;
+      const timer = setTimeout(() => {
+        timers.delete(timer);
+        if (!over) void stored([record]).then(({ found }) => found && !over && shown(found));
+      }, PUSH_GRACE_MS);
+      timers.add(timer);
+    };
+    window.addEventListener(EVENTS.DATA_CHANGED, onChange);
+    return () => {
+      over = true;
+      for (const timer of timers) clearTimeout(timer);
+      window.removeEventListener(EVENTS.DATA_CHANGED, onChange);
+    };
+  }, []);
+
+  return useMemo(() => ({ settle, watchPush }), [settle, watchPush]);
+}
+
+// The create's own record among `records`, and the first other like it (one whose author cannot
+// be told before one of another user's). Each record's author is read once, however often the
+// record is seen (its push, each read).
+function storedFinder(page: () => PageAccess, create: Pick<UnknownCreate, "request" | "listedBefore">) {
+  const authors = new Map<string, Promise<StoredBy>>();
+  const authorOfRecord = (record: Rec): Promise<StoredBy> => {
+    const id = String(record.id);
+    let author = authors.get(id);
+    if (!author) {
+      author = ServerApi.getAuditLogs(page().kind, record.id as string).then(
+        (entries) => authorOf(record, entries as unknown as Rec[]),
+        (error) => {
+          AppLogger.warn("Could not read who stored a record:", error);
+          authors.delete(id);
+          return authorOf(record, null);
+        },
+      );
+      authors.set(id, author);
+    }
+    return author;
+  };
+  const whose = async (author: StoredBy): Promise<Authorship> => {
+    const user = page().user() ?? (await ServerApi.getCurrentUser().catch(() => null));
+    const name = typeof user?.name === "string" ? user.name : null;
+    // The user's own name is theirs unless the users list shows another of it: asked only when
+    // the name is the user's, and only of a user who may read the list (a clerk's shows no one).
+    const named = author.userId === null && author.by !== null && name !== null && author.by.trim() === name.trim();
+    const nameShared = named ? await nameSharedFor(user?.role, name, () => ServerApi.getUsers()) : null;
+    return authorship(author, { id: user?.id ?? null, name, nameShared });
+  };
+  return async (records: readonly unknown[]): Promise<{ found?: Rec; match: StoredMatch | null }> => {
+    const { own, alike } = findStoredCreates(create.request, records, create.listedBefore);
+    // A record under the id the row made for it can only be its own create's.
+    if (own) return { found: own, match: null };
+    const others: StoredMatch[] = [];
+    for (const record of alike) {
+      const author = await authorOfRecord(record);
+      const w = await whose(author);
+      if (w === "mine") return { found: record, match: null };
+      others.push({ record, author, whose: w });
+    }
+    return { match: others.find((m) => m.whose === "unknown") ?? others[0] ?? null };
+  };
 }
 
 function outcomeOf(settled: WriteSettlement, how: "late" | "stored"): CreateOutcome {

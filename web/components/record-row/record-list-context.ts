@@ -46,6 +46,11 @@ export interface CreateChecks {
    * works, so it may still be stored, and its late answer or push still settles it.
    */
   settle(create: UnknownCreate, unsure: (match: StoredMatch | null) => void): Promise<CreateOutcome>;
+  /**
+   * Watches the pushes of a create still out: `shown` gets its record when one shows it stored
+   * while its answer is still missing a while after. Answers the end of the watch.
+   */
+  watchPush(create: Pick<UnknownCreate, "request" | "listedBefore">, shown: (record: Rec) => void): () => void;
 }
 
 export interface RecordListAccess {

@@ -29,6 +29,26 @@ export const tellOffline = (id: string, label: string) =>
 export const tellKept = (labels: readonly string[], mine = false) =>
   toast.warning(`${KEPT}: ${mine ? "your other window" : "another user"} changed ${labels.join(", ")} meanwhile`, { description: mine ? KEPT_OWN_NOTE : KEPT_NOTE, duration: 10_000 });
 
+export const SEND_ANYWAY = "Send it anyway";
+
+/**
+ * A held save of a row no longer open not sent: `label` names its record, `by` who changed
+ * `labels` meanwhile. It stays until the user sends it anyway or closes the note.
+ */
+export const tellKeptClosed = (label: string, labels: readonly string[], by: string, send: () => void) =>
+  toast.warning(`${KEPT}: ${by} changed ${labels.join(", ")} meanwhile`, {
+    description: `${label}: what you typed in ${labels.join(", ")} is not saved. Send it anyway to save it over their value.`,
+    duration: Infinity,
+    action: { label: SEND_ANYWAY, onClick: send },
+  });
+
+/** Another user changed `labels` of a record no longer open while the user's save of them was out. */
+export const tellChangedWhileOut = (label: string, labels: readonly string[]) =>
+  toast.warning(`Another user changed ${labels.join(", ")} while your save was out`, {
+    description: `${label}: your save went out before their change and may reach the server after it, replacing their value. The list shows what the server holds.`,
+    duration: Infinity,
+  });
+
 /** A new row taken away before it was created. */
 export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });
 

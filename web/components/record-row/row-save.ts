@@ -6,7 +6,7 @@ import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { narrationForSave } from "@/lib/narrations";
 import { changesSince } from "@/lib/records/row";
-import { writeState } from "@/lib/server-api";
+import { isWriteUnknown, settleWrite, writeState } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { recordWriteKey } from "@/lib/writes/own-writes";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";
@@ -80,7 +80,17 @@ export async function sendRow(
     base,
     createKey,
     typed,
-  }: { year: number; newId?: string; creating?: (request: Record<string, unknown>) => void; base?: RowValues; createKey?: string; typed?: readonly string[] },
+    shown,
+  }: {
+    year: number;
+    newId?: string;
+    creating?: (request: Record<string, unknown>) => void;
+    base?: RowValues;
+    createKey?: string;
+    typed?: readonly string[];
+    /** A create's record, once a push shows it stored while its answer is still missing. */
+    shown?: Promise<Record<string, unknown>>;
+  },
 ): Promise<SentRow> {
   const request = requestOf(kind, values, year);
   const saved = savedValuesOf(kind, values);
@@ -112,7 +122,14 @@ export async function sendRow(
     const create = newId === undefined ? request : { ...request, id: newId };
     creating?.(create);
     // The row's own write key: a second Save with other values is still the same create.
-    const answer = await kind.create(create, createKey === undefined ? undefined : { key: createKey });
+    const sending = kind.create(create, createKey === undefined ? undefined : { key: createKey });
+    // Shown stored by its push with no answer on a live connection: that is its answer. The write
+    // it leaves out is settled by it once it is told unanswered.
+    const byPush = shown?.then((record) => {
+      sending.catch((error: unknown) => void (isWriteUnknown(error) && settleWrite(error.key, { kind: "done", result: record })));
+      return record;
+    });
+    const answer = byPush ? await Promise.race([sending, byPush]) : await sending;
     told = "Created";
     AppLogger.info(`Created ${kind.noun}`);
     change = { type: kind.entityName, action: "create", data: answer };
@@ -143,4 +160,13 @@ export async function sendAndEnd<T extends { change: Record<string, unknown>; re
     if (result.learn) setTimeout(result.learn, 0);
   }
   return result;
+}
+
+// The row's base after a save: what it sent for the fields the user had changed, and for the
+// others the base as it stands now (the stored values taken in while the save was out).
+export function savedBase(saved: RowValues, sentOver: RowValues, now: RowValues): RowValues {
+  const json = (v: unknown) => JSON.stringify(v);
+  const out: RowValues = { ...now };
+  for (const [field, value] of Object.entries(saved)) if (json(value) !== json(sentOver[field]) || !(field in now)) out[field] = value;
+  return out;
 }

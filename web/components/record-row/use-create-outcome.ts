@@ -43,6 +43,10 @@ export interface CreateOutcomeRow {
 export interface CreateWatch {
   /** Goes to the send as it creates: notes the request and the ids listed as it goes out. */
   creating(request: Rec): void;
+  /** The record the create stored, once a push shows it while its answer is still missing. */
+  shown: Promise<Rec>;
+  /** The send ended (answered, failed, or shown by a push): the pushes are no longer watched. */
+  ended(): void;
   /** Of the save's failure: true when it is the create's outcome to tell (unknown, or held), false when it is the row's to show. */
   lost(error: unknown, sent: RowValues): boolean;
 }
@@ -132,10 +136,20 @@ export function useCreateOutcome(kindName: string, noun: string, row: CreateOutc
     close: () => dropNotice(),
     watch: (send) => {
       let created: { request: Rec; listedBefore: ReadonlySet<string> } | null = null;
+      let stop: (() => void) | null = null;
+      let show!: (record: Rec) => void;
+      const shown = new Promise<Rec>((resolve) => (show = resolve));
+      const ended = () => {
+        stop?.();
+        stop = null;
+      };
       return {
         creating: (request) => {
           created = { request, listedBefore: listRef.current?.listedIds() ?? new Set() };
+          stop = listRef.current?.checks.watchPush(created, (record) => (ended(), show(record))) ?? null;
         },
+        shown,
+        ended,
         lost: (error, sent) => {
           // The same create is still out or unknown: nothing was sent.
           if (isWriteBusy(error) && error.key === key) {

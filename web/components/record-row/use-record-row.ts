@@ -1,36 +1,37 @@
 "use client";
 // The inline row's state and save procedure, for any record kind: form values with a snapshot,
-// field checks on leave, uniqueness checks, the save triggers (now, or 5 s after a chosen field
-// is left), one save in flight, required documents and the row's own narration. A create whose
-// outcome is unknown, and a stored record like it, are their own hooks'.
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type RefObject } from "react";
+// the save triggers (now, or 5 s after a chosen field is left), one save in flight, required
+// documents and the row's own narration. The field checks, uniqueness checks, saves held behind
+// an earlier write or the connection, a create whose outcome is unknown and a stored record like
+// it are their own hooks'.
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { isWindowInactive, selectOnFocus } from "@/components/record-table/inputs";
-import { logWriteError, toastWriteError } from "@/lib/writes/write-toast";
+import { logWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
-import type { MaskedDateStatus } from "@/lib/records/inline";
 import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { afterWrite, isWriteBusy, isWriteRefused, isWriteUnknown, offline, whenConnected, writeState } from "@/lib/server-api";
-import { useWriteSettled } from "@/lib/use-write-settled";
-import { otherWindowValue, recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
+import { isWriteBusy, isWriteRefused, isWriteUnknown, offline, writeState } from "@/lib/server-api";
+import { otherWindowValue, ownStoredValue, recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
 import { readStoredYear } from "@/lib/year";
 
 import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
 import { dispatchChange, holdFocus, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
-import { missingDocumentsText, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
+import { missingDocumentsText, savedBase, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
+import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellHeld, tellKept, tellNotSaved, tellOffline, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
+import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
@@ -38,30 +39,7 @@ export type { RecordRowState } from "./types";
 
 export const DELAYED_SAVE_MS = 5_000;
 
-type Errors = Readonly<Record<string, string>>;
-
 const json = (v: unknown) => JSON.stringify(v);
-
-// The messages of `fields` brought in line with `issues`; the same object when nothing changed.
-function follow(prev: Record<string, string>, issues: readonly { field: string; message: string }[], fields: readonly string[]) {
-  let next: Record<string, string> | null = null;
-  for (const field of fields) {
-    const hit = issues.find((i) => i.field === field);
-    if (hit ? prev[field] === hit.message : !(field in prev)) continue;
-    next ??= { ...prev };
-    if (hit) next[field] = hit.message;
-    else delete next[field];
-  }
-  return next ?? prev;
-}
-
-// The row's base after a save: what it sent for the fields the user had changed, and for the
-// others the base as it stands now (the stored values taken in while the save was out).
-function savedBase(saved: RowValues, sentOver: RowValues, now: RowValues): RowValues {
-  const out: RowValues = { ...now };
-  for (const [field, value] of Object.entries(saved)) if (json(value) !== json(sentOver[field]) || !(field in now)) out[field] = value;
-  return out;
-}
 
 export function useRecordRow(
   kind: RecordRowKind,
@@ -78,11 +56,7 @@ export function useRecordRow(
   const [values, setValuesState] = useState<RowValues>(initial);
   const snapshot = useRef<string>(null!);
   snapshot.current ??= json(initial);
-  const [errors, setErrors] = useState<Errors>({});
-  const errorsRef = useRef<Errors>(errors);
-  errorsRef.current = errors;
   const attempted = useRef(false);
-  const dateStatus = useRef<Record<string, MaskedDateStatus | undefined>>({});
   // The text the row filled in last, when the narration is still the row's own.
   const autoFilled = useRef<string | null>(null);
   const record = useRef<TableRecord | undefined>(props.initialData);
@@ -94,6 +68,7 @@ export function useRecordRow(
   propsRef.current = props;
   const yearRef = useRef(year);
   yearRef.current = year;
+  const { errors, errorsRef, dateStatus, runChecks, refreshShown } = useRowChecks(kind, valuesRef, propsRef, yearRef);
   const openedYear = useRef(year);
   const mounted = useRef(true);
   const closed = useRef(false);
@@ -142,27 +117,6 @@ export function useRecordRow(
       refreshShown();
     },
   });
-
-  const checkContext = () => ({ year: yearRef.current, requiredFields: propsRef.current.requiredFields, dateStatus: dateStatus.current });
-
-  const runChecks = useCallback(
-    (only?: string) => {
-      const issues = kind.check(valuesRef.current, checkContext());
-      setErrors((prev) => (only === undefined ? Object.fromEntries(issues.map((i) => [i.field, i.message])) : follow(prev, issues, [only])));
-      return issues;
-    },
-    [kind], // eslint-disable-line react-hooks/exhaustive-deps
-  );
-
-  // A change may end the rule behind a message already shown (CHEQUE no longer required once the
-  // type is TT, a sales cash day no longer too far once the date moves): shown messages follow
-  // the values, gone or updated, while a field not yet left gets none of its own.
-  const refreshShown = useCallback(() => {
-    setErrors((prev) => {
-      const shown = Object.keys(prev);
-      return shown.length === 0 ? prev : follow(prev, kind.check(valuesRef.current, checkContext()), shown);
-    });
-  }, [kind]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const setValues = (next: RowValues) => {
     valuesRef.current = next;
@@ -255,6 +209,15 @@ export function useRecordRow(
     else toast.error(text);
   };
 
+  // A save of a row no longer on the page that its checks stop: no box shows why, so the note
+  // names the record and each field.
+  const blockedGone = (messages: Readonly<Record<string, string>>) => {
+    if (mounted.current) return false;
+    const fields = Object.entries(messages).map(([f, message]) => `${labelOf(propsRef.current.columns, f)}: ${message}`);
+    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${fields.join("; ")}.`);
+    return true;
+  };
+
   const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
     if (closed.current) return true;
     // A create that may be stored is not sent again before its outcome is known; one that found
@@ -271,6 +234,7 @@ export function useRecordRow(
     cancelDelayed();
     const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
     if (Object.keys(shownErrors).length > 0) {
+      if (blockedGone(shownErrors)) return false;
       // Each box left while a message shows tries a save: the one summary is shown again, not
       // stacked once per try.
       toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
@@ -280,6 +244,7 @@ export function useRecordRow(
     const values = valuesRef.current;
     const issues = runChecks();
     if (issues.length > 0) {
+      if (blockedGone(Object.fromEntries(issues.map((i) => [i.field, i.message])))) return false;
       // A rule on a field the user is not shown never blocks in silence.
       const unseen = unseenText(Object.fromEntries(issues.map((i) => [i.field, i.message])), propsRef.current.columns);
       if (unseen) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseen });
@@ -299,7 +264,7 @@ export function useRecordRow(
     }
 
     // The connection is down: nothing goes out now, and the row says so at once.
-    if (offline()) return heldOffline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
+    if (offline()) return held.offline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
     if (mounted.current) setSaving(true);
     if (!opened) match.sent();
     const closes = !opened || close;
@@ -315,7 +280,7 @@ export function useRecordRow(
     lastSent.current = json(values);
     try {
       const sent = sendAndEnd(
-        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed }),
+        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed, shown: watch.shown }).finally(watch.ended),
         ({ saved, record: stored, told: text, change }) => {
           // The save sent a snapshot: its answer settles only that. What the user typed after it
           // went out stays typed, and the row stays open with it for the next save.
@@ -347,28 +312,15 @@ export function useRecordRow(
       // out: not a refusal. The write path keeps the row's next save until that write is
       // answered or settled, whether or not the row is still open then.
       if (isWriteUnknown(error)) {
-        ended.current = "unknown";
-        toastWriteError(error);
         // Found stored, what it sent is the row's saved state: a save held behind it sends only
         // what was typed since, never that again over a later change.
         const sent = sentFields.current;
-        void error.settled.then((how) => {
-          if (how.kind !== "done" || closed.current) return;
+        held.unknown(error, () => {
           snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
-          settledSent.current = sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
+          return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
         });
-        afterWrite(error.key, settle);
-      } else if (isWriteBusy(error)) {
-        // Held behind an unknown write, the user may choose to let it go (told it may double).
-        ended.current = "busy";
-        offered.current = error.unknown;
-        if (error.unknown) toastWriteError(error);
-        // Its note stays until it goes out, though the row may be closed by then.
-        afterWrite(error.key, () => {
-          toast.dismiss(waitToast);
-          settle();
-        });
-      } else if (!isWriteRefused(error) && offline()) heldOffline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
+      } else if (isWriteBusy(error)) held.busy(error);
+      else if (!isWriteRefused(error) && offline()) held.offline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
       else showRefusal(error);
       if (mounted.current) setSaving(false);
       return false;
@@ -389,28 +341,10 @@ export function useRecordRow(
     return held;
   };
 
-  // Never sent, the connection being down: the row says the record is not saved yet, and the
-  // save goes once the connection is back, whether or not the row is still open then.
-  const heldOffline = (label: string): false => {
-    ended.current = "busy";
-    notSentOffline.current = label;
-    whenConnected(settle);
-    return false;
-  };
-
   const taskRef = useRef(saveTask);
   taskRef.current = saveTask;
-  // Each save's end is the row's answer: saved, refused, unknown (no answer), or busy (not sent
-  // while an earlier write of the record is in flight or unknown).
-  const ended = useRef<"unknown" | "busy" | null>(null);
   // The values the row's last save sent.
   const lastSent = useRef<string | null>(null);
-  // A save not sent as the connection was down: the record's name for the note.
-  const notSentOffline = useRef<string | null>(null);
-  // The fields of the row's own unknown save, found stored since.
-  const settledSent = useRef<readonly string[]>([]);
-  // The save was held behind an unknown write and the user offered to send it again.
-  const offered = useRef(false);
   const changedNow = () => json(valuesRef.current) !== snapshot.current;
   // What the row holds that no save of it sent: changed since the last save, or typed back to
   // the saved values while another save is out.
@@ -424,23 +358,16 @@ export function useRecordRow(
     const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
     return changedNow() || out || behind || moved;
   };
-  // The write a held save waited for was answered or settled.
-  const settle = () => {
-    const phase = machine.current.phase;
-    const waits = phase === "unknown" || phase === "held" || (phase === "asking" && (machine.current.resume === "unknown" || machine.current.resume === "held"));
-    const sent = settledSent.current;
-    settledSent.current = [];
-    if (waits && !closed.current) stepRef.current({ type: "settlement", changed: changedNow(), sent });
-  };
+  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event) });
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
-        ended.current = null;
+        held.ended.current = null;
         sentFields.current = [];
         const ok = await taskRef.current(request);
-        const outcome = ok ? "saved" : (ended.current ?? "refused");
+        const outcome = ok ? "saved" : (held.ended.current ?? "refused");
         stepRef.current({ type: "answer", outcome, changed: changedNow(), sent: sentFields.current, close: request.close });
         return ok;
       }),
@@ -451,21 +378,10 @@ export function useRecordRow(
   const lastSave = useRef<Promise<boolean>>(Promise.resolve(false));
   const focusTarget = useRef<{ el: Element; from: EventTarget | null } | null>(null);
 
-  // One note per row of a save waiting behind its unknown write, however often it is asked for.
-  const waitToast = `held-save-${useId()}`;
   const carry = (effect: RowEffect) => {
     switch (effect.type) {
       case "wait":
-        if (notSentOffline.current !== null) {
-          tellOffline(waitToast, notSentOffline.current);
-          notSentOffline.current = null;
-          return;
-        }
-        // Held behind a write whose answer did not come, the user was offered to let it go: that
-        // one note says it all.
-        if (offered.current) return void (offered.current = false);
-        tellHeld(waitToast);
-        return;
+        return held.tellWait();
       case "save":
         lastSave.current = queue.trigger({ close: effect.close });
         return;
@@ -490,9 +406,15 @@ export function useRecordRow(
       case "select":
         if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
         return;
-      case "kept":
-        tellKept(effect.fields.map((f) => labelOf(propsRef.current.columns, f)), !!record.current && effect.fields.every((f) => otherWindowValue(kind.kind, record.current!, f)));
+      case "kept": {
+        const labels = effect.fields.map((f) => labelOf(propsRef.current.columns, f));
+        const stored = record.current;
+        const theirWindow = stored !== undefined && effect.fields.every((f) => otherWindowValue(kind.kind, stored, f));
+        if (mounted.current) return void tellKept(labels, theirWindow);
+        // The row is gone: the note names the record, and sending it anyway needs no row.
+        tellKeptClosed(recordLabel(valuesRef.current) || `A ${kind.noun}`, labels, theirWindow ? "your other window" : "another user", () => stepRef.current({ type: "enter", close: true }));
         return;
+      }
       case "hold":
       case "tell":
         return;
@@ -503,7 +425,7 @@ export function useRecordRow(
   const step = (event: RowEvent, carryOut = true): RowEffect[] => {
     const { state, effects } = rowStep(machine.current, event);
     // The waiting save went out (or was dropped): its note goes.
-    if (machine.current.waiting && !state.waiting) toast.dismiss(waitToast);
+    if (machine.current.waiting && !state.waiting) toast.dismiss(held.waitToast);
     machine.current = state;
     // A save held behind the record's unknown write: that write's settling is not what the row shows.
     if (state.phase === "held" && state.waiting && record.current) saveWaitsBehind(kind.kind, record.current.id);
@@ -549,9 +471,6 @@ export function useRecordRow(
     }
   });
 
-  // A write of this row's record that got no answer is settled: a save held behind it goes out.
-  useWriteSettled("every", settle);
-
   const scheduleDelayed = () => {
     cancelDelayed();
     delayed.current = setTimeout(() => {
@@ -574,8 +493,38 @@ export function useRecordRow(
       const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
       const changed = creates ? typed && !createOutcome.unsettled() : unsent();
       stepRef.current({ type: "gone", changed, creates });
+      const opened = record.current;
+      if (opened && !closed.current && savePending()) held.hearWhileGone(kind.kind, opened.id, () => !closed.current && savePending(), (data) => pushedWhileGone(opened, data));
     };
   }, [queue]);
+
+  // A save of the row is out, or waits to go.
+  const savePending = () => {
+    const { phase, resume, waiting } = machine.current;
+    const at = phase === "asking" ? resume : phase;
+    return waiting !== null || at === "saving" || at === "held";
+  };
+
+  // A change of the record pushed after the row left the page: the row's state hears which of its
+  // fields moved from the row's base, and which of them this page stored: the row's last save (its
+  // answer and echo come before the save's end moves the base), another row of the record the
+  // user typed them in since, or a write of the page's that got no answer in time.
+  const pushedWhileGone = (opened: TableRecord, data: Record<string, unknown>) => {
+    const fresh = { ...(record.current ?? opened), ...data, id: opened.id } as TableRecord;
+    record.current = fresh;
+    const stored = kind.valuesOf(fresh);
+    const base = baseValues();
+    const sent = lastSent.current === null ? {} : (JSON.parse(lastSent.current) as RowValues);
+    const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
+    const elsewhere = typedElsewhere(recordKey(opened), moved, token);
+    const mine = moved.filter((f) => (f in sent && json(stored[f]) === json(sent[f])) || elsewhere.includes(f) || ownStoredValue(kind.kind, fresh, f));
+    const effects = stepRef.current({ type: "push", moved, mine }, false);
+    // No row shows it: a field the save out sent that another user changed meanwhile is told here,
+    // the record named, as the save may reach the server after their change and replace it.
+    const told = effects.flatMap((e) => (e.type === "tell" ? e.fields : []));
+    const theirs = told.filter((f) => f in sent && !mine.includes(f) && !otherWindowValue(kind.kind, fresh, f));
+    if (theirs.length > 0) tellChangedWhileOut(recordLabel(valuesRef.current) || `A ${kind.noun}`, theirs.map((f) => labelOf(propsRef.current.columns, f)));
+  };
 
   const leave = (field: string, next: EventTarget | null) => {
     // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
@@ -621,18 +570,12 @@ export function useRecordRow(
     if (record.current !== undefined) void save(false);
   };
 
-  // The row stops saving at once and goes once the list shows what the server holds; a read that
+  // The row stops saving and goes at once, and the list reads what the server holds: a row kept
+  // open for that read (long after a drop) would take keys only to throw them away. A read that
   // fails leaves the list to its next read (after a reconnection, or the write's settling).
   const closeOnStored = (read: () => Promise<unknown>) => {
-    closed.current = true;
-    cancelDelayed();
-    queue.dropWaiting();
-    void read()
-      .catch((error) => AppLogger.warn("Could not read the record's stored state:", error))
-      .finally(() => {
-        closed.current = false;
-        finish("cancel");
-      });
+    void read().catch((error) => AppLogger.warn("Could not read the record's stored state:", error));
+    finish("cancel");
   };
 
   const cancel = () => void step({ type: "cancel" });
@@ -691,4 +634,4 @@ export function useRecordRow(
   };
 }
 
-export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN } from "./row-notes";
+export { HELD_SAVE, KEPT, NEEDS_ATTENTION, NOT_SAVED, NOT_SAVED_YET, NOT_SHOWN, SEND_ANYWAY } from "./row-notes";

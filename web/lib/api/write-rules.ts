@@ -21,6 +21,12 @@ export interface WriteRule<K extends CommandName> {
   mark?(params: P<K>): Promise<unknown>;
   /** Whether what the write stores shows on the server now. */
   shows?(params: P<K>, mark: never): Promise<boolean>;
+  /**
+   * Its answer may be lost while the connection stays up: once a push comes and the answer is
+   * still missing a while after, this reads what the write stored, and the write is done with
+   * that as its answer when it shows it (null when it does not).
+   */
+  shownAs?(params: P<K>): Promise<{ answer: unknown } | null>;
   /** What the user is told when they may send it again. */
   again?: string;
   /** Why it is never offered again: a second send would act on something else. */
@@ -77,6 +83,10 @@ function recordRules<K extends keyof typeof KIND>(k: K) {
     [`update_${k}`]: {
       things: (p: { id: unknown }) => [recordThing(kind, p.id)],
       shows: async (p: { id: unknown; request: Rec }) => holds(await recordNow(kind, p.id), p.request),
+      shownAs: async (p: { id: unknown; request: Rec }) => {
+        const now = await recordNow(kind, p.id);
+        return now !== null && holds(now, p.request) ? { answer: now } : null;
+      },
       again: UPDATE_AGAIN,
     },
     [`delete_${k}`]: {

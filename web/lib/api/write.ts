@@ -15,7 +15,7 @@ import { CLIENT_ID, lateOutcome, wsClient, type LateOutcome } from '../ws-client
 import { COMMAND_TIMEOUT_MS } from '../ws/client';
 import { isUnanswered, ReplyError } from '../ws/requests';
 import type { CommandName, Commands } from './commands';
-import { nextPush } from './next-push';
+import { answeredOrShown, nextPush, nextReconnect } from './next-push';
 import { followWindows, noteAnswered, noteSent, type LateLanding } from './window-writes';
 import { holds, ruleOf } from './write-rules';
 import { actedElsewhere, checkUndo, isUndoCommand, UndoElsewhereError, type Checked, type NamedChange } from './undo-precondition';
@@ -218,27 +218,36 @@ export function wentUnanswered(key: string): boolean {
 
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+const requestOf = (w: Sent): Record<string, unknown> | null => (isRec(w.params) ? (isRec(w.params.request) ? w.params.request : w.params) : null);
+
 /**
  * Whether a write this page sent lately of the thing keyed `key` set `field` to the value `stored`
- * holds: a stored value the page's own write put there (its late echo, a read after it landed,
- * its echo while it is still out), not another user's. Of a write answered, only the state its
- * answer names (stamped alike) is known to be the page's: a value stored after that may be
- * another user's.
+ * holds: a stored value the page's own write put there, not another user's: a write that got no
+ * answer in time (its late echo, or a read after it landed), one still out (its echo), and the
+ * page's latest write of the field however it ended (a row opened while it was out hears its
+ * answer only as the record's change). Of a write answered, a state stamped otherwise than its
+ * answer was stored after it and may be another user's.
  */
 export function sentByThisPage(key: string, field: string, stored: Record<string, unknown>): boolean {
   const unanswered = unansweredOf(key);
   const things = thingsOfKey(key);
+  const sets = (w: Sent) => w.things.some((t) => things.includes(t)) && field in (requestOf(w) ?? {});
+  const latest = recent.filter(sets).at(-1);
   const out = (w: Sent) => [...held.values()].some((h) => h.seq === w.seq && h.state === 'sending');
-  const echoed = (w: Sent) => isRec(w.answer) && w.answer.updatedAt !== undefined && w.answer.updatedAt === stored.updatedAt;
-  // Refused, it stored nothing; known stored before a later write of the page's of the same thing
-  // was, that one replaced it: a value like its own is another's now.
-  const replaced = (w: Sent) =>
-    w.storedAt !== undefined && recent.some((x) => x.seq > w.seq && x.storedAt !== undefined && x.storedAt > w.storedAt! && x.things.some((t) => w.things.includes(t)));
-  return recent.some((w) => {
-    if (!w.things.some((t) => things.includes(t)) || w.refused || replaced(w) || !(unanswered(w) || out(w) || echoed(w)) || !isRec(w.params)) return false;
-    const request = isRec(w.params.request) ? w.params.request : w.params;
-    return field in request && holds(stored, { [field]: request[field] });
-  });
+  const stamp = (w: Sent) => (isRec(w.answer) ? w.answer.updatedAt : undefined);
+  const echoed = (w: Sent) => stamp(w) !== undefined && stamp(w) === stored.updatedAt;
+  const stampedAfter = (w: Sent) => stamp(w) !== undefined && stored.updatedAt !== undefined && !echoed(w);
+  // Refused, it stored nothing; known stored before a later write of the page's of the field was,
+  // that one replaced it: a value like its own is another's now.
+  const replaced = (w: Sent) => w.storedAt !== undefined && recent.some((x) => x.seq > w.seq && x.storedAt !== undefined && x.storedAt > w.storedAt! && sets(x));
+  return recent.some(
+    (w) =>
+      sets(w) &&
+      !w.refused &&
+      !replaced(w) &&
+      (unanswered(w) || out(w) || echoed(w) || (w === latest && !stampedAfter(w))) &&
+      holds(stored, { [field]: requestOf(w)![field] }),
+  );
 }
 
 /** Calls back whenever a held write starts, goes unknown or ends (for buttons that follow it). */
@@ -408,10 +417,13 @@ export function settleByRead(err: WriteUnknownError, found: () => Promise<boolea
   let lateOver = err.late === null;
   const lateEnd = err.late?.then(() => void (lateOver = true));
   // A push showing it settles it done at once, on a live connection too; only its absence waits.
+  // Its push may be lost with the connection: with a save held behind it, the read on the
+  // connection's return that shows it settles it as well, and that save goes out then.
   void (async () => {
     while (!over) {
-      await Promise.race([nextPush(), err.settled]);
+      const back = await Promise.race([nextPush().then(() => false), nextReconnect().then(() => true), err.settled.then(() => false)]);
       if (over) return;
+      if (back && !err.heldBehind) continue;
       try {
         if (await found()) settleWrite(err.key, { kind: 'done', result: undefined });
       } catch (e) {
@@ -505,7 +517,9 @@ export async function runWrite<K extends CommandName>(
   const sentAt = performance.now();
   let result: Commands[K]['result'];
   try {
-    result = await sendNow();
+    // A write a push may show: once it does, its lost answer is not waited for.
+    const shownAs = rule?.shownAs;
+    result = shownAs ? await answeredOrShown(sendNow(), () => shownAs(params as never) as Promise<{ answer: Commands[K]['result'] } | null>) : await sendNow();
   } catch (err) {
     if (!isUnanswered(err)) {
       held.delete(key);

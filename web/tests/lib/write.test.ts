@@ -165,30 +165,34 @@ describe('a save held behind an unknown write', () => {
 });
 
 describe("the page's own writes", () => {
-  // A stored value that this page's unanswered write set is the user's own, however it arrived;
-  // another value, another record's, or one an answered save set (its echo came with its answer)
-  // is not known to be. A write that went unanswered may have landed since.
+  // A stored value that this page's unanswered write set is the user's own, however it arrived, and
+  // so is the one its latest write of the field set, answered too (a row opened while it was out
+  // hears its answer as the record's change); another value, another record's, or one an answered
+  // save set before a later one of the field is not known to be. A write that went unanswered may
+  // have landed since; one refused stored nothing.
   it.each([
-    ['the value its unanswered save set', 71, { amount: 1400 }, 71, 'amount', true],
-    ['the value as the server writes it back (a number as text)', 73, { amount: '1400' }, 73, 'amount', true],
-    ['another value of the field', 74, { amount: 1350 }, 74, 'amount', false],
-    ['a field its save did not set', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
-    ["another record's value", 76, { amount: 1400 }, 72, 'amount', false],
-    ['the value an answered save set', 77, { amount: 1400 }, 77, 'amount', false],
+    ['the value its unanswered save set', 'unanswered', 71, { amount: 1400 }, 71, 'amount', true],
+    ['the value as the server writes it back (a number as text)', 'unanswered', 73, { amount: '1400' }, 73, 'amount', true],
+    ['another value of the field', 'unanswered', 74, { amount: 1350 }, 74, 'amount', false],
+    ['a field its save did not set', 'unanswered', 75, { amount: 1400, description: 'x' }, 75, 'description', false],
+    ["another record's value", 'unanswered', 76, { amount: 1400 }, 72, 'amount', false],
+    ['the value its latest save of the field set, answered', 'answered', 77, { amount: 1400 }, 77, 'amount', true],
+    ['the value an answered save set before a later one of the field', 'answered, then a later one', 78, { amount: 1400 }, 78, 'amount', false],
     // Never stored, or replaced since by the page's own later save: the value is another's now.
-    ['the value its unanswered save set, refused after all', 78, { amount: 1400 }, 78, 'amount', false],
-    ['the value its unanswered save set, stored and then replaced by its later save', 79, { amount: 1400 }, 79, 'amount', false],
-    ['the value its unanswered save set, found stored', 80, { amount: 1400 }, 80, 'amount', true],
-  ] as const)('%s', async (name, sentTo, stored, id, field, own) => {
+    ['the value its unanswered save set, refused after all', 'refused', 61, { amount: 1400 }, 61, 'amount', false],
+    ['the value its unanswered save set, stored and then replaced by its later save', 'done, then a later one', 62, { amount: 1400 }, 62, 'amount', false],
+    ['the value its unanswered save set, found stored', 'done', 63, { amount: 1400 }, 63, 'amount', true],
+  ] as const)('%s', async (_name, how, sentTo, stored, id, field, own) => {
     const params = { id: sentTo, request: { amount: 1400 } };
-    const ending = name.endsWith('refused after all') ? 'refused' : name.endsWith('found stored') || name.endsWith('later save') ? 'done' : 'released';
-    if (name === 'the value an answered save set') await runWrite('update_bank_payment', params, async () => ({ id: sentTo }) as never);
+    const answered = (request: Record<string, unknown>) => runWrite('update_bank_payment', { id: sentTo, request }, async () => ({ id: sentTo }) as never);
+    if (how.startsWith('answered')) await answered(params.request);
     else {
       const first = await unknownWrite(null, 'update_bank_payment', params);
+      const ending = how === 'unanswered' ? 'released' : how === 'refused' ? 'refused' : 'done';
       settleWrite(first.key, ending === 'refused' ? { kind: 'refused', error: new Error('Amount is locked') } : ending === 'done' ? { kind: 'done', result: { id: sentTo } } : { kind: 'released' });
       await first.settled;
     }
-    if (name.endsWith('later save')) await runWrite('update_bank_payment', { id: sentTo, request: { amount: 1350 } }, async () => ({ id: sentTo }) as never);
+    if (how.endsWith('a later one')) await answered({ amount: 1350 });
     expect(sentByThisPage(writeKey('update_bank_payment', { id }), field, stored)).toBe(own);
   });
 
@@ -289,18 +293,23 @@ describe('settleByRead', () => {
   });
 
   // On a live connection the server may be at it for a while; a push that shows it is done says so.
+  // After a drop its push may be lost with the connection: the read on the connection's return
+  // that shows it says so as well.
   it.each([
-    ['a push that shows it settles it done at once', true],
-    ['a push that does not show it settles nothing yet', false],
-  ])('on a live connection, %s', async (_n, there) => {
+    ['on a live connection, a push that shows it settles it done at once', true, EVENTS.DATA_CHANGED],
+    ['on a live connection, a push that does not show it settles nothing yet', false, EVENTS.DATA_CHANGED],
+    ['after a drop, a save held behind it, the connection back and a read that shows it settle it done at once', true, EVENTS.WS_RECONNECTED],
+    ['after a drop, a save held behind it, the connection back and a read that does not show it settle nothing yet', false, EVENTS.WS_RECONNECTED],
+  ])('%s', async (_n, there, event) => {
     vi.useFakeTimers(FAKE);
     try {
       const err = await unknownWrite(new Promise(() => {}));
+      if (event === EVENTS.WS_RECONNECTED) waitsBehind(err.key);
       let reads = 0;
       const ended = settle(settleByRead(err, async () => (reads++, there)));
       await vi.advanceTimersByTimeAsync(2_000);
       expect(reads).toBe(0);
-      window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail: { type: 'ReminderConfig', action: 'update' } }));
+      window.dispatchEvent(new CustomEvent(event, { detail: { type: 'ReminderConfig', action: 'update' } }));
       await until(() => reads === 1);
       await tick();
       expect(ended.done()).toBe(there);
@@ -309,6 +318,25 @@ describe('settleByRead', () => {
         expect(writeState(err.key)).toBe('unknown');
         settleWrite(err.key, { kind: 'absent' });
       }
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // Nothing held behind it, the connection's return does not hurry it: its read waits as after any drop.
+  it('after a drop, nothing held behind it, the connection back reads nothing', async () => {
+    vi.useFakeTimers(FAKE);
+    try {
+      const err = await unknownWrite(null);
+      let reads = 0;
+      const ended = settle(settleByRead(err, async () => (reads++, true)));
+      await vi.advanceTimersByTimeAsync(2_000);
+      window.dispatchEvent(new CustomEvent(EVENTS.WS_RECONNECTED, { detail: {} }));
+      await tick();
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(reads).toBe(0);
+      expect(ended.done()).toBe(false);
+      settleWrite(err.key, { kind: 'absent' });
     } finally {
       vi.useRealTimers();
     }

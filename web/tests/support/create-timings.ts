@@ -332,6 +332,26 @@ export const TIMINGS: Timing[] = [
     },
   },
   {
+    timing: "no answer on a live connection, the record pushed at once: the push settles the row, never told unanswered",
+    drive: async ({ p, path, suite, tag }) => {
+      suite.server.script(path.command, { swallow: true }, { times: 1 });
+      await path.fill(p, tag);
+      await p.keyboard.press("Enter");
+      await suite.server.waitForCommand(path.command);
+      const stored = (suite.server.recordStore.list(path.kind, path.year) as Rec[]).find((r) => path.isTagged(r, tag))!;
+      // Listed by its push, while its answer never comes.
+      await p.locator(`tbody tr[data-row-id="${String(stored.id)}"]`).waitFor();
+      await toast(p, "Created").waitFor({ timeout: 10_000 });
+      await inlineRow(p).waitFor({ state: "detached" });
+      // The page's wait for the answer runs out: nothing more is said of it.
+      await p.clock.runFor(PAST_WRITE_WAIT_MS);
+      await receivedSoFar(suite.server);
+      expect(await toast(p, NO_ANSWER_YET).count()).toBe(0);
+      await neverSaidNotStored(p);
+      return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
     timing: "lost with the record stored: the list read again holds it, and the row takes it",
     byAuthor: true,
     drive: takenWhenStored,

@@ -88,7 +88,7 @@ export type RowEffect =
   | { type: "save"; close: boolean }
   | { type: "save-later"; close: boolean }
   | { type: "ask" }
-  /** `read`: a write of the row's may have been stored unseen: the row closes once what is stored has been read and shown. */
+  /** `read`: a write of the row's may have been stored unseen: the list reads what is stored as the row closes. */
   | { type: "close"; read?: boolean }
   /** Another user's values go into these fields' boxes. */
   | { type: "take"; fields: readonly string[] }
@@ -142,7 +142,7 @@ const closed = (state: RowState): RowState => ({ ...state, waiting: null, later:
 const settled = (changed: boolean): Exclude<RowPhase, "asking"> => (changed ? "typed" : "untouched");
 
 // Closing the row. While a save of the row's has no answer (not yet, or none came), the server
-// may hold it and the list's copy is older: the row then closes on what is stored.
+// may hold it and the list's copy is older: the list reads what is stored as the row closes.
 const closing = (phase: Exclude<RowPhase, "asking">): RowEffect =>
   phase === "saving" || phase === "unknown" || phase === "held" ? { type: "close", read: true } : { type: "close" };
 
@@ -235,9 +235,14 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       }
       if (event.outcome === "refused") return { state: put({ ...state, typed, waiting: null }, "typed"), effects: [] };
       // Saved: what was typed while it was out stays typed, and the save asked for meanwhile goes
-      // now with it, closing if either asked to (with nothing left to send, it only closes).
+      // now with it, closing if either asked to (with nothing left to send, it only closes); not
+      // over another user's change of what it would send, made since it was asked for.
       const after: RowState = { ...state, typed, waiting: null, theirs: state.theirs.filter((f) => !event.sent.includes(f)) };
-      if (state.waiting && state.phase !== "asking") return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+      if (state.waiting && state.phase !== "asking") {
+        const theirs = after.theirs.filter((f) => typed.includes(f));
+        if (theirs.length > 0) return { state: { ...after, phase: "typed", theirs: [] }, effects: [{ type: "kept", fields: theirs }] };
+        return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+      }
       return { state: put(after, settled(event.changed)), effects: [] };
     }
 

@@ -9,12 +9,12 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { HELD_SAVE, KEPT, NOT_SAVED_YET } from "@/components/record-row/use-record-row";
+import { HELD_SAVE, KEPT, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record-row/use-record-row";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
 import { authsSoFar, connectedAgain, noteToasts, openSignedIn, receivedSoFar, toast, toastsSoFar } from "../../nav/e2e/session";
-import { browserSuite, expect, runClockUntil, type TestServer } from "../../support/browser";
+import { browserSuite, expect, PAST_WRITE_WAIT_MS, runClockUntil, type TestServer } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { recordRow } from "../../support/record-rows";
 
@@ -163,7 +163,93 @@ const CLOSES: { by: string; close(p: Page): Promise<void> }[] = [
   { by: "the row's Cancel (Esc)", close: (p) => inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click() },
 ];
 
+/** Another user (the clerk for an administrator, and the other way round) stores `amount`. */
+async function anotherStores(server: TestServer, who: Run["who"], id: string, amount: number) {
+  const others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
+  try {
+    const other = await others.connect(who === "Admin" ? "5678" : "1234");
+    ok(await other.call(UPDATE, { id: Number(id), request: { amount } }));
+  } finally {
+    others.closeAll();
+  }
+}
+
+// A second save asked for while the first is out (in flight, or past the page's wait for its
+// answer), then the row closed by opening another: the held save goes once the first is answered,
+// unless another user changed the amount meanwhile; then the note names the record, the field and
+// the other user, and the save goes only when the user sends it anyway.
+const CLOSED_HELD = (["in flight", "unanswered"] as const).flatMap((first) =>
+  [false, true].map(
+    (changed): Case => ({
+      name: `a save asked for while the first is ${first}, the row then left for another${changed ? ", another user's change meanwhile: not sent over it; told, and sent anyway at the user's word" : ": sent once the first is answered"}`,
+      ...(changed ? { another: true as const } : {}),
+      drive: async ({ p, server, id, who }) => {
+        const answer = answerLate(server);
+        const other = String(([...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo))[1] as Rec).id);
+        const slNo = String(storedOf(server, id)?.slNo);
+        await typeAmount(p, id, "1280");
+        await p.keyboard.press("Enter");
+        await server.waitForCommand(UPDATE);
+        if (first === "unanswered") await pastTheWait(p);
+        await amountBox(p).click();
+        await amountBox(p).press("ControlOrMeta+a");
+        await p.keyboard.type("1275");
+        await p.keyboard.press("Enter");
+        if (first === "unanswered") await toast(p, HELD_SAVE).waitFor();
+        await amountCell(p, other).click();
+        await expect.poll(() => inlineRow(p).getAttribute("data-row-id")).toBe(other);
+        if (changed) {
+          await anotherStores(server, who, id, 1300);
+          await expect.poll(() => amountCell(p, id).textContent()).toContain("1,300");
+        }
+        await receivedSoFar(server);
+        // The first save, and the other user's.
+        expect(updates(server)).toBe(changed ? 2 : 1);
+        answer();
+        if (!changed) {
+          await expect.poll(() => storedAmount(server, id)).toBe(1275);
+          return { amount: 1275, updates: 2 };
+        }
+        const kept = toast(p, KEPT);
+        await kept.waitFor();
+        expect(await kept.locator("[data-title]").textContent()).toBe(`${KEPT}: another user changed AMOUNT meanwhile`);
+        expect(await kept.locator("[data-description]").textContent()).toMatch(new RegExp(`^SL ${slNo} .*: what you typed in AMOUNT is not saved\\.`));
+        await drawn(p);
+        await receivedSoFar(server);
+        expect(updates(server)).toBe(2);
+        expect(storedAmount(server, id)).toBe(1280);
+        await kept.getByRole("button", { name: SEND_ANYWAY }).click();
+        await expect.poll(() => storedAmount(server, id)).toBe(1275);
+        return { amount: 1275, updates: 3 };
+      },
+    }),
+  ),
+);
+
 const CASES: Case[] = [
+  ...CLOSED_HELD,
+  {
+    name: "no answer on a live connection, the update pushed at once: saved a moment after its push, never told unanswered, and another user's later change stays",
+    another: true,
+    drive: async ({ p, server, id, who }) => {
+      await noteToasts(p);
+      server.script(UPDATE, { swallow: true }, { times: 1 });
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Enter");
+      await server.waitForCommand(UPDATE);
+      await toast(p, "Saved").first().waitFor({ timeout: 10_000 });
+      await inlineRow(p).waitFor({ state: "detached" });
+      await anotherStores(server, who, id, 1450);
+      await expect.poll(() => amountCell(p, id).textContent()).toContain("1,450");
+      // The page's wait for the answer runs out: nothing more is said of it, nor offered.
+      await p.clock.runFor(PAST_WRITE_WAIT_MS);
+      await p.clock.runFor(5 * 60_000);
+      await drawn(p);
+      const said = await toastsSoFar(p);
+      for (const never of [NO_ANSWER_YET, "Not in the list yet", "Allow sending again", SAVE_LATER_AGAIN]) expect(said.filter((t) => t.includes(never))).toEqual([]);
+      return { amount: 1450, updates: 2 };
+    },
+  },
   {
     name: "lost in a drop and let go of as not in the list yet, a later save, then the earlier lands: said, and the later one saved again",
     drive: async (run) => {
@@ -361,13 +447,7 @@ const CASES: Case[] = [
       await typeAmount(p, id, "1275");
       await p.keyboard.press("Enter");
       await toast(p, HELD_SAVE).waitFor();
-      const others = clientPool(() => `ws://127.0.0.1:${server.port}/ws`);
-      try {
-        const other = await others.connect(who === "Admin" ? "5678" : "1234");
-        ok(await other.call("update_bank_payment", { id: Number(id), request: { amount: 1300 } }));
-      } finally {
-        others.closeAll();
-      }
+      await anotherStores(server, who, id, 1300);
       await toast(p, ANOTHER).first().waitFor();
       answer();
       await toast(p, KEPT).waitFor();
@@ -403,6 +483,7 @@ const CASES: Case[] = [
   ...CLOSES.map(({ by, close }) => ({
     name: `closed by ${by} while its save, stored, is not answered yet: the list shows what the server holds`,
     drive: async ({ p, server, id }: Run) => {
+      await noteToasts(p);
       server.script(UPDATE, { swallow: true }, { times: 1 });
       await typeAmount(p, id, "1400");
       // Leaving the amount for the next box saves it.

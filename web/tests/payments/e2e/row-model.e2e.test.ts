@@ -1,117 +1,127 @@
-// The open row's generated interleavings against the real row in Chromium and the test server, a
-// few fixed seeds: an administrator types amounts into a payment's row, presses Enter or Tab,
-// opens another row, while the server answers each update only when the sequence says. Once
-// every update is answered: the amount last typed is stored, or still shown in the open row it
-// was not yet asked to save from; nothing stored that nobody typed; one press, at most one write.
+// The open row over generated interleavings, in the page: on every record page, for an
+// administrator and for a clerk with a clerk's rights, random sequences of clicks, typing, Enter,
+// Tab, Escape, another row, the page left and come back to, another administrator's change, and
+// the server answering the window's updates at once, late, lost in a drop after storing, or never,
+// with drops and outages (tests/support/row-interleavings.ts). After each run, once the link is
+// back and everything answered: every value the user last typed in a box is stored, or the page
+// says, naming the record and the field, that it is not; nothing stored that no user typed; no
+// other user's value replaced without the user told; one press, at most one write. A few fixed
+// seeds here; bench/row-model/page.mjs runs the generator for as long as it is given. Sequences
+// that once failed stay as rows of FOUND.
 import fc from "fast-check";
 import type { Page } from "playwright-core";
-import { describe, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 
-import { openSignedIn, receivedSoFar } from "../../nav/e2e/session";
-import { browserSuite, expect, type TestServer } from "../../support/browser";
-import { recordRow } from "../../support/record-rows";
+import { openSignedIn } from "../../nav/e2e/session";
+import type { TestServer } from "../../support/browser";
+import { holdUpdates, moves, otherAdmin, PAGES, play, property, setUsers, type RecordPage, type Who, type Window } from "../../support/row-interleavings";
+import { sharedPages } from "../../support/shared-page";
 
-const suite = browserSuite({ server: { seed: true } });
-const YEAR = new Date().getFullYear();
-const UPDATE = "update_bank_payment";
-type Rec = Record<string, unknown>;
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
-const handlerOf = (server: TestServer, command: string): ((ctx: unknown) => unknown) => (server as any).commands.get(command).handler;
+const rows = sharedPages({
+  reset: async (server) => {
+    setUsers(server);
+    holdUpdates(server);
+  },
+});
 
-const inlineRow = (p: Page) => p.locator('tr[data-slot="inline-row"]');
-const amountBox = (p: Page) => inlineRow(p).locator('td[data-column-id="amount"] input').first();
-const amountCell = (p: Page, id: string) => recordRow(p, id).locator('td[data-column-id="amount"]');
+const others = new Map<TestServer, ReturnType<typeof otherAdmin>>();
+afterAll(() => {
+  for (const o of others.values()) o.close();
+});
 
-interface Run {
-  p: Page;
-  server: TestServer;
-  id: string;
-  other: string;
-  /** Updates the server holds back, oldest first. */
-  gates: (() => void)[];
-  typed: Set<number>;
-  last: number | null;
-  /** The user asked for a save since typing last. */
-  pressed: boolean;
-  presses: number;
+/** The role's one window, on the page's route, shared by every row of the file. */
+async function windowOf(who: Who, page: RecordPage): Promise<Window> {
+  const p: Page = await rows.page(who, page.route, async () => {
+    const opened = await openSignedIn(rows.suite, who, page.route, { width: 1900 });
+    // Tall enough for the run's records at the top of the list and the toasts below them.
+    await opened.setViewportSize({ width: 1900, height: 1400 });
+    return opened;
+  });
+  const server = rows.suite.server;
+  if (!others.has(server)) others.set(server, otherAdmin(server));
+  const other = others.get(server)!;
+  // Signed in before any outage of the window's link: the other administrator is elsewhere.
+  await other.get();
+  return { p, server, who, other: () => other.get() };
 }
 
-type Move = { name: string; run(r: Run): Promise<void> };
+const { click, clickType, type, enter, tab, escape, leave, answer, lose, never } = moves;
 
-const typeIn = (amount: number): Move => ({
-  name: `type ${amount}`,
-  run: async (r) => {
-    if ((await inlineRow(r.p).count()) === 0 || (await amountBox(r.p).count()) === 0) await amountCell(r.p, r.id).click();
-    await amountBox(r.p).click();
-    await amountBox(r.p).press("ControlOrMeta+a");
-    await r.p.keyboard.type(String(amount));
-    r.typed.add(amount);
-    r.last = amount;
-    r.pressed = false;
-  },
-});
-const press = (key: "Enter" | "Tab"): Move => ({
-  name: key,
-  run: async (r) => {
-    if ((await inlineRow(r.p).count()) === 0) return;
-    await r.p.keyboard.press(key);
-    r.presses += 1;
-    r.pressed = true;
-  },
-});
-const other: Move = {
-  name: "open another row",
-  run: async (r) => {
-    if ((await inlineRow(r.p).count()) === 0) return;
-    await amountCell(r.p, r.other).click();
-    r.presses += 1;
-    r.pressed = true;
-    // Leave the other row untouched and closed.
-    await r.p.keyboard.press("Escape");
-  },
-};
-const answer: Move = { name: "the server answers", run: async (r) => void r.gates.shift()?.() };
+const ROLES: Who[] = ["Admin", "Clerk"];
 
-const MOVES: fc.Arbitrary<Move>[] = [fc.constantFrom(1260, 1270, 1280).map(typeIn), fc.constantFrom("Enter" as const, "Tab" as const).map(press), fc.constant(other), fc.constant(answer)];
-
-// Sequences that lost what was typed, kept as rows.
-const FOUND: Move[][] = [
-  [typeIn(1260), press("Enter"), typeIn(1270), press("Enter"), answer, answer],
-  [typeIn(1260), press("Enter"), typeIn(1270), other, answer, answer],
+// Sequences the generator found, shrunk: each the page and role it failed on.
+const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof moves.type>[] }[] = [
+  ...ROLES.map((who) => ({
+    case: "a save held behind one whose answer was lost with the connection goes out once the read on reconnecting shows that one stored",
+    page: "bank receipts",
+    who,
+    moves: [clickType(1, 0, 3), enter, tab, clickType(1, 1, 2), tab, click(1, 0), enter, click(1, 1), lose],
+  })),
+  ...PAGES.map((page) => ({
+    case: "the row left with its save out and opened again: that save's answer is the user's own, and the save typed since goes out",
+    page: page.name,
+    who: "Admin" as Who,
+    moves: [clickType(0, 0, 2), click(1, 0), click(0, 0), type(1), tab, answer],
+  })),
+  {
+    case: "the page left with a save out, the record opened again and typed in: the user's own earlier save is not another user's change",
+    page: "bank payments",
+    who: "Clerk",
+    moves: [clickType(1, 1, 0), enter, escape("Keep Editing"), type(2), leave, clickType(0, 1, 2), click(1, 1), click(0, 1), clickType(0, 1, 1), tab, tab],
+  },
+  {
+    case: "a save held behind an update stored but never answered on a live connection goes out once its push shows that one stored",
+    page: "bank receipts",
+    who: "Clerk",
+    moves: [clickType(0, 1, 0), clickType(0, 0, 0), tab, never],
+  },
+  {
+    case: "a save sent before another user's change but stored after it: the page tells the user it landed over theirs",
+    page: "bank daily deposits",
+    who: "Clerk",
+    moves: [clickType(0, 0, 0), type(0), leave, moves.late, lose, never, moves.push(0, 0, 1)],
+  },
+  ...ROLES.map((who) => ({
+    case: "Discard while the save's answer is unknown after a drop: what is typed in the record's next row is saved",
+    page: "bank receipts",
+    who,
+    moves: [clickType(1, 1, 2), tab, moves.drop, click(1, 1), escape("Discard"), clickType(1, 0, 1), click(0, 1)],
+  })),
+  ...ROLES.map((who) => ({
+    // The first Escape in a deposit's amount sets it to 0, the user's way of emptying it: a value
+    // the user set, which the page, left, must name as not saved.
+    case: "a deposit's amount set to 0 by the first Escape, then the page left: not saved, and the record and field named",
+    page: "bank daily deposits",
+    who,
+    moves: [click(0, 0), escape("Discard"), leave],
+  })),
 ];
 
-// Fixed seeds: a few sequences, the same in every run.
-const SEQUENCES = [...FOUND, ...fc.sample(fc.array(fc.oneof(...MOVES), { minLength: 4, maxLength: 9 }), { seed: 13, numRuns: 3 })];
+// Each page and role has its seed; few short runs in CI.
+const SEED = Number(process.env.ROW_INTERLEAVINGS_SEED ?? 7810);
+const RUNS = Number(process.env.ROW_INTERLEAVINGS_RUNS ?? 2);
+const MAX_COMMANDS = Number(process.env.ROW_INTERLEAVINGS_COMMANDS ?? 8);
+const SECONDS = Number(process.env.ROW_INTERLEAVINGS_SECONDS ?? 0);
 
 describe("the open row over generated interleavings, in the page", () => {
-  it.each(SEQUENCES.map((moves) => ({ moves, name: moves.map((m) => m.name).join(", ") })))("$name", { timeout: 90_000 }, async ({ moves }) => {
-    const server = suite.server;
-    const [top, next] = [...(server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[])].sort((a, b) => Number(b.slNo) - Number(a.slNo));
-    await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...top, amount: 1250 }] });
-    const r: Run = { p: null!, server, id: String(top.id), other: String(next.id), gates: [], typed: new Set(), last: null, pressed: false, presses: 0 };
-    const real = handlerOf(server, UPDATE);
-    server.script(UPDATE, { fn: async (ctx: unknown) => (await new Promise<void>((go) => r.gates.push(go)), real(ctx)) }, { times: 50 });
-    r.p = await openSignedIn(suite, "Admin", "/bank-payments", { width: 1600 });
-    await expect.poll(() => amountCell(r.p, r.id).textContent()).toContain("1,250");
-
-    for (const move of moves) await move.run(r);
-    // Every update answered, as they come, until none is held back.
-    await expect
-      .poll(async () => {
-        while (r.gates.length > 0) r.gates.shift()!();
-        await receivedSoFar(server);
-        return r.gates.length;
-      })
-      .toBe(0);
-    await r.p.waitForTimeout(300);
-    while (r.gates.length > 0) r.gates.shift()!();
-    await receivedSoFar(server);
-
-    const stored = Number((server.recordStore.list("BANK_PAYMENT", YEAR) as Rec[]).find((x) => String(x.id) === r.id)?.amount);
-    const open = (await inlineRow(r.p).count()) > 0 && (await amountBox(r.p).count()) > 0;
-    const shown = open ? Number(await amountBox(r.p).inputValue()) : null;
-    if (r.last !== null && !(shown === r.last && !r.pressed)) expect(stored).toBe(r.last);
-    expect(stored === 1250 || r.typed.has(stored)).toBe(true);
-    expect(server.received({ command: UPDATE }).length).toBeLessThanOrEqual(r.presses);
+  it.each(FOUND.map((f) => [`${f.case} (${f.who} on ${f.page})`, f] as const))("%s", { timeout: 120_000 }, async (_name, { page, who, moves }) => {
+    const on = PAGES.find((x) => x.name === page)!;
+    expect(await play(await windowOf(who, on), on, moves)).toEqual([]);
   });
+
+  for (const [r, who] of ROLES.entries()) {
+    for (const [i, page] of PAGES.entries()) {
+      it(`${who === "Admin" ? "an administrator" : "a clerk"} on ${page.name}`, { timeout: 180_000 }, async () => {
+        const w = await windowOf(who, page);
+        await fc.assert(property(w, page, MAX_COMMANDS), { seed: SEED + 10 * r + i, numRuns: RUNS, endOnFailure: process.env.ROW_INTERLEAVINGS_SHRINK === "0" });
+      });
+
+      // The bench script's long run: fresh seeds for as long as it is given, split among the pages and roles.
+      it.runIf(SECONDS > 0)(`${who} on ${page.name}, for as long as it is run`, { timeout: (SECONDS + 300) * 1000 }, async () => {
+        const w = await windowOf(who, page);
+        const share = (SECONDS * 1000) / (ROLES.length * PAGES.length);
+        await fc.assert(property(w, page, 14), { numRuns: Number.MAX_SAFE_INTEGER, interruptAfterTimeLimit: share, markInterruptAsFailure: false });
+      });
+    }
+  }
 });
