@@ -62,11 +62,11 @@ export function useHeldSaves(row: HeldSaveRow) {
     },
     /**
      * An edit without an answer: not a refusal. The write path keeps the row's next save until
-     * it is settled. `found`: the fields it sent that are still the row's, once it is found stored.
+     * it is settled. `named`: the record and the fields it sends, as the user tells them. `found`: the fields it sent that are still the row's, once it is found stored.
      */
-    unknown: (error: WriteUnknownError, found: () => readonly string[]) => {
+    unknown: (error: WriteUnknownError, named: string, found: () => readonly string[]) => {
       ended.current = "unknown";
-      toastWriteError(error);
+      toastWriteError(error, undefined, { named });
       void error.settled.then((how) => {
         if (how.kind !== "done" || row.closed.current) return;
         settledSent.current = found();

@@ -312,7 +312,11 @@ export function useRecordRow(
         // Found stored, what it sent is the row's saved state: a save held behind it sends only
         // what was typed since, never that again over a later change.
         const sent = sentFields.current;
-        held.unknown(error, () => {
+        // Named by the columns the user is shown (a clerk's narration follows the amount unseen).
+        const columns = propsRef.current.columns;
+        const fields = sent.filter((f) => columns.some((c) => c.id === f)).map((f) => labelOf(columns, f)).join(", ");
+        const named = `${recordLabel(values) || `This ${kind.noun}`}${fields ? `: ${fields}` : ""}`;
+        held.unknown(error, named, () => {
           snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
           return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
         });
