@@ -17,6 +17,8 @@ export const KEPT = "Your waiting save was not sent";
 const KEPT_NOTE = "What you typed is kept in the row: press Enter to save it over their value.";
 const KEPT_OWN_NOTE = "What you typed is kept in the row: press Enter to save it over that value.";
 export const NOT_SHOWN = "its column is not shown to you";
+export const NEW_ROW_OPEN = "A new record is already open";
+export const NEW_ROW_OPEN_NOTE = "Press Enter to save it, or Esc to cancel it, before adding the next.";
 
 /** A save waits behind an earlier write of the record; one note per row (`id`). */
 export const tellHeld = (id: string) => toast.info(HELD_SAVE, { id, description: HELD_SAVE_NOTE, duration: HELD_SAVE_TOAST_MS });

@@ -53,11 +53,8 @@ export function useHeldSaves(row: HeldSaveRow) {
     waitToast,
     /** The save asked for waits: the user is told why, once. */
     tellWait: () => {
-      if (notSentOffline.current !== null) {
-        tellOffline(waitToast, notSentOffline.current);
-        notSentOffline.current = null;
-        return;
-      }
+      // Not sent while the connection is down: said so until the connection is back.
+      if (notSentOffline.current !== null) return void tellOffline(waitToast, notSentOffline.current);
       // Held behind a write whose answer did not come, the user was offered to let it go: that
       // one note says it all.
       if (offered.current) return void (offered.current = false);
@@ -65,11 +62,11 @@ export function useHeldSaves(row: HeldSaveRow) {
     },
     /**
      * An edit without an answer: not a refusal. The write path keeps the row's next save until
-     * it is settled. `found`: the fields it sent that are still the row's, once it is found stored.
+     * it is settled. `named`: the record and the fields it sends, as the user tells them. `found`: the fields it sent that are still the row's, once it is found stored.
      */
-    unknown: (error: WriteUnknownError, found: () => readonly string[]) => {
+    unknown: (error: WriteUnknownError, named: string, found: () => readonly string[]) => {
       ended.current = "unknown";
-      toastWriteError(error);
+      toastWriteError(error, undefined, { named });
       void error.settled.then((how) => {
         if (how.kind !== "done" || row.closed.current) return;
         settledSent.current = found();
@@ -107,7 +104,10 @@ export function useHeldSaves(row: HeldSaveRow) {
     offline: (label: string): false => {
       ended.current = "busy";
       notSentOffline.current = label;
-      whenConnected(settle);
+      whenConnected(() => {
+        notSentOffline.current = null;
+        settle();
+      });
       return false;
     },
   };

@@ -29,7 +29,7 @@ import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, NEW_ROW_OPEN, NEW_ROW_OPEN_NOTE, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -293,7 +293,8 @@ export function useRecordRow(
           // meanwhile, updates it, never creates it again.
           if (!opened && change.data) record.current = answered.current = change.data as TableRecord;
           snapshot.current = json(savedBase(saved, base, baseValues()));
-          tell(text);
+          // A row gone meanwhile (its save held until the connection was back, say) names its record.
+          tell(text !== null && !mounted.current ? `${text}: ${recordLabel(values) || kind.noun}` : text);
           if (!typedSince && elsewhere.length === 0 && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
           if (mounted.current) setSaving(false);
           // A save asked for while this one was out goes next: the row's step closes it after that.
@@ -315,7 +316,11 @@ export function useRecordRow(
         // Found stored, what it sent is the row's saved state: a save held behind it sends only
         // what was typed since, never that again over a later change.
         const sent = sentFields.current;
-        held.unknown(error, () => {
+        // Named by the columns the user is shown (a clerk's narration follows the amount unseen).
+        const columns = propsRef.current.columns;
+        const fields = sent.filter((f) => columns.some((c) => c.id === f)).map((f) => labelOf(columns, f)).join(", ");
+        const named = `${recordLabel(values) || `This ${kind.noun}`}${fields ? `: ${fields}` : ""}`;
+        held.unknown(error, named, () => {
           snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
           return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
         });
@@ -489,14 +494,28 @@ export function useRecordRow(
       if (closed.current) return;
       cancelDelayed();
       const creates = record.current === undefined;
-      // What the user typed into a new row: its serial number and narration are the row's own.
-      const typed = Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
-      const changed = creates ? typed && !createOutcome.unsettled() : unsent();
+      const changed = creates ? typedNew() && !createOutcome.unsettled() : unsent();
       stepRef.current({ type: "gone", changed, creates });
       const opened = record.current;
       if (opened && !closed.current && savePending()) held.hearWhileGone(kind.kind, opened.id, () => !closed.current && savePending(), (data) => pushedWhileGone(opened, data));
     };
   }, [queue]);
+
+  // What the user typed into a new row: its serial number and narration are the row's own.
+  const typedNew = () => Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
+
+  // "Add Record" again while this new row is open: a create that goes on by itself (out, held
+  // until the connection is back, or waiting to be settled) lets the row make way for a new one;
+  // what was typed and not yet saved keeps the row, and the user is told why.
+  const addAgainSeen = useRef(props.addAgain ?? 0);
+  useEffect(() => {
+    const asked = props.addAgain ?? 0;
+    if (asked === addAgainSeen.current || closed.current) return;
+    addAgainSeen.current = asked;
+    if (savePending() || createOutcome.unsettled()) return propsRef.current.onMakeRoom?.();
+    if (typedNew()) toast.info(NEW_ROW_OPEN, { id: NEW_ROW_OPEN, description: NEW_ROW_OPEN_NOTE });
+    rowRef.current?.querySelector<HTMLElement>("input:not([disabled])")?.focus();
+  }, [props.addAgain]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // A save of the row is out, or waits to go.
   const savePending = () => {

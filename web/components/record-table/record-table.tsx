@@ -104,6 +104,11 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
   // shorter than the rest.
   const [pagination, setPagination] = useState<PaginationState>(() => ({ pageIndex: 0, pageSize: firstPageSize(ROW_LOOK, tableId, 2) }));
   const [addOpen, setAddOpen] = useState(false);
+  // "Add Record" pressed again while the add row is open, and the add rows opened so far: the
+  // open one decides whether it makes way for a new one.
+  const [addAgain, setAddAgain] = useState(0);
+  const [addRow, setAddRow] = useState(0);
+  const add = () => (addOpen ? setAddAgain((n) => n + 1) : setAddOpen(true));
   const [editing, setEditing] = useState<{ id: string; field: string } | null>(null);
   const [historyFor, setHistoryFor] = useState<T | null>(null);
   const [menu, setMenu] = useState<ActionsMenu>(null);
@@ -240,7 +245,7 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
           selectedCount={selectedShown}
           tableId={tableId}
           data={data}
-          onAdd={InlineRow ? () => setAddOpen(true) : undefined}
+          onAdd={InlineRow ? add : undefined}
           SettingsButton={slots?.SettingsButton}
         />
         {withSelection && <BatchDeleteBar selectedIds={selectedIds} onClear={() => setRowSelection({})} onBatchDelete={props.onBatchDelete} />}
@@ -269,7 +274,15 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
             </FilterFacets.Provider>
             <tbody ref={bodyRef}>
               {InlineRow && addOpen && (
-                <InlineRow {...inlineCommon} rowIndex={pageRows.length} onSuccess={() => setAddOpen(false)} onCancel={() => setAddOpen(false)} />
+                <InlineRow
+                  key={addRow}
+                  {...inlineCommon}
+                  rowIndex={pageRows.length}
+                  onSuccess={() => setAddOpen(false)}
+                  onCancel={() => setAddOpen(false)}
+                  addAgain={addAgain}
+                  onMakeRoom={() => setAddRow((n) => n + 1)}
+                />
               )}
               {pageRows.map((row, i) => {
                 const record = row.original;

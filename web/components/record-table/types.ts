@@ -41,6 +41,10 @@ export interface InlineRowProps<T extends TableRecord> {
   /** Only when editing a record: the record and the column that was clicked. */
   initialData?: T;
   initialFocusField?: string;
+  /** The add row only: how often "Add Record" was pressed again while it is open. */
+  addAgain?: number;
+  /** The add row only: it makes way for a new add row (what it holds goes on by itself). */
+  onMakeRoom?: () => void;
 }
 
 /**

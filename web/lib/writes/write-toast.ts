@@ -39,6 +39,8 @@ export interface EndingWords {
   absent?: UnseenWrite;
   /** The page says "done" itself (its own success text, under writeToastId). */
   ownDone?: boolean;
+  /** What the write changes, as the user tells it (the record and its fields), named when it is not in the list yet. */
+  named?: string;
 }
 
 /** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
@@ -51,7 +53,10 @@ function toastSettled(key: string, command: string, settlement: WriteSettlement,
     else toast.error(failure, { id, description: formatError(settlement.error) });
   } else if (settlement.kind === "absent") {
     if (words.absent) toastNotSeenYet(words.absent, { id });
-    else toast.warning(NOT_LISTED_YET, { id, description: notAgainNote(command) ?? againNote(command) });
+    else {
+      const note = notAgainNote(command) ?? againNote(command);
+      toast.warning(NOT_LISTED_YET, { id, description: words.named ? `${words.named}. ${note}` : note });
+    }
   }
 }
 

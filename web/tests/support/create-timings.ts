@@ -123,6 +123,7 @@ const NO_ANSWER_YET = "The server has not answered yet";
 const MAY_DOUBLE = "The first one may still be stored: sending it again may do it twice.";
 const FOUND_STORED = "It was stored before the connection dropped.";
 const NOT_LISTED_YET = "Not in the list yet";
+const NOT_SAVED_YET = "Not saved yet";
 // What the page never says of a create whose answer was lost: nothing bounds how long the server works.
 const NEVER_SAID = /not stored|was not stored|did not store/i;
 
@@ -348,6 +349,37 @@ export const TIMINGS: Timing[] = [
       await receivedSoFar(suite.server);
       expect(await toast(p, NO_ANSWER_YET).count()).toBe(0);
       await neverSaidNotStored(p);
+      return { mine: 1, others: 0, creates: 1 };
+    },
+  },
+  {
+    timing: "Enter while the connection is down: told the record is not saved yet; Add Record opens a new row, and the create goes once when the connection is back",
+    drive: async (run) => {
+      const { p, path, suite, tag } = run;
+      await path.fill(p, tag);
+      run.holdReconnect();
+      await suite.server.control("drop", {});
+      await expect.poll(() => p.locator('[data-slot="server-connection-indicator"]').getAttribute("data-state")).not.toBe("connected");
+      await p.keyboard.press("Enter");
+      const told = toast(p, NOT_SAVED_YET);
+      await told.waitFor();
+      // Named by its serial number.
+      expect(await told.textContent()).toMatch(/SL \d+/);
+      expect(await told.textContent()).toContain("is not saved yet: the connection is down");
+      // The next record from the pile: a new row in its place.
+      const held = await inlineRow(p).elementHandle();
+      await p.getByRole("button", { name: "Add Record" }).click();
+      await expect.poll(() => held!.evaluate((row) => row.isConnected)).toBe(false);
+      await inlineRow(p).waitFor();
+      expect(await inlineRow(p).getAttribute("data-row-id")).toBe("new");
+      expect(suite.server.received({ command: path.command })).toHaveLength(0);
+      await run.reconnect();
+      await expect.poll(() => (suite.server.recordStore.list(path.kind, path.year) as Rec[]).filter((r) => path.isTagged(r, tag)).length).toBe(1);
+      await told.waitFor({ state: "detached" });
+      // Its row gone, the record is named as it is told created.
+      await toast(p, "Created: SL ").waitFor();
+      await inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click();
+      await inlineRow(p).waitFor({ state: "detached" });
       return { mine: 1, others: 0, creates: 1 };
     },
   },

@@ -262,6 +262,8 @@ const CASES: Case[] = [
       await toast(p, NO_ANSWER_YET).waitFor();
       await connectedAgain(p, server, auths);
       await runClockUntil(p, 30_500, () => toast(p, "Not in the list yet").isVisible());
+      // Named: the record, and the field the user changed.
+      expect(await toast(p, "Not in the list yet").locator("[data-description]").textContent()).toMatch(new RegExp(`^SL ${String(storedOf(server, id)?.slNo)} .*1,400\\.00.*: AMOUNT(, NARRATION)?\\. `));
       await typeAmount(p, id, "1350");
       await p.keyboard.press("Enter");
       await toast(p, "Saved").first().waitFor();

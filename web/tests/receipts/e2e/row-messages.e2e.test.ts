@@ -102,4 +102,16 @@ describe("the inline row's messages", () => {
     expect(await toast(p, "Some fields need attention").count()).toBe(1);
     await saveShot(p, SHOTS, `${path.slice(1)}-needs-attention-once.png`);
   });
+
+  it("payments: Add Record again while the new row holds typing not yet saved keeps that row, and says why", async () => {
+    const p = await openNewRow("/bank-payments");
+    await box(p, "pvNo").fill("4417");
+    const open = await inlineRow(p).elementHandle();
+    await p.getByRole("button", { name: "Add Record" }).click();
+    await toast(p, "A new record is already open").waitFor();
+    expect(await open!.evaluate((row) => row.isConnected)).toBe(true);
+    expect(await box(p, "pvNo").inputValue()).toBe("4417");
+    // Focus goes back into the row that waits for Enter or Esc.
+    await expect.poll(() => p.evaluate(() => document.activeElement?.closest('tr[data-slot="inline-row"]') !== null)).toBe(true);
+  });
 });
