@@ -21,6 +21,8 @@ interface HeldSaveRow {
   /** Whether the row holds values it has not saved. */
   changedNow: () => boolean;
   step: (event: RowEvent) => void;
+  /** Reads the record once the connection is back, so that a save not sent meanwhile hears what changed while it was down. */
+  readBack: () => Promise<void>;
 }
 
 export function useHeldSaves(row: HeldSaveRow) {
@@ -107,7 +109,8 @@ export function useHeldSaves(row: HeldSaveRow) {
     offline: (label: string): false => {
       ended.current = "busy";
       notSentOffline.current = label;
-      whenConnected(settle);
+      // Another user's change made while the connection was down came in no push: read first.
+      whenConnected(() => void row.readBack().catch(() => {}).finally(settle));
       return false;
     },
   };

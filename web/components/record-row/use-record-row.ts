@@ -366,7 +366,13 @@ export function useRecordRow(
     const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
     return changedNow() || out || behind || moved;
   };
-  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event) });
+  // A row no longer open hears the record as read back like a push; an open row hears it from the list's read.
+  const readBack = async () => {
+    const opened = record.current;
+    if (!opened || mounted.current) return;
+    pushedWhileGone(opened, (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>);
+  };
+  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event), readBack });
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(
