@@ -29,7 +29,7 @@ import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
+import { namedText, NEEDS_ATTENTION, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -213,8 +213,8 @@ export function useRecordRow(
   // names the record and each field.
   const blockedGone = (messages: Readonly<Record<string, string>>) => {
     if (mounted.current) return false;
-    const fields = Object.entries(messages).map(([f, message]) => `${labelOf(propsRef.current.columns, f)}: ${message}`);
-    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${fields.join("; ")}.`);
+    const columns = propsRef.current.columns;
+    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${namedText(messages, columns, (f) => labelOf(columns, f))}.`);
     return true;
   };
 
