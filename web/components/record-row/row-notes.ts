@@ -54,6 +54,14 @@ export const tellChangedWhileOut = (label: string, labels: readonly string[]) =>
 /** A new row taken away before it was created. */
 export const tellNotSaved = (label: string, why: string) => toast.warning(NOT_SAVED, { description: `${label} was not saved.${why}`, duration: Infinity });
 
+/** Each field's message, named by its column's label (`labelOf`), or with why the user cannot see it. */
+export function namedText(messages: Readonly<Record<string, string>>, columns: InlineRowProps<TableRecord>["columns"], labelOf: (field: string) => string): string {
+  const shown = new Set(columns.map((c) => historyFieldOf(c.id)));
+  return Object.entries(messages)
+    .map(([field, message]) => (shown.has(field) ? `${labelOf(field)}: ${message}` : `${message}: ${NOT_SHOWN}`))
+    .join("; ");
+}
+
 /** The messages of fields the user is not shown, each with why they cannot see it; undefined when every one is shown. */
 export function unseenText(messages: Readonly<Record<string, string>>, columns: InlineRowProps<TableRecord>["columns"]): string | undefined {
   const shown = new Set(columns.map((c) => historyFieldOf(c.id)));

@@ -21,6 +21,8 @@ interface HeldSaveRow {
   /** Whether the row holds values it has not saved. */
   changedNow: () => boolean;
   step: (event: RowEvent) => void;
+  /** Reads the record once the connection is back, so that a save not sent meanwhile hears what changed while it was down. */
+  readBack: () => Promise<void>;
 }
 
 export function useHeldSaves(row: HeldSaveRow) {
@@ -104,10 +106,16 @@ export function useHeldSaves(row: HeldSaveRow) {
     offline: (label: string): false => {
       ended.current = "busy";
       notSentOffline.current = label;
-      whenConnected(() => {
-        notSentOffline.current = null;
-        settle();
-      });
+      // Another user's change made while the connection was down came in no push: read first.
+      whenConnected(() =>
+        void row
+          .readBack()
+          .catch(() => {})
+          .finally(() => {
+            notSentOffline.current = null;
+            settle();
+          }),
+      );
       return false;
     },
   };

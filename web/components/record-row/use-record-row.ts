@@ -29,7 +29,7 @@ import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
 import { useFocusedBox } from "./typing-field";
-import { NEEDS_ATTENTION, NEW_ROW_OPEN, NEW_ROW_OPEN_NOTE, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
+import { namedText, NEEDS_ATTENTION, NEW_ROW_OPEN, NEW_ROW_OPEN_NOTE, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useRowChecks } from "./use-row-checks";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -213,8 +213,8 @@ export function useRecordRow(
   // names the record and each field.
   const blockedGone = (messages: Readonly<Record<string, string>>) => {
     if (mounted.current) return false;
-    const fields = Object.entries(messages).map(([f, message]) => `${labelOf(propsRef.current.columns, f)}: ${message}`);
-    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${fields.join("; ")}.`);
+    const columns = propsRef.current.columns;
+    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${namedText(messages, columns, (f) => labelOf(columns, f))}.`);
     return true;
   };
 
@@ -363,7 +363,13 @@ export function useRecordRow(
     const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
     return changedNow() || out || behind || moved;
   };
-  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event) });
+  // A row no longer open hears the record as read back like a push; an open row hears it from the list's read.
+  const readBack = async () => {
+    const opened = record.current;
+    if (!opened || mounted.current) return;
+    pushedWhileGone(opened, (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>);
+  };
+  const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event), readBack });
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
   const queue = useMemo(

@@ -82,6 +82,12 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     moves: [clickType(0, 0, 0), type(0), leave, moves.late, lose, never, moves.push(0, 0, 1)],
   },
   ...ROLES.map((who) => ({
+    case: "a save not sent while the connection is down, its row then closed: another user's change made meanwhile, which no push brought, keeps it with the note",
+    page: "bank payments",
+    who,
+    moves: [clickType(0, 0, 0), moves.drop, moves.push(0, 0, 1), leave],
+  })),
+  ...ROLES.map((who) => ({
     case: "Discard while the save's answer is unknown after a drop: what is typed in the record's next row is saved",
     page: "bank receipts",
     who,
