@@ -3,35 +3,38 @@
 // the save triggers (now, or 5 s after a chosen field is left), one save in flight, required
 // documents and the row's own narration. The field checks, uniqueness checks, saves held behind
 // an earlier write or the connection, a create whose outcome is unknown and a stored record like
-// it are their own hooks'.
+// it, the save itself, the state's effects, leaving a box, Add Record again and a gone row's
+// pushes are their own hooks' and modules'.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
-import { isWindowInactive, selectOnFocus } from "@/components/record-table/inputs";
 import { logWriteError } from "@/lib/writes/write-toast";
 import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
-import { answerReplaces, createSaveQueue, heldByDialog, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type LeaveRule, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
+import { answerReplaces, createSaveQueue, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
-import { isWriteBusy, isWriteRefused, isWriteUnknown, offline, writeState } from "@/lib/server-api";
-import { otherWindowValue, ownStoredValue, recordWriteKey, saveWaitsBehind } from "@/lib/writes/own-writes";
-import { readStoredYear } from "@/lib/year";
+import { saveWaitsBehind } from "@/lib/writes/own-writes";
 
 import { recordLabel } from "./create-texts";
 import { readableError } from "./errors";
-import { dispatchChange, holdFocus, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
-import { missingDocumentsText, savedBase, savedValuesOf, sendAndEnd, sendRow, uniqueRuleOf } from "./row-save";
+import { pushedWhileGone, type GoneRow } from "./closed-row-pushes";
+import { dispatchChange } from "./row-focus";
+import { carryEffect, type EffectRow } from "./row-effects";
+import { savedValuesOf, uniqueRuleOf } from "./row-save";
+import { holdsUnsent, saveIsPending } from "./row-pending";
+import { saveRow } from "./row-save-task";
 import { asSaveEnd } from "./save-echoes";
 import type { RecordRowKind, RecordRowState, RowValues } from "./types";
 import { useCreateOutcome } from "./use-create-outcome";
 import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
-import { useFocusedBox } from "./typing-field";
-import { namedText, NEEDS_ATTENTION, NEW_ROW_OPEN, NEW_ROW_OPEN_NOTE, tellChangedWhileOut, tellKept, tellKeptClosed, tellNotSaved, unseenText } from "./row-notes";
+import { NEEDS_ATTENTION, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
+import { useAddAgain } from "./use-add-again";
 import { useRowChecks } from "./use-row-checks";
+import { useRowLeaving } from "./use-row-leaving";
 import { useToldAfterCommit } from "./use-told-after-commit";
 import { useUniqueCheck } from "./use-unique-check";
 
@@ -73,7 +76,6 @@ export function useRecordRow(
   const mounted = useRef(true);
   const closed = useRef(false);
   const delayed = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const lettingGo = useRef(false);
   // Values the user put in a box so far: a save's answer tells those typed after it went out.
   const keys = useRef(0);
   // This row, among the rows of its record the user typed in.
@@ -209,169 +211,28 @@ export function useRecordRow(
     else toast.error(text);
   };
 
-  // A save of a row no longer on the page that its checks stop: no box shows why, so the note
-  // names the record and each field.
-  const blockedGone = (messages: Readonly<Record<string, string>>) => {
-    if (mounted.current) return false;
-    const columns = propsRef.current.columns;
-    tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${namedText(messages, columns, (f) => labelOf(columns, f))}.`);
-    return true;
-  };
-
-  const saveTask = async ({ close }: SaveRequest): Promise<boolean> => {
-    if (closed.current) return true;
-    // A create that may be stored is not sent again before its outcome is known; one that found
-    // another's record like it waits for the user's choice.
-    if (!record.current && createOutcome.unsettled()) {
-      createOutcome.remind();
-      return false;
-    }
-    if (!record.current && match.blocks()) return false;
-    // With no check out, the save goes on in the event that asked for it: the row shows it is
-    // saving in the drawing that shows what was typed, not in one more after it.
-    const checks = unique.settled();
-    if (checks) await checks;
-    cancelDelayed();
-    const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
-    if (Object.keys(shownErrors).length > 0) {
-      if (blockedGone(shownErrors)) return false;
-      // Each box left while a message shows tries a save: the one summary is shown again, not
-      // stacked once per try.
-      toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseenText(shownErrors, propsRef.current.columns) });
-      return false;
-    }
-    attempted.current = true;
-    const values = valuesRef.current;
-    const issues = runChecks();
-    if (issues.length > 0) {
-      if (blockedGone(Object.fromEntries(issues.map((i) => [i.field, i.message])))) return false;
-      // A rule on a field the user is not shown never blocks in silence.
-      const unseen = unseenText(Object.fromEntries(issues.map((i) => [i.field, i.message])), propsRef.current.columns);
-      if (unseen) toast.error(NEEDS_ATTENTION, { id: NEEDS_ATTENTION, description: unseen });
-      return false;
-    }
-    const missing = missingDocumentsText(kind, values, propsRef.current.documentConfigs, propsRef.current.pageConfig);
-    if (missing) {
-      toast.error(missing, { id: missing });
-      return false;
-    }
-    const opened = record.current;
-    // Typed back to the saved values while another user's value came in, or while a write of the
-    // record is out: still the user's to send.
-    if (opened && json(values) === snapshot.current && !unsent()) {
-      if (close) finish("success");
-      return true;
-    }
-
-    // The connection is down: nothing goes out now, and the row says so at once.
-    if (offline()) return held.offline(opened ? recordLabel(values) || `This ${kind.noun}` : recordLabel(values) || `The new ${kind.noun}`);
-    if (mounted.current) setSaving(true);
-    if (!opened) match.sent();
-    const closes = !opened || close;
-    const watch = createOutcome.watch((request) => kind.create(request, { key: createOutcome.key }));
-    const base = baseValues();
-    // A field typed over since in another row of the record is that row's to send.
-    const elsewhere = opened ? typedElsewhere(recordKey(opened), Object.keys(values), token) : [];
-    const sending: RowValues = elsewhere.length === 0 ? values : { ...values, ...Object.fromEntries(elsewhere.map((f) => [f, base[f]])) };
-    // A box typed in since the last save is the user's, even typed back to the base.
-    const typed = machine.current.typed.filter((f) => !elsewhere.includes(f));
-    sentFields.current = Object.keys(sending).filter((f) => json(sending[f]) !== json(base[f]) || typed.includes(f));
-    const keysAtSend = keys.current;
-    lastSent.current = json(values);
-    try {
-      const sent = sendAndEnd(
-        () => sendRow(kind, sending, opened, { year: yearRef.current, newId, creating: watch.creating, base, createKey: createOutcome.key, typed, shown: watch.shown }).finally(watch.ended),
-        ({ saved, record: stored, told: text, change }) => {
-          // The save sent a snapshot: its answer settles only that. What the user typed after it
-          // went out stays typed, and the row stays open with it for the next save.
-          const typedSince = keys.current !== keysAtSend && json(valuesRef.current) !== json(values);
-          // A box typed over since it was sent stays the user's.
-          sentFields.current = sentFields.current.filter((f) => json(valuesRef.current[f]) === json(values[f]));
-          // The answer is older than a push of the record taken in while it was out: the push stays.
-          if (opened && stored && (!record.current || answerReplaces(stored, record.current, opened))) record.current = answered.current = stored;
-          // Created, the row is on its record: what was typed since, or a save asked for
-          // meanwhile, updates it, never creates it again.
-          if (!opened && change.data) record.current = answered.current = change.data as TableRecord;
-          snapshot.current = json(savedBase(saved, base, baseValues()));
-          // A row gone meanwhile (its save held until the connection was back, say) names its record.
-          tell(text !== null && !mounted.current ? `${text}: ${recordLabel(values) || kind.noun}` : text);
-          if (!typedSince && elsewhere.length === 0 && saved !== values && json(valuesRef.current) === json(values)) setValues(saved);
-          if (mounted.current) setSaving(false);
-          // A save asked for while this one was out goes next: the row's step closes it after that.
-          const next = machine.current.waiting !== null;
-          if (closes && !typedSince && !next) finish("success");
-        },
-      );
-      // The box keeps the focus while the server works: a correction typed at once goes into it
-      // (the row lets go of the focus as it closes).
-      await sent;
-      return true;
-    } catch (error) {
-      logWriteError("Failed to save", error);
-      if (watch.lost(error, values)) return false;
-      // An edit without an answer, or one not sent while the record's earlier write is still
-      // out: not a refusal. The write path keeps the row's next save until that write is
-      // answered or settled, whether or not the row is still open then.
-      if (isWriteUnknown(error)) {
-        // Found stored, what it sent is the row's saved state: a save held behind it sends only
-        // what was typed since, never that again over a later change.
-        const sent = sentFields.current;
-        // Named by the columns the user is shown (a clerk's narration follows the amount unseen).
-        const columns = propsRef.current.columns;
-        const fields = sent.filter((f) => columns.some((c) => c.id === f)).map((f) => labelOf(columns, f)).join(", ");
-        const named = `${recordLabel(values) || `This ${kind.noun}`}${fields ? `: ${fields}` : ""}`;
-        held.unknown(error, named, () => {
-          snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
-          return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
-        });
-      } else if (isWriteBusy(error)) held.busy(error);
-      else if (!isWriteRefused(error) && offline()) held.offline(recordLabel(values) || (opened ? `This ${kind.noun}` : `The new ${kind.noun}`));
-      else showRefusal(error);
-      if (mounted.current) setSaving(false);
-      return false;
-    }
-  };
-
-  // Takes focus out of the row, if it is there, without the blur counting as leaving a field.
-  const letGoOfFocus = (): HeldFocus | null => {
-    const focused = document.activeElement;
-    if (!(focused instanceof HTMLElement) || !rowRef.current?.contains(focused)) return null;
-    const held = holdFocus(focused);
-    lettingGo.current = true;
-    try {
-      focused.blur();
-    } finally {
-      lettingGo.current = false;
-    }
-    return held;
-  };
-
-  const taskRef = useRef(saveTask);
-  taskRef.current = saveTask;
   // The values the row's last save sent.
   const lastSent = useRef<string | null>(null);
   const changedNow = () => json(valuesRef.current) !== snapshot.current;
-  // What the row holds that no save of it sent: changed since the last save, or typed back to
-  // the saved values while another save is out.
-  const unsent = () => {
-    const { phase, resume } = machine.current;
-    const out = ["saving", "unknown", "held"].includes(phase === "asking" ? resume : phase) && lastSent.current !== null && json(valuesRef.current) !== lastSent.current;
-    // Typed in while a write of the record is out: it may change that box before this lands.
-    const behind = machine.current.typed.length > 0 && record.current !== undefined && writeState(recordWriteKey(kind.kind, record.current.id)) !== "idle";
-    // Typed in, and not what is stored now (a push moved it under the box): still to be sent.
-    const stored = record.current ? kind.valuesOf(record.current) : null;
-    const moved = stored !== null && machine.current.typed.some((f) => f in stored && json(valuesRef.current[f]) !== json(stored[f]));
-    return changedNow() || out || behind || moved;
-  };
+  const unsent = () => holdsUnsent(kind, machine.current, valuesRef.current, lastSent.current, record.current, changedNow());
+  const goneRow = (): GoneRow => ({ kind, record, values: valuesRef, lastSent, token, recordKey, base: baseValues, columns: () => propsRef.current.columns, step: (event, carryOut) => stepRef.current(event, carryOut) });
   // A row no longer open hears the record as read back like a push; an open row hears it from the list's read.
   const readBack = async () => {
     const opened = record.current;
     if (!opened || mounted.current) return;
-    pushedWhileGone(opened, (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>);
+    pushedWhileGone(goneRow(), opened, (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>);
   };
   const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event), readBack });
   // The fields the save sent as this user's changes.
   const sentFields = useRef<string[]>([]);
+  const saveTask = (request: SaveRequest) =>
+    saveRow(
+      { kind, closed, mounted, record, answered, snapshot, valuesRef, machine, attempted, keys, lastSent, sentFields, propsRef, yearRef, errorsRef, token, newId, createOutcome, match, unique, held },
+      { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal },
+      request,
+    );
+  const taskRef = useRef(saveTask);
+  taskRef.current = saveTask;
   const queue = useMemo(
     () =>
       createSaveQueue(async (request) => {
@@ -387,51 +248,6 @@ export function useRecordRow(
 
   // The last save the row's state sent out, for the caller that waits on it.
   const lastSave = useRef<Promise<boolean>>(Promise.resolve(false));
-  const focusTarget = useRef<{ el: Element; from: EventTarget | null } | null>(null);
-
-  const carry = (effect: RowEffect) => {
-    switch (effect.type) {
-      case "wait":
-        return held.tellWait();
-      case "save":
-        lastSave.current = queue.trigger({ close: effect.close });
-        return;
-      case "save-later":
-        return scheduleDelayed();
-      case "unsaved": {
-        // A new row taken away (the working year changed in another window, another page) keeps
-        // nothing of what was typed: the user is told what was not saved.
-        const year = readStoredYear();
-        const why = year !== openedYear.current ? ` The working year changed to ${year}.` : "";
-        tellNotSaved(recordLabel(valuesRef.current) || "The new record", why);
-        return;
-      }
-      case "ask":
-        return setUnsavedOpen(true);
-      case "close":
-        setUnsavedOpen(false);
-        if (effect.read && list) return closeOnStored(list.readStored);
-        return finish("cancel");
-      case "take":
-        return takeWaiting(effect.fields);
-      case "select":
-        if (focusTarget.current) selectOnFocus(focusTarget.current.el, focusTarget.current.from);
-        return;
-      case "kept": {
-        const labels = effect.fields.map((f) => labelOf(propsRef.current.columns, f));
-        const stored = record.current;
-        const theirWindow = stored !== undefined && effect.fields.every((f) => otherWindowValue(kind.kind, stored, f));
-        if (mounted.current) return void tellKept(labels, theirWindow);
-        // The row is gone: the note names the record, and sending it anyway needs no row.
-        tellKeptClosed(recordLabel(valuesRef.current) || `A ${kind.noun}`, labels, theirWindow ? "your other window" : "another user", () => stepRef.current({ type: "enter", close: true }));
-        return;
-      }
-      case "hold":
-      case "tell":
-        return;
-    }
-  };
-
   // `carryOut` false: the caller carries the effects out itself (a push's).
   const step = (event: RowEvent, carryOut = true): RowEffect[] => {
     const { state, effects } = rowStep(machine.current, event);
@@ -452,35 +268,41 @@ export function useRecordRow(
     return lastSave.current;
   }, []);
 
-  // Another user's values that waited while their box held the focus go in once it is left, into
-  // the fields the user did not type in.
-  const takeWaiting = (fields: readonly string[]) => {
-    const stored = record.current ? kind.valuesOf(record.current) : null;
-    if (!stored || closed.current) return;
-    const base = baseValues();
-    let next = valuesRef.current;
-    let nextBase = base;
-    for (const field of fields) {
-      if (json(next[field]) !== json(base[field])) continue;
-      next = { ...next, [field]: stored[field] };
-      nextBase = { ...nextBase, [field]: stored[field] };
-    }
-    if (next === valuesRef.current) return;
-    snapshot.current = json(nextBase);
-    setValues(next);
-    refreshShown();
-  };
-
-  // The box focused is reported before any key can land: it is the user's from now on.
-  useFocusedBox(rowRef, (field, el, from) => {
-    if (closed.current) return;
-    focusTarget.current = { el, from };
-    try {
-      stepRef.current({ type: "focus", field });
-    } finally {
-      focusTarget.current = null;
-    }
+  const leaving = useRowLeaving({
+    kind,
+    rowRef,
+    closed,
+    machine,
+    values: valuesRef,
+    opened: () => record.current !== undefined,
+    setField,
+    runChecks,
+    checkUnique: (field, value) => unique.check(field, value),
+    step: (event) => stepRef.current(event),
   });
+  const { letGoOfFocus, leave, leaveRow } = leaving;
+
+  const effectRow: EffectRow = {
+    kind,
+    values: valuesRef,
+    record,
+    snapshot,
+    closed,
+    mounted,
+    openedYear,
+    focusTarget: leaving.focusTarget,
+    columns: () => propsRef.current.columns,
+    readStored: list ? list.readStored : null,
+    tellWait: () => held.tellWait(),
+    saveNow: (close) => void (lastSave.current = queue.trigger({ close })),
+    saveLater: () => scheduleDelayed(),
+    setUnsavedOpen,
+    cancel: () => finish("cancel"),
+    setValues,
+    refreshShown,
+    step: (event) => stepRef.current(event),
+  };
+  const carry = (effect: RowEffect) => carryEffect(effectRow, effect);
 
   const scheduleDelayed = () => {
     cancelDelayed();
@@ -503,104 +325,28 @@ export function useRecordRow(
       const changed = creates ? typedNew() && !createOutcome.unsettled() : unsent();
       stepRef.current({ type: "gone", changed, creates });
       const opened = record.current;
-      if (opened && !closed.current && savePending()) held.hearWhileGone(kind.kind, opened.id, () => !closed.current && savePending(), (data) => pushedWhileGone(opened, data));
+      if (!opened || closed.current || !savePending()) return;
+      const gone = goneRow();
+      held.hearWhileGone(kind.kind, opened.id, () => !closed.current && savePending(), (data) => pushedWhileGone(gone, opened, data));
     };
   }, [queue]);
 
   // What the user typed into a new row: its serial number and narration are the row's own.
   const typedNew = () => Object.keys(valuesRef.current).some((k) => k !== "slNo" && k !== "narration" && json(valuesRef.current[k]) !== json(initial[k]));
 
-  // "Add Record" again while this new row is open: a create that goes on by itself (out, held
-  // until the connection is back, or waiting to be settled) lets the row make way for a new one;
-  // what was typed and not yet saved keeps the row, and the user is told why.
-  const addAgainSeen = useRef(props.addAgain ?? 0);
-  useEffect(() => {
-    const asked = props.addAgain ?? 0;
-    if (asked === addAgainSeen.current || closed.current) return;
-    addAgainSeen.current = asked;
-    if (savePending() || createOutcome.unsettled()) return propsRef.current.onMakeRoom?.();
-    if (typedNew()) toast.info(NEW_ROW_OPEN, { id: NEW_ROW_OPEN, description: NEW_ROW_OPEN_NOTE });
-    rowRef.current?.querySelector<HTMLElement>("input:not([disabled])")?.focus();
-  }, [props.addAgain]); // eslint-disable-line react-hooks/exhaustive-deps
+  // "Add Record" again while this new row is open.
+  useAddAgain(props.addAgain, {
+    closed,
+    rowRef,
+    goesOn: () => savePending() || createOutcome.unsettled(),
+    typedNew: () => typedNew(),
+    makeRoom: () => propsRef.current.onMakeRoom?.(),
+  });
 
-  // A save of the row is out, or waits to go.
-  const savePending = () => {
-    const { phase, resume, waiting } = machine.current;
-    const at = phase === "asking" ? resume : phase;
-    return waiting !== null || at === "saving" || at === "held";
-  };
-
-  // A change of the record pushed after the row left the page: the row's state hears which of its
-  // fields moved from the row's base, and which of them this page stored: the row's last save (its
-  // answer and echo come before the save's end moves the base), another row of the record the
-  // user typed them in since, or a write of the page's that got no answer in time.
-  const pushedWhileGone = (opened: TableRecord, data: Record<string, unknown>) => {
-    const fresh = { ...(record.current ?? opened), ...data, id: opened.id } as TableRecord;
-    record.current = fresh;
-    const stored = kind.valuesOf(fresh);
-    const base = baseValues();
-    const sent = lastSent.current === null ? {} : (JSON.parse(lastSent.current) as RowValues);
-    const moved = Object.keys(stored).filter((f) => json(stored[f]) !== json(base[f]));
-    const elsewhere = typedElsewhere(recordKey(opened), moved, token);
-    const mine = moved.filter((f) => (f in sent && json(stored[f]) === json(sent[f])) || elsewhere.includes(f) || ownStoredValue(kind.kind, fresh, f));
-    const effects = stepRef.current({ type: "push", moved, mine }, false);
-    // No row shows it: a field the save out sent that another user changed meanwhile is told here,
-    // the record named, as the save may reach the server after their change and replace it.
-    const told = effects.flatMap((e) => (e.type === "tell" ? e.fields : []));
-    const theirs = told.filter((f) => f in sent && !mine.includes(f) && !otherWindowValue(kind.kind, fresh, f));
-    if (theirs.length > 0) tellChangedWhileOut(recordLabel(valuesRef.current) || `A ${kind.noun}`, theirs.map((f) => labelOf(propsRef.current.columns, f)));
-  };
-
-  const leave = (field: string, next: EventTarget | null) => {
-    // A closed row's boxes lose focus as they leave the page, and a closing save lets go of it:
-    // nothing is left to check or save. A dialog the row opened taking the focus is not leaving.
-    if (closed.current || lettingGo.current || heldByDialog(machine.current)) return;
-    const current = valuesRef.current[field];
-    const cleaned = kind.left ? kind.left(field, current) : current;
-    if (cleaned !== current) setField(field, cleaned);
-    runChecks(field);
-    const inactive = isWindowInactive();
-    const opened = record.current !== undefined;
-    const isUnique = kind.unique.some((u) => u.field === field);
-    // A new row is not created from a field that saves late.
-    const createsNew = !opened && kind.createOnLeave === true && !kind.delayedFields.includes(field);
-    const saves = (opened || createsNew) && !inactive;
-    whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
-      // Focus gone into the box's own list has not left the box.
-      if (intoList(landed) || closed.current) return;
-      // Whether a dialog of the row holds it is the row state's to say (the attach dialog is
-      // open from the press on its button): focus on a button of the row has left the box.
-      const rule: LeaveRule = !saves || isUnique ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
-      stepRef.current({ type: "leave", field, to: leavesRow ? "out" : "row", rule });
-      if (isUnique && !heldByDialog(machine.current)) {
-        const after: LeaveRule = !saves ? "none" : kind.delayedFields.includes(field) ? "later" : "now";
-        void unique.check(field, cleaned).then((free) => {
-          if (!closed.current) stepRef.current({ type: "unique", free, to: leavesRow ? "out" : "row", rule: after });
-        });
-      }
-    });
-  };
-
-  // From a button of the row (Tab onto it from the last box saved that box): going on out of
-  // the row leaves it. Into an open list is not leaving; whether a dialog of the row holds it is
-  // the row state's to say.
-  const leaveRow = (next: EventTarget | null) => {
-    if (closed.current || lettingGo.current) return;
-    whereFocusWent(next, rowRef.current, (leavesRow, landed) => {
-      if (leavesRow && !intoList(landed) && !closed.current) stepRef.current({ type: "leave-row" });
-    });
-  };
+  const savePending = () => saveIsPending(machine.current);
 
   const chosen = () => {
     if (record.current !== undefined) void save(false);
-  };
-
-  // The row stops saving and goes at once, and the list reads what the server holds: a row kept
-  // open for that read (long after a drop) would take keys only to throw them away. A read that
-  // fails leaves the list to its next read (after a reconnection, or the write's settling).
-  const closeOnStored = (read: () => Promise<unknown>) => {
-    void read().catch((error) => AppLogger.warn("Could not read the record's stored state:", error));
-    finish("cancel");
   };
 
   const cancel = () => void step({ type: "cancel" });
