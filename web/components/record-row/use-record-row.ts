@@ -10,7 +10,6 @@ import { toast } from "sonner";
 
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { logWriteError } from "@/lib/writes/write-toast";
-import { AppLogger } from "@/lib/logger";
 import { fillNarration, type NarrationField } from "@/lib/narrations";
 import { answerReplaces, createSaveQueue, OPENED, rowStep, thrownAway, typedElsewhere, typedIn, type RowEffect, type RowEvent, type RowState, type SaveRequest } from "@/lib/records/row";
 import * as ServerApi from "@/lib/server-api";
@@ -33,6 +32,7 @@ import { useRecordList } from "./record-list-context";
 import { NEEDS_ATTENTION, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useAddAgain } from "./use-add-again";
+import { useNextSerial } from "./use-next-serial";
 import { useRowChecks } from "./use-row-checks";
 import { useRowLeaving } from "./use-row-leaving";
 import { useToldAfterCommit } from "./use-told-after-commit";
@@ -361,18 +361,7 @@ export function useRecordRow(
   };
 
   // A new row takes its serial number from the server; the snapshot follows it.
-  useEffect(() => {
-    if (!isNew) return;
-    ServerApi.getNextSlNo(kind.kind, year).then(
-      (slNo) => {
-        if (!mounted.current) return;
-        const next = { ...valuesRef.current, slNo: String(slNo) };
-        if (!kind.serialIsChange) snapshot.current = json({ ...JSON.parse(snapshot.current), slNo: String(slNo) });
-        setValues(next);
-      },
-      (error) => AppLogger.error("Failed to fetch next slNo:", error),
-    );
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  useNextSerial(isNew, kind, year, { mounted, values: valuesRef, snapshot, setValues });
 
   const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 
