@@ -68,11 +68,27 @@ export function UserManagementClient() {
     pushedBy.current = undefined;
   }, [shownUser, take]);
 
+  // Every read of the list takes a number as it goes; a read answering after a later one was
+  // shown is older than what the page shows, and is dropped.
+  const issued = useRef(0);
+  const shownRead = useRef(0);
+  const lastRead = useRef<User[]>([]);
+  const readList = async (): Promise<User[] | null> => {
+    const mine = ++issued.current;
+    const list = await ServerApi.getUsers();
+    if (mine < shownRead.current) return null;
+    shownRead.current = mine;
+    lastRead.current = list;
+    return list;
+  };
+  const readListRef = useRef(readList);
+
   const load = useCallback(async () => {
     setLoading(true);
     setLoadError(null);
     try {
-      const list = await ServerApi.getUsers();
+      const list = await readListRef.current();
+      if (!list) return;
       setUsers(list);
       if (list.length > 0 && selected.current === null) setSelectedId(list[0].id);
     } catch (err) {
@@ -166,8 +182,8 @@ export function UserManagementClient() {
   takeRef.current = take;
   const readUsers = () => {
     if (busy.current) return;
-    ServerApi.getUsers()
-      .then((list) => !busy.current && setUsers(list))
+    readList()
+      .then((list) => list && !busy.current && setUsers(list))
       .catch(() => {});
   };
   useReadAgain("users", readUsers);
@@ -227,14 +243,15 @@ export function UserManagementClient() {
     try {
       const done = await permissions.submit({
         read: async () => {
-          const fresh = await ServerApi.getUsers();
+          const fresh = (await readList()) ?? lastRead.current;
           setUsers(fresh);
           user = fresh.find((u) => u.id === shown.id) ?? shown;
           return permissionFields(user);
         },
         send: async (values, changed) => {
           await ServerApi.saveUserPermissions(user.id, permissionsWithChanges(user, values, changed));
-          setUsers(await ServerApi.getUsers());
+          const fresh = await readList();
+          if (fresh) setUsers(fresh);
           return { result: null };
         },
         unchanged: () => toast.warning(already(user, permissions.whoSaved(Object.keys(patch)[0]))),
