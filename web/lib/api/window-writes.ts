@@ -63,22 +63,22 @@ export function isOtherWindow(clientId: unknown): boolean {
 
 const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+// The order number of the last write noted before this window started following the others:
+// what a window closed or loaded anew before it wrote is not a window open beside this one.
+let startedAt = 0;
+
 /**
- * Whether a write of the thing keyed `key` that the other window sent lately set `field` to the
- * value `stored` holds: a stored value of this user's, from their other window.
+ * Whether a write of the thing keyed `key` that the other window sent since this window started
+ * set `field` to the value `stored` holds: a stored value of this user's, from their other window.
  */
 export function sentByOtherWindow(key: string, field: string, stored: Record<string, unknown>): boolean {
   const things = key.split(' + ');
   return readLog().some((w) => {
-    if (w.client === client || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    if (w.client === client || w.seq <= startedAt || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && JSON.stringify(request[field]) === JSON.stringify(stored[field]);
   });
 }
-
-// The order number of the last write noted before this window started following the others:
-// what a window closed or loaded anew before it wrote is not a window open beside this one.
-let startedAt = 0;
 
 /** What the other window's writes of any of `things`, sent since this window started, carried, oldest first (those kept). */
 export function otherWindowSent(things: readonly string[]): unknown[] {

@@ -5,6 +5,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { landingValues } from '@/lib/writes/late-landing';
+import { otherWindowValue, recordWriteKey } from '@/lib/writes/own-writes';
 import { followWindows, isOtherWindow, noteAnswered, noteSent, onWindowLanding, otherWindowSent, type WindowLanding } from '@/lib/api/window-writes';
 
 const LOG_KEY = 'velk:window-writes';
@@ -124,5 +125,29 @@ describe("the other window's writes", () => {
     followWindows(ME);
     otherSends('45');
     expect(otherWindowSent([THING])).toEqual([save('45')]);
+  });
+});
+
+// A record row names the user's other window only for a write sent since this window started; a
+// value a window closed (or this one before it was loaded anew) wrote is the record's stored state.
+describe("a record row's value set by the other window", () => {
+  const ROW = { id: 12, amount: 1350 };
+  const written = (client: string, amount: number) => {
+    const seq = Number(localStorage.getItem(SEQ_KEY) ?? 0) + 1;
+    localStorage.setItem(SEQ_KEY, String(seq));
+    const w = { client, seq, things: [recordWriteKey('BANK_PAYMENT', ROW.id)], command: 'update_bank_payment', params: { id: ROW.id, request: { amount } } };
+    localStorage.setItem(LOG_KEY, JSON.stringify([...log(), w]));
+  };
+  it.each([
+    { case: 'a window since closed wrote it before this one started', before: [['closed-window', 1350]], since: [], want: false },
+    { case: 'this window wrote it before it was loaded anew', before: [['window-a-before-reload', 1350]], since: [], want: false },
+    { case: 'a window closed wrote it before, the other window another value since', before: [['closed-window', 1350]], since: [[OTHER, 1400]], want: false },
+    { case: 'the other window wrote it since this one started', before: [], since: [[OTHER, 1350]], want: true },
+    { case: 'the other window wrote it before this one started and again since', before: [[OTHER, 1350]], since: [[OTHER, 1350]], want: true },
+  ] as Array<{ case: string; before: Array<[string, number]>; since: Array<[string, number]>; want: boolean }>)('$case: $want', ({ before, since, want }) => {
+    for (const [c, a] of before) written(c, a);
+    followWindows(ME);
+    for (const [c, a] of since) written(c, a);
+    expect(otherWindowValue('BANK_PAYMENT', ROW, 'amount')).toBe(want);
   });
 });
