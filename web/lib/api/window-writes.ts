@@ -66,6 +66,9 @@ const isRec = (v: unknown): v is Record<string, unknown> => v !== null && typeof
 // The order number of the last write noted before this window started following the others:
 // what a window closed or loaded anew before it wrote is not a window open beside this one.
 let startedAt = 0;
+// Sent or answered since: a write still out as this window started, and answered after, came from
+// a window open beside it (one closed or loaded anew answers nothing more).
+const sinceStart = (w: { seq: number; answered?: number }) => w.seq > startedAt || (w.answered ?? 0) > startedAt;
 
 /**
  * Whether a write of the thing keyed `key` that the other window sent since this window started
@@ -74,7 +77,7 @@ let startedAt = 0;
 export function sentByOtherWindow(key: string, field: string, stored: Record<string, unknown>): boolean {
   const things = key.split(' + ');
   return readLog().some((w) => {
-    if (w.client === client || w.seq <= startedAt || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
+    if (w.client === client || !sinceStart(w) || !w.things.some((t) => things.includes(t)) || !isRec(w.params)) return false;
     const request = isRec(w.params.request) ? w.params.request : w.params;
     return field in request && JSON.stringify(request[field]) === JSON.stringify(stored[field]);
   });
@@ -83,7 +86,7 @@ export function sentByOtherWindow(key: string, field: string, stored: Record<str
 /** What the other window's writes of any of `things`, sent since this window started, carried, oldest first (those kept). */
 export function otherWindowSent(things: readonly string[]): unknown[] {
   return readLog()
-    .filter((w) => w.client !== client && w.seq > startedAt && w.params !== null && w.things.some((t) => things.includes(t)))
+    .filter((w) => w.client !== client && sinceStart(w) && w.params !== null && w.things.some((t) => things.includes(t)))
     .map((w) => w.params);
 }
 

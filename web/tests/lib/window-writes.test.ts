@@ -138,16 +138,26 @@ describe("a record row's value set by the other window", () => {
     const w = { client, seq, things: [recordWriteKey('BANK_PAYMENT', ROW.id)], command: 'update_bank_payment', params: { id: ROW.id, request: { amount } } };
     localStorage.setItem(LOG_KEY, JSON.stringify([...log(), w]));
   };
+  // Its answer noted now: the write that came last from `client` was still out until then.
+  const answered = (client: string) => {
+    const seq = Number(localStorage.getItem(SEQ_KEY) ?? 0) + 1;
+    localStorage.setItem(SEQ_KEY, String(seq));
+    const all = log() as Array<{ client: string; answered?: number }>;
+    all.filter((w) => w.client === client).at(-1)!.answered = seq;
+    localStorage.setItem(LOG_KEY, JSON.stringify(all));
+  };
   it.each([
     { case: 'a window since closed wrote it before this one started', before: [['closed-window', 1350]], since: [], want: false },
     { case: 'this window wrote it before it was loaded anew', before: [['window-a-before-reload', 1350]], since: [], want: false },
     { case: 'a window closed wrote it before, the other window another value since', before: [['closed-window', 1350]], since: [[OTHER, 1400]], want: false },
     { case: 'the other window wrote it since this one started', before: [], since: [[OTHER, 1350]], want: true },
     { case: 'the other window wrote it before this one started and again since', before: [[OTHER, 1350]], since: [[OTHER, 1350]], want: true },
-  ] as Array<{ case: string; before: Array<[string, number]>; since: Array<[string, number]>; want: boolean }>)('$case: $want', ({ before, since, want }) => {
+    { case: 'the other window wrote it before this one started, answered since', before: [[OTHER, 1350]], since: [], answeredSince: [OTHER], want: true },
+  ] as Array<{ case: string; before: Array<[string, number]>; since: Array<[string, number]>; answeredSince?: string[]; want: boolean }>)('$case: $want', ({ before, since, answeredSince, want }) => {
     for (const [c, a] of before) written(c, a);
     followWindows(ME);
     for (const [c, a] of since) written(c, a);
+    for (const c of answeredSince ?? []) answered(c);
     expect(otherWindowValue('BANK_PAYMENT', ROW, 'amount')).toBe(want);
   });
 });
