@@ -82,7 +82,7 @@ test("another user's push before the first key is held, and the keys replace wha
   await session.click(amountCell(id));
   await session.waitFor(boxFocused, "the focused amount", 20000);
   await setAmount(id, 7770);
-  const told = () => session.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("AMOUNT is now 7770"));`);
+  const told = () => session.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("AMOUNT is now 7,770.00"));`);
   await session.waitFor(told, "the user told of 7770", 20000);
   assert.equal(await session.execute("return document.querySelector(arguments[0]).value;", [BOX]), "1462");
   await session.keys([], [..."1500", ENTER]);
