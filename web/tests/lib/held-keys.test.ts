@@ -123,7 +123,7 @@ describe('keys that overtake the press that opens a row', () => {
 // and the open row's Enter, Tab and Escape wait until no such press can still come.
 describe("keys that overtake a press on another row into the open row's box", () => {
   const later = (ms = 5) => new Promise((r) => setTimeout(r, ms));
-  const SETTLED = 300;
+  const SETTLED = 400;
 
   // The open row B with its box, a listed row C, and the box C's row draws once open.
   function rows() {
