@@ -112,7 +112,8 @@ test("a correction typed and entered while the first save waits for a slow answe
 });
 
 test("keys typed for another record at once, while the open row's save is out, go to that record: neither amount lands in the other", { skip, timeout: 120000 }, async () => {
-  await signIn(session);
+  // Signed in already when it runs after the others.
+  if (!(await session.execute(`return document.querySelector('a[href="/bank-payments"]') !== null`))) await signIn(session);
   await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
   const payments = await newest();
   const [b, c] = [payments[8].id, payments[9].id];
