@@ -78,10 +78,7 @@ function settle(): void {
 }
 
 function tell(key: KeyboardEvent): void {
-  if (ACTS.has(key.key)) took = [];
   const active = document.activeElement;
-  const box = ownBox(active);
-  if (box && !ACTS.has(key.key)) journal(key, box);
   give(key, active, () => tabs.get(rowOf(active) ?? document.body)?.());
 }
 
@@ -222,6 +219,10 @@ function give(key: KeyboardEvent, box: Element | null, tab?: () => void): void {
   const target = document.activeElement ?? box;
   if (!target) return;
   const text = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ? target : null;
+  // An open row's box notes what it took, as from the engine; a key that acts settles what came before.
+  const own = ownBox(target);
+  if (own && !ACTS.has(key.key)) journal(key, own);
+  else if (own) took = [];
   // Each key is told to the box as the browser would: its keydown first (the row's Enter and
   // Escape), then the text it types.
   const init = { key: key.key, code: key.code, shiftKey: key.shiftKey, ctrlKey: key.ctrlKey, metaKey: key.metaKey, bubbles: true, cancelable: true };

@@ -176,6 +176,24 @@ describe("keys that overtake a press on another row into the open row's box", ()
     await later(SETTLED);
   });
 
+  it('keys the open row was handed as it opened, stamped after a press on another row, are taken back too', async () => {
+    noteKeys();
+    const { b, c } = rows();
+    holdKeys();
+    const press = new PointerEvent('pointerdown', { bubbles: true });
+    await later();
+    for (const key of ['4', '3']) type(key);
+    b.focus();
+    await handKeys(b);
+    expect(b.value).toBe('420043');
+    document.getElementById('c-cell')!.dispatchEvent(press);
+    holdKeys();
+    c.focus();
+    await handKeys(c);
+    expect([b.value, c.value]).toEqual(['4200', '43']);
+    await later(SETTLED);
+  });
+
   it('with no press, Enter acts in the open box once settled, and a correction typed behind it follows it there', async () => {
     noteKeys();
     const { b, seen } = rows();
