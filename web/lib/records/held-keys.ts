@@ -19,6 +19,8 @@ const TAKES_KEYS = "input, textarea, select, button, a[href], [contenteditable='
 
 // The engine's lag between a key and a press typed before it (130 to 210 ms measured), with room to spare.
 const SETTLE_MS = 300;
+// As long, when the pointer moved just before the key: its press has come 1.3 s late.
+const MOVING_MS = 1500;
 // The open row's keys that act on it: they wait the settling time, and the keys behind them too.
 const ACTS = new Set(["Enter", "Escape", "Tab"]);
 
@@ -26,6 +28,8 @@ let held: KeyboardEvent[] | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
 let strays: KeyboardEvent[] = [];
 let pressedAt = -Infinity;
+let movedAt = -Infinity;
+let pointerAt = -Infinity;
 let noting = false;
 // The keys being handed, one task each; and whether a keydown is one of them being told.
 let handing: Promise<void> | null = null;
@@ -69,7 +73,11 @@ function journal(key: KeyboardEvent, box: HTMLInputElement | HTMLTextAreaElement
 function settle(): void {
   settling = null;
   for (let key = waiting[0]; key; key = waiting[0]) {
-    const wait = SETTLE_MS - (performance.now() - (arrived.get(key) ?? 0));
+    const since = performance.now() - (arrived.get(key) ?? 0);
+    // The pointer moved since the row's press, shortly before the key: a press it made may be
+    // far behind in its queue, until a pointer event stamped after the key shows it is not.
+    const moving = movedAt > pressedAt && key.timeStamp - movedAt < STRAY_MS && pointerAt < key.timeStamp;
+    const wait = moving ? Math.min(MOVING_MS - since, 50) : SETTLE_MS - since;
     if (ACTS.has(key.key) && wait > 0) return void (settling = setTimeout(settle, wait));
     waiting.shift();
     tell(key);
@@ -119,8 +127,14 @@ function note(e: KeyboardEvent): void {
   strays.push(e);
 }
 
+function moved(e: PointerEvent): void {
+  if (e.type === "pointermove") movedAt = Math.max(movedAt, e.timeStamp);
+  pointerAt = Math.max(pointerAt, e.timeStamp);
+}
+
 function pressed(e: PointerEvent): void {
   pressedAt = e.timeStamp;
+  pointerAt = Math.max(pointerAt, e.timeStamp);
   if (took.length === 0 && waiting.length === 0) return;
   // A press on another record's row: the keys stamped after it are the row it opens.
   const target = e.target instanceof Element ? e.target : null;
@@ -145,6 +159,8 @@ export function noteKeys(): void {
   noting = true;
   window.addEventListener("keydown", note, true);
   window.addEventListener("pointerdown", pressed, true);
+  window.addEventListener("pointermove", moved, true);
+  window.addEventListener("pointerup", moved, true);
 }
 
 /** From the press that opens a row: its keys wait for the row's box. */
