@@ -21,7 +21,8 @@ const TAKES_KEYS = "input, textarea, select, button, a[href], [contenteditable='
 const SETTLE_MS = 300;
 // As long, when the pointer moved just before the key: its press has come 1.3 s late.
 const MOVING_MS = 1500;
-// The open row's keys that act on it: they wait the settling time, and the keys behind them too.
+// The open row's keys that act on it: they wait the settling time once the pointer moved, and the
+// keys behind them too.
 const ACTS = new Set(["Enter", "Escape", "Tab"]);
 
 let held: KeyboardEvent[] | null = null;
@@ -76,7 +77,7 @@ function settle(): void {
     const since = performance.now() - (arrived.get(key) ?? 0);
     // The pointer moved since the row's press, shortly before the key: a press it made may be
     // far behind in its queue, until a pointer event stamped after the key shows it is not.
-    const moving = movedAt > pressedAt && key.timeStamp - movedAt < STRAY_MS && pointerAt < key.timeStamp;
+    const moving = pointing(key) && pointerAt < key.timeStamp;
     const wait = moving ? Math.min(MOVING_MS - since, 50) : SETTLE_MS - since;
     if (ACTS.has(key.key) && wait > 0) return void (settling = setTimeout(settle, wait));
     waiting.shift();
@@ -113,7 +114,7 @@ function hold(e: KeyboardEvent): void {
 function note(e: KeyboardEvent): void {
   if (held || giving || !typed(e)) return;
   const box = ownBox(e.target);
-  if (box && (waiting.length > 0 || ACTS.has(e.key))) {
+  if (box && (waiting.length > 0 || (ACTS.has(e.key) && pointing(e)))) {
     e.preventDefault();
     e.stopImmediatePropagation();
     waiting.push(e);
@@ -126,6 +127,10 @@ function note(e: KeyboardEvent): void {
   strays = strays.filter((k) => e.timeStamp - k.timeStamp < STRAY_MS);
   strays.push(e);
 }
+
+// Only once the pointer moved since the row's press, shortly before the key, may a press on
+// another row still be on its way.
+const pointing = (key: KeyboardEvent) => movedAt > pressedAt && key.timeStamp - movedAt < STRAY_MS;
 
 function moved(e: PointerEvent): void {
   if (e.type === "pointermove") movedAt = Math.max(movedAt, e.timeStamp);

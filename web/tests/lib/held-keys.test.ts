@@ -158,6 +158,9 @@ describe("keys that overtake a press on another row into the open row's box", ()
     noteKeys();
     const { b, c, seen } = rows();
     b.focus();
+    // The pointer moves to C, then presses there.
+    document.getElementById('c-cell')!.dispatchEvent(new PointerEvent('pointermove', { bubbles: true }));
+    await later();
     for (const key of before) type(key);
     await later();
     const press = new PointerEvent('pointerdown', { bubbles: true });
@@ -194,14 +197,25 @@ describe("keys that overtake a press on another row into the open row's box", ()
     await later(SETTLED);
   });
 
-  it('with no press, Enter acts in the open box once settled, and a correction typed behind it follows it there', async () => {
+  it('the pointer moved, no press: Enter acts in the open box once settled, and a correction typed behind it follows it there', async () => {
     noteKeys();
     const { b, seen } = rows();
     b.focus();
+    document.getElementById('c-cell')!.dispatchEvent(new PointerEvent('pointermove', { bubbles: true }));
+    await later();
     for (const key of ['Enter', '1']) type(key);
     expect(seen.b).toEqual([]);
-    await later(SETTLED);
+    await later(1600);
     expect(seen.b).toEqual(['Enter', '1']);
     expect(b.value).toBe('42001');
+  });
+
+  it('the pointer still since the row opened: Enter acts in the open box at once', async () => {
+    noteKeys();
+    const { b, seen } = rows();
+    b.focus();
+    window.dispatchEvent(new PointerEvent('pointerdown'));
+    for (const key of ['1', 'Enter']) type(key);
+    expect(seen.b).toEqual(['1', 'Enter']);
   });
 });
