@@ -1,7 +1,8 @@
 // The open row under real X pointer and key events (xdotool), which the engine queues apart: a
 // click on a listed amount followed at once by typing and Enter stores what was typed, once, even
 // when the page is busy as the keys come (they may then overtake the press); and a correction
-// typed and entered while the first save waits for a slow answer is stored, one write per Enter.
+// typed and entered while the first save waits for a slow answer is stored, one write per Enter;
+// and keys typed for another record that overtake the press on it go to that record, not the open one.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -105,6 +106,38 @@ test("a correction typed and entered while the first save waits for a slow answe
       `the page said: ${JSON.stringify(said)}`,
     );
     await saveShot(session, "real-keys-correction-stored.png");
+  } finally {
+    await server.control("delay", { command: "update_bank_payment" });
+  }
+});
+
+test("keys typed for another record at once, while the open row's save is out, go to that record: neither amount lands in the other", { skip, timeout: 120000 }, async () => {
+  // Signed in already when it runs after the others.
+  if (!(await session.execute(`return document.querySelector('a[href="/bank-payments"]') !== null`))) await signIn(session);
+  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
+  const payments = await newest();
+  const [b, c] = [payments[8].id, payments[9].id];
+  const before = [updatesOf(b), updatesOf(c)];
+  await server.control("delay", { command: "update_bank_payment", ms: 2500 });
+  try {
+    await session.execute(`window.__keys = []; for (const ev of ["pointermove", "pointerdown", "pointerup", "keydown"]) window.addEventListener(ev, (e) => window.__keys.push([ev, e.key ?? "", Math.round(e.timeStamp), Math.round(performance.now()), e.target.closest?.("tr")?.getAttribute("data-slot") ?? ""]), true);`);
+    const [bx, by] = await cellOnScreen(b);
+    const [cx, cy] = await cellOnScreen(c);
+    xdotool("mousemove", bx, by, "click", "1", "key", "--delay", "15", ...keysOf(4200), "Return");
+    await sleep(300);
+    // While 4200 waits for its answer: the next record's amount, in one go, then Enter there.
+    xdotool("mousemove", cx, cy, "click", "1", "key", "--delay", "15", ...keysOf(4300), "Tab");
+    await sleep(600);
+    xdotool("key", "Return");
+    await session.waitFor(async () => (await amountOf(b)) === 4200 && (await amountOf(c)) === 4300, "4200 and 4300 stored, each in its record", 15000).catch(() => {});
+    // Any answer still due has come.
+    await sleep(3000);
+    const keys = await session.execute("return window.__keys");
+    assert.deepEqual(
+      { b: await amountOf(b), c: await amountOf(c), updates: [updatesOf(b) - before[0], updatesOf(c) - before[1]] },
+      { b: 4200, c: 4300, updates: [1, 1] },
+      `the page saw (event, key, stamp, arrival, row): ${JSON.stringify(keys)}`,
+    );
   } finally {
     await server.control("delay", { command: "update_bank_payment" });
   }

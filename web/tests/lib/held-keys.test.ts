@@ -117,3 +117,105 @@ describe('keys that overtake the press that opens a row', () => {
     expect(got).toEqual(seen);
   });
 });
+
+// Keys typed after a press on another record that reach the page before it land in the open row's
+// box: those stamped at or after the press are taken back out of it for the row the press opens,
+// and the open row's Enter, Tab and Escape wait until no such press can still come.
+describe("keys that overtake a press on another row into the open row's box", () => {
+  const later = (ms = 5) => new Promise((r) => setTimeout(r, ms));
+  const SETTLED = 400;
+
+  // The open row B with its box, a listed row C, and the box C's row draws once open.
+  function rows() {
+    document.body.innerHTML = `<table><tbody>
+      <tr data-slot="inline-row" data-row-id="b"><td><input id="b" value="4200"></td></tr>
+      <tr data-row-id="c"><td id="c-cell">1250</td></tr></tbody></table><input id="c">`;
+    const b = document.getElementById('b') as HTMLInputElement;
+    const c = document.getElementById('c') as HTMLInputElement;
+    const seen = { b: [] as string[], c: [] as string[] };
+    b.addEventListener('keydown', (e) => seen.b.push(e.key));
+    b.addEventListener('focus', () => b.setSelectionRange(4, 4));
+    c.addEventListener('keydown', (e) => seen.c.push(e.key));
+    return { b, c, seen };
+  }
+
+  // A key as the browser types it: into the box unless something took it.
+  const type = (key: string) => {
+    const box = document.activeElement as HTMLInputElement;
+    if (box.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })) && key.length === 1) {
+      box.value += key;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  };
+
+  it.each([
+    { case: 'typed after the press, landed in the open box: the new row\'s', before: [] as string[], after: ['4', '3'], b: '4200', c: '43', seenB: [] as string[], seenC: ['4', '3'] },
+    { case: 'typed before the press: they stay in the open box', before: ['5'], after: ['4', '3'], b: '42005', c: '43', seenB: [] as string[], seenC: ['4', '3'] },
+    { case: 'Tab typed after the press acts in the new row, not the old', before: [], after: ['4', '3', '0', '0', 'Tab'], b: '4200', c: '4300', seenB: [], seenC: ['4', '3', '0', '0', 'Tab'] },
+    { case: 'Enter typed after the press acts in the new row, not the old', before: [], after: ['4', '3', 'Enter'], b: '4200', c: '43', seenB: [], seenC: ['4', '3', 'Enter'] },
+    { case: 'Enter typed before the press acts in the old row as the press comes', before: ['Enter'], after: ['4', '3'], b: '4200', c: '43', seenB: ['Enter'], seenC: ['4', '3'] },
+  ])('$case', async ({ before, after, b: bValue, c: cValue, seenB, seenC }) => {
+    noteKeys();
+    const { b, c, seen } = rows();
+    b.focus();
+    // The pointer moves to C, then presses there.
+    document.getElementById('c-cell')!.dispatchEvent(new PointerEvent('pointermove', { bubbles: true }));
+    await later();
+    for (const key of before) type(key);
+    await later();
+    const press = new PointerEvent('pointerdown', { bubbles: true });
+    await later();
+    for (const key of after) type(key);
+    document.getElementById('c-cell')!.dispatchEvent(press);
+    expect(b.value).toBe(bValue);
+    // Text reaches the open box as it lands; what it acts on is what counts.
+    const acted = () => seen.b.filter((k) => k.length > 1);
+    expect(acted()).toEqual(seenB);
+    holdKeys();
+    c.focus();
+    await handKeys(c);
+    expect([b.value, c.value]).toEqual([bValue, cValue]);
+    expect([acted(), seen.c]).toEqual([seenB, seenC]);
+    await later(SETTLED);
+  });
+
+  it('keys the open row was handed as it opened, stamped after a press on another row, are taken back too', async () => {
+    noteKeys();
+    const { b, c } = rows();
+    holdKeys();
+    const press = new PointerEvent('pointerdown', { bubbles: true });
+    await later();
+    for (const key of ['4', '3']) type(key);
+    b.focus();
+    await handKeys(b);
+    expect(b.value).toBe('420043');
+    document.getElementById('c-cell')!.dispatchEvent(press);
+    holdKeys();
+    c.focus();
+    await handKeys(c);
+    expect([b.value, c.value]).toEqual(['4200', '43']);
+    await later(SETTLED);
+  });
+
+  it('the pointer moved, no press: Enter acts in the open box once settled, and a correction typed behind it follows it there', async () => {
+    noteKeys();
+    const { b, seen } = rows();
+    b.focus();
+    document.getElementById('c-cell')!.dispatchEvent(new PointerEvent('pointermove', { bubbles: true }));
+    await later();
+    for (const key of ['Enter', '1']) type(key);
+    expect(seen.b).toEqual([]);
+    await later(1600);
+    expect(seen.b).toEqual(['Enter', '1']);
+    expect(b.value).toBe('42001');
+  });
+
+  it('the pointer still since the row opened: Enter acts in the open box at once', async () => {
+    noteKeys();
+    const { b, seen } = rows();
+    b.focus();
+    window.dispatchEvent(new PointerEvent('pointerdown'));
+    for (const key of ['1', 'Enter']) type(key);
+    expect(seen.b).toEqual(['1', 'Enter']);
+  });
+});
