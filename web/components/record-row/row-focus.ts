@@ -27,26 +27,3 @@ export const intoList = (el: EventTarget | null) => el instanceof Element && el.
 export function dispatchChange(detail: Record<string, unknown>) {
   window.dispatchEvent(new CustomEvent(EVENTS.DATA_CHANGED, { detail }));
 }
-
-/** Focus let go of for a while: `restore` gives it back, unless focus went somewhere since. */
-export interface HeldFocus {
-  restore(): void;
-}
-
-export function holdFocus(el: HTMLElement): HeldFocus {
-  const text = el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement ? el : null;
-  let range: [number, number, "forward" | "backward" | "none"] | null = null;
-  try {
-    if (text && text.selectionStart !== null && text.selectionEnd !== null) range = [text.selectionStart, text.selectionEnd, text.selectionDirection ?? "none"];
-  } catch {
-    // Inputs without a selection (numbers, say) have none to keep.
-  }
-  return {
-    restore() {
-      const active = document.activeElement;
-      if (!el.isConnected || (active !== null && active !== document.body)) return;
-      el.focus({ preventScroll: true });
-      if (text && range) text.setSelectionRange(...range);
-    },
-  };
-}

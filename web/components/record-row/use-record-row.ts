@@ -106,7 +106,6 @@ export function useRecordRow(
     values: valuesRef,
     dateStatus,
     pushed: (moved, mine) => stepRef.current({ type: "push", moved, mine }, false),
-    sendsHeld: () => machine.current.waiting !== null,
     sendsItself: () => {
       const { phase, resume, waiting } = machine.current;
       const at = phase === "asking" ? resume : phase;

@@ -6,7 +6,7 @@ import { useRef, type RefObject } from "react";
 import { isWindowInactive } from "@/components/record-table/inputs";
 import { heldByDialog, type LeaveRule, type RowEvent, type RowState } from "@/lib/records/row";
 
-import { holdFocus, intoList, whereFocusWent, type HeldFocus } from "./row-focus";
+import { intoList, whereFocusWent } from "./row-focus";
 import type { RecordRowKind, RowValues } from "./types";
 import { useFocusedBox } from "./typing-field";
 
@@ -41,17 +41,15 @@ export function useRowLeaving(row: LeavingRow) {
   });
 
   // Takes focus out of the row, if it is there, without the blur counting as leaving a field.
-  const letGoOfFocus = (): HeldFocus | null => {
+  const letGoOfFocus = () => {
     const focused = document.activeElement;
-    if (!(focused instanceof HTMLElement) || !rowRef.current?.contains(focused)) return null;
-    const held = holdFocus(focused);
+    if (!(focused instanceof HTMLElement) || !rowRef.current?.contains(focused)) return;
     lettingGo.current = true;
     try {
       focused.blur();
     } finally {
       lettingGo.current = false;
     }
-    return held;
   };
 
   const leave = (field: string, next: EventTarget | null) => {

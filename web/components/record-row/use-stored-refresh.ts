@@ -28,8 +28,6 @@ interface RowRefs {
   dateStatus: RefObject<Record<string, MaskedDateStatus | undefined>>;
   /** Tells the row's state which fields the push moved; answers what to take, hold and tell. */
   pushed(moved: readonly string[], mine: readonly string[]): RowEffect[];
-  /** A save of the row waits behind its unknown write: it goes out by itself once that settles. */
-  sendsHeld(): boolean;
   /** The row's save is out with what it shows, or one waits to go: nothing is left for the user to send. */
   sendsItself(): boolean;
   autoFilled: RefObject<string | null>;

@@ -37,7 +37,6 @@ function openRow(going: { itself: boolean; waiting: boolean }) {
     values: ref(values),
     dateStatus: ref({}),
     pushed: () => [{ type: "tell" as const, fields: ["amount"] }],
-    sendsHeld: () => going.waiting,
     sendsItself: () => going.itself,
     autoFilled: ref<string | null>(null),
     columns: () => [{ id: "amount", columnDef: { header: "AMOUNT" } }] as never,
