@@ -164,8 +164,11 @@ if [ "$status" -ne 0 ]; then
     [ "$rc" -eq 0 ] && continue
     echo "--- ${names[$i]}"
     # Each with its first lines of error and where it was thrown, since CI shows only the end.
-    awk '/^[[:space:]]*(FAIL |not ok |[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*Failed|[0-9]+ - .*\(Failed\))/ { print; on = 1; n = 0; next }
-      on && n < 4 && (/^[[:space:]]*(error|code|expected|actual|location):/ || /^[[:space:]]*[A-Za-z]*Error[:[ ]/ || /^ *❯ .*:[0-9]+:[0-9]+$/) { print "    " $0; n++ }' \
+    # A message written over several lines (node's "error: |-") comes with its first lines.
+    awk '/^[[:space:]]*(FAIL |not ok |[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*Failed|[0-9]+ - .*\(Failed\))/ { print; on = 1; n = 0; body = 0; next }
+      body > 0 && match($0, /^ */) && RLENGTH > indent { print "      " substr($0, 1, 400); body--; next }
+      { body = 0 }
+      on && n < 4 && (/^[[:space:]]*(error|code|expected|actual|location):/ || /^[[:space:]]*[A-Za-z]*Error[:[ ]/ || /^ *❯ .*:[0-9]+:[0-9]+$/) { print "    " $0; n++; if (/error: [|>]-?$/) { match($0, /^ */); indent = RLENGTH; body = 12 } }' \
       "$logs/$i.out.plain" | head -60
   done
 fi

@@ -2,7 +2,8 @@
 // click on a listed amount followed at once by typing and Enter stores what was typed, once, even
 // when the page is busy as the keys come (they may then overtake the press); and a correction
 // typed and entered while the first save waits for a slow answer is stored, one write per Enter;
-// and keys typed for another record that overtake the press on it go to that record, not the open one.
+// and keys typed for another record that overtake the press on it go to that record, not the open one;
+// and keys for one record still on their way when the press on the next comes stay with the first.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -37,6 +38,12 @@ async function cellOnScreen(id) {
   );
   await sleep(200);
   return screenPointOf(display.display, "VELK App", x, y).map(String);
+}
+
+// The payments page, signed in first when a test runs alone.
+async function onPayments() {
+  if (!(await session.execute(`return document.querySelector('a[href="/bank-payments"]') !== null`))) await signIn(session);
+  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
 }
 
 // What the page said in its notices since they were last marked.
@@ -112,9 +119,7 @@ test("a correction typed and entered while the first save waits for a slow answe
 });
 
 test("keys typed for another record at once, while the open row's save is out, go to that record: neither amount lands in the other", { skip, timeout: 120000 }, async () => {
-  // Signed in already when it runs after the others.
-  if (!(await session.execute(`return document.querySelector('a[href="/bank-payments"]') !== null`))) await signIn(session);
-  await followLink(session, "/bank-payments", "tbody tr[data-row-id]");
+  await onPayments();
   const payments = await newest();
   const [b, c] = [payments[8].id, payments[9].id];
   const before = [updatesOf(b), updatesOf(c)];
@@ -141,4 +146,25 @@ test("keys typed for another record at once, while the open row's save is out, g
   } finally {
     await server.control("delay", { command: "update_bank_payment" });
   }
+});
+
+test("keys for one record still on their way when the press on the next comes go to the first, and the next's keys to the next", { skip, timeout: 120000 }, async () => {
+  await onPayments();
+  const payments = await newest();
+  const [b, c] = [payments[10].id, payments[11].id];
+  const before = [updatesOf(b), updatesOf(c)];
+  const [bx, by] = await cellOnScreen(b);
+  const [cx, cy] = await cellOnScreen(c);
+  // Each key keeps the page busy a while: the keys fall behind the pointer, which has no such wait.
+  await session.execute(`window.__slowKeys = (e) => { const end = performance.now() + 90; while (performance.now() < end); }; window.addEventListener("keydown", window.__slowKeys, true);`);
+  try {
+    xdotool("mousemove", bx, by, "click", "1", "key", "--delay", "12", ...keysOf(4700), "Return", "mousemove", cx, cy, "click", "1", "key", "--delay", "12", ...keysOf(4800), "Return");
+    await session.waitFor(async () => (await amountOf(b)) === 4700 && (await amountOf(c)) === 4800 && (await rowClosed()), "4700 and 4800 stored, each in its record", 20000).catch(() => {});
+  } finally {
+    await session.execute(`window.removeEventListener("keydown", window.__slowKeys, true);`);
+  }
+  assert.deepEqual(
+    { b: await amountOf(b), c: await amountOf(c), updates: [updatesOf(b) - before[0], updatesOf(c) - before[1]], listed: [listed(await session.text(amountCell(b))), listed(await session.text(amountCell(c)))] },
+    { b: 4700, c: 4800, updates: [1, 1], listed: ["4700.00", "4800.00"] },
+  );
 });

@@ -63,6 +63,15 @@ inline constexpr const char* kBridgeScript = R"JS((function () {
     return true;
   }
   handler.postMessage(JSON.stringify({ doc: doc })).catch(function () {});
+  // Each key and press the user made, as the page sees it, before any of the page's own listeners:
+  // the window hands the page the next of the other kind only once it has seen this one.
+  var input = window.webkit.messageHandlers.velkInput;
+  if (input) {
+    var seen = function (what) { return function (e) { if (e.isTrusted && (what === 'key' || e.pointerType === 'mouse')) input.postMessage(what); }; };
+    window.addEventListener('keydown', seen('key'), true);
+    window.addEventListener('pointerdown', seen('pointer'), true);
+    window.addEventListener('pointerup', seen('pointer'), true);
+  }
   Object.defineProperty(window, '__VELK__', {
     value: Object.freeze({ invoke: invoke, listen: listen, dispatchBatch: dispatchBatch }),
     writable: false, configurable: false, enumerable: false

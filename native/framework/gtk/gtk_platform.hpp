@@ -59,6 +59,9 @@ class GtkPlatform final : public Platform {
 // The window "main" with its web view, our scheme, the bridge and file drops (gtk_window.cpp).
 void create_window(GtkPlatform* rt);
 
+// Keys and presses reach the view in the order the user made them (gtk_input.cpp).
+void keep_input_order(GtkPlatform* rt, WebKitUserContentManager* ucm);
+
 // Where the web view rasterises (gtk_rendering.cpp). Before the view: applies the environment's
 // override and answers true, or answers false when GL must be asked. After the view's first
 // load has begun: asks GL (a context on a window never shown, on the main thread) and rasterises

@@ -177,6 +177,7 @@ void create_window(GtkPlatform* rt) {
   rt->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", rt->web_context,
                                           "user-content-manager", ucm, "settings", settings,
                                           "is-controlled-by-automation", rt->automation ? TRUE : FALSE, nullptr));
+  keep_input_order(rt, ucm);
   g_object_unref(ucm);
   g_object_unref(settings);
 

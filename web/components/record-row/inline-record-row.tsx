@@ -7,7 +7,7 @@ import { memo, useEffect, useRef, type ComponentType, type FocusEvent, type Keyb
 import type { InlineRowProps, TableRecord } from "@/components/record-table";
 import { effectiveSetting } from "@/components/record-table/columns";
 import { useFocusNavigation } from "@/components/record-table/inputs";
-import { handKeys, rowTab } from "@/lib/records/held-keys";
+import { handKeys } from "@/lib/records/held-keys";
 import { useYear } from "@/lib/year";
 
 import { DateBox, FlagBox, NumberBox, RowActions, SelectBox, TextBox } from "./row-cells";
@@ -37,7 +37,6 @@ export function InlineRecordRow({ kind, year: givenYear, ...props }: InlineRecor
   useEffect(() => {
     const el = rowRef.current;
     if (!el) return;
-    rowTab(el, focusNext);
     const ids = props.columns.map((c) => c.id);
     const target =
       (props.initialFocusField && ids.includes(props.initialFocusField) ? props.initialFocusField : undefined) ??
