@@ -168,3 +168,14 @@ test("keys for one record still on their way when the press on the next comes go
     { b: 4700, c: 4800, updates: [1, 1], listed: ["4700.00", "4800.00"] },
   );
 });
+
+test("after a key the page leaves to the window (Control), a click on the next record and keys typed at once: every key reaches the row", { skip, timeout: 120000 }, async () => {
+  await onPayments();
+  const payments = await newest();
+  const [b, c] = [payments[5].id, payments[7].id];
+  const [bx, by] = await cellOnScreen(b);
+  const [cx, cy] = await cellOnScreen(c);
+  xdotool("mousemove", bx, by, "click", "1", "key", "--delay", "20", "ctrl+a", ...keysOf(3116), "Return", "mousemove", cx, cy, "click", "1", "key", "--delay", "20", ...keysOf(3222), "Return");
+  await session.waitFor(async () => (await amountOf(b)) === 3116 && (await amountOf(c)) === 3222 && (await rowClosed()), "3116 and 3222 stored", 15000).catch(() => {});
+  assert.deepEqual({ b: await amountOf(b), c: await amountOf(c) }, { b: 3116, c: 3222 });
+});

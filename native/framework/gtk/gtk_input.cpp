@@ -1,8 +1,11 @@
 // The user's input reaches the web view in the order it was made (framework/input_order.hpp): the
 // page tells, through the bridge's "velkInput" handler, each key and press it saw; an event that
 // must wait is kept as a copy and handed to the view once it may go.
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "framework/gtk/gtk_platform.hpp"
 #include "framework/input_order.hpp"
@@ -34,11 +37,36 @@ InputKind kind_of(const GdkEvent* e) {
   }
 }
 
+// A key event by what X made of it: the view hands back one the page did not take, through GTK
+// again, for the window's own shortcuts. That one has been ordered already, and must reach the
+// view at once: it lets the next key event it gets through to GTK, whichever that is.
+using KeySign = std::tuple<GdkEventType, guint32, guint, guint16, guint>;
+std::optional<KeySign> key_sign(const GdkEvent* e) {
+  if (e->type != GDK_KEY_PRESS && e->type != GDK_KEY_RELEASE) return std::nullopt;
+  return KeySign{e->type, e->key.time, e->key.keyval, e->key.hardware_keycode, e->key.state};
+}
+
 struct InputState {
   GtkPlatform* rt;
   Order order;
   bool handing = false;
   guint timer = 0;
+  std::deque<KeySign> passed;  // the key events the view got lately, oldest first
+
+  void pass(const GdkEvent* e) {
+    auto sign = key_sign(e);
+    if (!sign) return;
+    passed.push_back(*sign);
+    if (passed.size() > 64) passed.pop_front();
+  }
+  bool handed_back(const GdkEvent* e) {
+    auto sign = key_sign(e);
+    if (!sign) return false;
+    auto it = std::find(passed.begin(), passed.end(), *sign);
+    if (it == passed.end()) return false;
+    passed.erase(it);
+    return true;
+  }
 };
 
 void schedule(InputState* s);
@@ -46,7 +74,10 @@ void schedule(InputState* s);
 void hand(InputState* s, std::vector<EventCopy> events) {
   if (!s->rt->view) return;
   s->handing = true;
-  for (auto& e : events) gtk_widget_event(GTK_WIDGET(s->rt->view), e.get());
+  for (auto& e : events) {
+    s->pass(e.get());
+    gtk_widget_event(GTK_WIDGET(s->rt->view), e.get());
+  }
   s->handing = false;
   schedule(s);
 }
@@ -68,9 +99,12 @@ void schedule(InputState* s) {
 gboolean on_input(GtkWidget*, GdkEvent* e, gpointer p) {
   auto* s = static_cast<InputState*>(p);
   // One we hand back goes on to the view.
-  if (s->handing) return GDK_EVENT_PROPAGATE;
+  if (s->handing || s->handed_back(e)) return GDK_EVENT_PROPAGATE;
   const bool now = s->order.arrive(kind_of(e), EventCopy(gdk_event_copy(e), &gdk_event_free), Order::Clock::now());
-  if (now) return GDK_EVENT_PROPAGATE;
+  if (now) {
+    s->pass(e);
+    return GDK_EVENT_PROPAGATE;
+  }
   schedule(s);
   return GDK_EVENT_STOP;
 }
