@@ -230,7 +230,7 @@ export function useRecordRow(
   const saveTask = (request: SaveRequest) =>
     saveRow(
       { kind, closed, mounted, record, answered, snapshot, valuesRef, machine, attempted, keys, lastSent, sentFields, propsRef, yearRef, errorsRef, token, newId, createOutcome, match, unique, held },
-      { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal },
+      { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal, serialRead },
       request,
     );
   const taskRef = useRef(saveTask);
@@ -363,7 +363,9 @@ export function useRecordRow(
   };
 
   // A new row takes its serial number from the server; the snapshot follows it.
-  useNextSerial(isNew, kind, year, { mounted, values: valuesRef, snapshot, setValues });
+  // A create out, or whose outcome is unknown, went with its serial number: none is read in under it.
+  const creates = () => record.current === undefined && !createOutcome.unsettled() && !(lastSent.current !== null && saveIsPending(machine.current));
+  const serialRead = useNextSerial(isNew, kind, year, { values: valuesRef, snapshot, setValues, creates });
 
   const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 
