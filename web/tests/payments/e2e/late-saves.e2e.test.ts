@@ -495,13 +495,22 @@ const CASES: Case[] = [
       await toast(p, NOT_SAVED_YET).waitFor();
       // Stored by another user meanwhile: its push is lost with the connection.
       await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...storedOf(server, id), amount: 1300 }] });
-      // The list's read on reconnecting answers late: the row does not go by it.
+      // The list's read on reconnecting answers late: the row does not go by it. The row's own
+      // read of the record answers late too: meanwhile the save waits for it, Enter or not.
       await server.control("delay", { command: "get_bank_payments", ms: 3000 });
+      await server.control("delay", { command: "get_reco_entry", ms: 1500 });
       try {
         await reconnectPage(p, server, { clock: true });
+        const reading = toast(p, NOT_SAVED_YET).locator("[data-description]");
+        await expect.poll(() => reading.textContent()).toContain("the page is reading what the server holds");
+        await amountBox(p).press("Enter");
+        await drawn(p);
+        expect(await reading.textContent()).toMatch(/ is not saved yet: the connection is back, and the page is reading what the server holds of it first\. It is sent once that read is done\.$/);
+        expect(updates(server)).toBe(0);
         await toast(p, KEPT).waitFor();
       } finally {
         await server.control("delay", { command: "get_bank_payments" });
+        await server.control("delay", { command: "get_reco_entry" });
       }
       // Told as kept for the user to send, never as being sent.
       expect(await toast(p, ANOTHER).first().locator("[data-description]").textContent()).toBe(STORED_MOVED_NOTE);
