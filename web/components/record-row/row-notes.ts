@@ -27,6 +27,14 @@ export const tellHeld = (id: string) => toast.info(HELD_SAVE, { id, description:
 export const tellOffline = (id: string, label: string) =>
   toast.warning(NOT_SAVED_YET, { id, description: `${label} is not saved yet: the connection is down. It is sent once the connection is back.`, duration: Infinity });
 
+/** A save not sent while the connection was down, now back: it waits for the read of what the server holds (`id`). */
+export const tellReadingBack = (id: string, label: string) =>
+  toast.warning(NOT_SAVED_YET, {
+    id,
+    description: `${label} is not saved yet: the connection is back, and the page is reading what the server holds of it first. It is sent once that read is done.`,
+    duration: Infinity,
+  });
+
 /** A held save not sent: another user (or the user's other window, `mine`) changed what it would send meanwhile. */
 export const tellKept = (labels: readonly string[], mine = false) =>
   toast.warning(`${KEPT}: ${mine ? "your other window" : "another user"} changed ${labels.join(", ")} meanwhile`, { description: mine ? KEPT_OWN_NOTE : KEPT_NOTE, duration: 10_000 });

@@ -57,6 +57,8 @@ export interface SaveTaskActs {
   tell: (text: string | null) => void;
   setValues: (next: RowValues) => void;
   showRefusal: (error: unknown) => void;
+  /** A new record's serial number read again, when the one the row holds may be taken. */
+  serialRead: () => Promise<void> | null;
 }
 
 // A save of a row no longer on the page that its checks stop: no box shows why, so the note
@@ -72,7 +74,7 @@ const blockedGone = (row: SaveTaskRow, messages: Readonly<Record<string, string>
 export async function saveRow(row: SaveTaskRow, acts: SaveTaskActs, { close }: SaveRequest): Promise<boolean> {
   const { kind, closed, record, answered, snapshot, valuesRef, mounted, machine, attempted, keys, lastSent, sentFields, propsRef, yearRef, errorsRef, token, newId } = row;
   const { createOutcome, match, unique, held } = row;
-  const { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal } = acts;
+  const { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal, serialRead } = acts;
   if (closed.current) return true;
   // A create that may be stored is not sent again before its outcome is known; one that found
   // another's record like it waits for the user's choice.
@@ -85,6 +87,9 @@ export async function saveRow(row: SaveTaskRow, acts: SaveTaskActs, { close }: S
   // saving in the drawing that shows what was typed, not in one more after it.
   const checks = unique.settled();
   if (checks) await checks;
+  // A serial number read before the connection went down may be another record's by now.
+  const serial = record.current || offline() ? null : serialRead();
+  if (serial) await serial;
   cancelDelayed();
   const shownErrors = { ...errorsRef.current, ...unique.errorsRef.current };
   if (Object.keys(shownErrors).length > 0) {

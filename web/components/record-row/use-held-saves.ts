@@ -13,7 +13,7 @@ import { afterWrite, whenConnected, type RecordKind, type WriteBusyError, type W
 import { useWriteSettled } from "@/lib/use-write-settled";
 import { toastWriteError } from "@/lib/writes/write-toast";
 
-import { tellHeld, tellOffline } from "./row-notes";
+import { tellHeld, tellOffline, tellReadingBack } from "./row-notes";
 
 interface HeldSaveRow {
   machine: RefObject<RowState>;
@@ -29,8 +29,9 @@ export function useHeldSaves(row: HeldSaveRow) {
   // Each save's end, when not saved or refused: unknown (no answer), or busy (not sent while an
   // earlier write of the record is in flight or unknown).
   const ended = useRef<"unknown" | "busy" | null>(null);
-  // A save not sent as the connection was down: the record's name for the note.
-  const notSentOffline = useRef<string | null>(null);
+  // A save not sent as the connection was down: the record's name for the note, and whether the
+  // connection is back and the record is being read before it goes.
+  const notSentOffline = useRef<{ label: string; back: boolean } | null>(null);
   // The fields of the row's own unknown save, found stored since.
   const settledSent = useRef<readonly string[]>([]);
   // The save was held behind an unknown write and the user offered to send it again.
@@ -55,8 +56,10 @@ export function useHeldSaves(row: HeldSaveRow) {
     waitToast,
     /** The save asked for waits: the user is told why, once. */
     tellWait: () => {
-      // Not sent while the connection is down: said so until the connection is back.
-      if (notSentOffline.current !== null) return void tellOffline(waitToast, notSentOffline.current);
+      // Not sent while the connection is down: said so until the connection is back, then that it
+      // waits for the read of the record.
+      const offline = notSentOffline.current;
+      if (offline !== null) return void (offline.back ? tellReadingBack : tellOffline)(waitToast, offline.label);
       // Held behind a write whose answer did not come, the user was offered to let it go: that
       // one note says it all.
       if (offered.current) return void (offered.current = false);
@@ -105,17 +108,21 @@ export function useHeldSaves(row: HeldSaveRow) {
     // save goes once the connection is back, whether or not the row is still open then.
     offline: (label: string): false => {
       ended.current = "busy";
-      notSentOffline.current = label;
+      const mine = { label, back: false };
+      notSentOffline.current = mine;
       // Another user's change made while the connection was down came in no push: read first.
-      whenConnected(() =>
+      whenConnected(() => {
+        mine.back = true;
+        // The note standing since Enter no longer says the connection is down.
+        if (notSentOffline.current === mine && row.machine.current.waiting !== null) tellReadingBack(waitToast, label);
         void row
           .readBack()
           .catch(() => {})
           .finally(() => {
-            notSentOffline.current = null;
+            if (notSentOffline.current === mine) notSentOffline.current = null;
             settle();
-          }),
-      );
+          });
+      });
       return false;
     },
   };

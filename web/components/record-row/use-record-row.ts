@@ -98,7 +98,7 @@ export function useRecordRow(
   const baseValues = (): RowValues => JSON.parse(snapshot.current) as RowValues;
 
   // The table hands the refreshed record after each update: its stored values come into the row.
-  useStoredRefresh(kind, props.initialData, {
+  const takeStored = useStoredRefresh(kind, props.initialData, {
     record,
     answered,
     closed,
@@ -215,11 +215,14 @@ export function useRecordRow(
   const changedNow = () => json(valuesRef.current) !== snapshot.current;
   const unsent = () => holdsUnsent(kind, machine.current, valuesRef.current, lastSent.current, record.current, changedNow());
   const goneRow = (): GoneRow => ({ kind, record, values: valuesRef, lastSent, token, recordKey, base: baseValues, columns: () => propsRef.current.columns, step: (event, carryOut) => stepRef.current(event, carryOut) });
-  // A row no longer open hears the record as read back like a push; an open row hears it from the list's read.
+  // The record as read back: an open row takes it as the list's read would hand it (that read may
+  // answer after the save went), a row no longer open hears it like a push.
   const readBack = async () => {
     const opened = record.current;
-    if (!opened || mounted.current) return;
-    pushedWhileGone(goneRow(), opened, (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>);
+    if (!opened) return;
+    const data = (await ServerApi.getRecoEntry(kind.kind, opened.id as never)) as unknown as Record<string, unknown>;
+    if (!mounted.current) return pushedWhileGone(goneRow(), opened, data);
+    if (!closed.current) takeStored({ ...(record.current ?? opened), ...data, id: opened.id } as TableRecord);
   };
   const held = useHeldSaves({ machine, closed, changedNow, step: (event) => stepRef.current(event), readBack });
   // The fields the save sent as this user's changes.
@@ -227,7 +230,7 @@ export function useRecordRow(
   const saveTask = (request: SaveRequest) =>
     saveRow(
       { kind, closed, mounted, record, answered, snapshot, valuesRef, machine, attempted, keys, lastSent, sentFields, propsRef, yearRef, errorsRef, token, newId, createOutcome, match, unique, held },
-      { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal },
+      { cancelDelayed, runChecks, unsent, finish, setSaving, baseValues, recordKey, tell, setValues, showRefusal, serialRead },
       request,
     );
   const taskRef = useRef(saveTask);
@@ -360,7 +363,9 @@ export function useRecordRow(
   };
 
   // A new row takes its serial number from the server; the snapshot follows it.
-  useNextSerial(isNew, kind, year, { mounted, values: valuesRef, snapshot, setValues });
+  // A create out, or whose outcome is unknown, went with its serial number: none is read in under it.
+  const creates = () => record.current === undefined && !createOutcome.unsettled() && !(lastSent.current !== null && saveIsPending(machine.current));
+  const serialRead = useNextSerial(isNew, kind, year, { values: valuesRef, snapshot, setValues, creates });
 
   const errorOf = (field: string) => unique.errors[field] ?? errors[field];
 

@@ -37,8 +37,12 @@ interface RowRefs {
 
 const json = (v: unknown) => JSON.stringify(v);
 
-export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undefined, row: RowRefs) {
-  useEffect(() => {
+// Answers how to hand the row a copy of its record read on its own (after a reconnection), as the
+// list hands one.
+export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undefined, row: RowRefs): (fresh: TableRecord) => void {
+  useEffect(() => take(fresh), [fresh]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  function take(fresh: TableRecord | undefined) {
     const before = row.record.current;
     if (!fresh || fresh === before) return;
     // The list takes every push; it can only lag behind the row's own answer, stamped by the
@@ -99,7 +103,7 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
       }
     }
     row.setValues(next);
-  }, [fresh]); // eslint-disable-line react-hooks/exhaustive-deps
+  }
 
   // Another user stored a field this user is changing: what they type stays, and they are told
   // what the row does with it. A save out with it, or waiting to go after the row's save, sends
@@ -136,6 +140,8 @@ export function useStoredRefresh(kind: RecordRowKind, fresh: TableRecord | undef
     }, NOTE_WAIT_MS);
     setTimeout(stop, TOLD_MS);
   };
+
+  return take;
 }
 
 const TOLD_MS = 10_000;

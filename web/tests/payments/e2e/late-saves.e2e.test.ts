@@ -39,6 +39,7 @@ const amountCell = (p: Page, id: string) => recordRow(p, id).locator('td[data-co
 
 const NO_ANSWER_YET = "The server has not answered yet";
 const ANOTHER = "Another user changed this record";
+const STORED_MOVED_NOTE = "What you typed is kept: saving it replaces their value.";
 const EARLIER_LANDED = "An earlier save reached the server after your later one";
 const SAVE_LATER_AGAIN = "Save the later one again";
 const OTHER_WINDOW = "Your other window changed this record";
@@ -479,6 +480,48 @@ const CASES: Case[] = [
       await expect.poll(() => storedAmount(server, id)).toBe(1290);
       await inlineRow(p).waitFor({ state: "detached" });
       await told.waitFor({ state: "detached" });
+      return { amount: 1290, updates: 1 };
+    },
+  },
+  {
+    name: "Enter while the connection is down, another user changing the amount meanwhile: once the connection is back, not sent over it unasked though the list reads late; told, and Enter sends it",
+    another: true,
+    drive: async ({ p, server, id }) => {
+      await typeAmount(p, id, "1290");
+      await holdReconnect(server);
+      await server.control("drop", {});
+      await drawn(p);
+      await p.keyboard.press("Enter");
+      await toast(p, NOT_SAVED_YET).waitFor();
+      // Stored by another user meanwhile: its push is lost with the connection.
+      await server.control("records", { kind: "BANK_PAYMENT", records: [{ ...storedOf(server, id), amount: 1300 }] });
+      // The list's read on reconnecting answers late: the row does not go by it. The row's own
+      // read of the record answers late too: meanwhile the save waits for it, Enter or not.
+      await server.control("delay", { command: "get_bank_payments", ms: 3000 });
+      await server.control("delay", { command: "get_reco_entry", ms: 1500 });
+      try {
+        await reconnectPage(p, server, { clock: true });
+        const reading = toast(p, NOT_SAVED_YET).locator("[data-description]");
+        await expect.poll(() => reading.textContent()).toContain("the page is reading what the server holds");
+        await amountBox(p).press("Enter");
+        await drawn(p);
+        expect(await reading.textContent()).toMatch(/ is not saved yet: the connection is back, and the page is reading what the server holds of it first\. It is sent once that read is done\.$/);
+        expect(updates(server)).toBe(0);
+        await toast(p, KEPT).waitFor();
+      } finally {
+        await server.control("delay", { command: "get_bank_payments" });
+        await server.control("delay", { command: "get_reco_entry" });
+      }
+      // Told as kept for the user to send, never as being sent.
+      expect(await toast(p, ANOTHER).first().locator("[data-description]").textContent()).toBe(STORED_MOVED_NOTE);
+      await toast(p, NOT_SAVED_YET).waitFor({ state: "detached" });
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(0);
+      expect(storedAmount(server, id)).toBe(1300);
+      expect(await amountBox(p).inputValue()).toBe("1290");
+      await amountBox(p).press("Enter");
+      await expect.poll(() => storedAmount(server, id)).toBe(1290);
+      await inlineRow(p).waitFor({ state: "detached" });
       return { amount: 1290, updates: 1 };
     },
   },

@@ -1,13 +1,16 @@
 
+import { randomUUID } from "node:crypto";
+
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { browserSuite, newDouble, saveShot, shotsDir } from "../../support/browser";
+import { browserSuite, newDouble, runClockUntil, saveShot, shotsDir } from "../../support/browser";
 import { holdReconnect, reconnectPage } from "../../support/create-timings";
 import { receivedSoFar, signIn, toast } from "../../nav/e2e/session";
 
 const SHOTS = shotsDir("velk-deposits-shots");
 const suite = browserSuite({ server: { seed: true } });
+const SERIAL_UNREAD = "The serial number could not be read";
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 // A signed-in window on the deposits page in the working year 2025, its clock in New York.
@@ -134,6 +137,56 @@ describe("the bank daily deposits page", () => {
     const [sent] = received("create_bank_daily_deposit");
     expect(received("create_bank_daily_deposit")).toHaveLength(1);
     await expect.poll(() => p.locator(`tr[data-row-id="${(sent.params.request as { id: string }).id}"]`).count()).toBe(1);
+  });
+
+  // A new deposit's serial number read before the connection went down, or not read as the row
+  // opened while it was down: another deposit stored meanwhile takes the next one.
+  it.each([
+    { when: "read before the connection went down", opened: "before" },
+    { when: "not read, the row opened while the connection was down", opened: "during" },
+  ] as const)("a new deposit's serial number $when: created with the next free one once the connection is back, and told", { retry: 0, timeout: 120_000 }, async ({ opened }) => {
+    const server = suite.server;
+    const p = await openDeposits({ clock: true });
+    await holdReconnect(server);
+    if (opened === "before") {
+      await newRow(p);
+      await expect.poll(() => box(p, "slNo").inputValue()).not.toBe("");
+    }
+    await server.control("drop", {});
+    await expect.poll(() => p.locator('[data-slot="server-connection-indicator"]').getAttribute("data-state")).not.toBe("connected");
+    if (opened === "during") {
+      await newRow(p);
+      await runClockUntil(p, 15_000, () => toast(p, SERIAL_UNREAD).isVisible());
+      expect(await toast(p, SERIAL_UNREAD).locator("[data-description]").textContent()).toBe(
+        "It is read again once the connection is back, before the new bank daily deposit is saved.",
+      );
+    }
+    const shown = await box(p, "slNo").inputValue();
+    // Another user's deposit takes the next serial number; its push is lost with the connection.
+    const next = Math.max(...stored().map((r) => Number(r.slNo) || 0)) + 1;
+    await server.control("records", { kind: "BANK_DEPOSIT", year: 2025, records: [{ ...stored()[0], id: randomUUID(), slNo: next }] });
+    await box(p, "date").fill("060325");
+    await box(p, "salesCashDate").click();
+    await p.keyboard.type("050325");
+    await clickAmount(p);
+    await p.keyboard.type("4321");
+    await p.keyboard.press("Enter");
+    await toast(p, "Not saved yet").waitFor();
+    await reconnectPage(p, server, { clock: true });
+    await expect.poll(() => stored().filter((r) => r.amount === 4321).length).toBe(1);
+    expect(stored().filter((r) => Number(r.slNo) === next)).toHaveLength(1);
+    expect(Number(stored().find((r) => r.amount === 4321)!.slNo)).toBe(next + 1);
+    if (opened === "during") {
+      expect(shown).toBe("");
+      await toast(p, SERIAL_UNREAD).waitFor({ state: "detached" });
+      return;
+    }
+    expect(shown).toBe(String(next));
+    const moved = toast(p, "The serial number moved");
+    await moved.waitFor();
+    expect(await moved.locator("[data-description]").textContent()).toBe(
+      `Another record was given serial number ${next} while the connection was down: the new bank daily deposit is saved as ${next + 1}.`,
+    );
   });
 
   it("shows a refused duplicate id as an error and adds no second row", { retry: 0 }, async () => {
