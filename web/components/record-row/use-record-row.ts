@@ -351,7 +351,8 @@ export function useRecordRow(
   const cancel = () => void step({ type: "cancel" });
 
   // Escape asks whenever the row holds what no save of it sent: typed back to the saved values
-  // while another save is out is a change too.
+  // while another save is out is a change too. While a save is out, the step asks only about
+  // what was typed after it took its values.
   const requestCancel = () => void step({ type: "escape", changed: unsent() });
 
   const answerQuestion = (choice: "stay" | "discard" | "save") => {
