@@ -9,7 +9,7 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { HELD_SAVE, KEPT, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record-row/use-record-row";
+import { HELD_SAVE, KEPT, NOT_SAVED, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record-row/use-record-row";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
@@ -494,6 +494,22 @@ const CASES: Case[] = [
       return { amount: 1400, updates: 1 };
     },
   })),
+  {
+    name: "closed by Escape while its save begun by Tab is out, the save then refused: the page says the payment is not saved, naming it, and why",
+    drive: async ({ p, server, id }) => {
+      const slNo = String(storedOf(server, id)?.slNo);
+      server.script(UPDATE, { error: "Amount is over the payment limit", delayMs: 1500 }, { times: 1 });
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Tab");
+      await server.waitForCommand(UPDATE);
+      await p.keyboard.press("Escape");
+      await inlineRow(p).waitFor({ state: "detached" });
+      const told = toast(p, NOT_SAVED);
+      await told.waitFor();
+      expect(await told.textContent()).toMatch(new RegExp(`SL ${slNo} .*1,400\\.00.* was not saved\\. Amount is over the payment limit\\.`));
+      return { amount: 1250, updates: 1 };
+    },
+  },
   {
     name: "a correction typed while the save begun by Tab is out, then Escape: asked about the correction alone; the question takes keys only while it is open",
     drive: async ({ p, server, id }) => {
