@@ -29,7 +29,7 @@ import { useCreateOutcome } from "./use-create-outcome";
 import { useHeldSaves } from "./use-held-saves";
 import { useMatchChoice } from "./use-match-choice";
 import { useRecordList } from "./record-list-context";
-import { NEEDS_ATTENTION, tellNotSaved, unseenText } from "./row-notes";
+import { namedText, NEEDS_ATTENTION, tellNotSaved, unseenText } from "./row-notes";
 import { labelOf, useStoredRefresh } from "./use-stored-refresh";
 import { useAddAgain } from "./use-add-again";
 import { useNextSerial } from "./use-next-serial";
@@ -206,6 +206,12 @@ export function useRecordRow(
   const showRefusal = (error: unknown) => {
     const text = readableError(error);
     const rule = uniqueRuleOf(kind, text);
+    // A row closed while its save was out shows no box: the note names the record and the field.
+    if (closed.current || !mounted.current) {
+      const columns = propsRef.current.columns;
+      const why = rule ? namedText({ [rule.field]: rule.message }, columns, (f) => labelOf(columns, f)) : text;
+      return void tellNotSaved(recordLabel(valuesRef.current) || `A ${kind.noun}`, ` ${why.replace(/\.$/, "")}.`);
+    }
     if (rule) unique.set(rule.field, rule.message);
     else toast.error(text);
   };
@@ -354,7 +360,8 @@ export function useRecordRow(
   const cancel = () => void step({ type: "cancel" });
 
   // Escape asks whenever the row holds what no save of it sent: typed back to the saved values
-  // while another save is out is a change too.
+  // while another save is out is a change too. While a save is out, the step asks only about
+  // what was typed after it took its values.
   const requestCancel = () => void step({ type: "escape", changed: unsent() });
 
   const answerQuestion = (choice: "stay" | "discard" | "save") => {

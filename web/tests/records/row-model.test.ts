@@ -20,6 +20,8 @@ const ROWS: { case: string; moves: Parameters<typeof play>[0] }[] = [
   { case: "the same record opened again and edited while its save is in flight", moves: [type("amount", "1260"), enter, other, type("ref", "R1"), enter, other, answer] },
   { case: "a save held behind a lost one, the row left, then a push shows the lost one", moves: [type("amount", "1260"), enter, lose, type("amount", "1270"), enter, other, push] },
   { case: "a Tab and an Enter while the first save is out send one more write, not two", moves: [type("amount", "1260"), tab("amount"), type("ref", "R1"), tab("ref"), enter, answer, answer] },
+  { case: "Escape while a save begun by Tab is out: what it sent is stored", moves: [type("amount", "1260"), tab("amount"), escape("stay"), answer] },
+  { case: "Escape while a save begun by Tab is out, its answer lost: what it sent is stored", moves: [type("amount", "1260"), tab("amount"), escape("discard"), lose, push] },
   { case: "Discard while the save is out keeps nothing typed after it", moves: [type("amount", "1260"), enter, type("amount", "1270"), escape("discard"), answer] },
   // Found by the generator, shrunk.
   { case: "typed back to the base after the own lost write moved it", moves: [type("ref", "R2"), other, answer, type("ref", "1260"), enter, lose, type("ref", "R2"), tab("amount")] },

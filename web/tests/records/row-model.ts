@@ -233,8 +233,11 @@ export const moves = {
       const row = w.row;
       if (!row) return;
       const typed = row.machine.typed as Field[];
+      const out = row.machine.phase === "saving";
       row.step({ type: "escape", changed: row.changed() || row.outOfStep() });
-      // Closed at once, nothing of the row's unsaved: what was typed back to it is let go.
+      // Closed at once, nothing of the row's unsaved: what was typed back to it is let go; what
+      // the save that is out sent is on its way, still meant.
+      if (row.closed && out) return void letGo(w.key, typed, row);
       if (row.closed) return void thrownAway(w, row, typed);
       if (row.machine.phase !== "asking") return;
       if (choice === "discard") thrownAway(w, row, typed);

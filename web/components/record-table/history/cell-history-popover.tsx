@@ -4,6 +4,10 @@
 // over the cell, with undo and redo of the record's last change while that change is this
 // field's (another field's is not taken back from here, and the popover says so).
 //
+// It opens only when the user moves the pointer onto the cell: a cell that comes to lie under a
+// resting pointer (a row closing moves the rows up) stays shut, so the user's next click and keys
+// go to the row they aim at, not into a history they did not ask for.
+//
 // The cell keeps one element around its content whatever it shows (no history yet, history,
 // disabled while a row is edited) and when its row moves on to another record, so that none of
 // these changes builds the content again; the log it holds belongs to one record. In a table,
@@ -18,6 +22,7 @@ import {
   useEffect,
   useRef,
   useState,
+  type MouseEvent,
   type ReactNode,
   type RefObject,
   type SyntheticEvent,
@@ -35,6 +40,7 @@ import { useRecordState } from "../use-record-state";
 import { FieldChangeView } from "./field-change";
 import { HistoryColumnsContext, notTheirsText, useMayRedoLast, useMayUndoLast, whoseText } from "./history-user";
 import { pageHistoryCache } from "./page-history-cache";
+import { pointerMoved } from "./pointer-moves";
 import { useUndoRedo } from "./use-undo-redo";
 
 export const HISTORY_DELAY_MS = 300;
@@ -141,6 +147,10 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
     clearTimeout(closeTimer.current);
     setOpen(true);
   };
+  // Only the user's own move onto the cell, or within it once it rests there, opens it.
+  const moveOnto = (e: MouseEvent) => {
+    if (pointerMoved(e.nativeEvent)) enter();
+  };
   // A short grace lets the pointer cross from the cell to the popover.
   const leave = () => {
     clearTimeout(closeTimer.current);
@@ -153,7 +163,8 @@ export function CellHistoryPopover({ entityType, entityId, field, children, isDi
       <div
         ref={anchor}
         className={shown ? "relative cursor-help pr-3.5" : undefined}
-        onMouseEnter={shown ? enter : undefined}
+        onMouseEnter={shown ? moveOnto : undefined}
+        onMouseMove={shown && !open ? moveOnto : undefined}
         onMouseLeave={shown ? leave : undefined}
         data-history-cell={shown ? field : undefined}
       >

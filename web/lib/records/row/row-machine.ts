@@ -32,6 +32,8 @@ export interface RowState {
   later: { close: boolean } | null;
   /** Fields typed in that another user changed since: a save held meanwhile does not go over them unasked. */
   theirs: readonly string[];
+  /** Fields typed in since the save that is out took its values: all that save leaves unsent. */
+  since: readonly string[];
 }
 
 /** How leaving a box saves, by the kind's rules for that field: now, a while later, or not. */
@@ -54,6 +56,7 @@ export type RowEvent =
   | { type: "enter"; close?: boolean }
   /** Focus gone out of the row from one of its buttons (a box's own leave is `leave`). */
   | { type: "leave-row" }
+  /** `changed`: the row holds values no save took; while a save is out the state decides instead. */
   | { type: "escape"; changed: boolean }
   /** The row's own Cancel button: it closes the row at once, without the question. */
   | { type: "cancel" }
@@ -109,7 +112,7 @@ export interface RowStep {
   effects: RowEffect[];
 }
 
-export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null, later: null, theirs: [] };
+export const OPENED: RowState = { phase: "untouched", resume: "untouched", focused: null, typed: [], held: [], dialogs: [], waiting: null, later: null, theirs: [], since: [] };
 
 const without = <T>(list: readonly T[], item: T) => (list.includes(item) ? list.filter((f) => f !== item) : list);
 const adding = <T>(list: readonly T[], item: T) => (list.includes(item) ? list : [...list, item]);
@@ -133,7 +136,7 @@ function saving(state: RowState, close: boolean, later = false): RowStep {
   }
   if (later) return { state: { ...state, later: { close } }, effects: [{ type: "save-later", close }] };
   if (state.phase === "saving") return { state: { ...state, waiting: joined(state, close), later: null }, effects: [] };
-  return { state: { ...state, phase: "saving", later: null }, effects: [{ type: "save", close }] };
+  return { state: { ...state, phase: "saving", later: null, since: [] }, effects: [{ type: "save", close }] };
 }
 
 // Closing ends every save of the row's that waits.
@@ -153,7 +156,9 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
 
     case "key": {
       const phase = state.phase === "untouched" ? "typed" : state.phase;
-      return { state: { ...state, phase, focused: event.field, typed: adding(state.typed, event.field) }, effects: [] };
+      const out = (state.phase === "asking" ? state.resume : state.phase) === "saving";
+      const since = out ? adding(state.since, event.field) : state.since;
+      return { state: { ...state, phase, focused: event.field, typed: adding(state.typed, event.field), since }, effects: [] };
     }
 
     case "leave": {
@@ -179,10 +184,14 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (heldByDialog(state)) return { state, effects: [] };
       return saving(state, true);
 
-    case "escape":
+    case "escape": {
       if (state.phase === "asking") return { state, effects: [] };
-      if (!event.changed && state.phase !== "unknown" && state.phase !== "held") return { state: closed(state), effects: [closing(state.phase)] };
+      // While a save is out, its values are on their way: only what was typed after it took them
+      // is unsaved.
+      const changed = state.phase === "saving" ? state.since.length > 0 : event.changed;
+      if (!changed && state.phase !== "unknown" && state.phase !== "held") return { state: closed(state), effects: [closing(state.phase)] };
       return { state: { ...state, phase: "asking", resume: state.phase }, effects: [{ type: "ask" }] };
+    }
 
     case "cancel":
       if (state.phase === "asking") return { state, effects: [] };
@@ -241,7 +250,7 @@ export function rowStep(state: RowState, event: RowEvent): RowStep {
       if (state.waiting && state.phase !== "asking") {
         const theirs = after.theirs.filter((f) => typed.includes(f));
         if (theirs.length > 0) return { state: { ...after, phase: "typed", theirs: [] }, effects: [{ type: "kept", fields: theirs }] };
-        return { state: { ...after, phase: "saving" }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
+        return { state: { ...after, phase: "saving", since: [] }, effects: [{ type: "save", close: state.waiting.close || (event.close ?? false) }] };
       }
       return { state: put(after, settled(event.changed)), effects: [] };
     }

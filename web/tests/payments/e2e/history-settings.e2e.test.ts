@@ -67,6 +67,61 @@ describe("record history on the payments page", () => {
     await expect.poll(() => statusCell.getByRole("combobox").textContent()).toBe(old);
   });
 
+  // The add row closing moves the rows up under a pointer that rests where the row was: the cell
+  // now under it did not have the pointer moved onto it, so its history stays shut, and the next
+  // record the user clicks below it opens and stores what is typed.
+  it("opens no history under a resting pointer when a saved row closes, and the next click and keys go to the row below", async () => {
+    const p = await openPage("/bank-payments");
+    // Sorted by PV DATE, a payment of the year's last day is listed far from the first rows.
+    await p.locator('th[data-column-id="pvDate"] [data-slot="column-label"]').click();
+    const ascending = (await p.locator('th[data-column-id="pvDate"] .lucide-arrow-up').count()) === 1;
+    const [first, second] = await p.locator("tbody tr[data-row-id]").evaluateAll((rows) => rows.slice(0, 2).map((r) => r.getAttribute("data-row-id")!));
+    await cell(p, first, "description").getByTestId("history-icon").waitFor();
+
+    await p.getByRole("button", { name: "Add Record" }).click();
+    const adding = p.locator('tr[data-slot="inline-row"]');
+    const box = (field: string) => adding.locator(`td[data-column-id="${field}"] input`).first();
+    const yy = String(YEAR).slice(2);
+    const day = ascending ? `3112${yy}` : `0101${yy}`;
+    await box("pvNo").fill("884401");
+    await box("pvDate").fill(day);
+    await box("chequeNo").fill("774401");
+    await box("chequeDate").fill(day);
+    await box("amount").fill("440");
+    await box("description").fill("Paper pile 1");
+    // The user's hand rests on the row's DESCRIPTION while Enter saves it.
+    const rest = (await box("description").boundingBox())!;
+    await p.mouse.move(rest.x + rest.width / 2, rest.y + rest.height / 2);
+    await box("description").focus();
+    await p.keyboard.press("Enter");
+    await adding.waitFor({ state: "detached" });
+    await expect.poll(() => payments().filter((r) => r.pvNo === "884401").length).toBe(1);
+    // The first listed payment's DESCRIPTION is now under the pointer, its history at hand.
+    expect(await p.locator(`tr[data-row-id="${first}"]`).evaluate((row, y) => row.getBoundingClientRect().top <= y && y <= row.getBoundingClientRect().bottom, rest.y + rest.height / 2)).toBe(true);
+    // The engine reports the pointer where it rests once the page moved under it, as WebKit does
+    // after a change of layout: entering from no element of the page, at the same point, then a
+    // move there. Chromium leaves that out, so the page is told it here.
+    await p.evaluate(({ x, y }) => {
+      const under = document.elementFromPoint(x, y)!;
+      for (const type of ["mouseover", "mousemove"]) under.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y, relatedTarget: null }));
+    }, { x: rest.x + rest.width / 2, y: rest.y + rest.height / 2 });
+    await p.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await p.getByTestId("cell-history").count()).toBe(0);
+
+    // The next payment, just below, clicked and typed in at once.
+    const next = (await cell(p, second, "description").boundingBox())!;
+    await p.mouse.click(next.x + next.width / 2, next.y + next.height / 2);
+    await p.keyboard.press("ControlOrMeta+a");
+    await p.keyboard.type("Paper pile 2");
+    await p.keyboard.press("Enter");
+    await expect.poll(() => payments().find((r) => String(r.id) === second)?.description).toBe("Paper pile 2");
+
+    // The user's own move onto a cell still opens its history.
+    await p.mouse.move(5, 5);
+    await cell(p, first, "description").locator("[data-history-cell]").hover();
+    await p.getByTestId("cell-history").getByText("History: description").waitFor();
+  });
+
   it("keeps a seeded record's past: entered, documents added, realised", async () => {
     type Entry = { entityType: string; entityId: unknown; diff: Record<string, unknown> | null };
     const logged = (id: unknown) => (suite.server.auditLog as Entry[]).filter((e) => e.entityType === "BANK_PAYMENT" && e.entityId === id);

@@ -9,7 +9,7 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 
-import { HELD_SAVE, KEPT, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record-row/use-record-row";
+import { HELD_SAVE, KEPT, NOT_SAVED, NOT_SAVED_YET, SEND_ANYWAY } from "@/components/record-row/use-record-row";
 
 import { clientPool, ok } from "../../../../tests/server/ws-client.mjs";
 
@@ -153,14 +153,9 @@ async function laterSavedAgain({ p, server, id }: Run, earlier: number, later: n
 // The row closed while its save is out: stored by the server, its answer not come yet (the page's
 // clock stands still, so its wait for the answer has not run out). The list's copy is older than
 // what the server holds: the row closes on what is stored.
+// Escape asks nothing: the only change is the one the save sends.
 const CLOSES: { by: string; close(p: Page): Promise<void> }[] = [
-  {
-    by: "Escape, then Discard",
-    close: async (p) => {
-      await p.keyboard.press("Escape");
-      await p.getByRole("button", { name: "Discard" }).click();
-    },
-  },
+  { by: "Escape", close: (p) => p.keyboard.press("Escape") },
   { by: "the row's Cancel (Esc)", close: (p) => inlineRow(p).getByRole("button", { name: "Cancel (Esc)" }).click() },
 ];
 
@@ -538,9 +533,58 @@ const CASES: Case[] = [
       await inlineRow(p).waitFor({ state: "detached" });
       await expect.poll(() => amountCell(p, id).textContent()).toContain("1,400");
       expect(await toast(p, NO_ANSWER_YET).count()).toBe(0);
+      expect(await p.getByRole("dialog", { name: "Unsaved Changes" }).count()).toBe(0);
       return { amount: 1400, updates: 1 };
     },
   })),
+  {
+    name: "closed by Escape while its save begun by Tab is out, the save then refused: the page says the payment is not saved, naming it, and why",
+    drive: async ({ p, server, id }) => {
+      const slNo = String(storedOf(server, id)?.slNo);
+      server.script(UPDATE, { error: "Amount is over the payment limit", delayMs: 1500 }, { times: 1 });
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Tab");
+      await server.waitForCommand(UPDATE);
+      await p.keyboard.press("Escape");
+      await inlineRow(p).waitFor({ state: "detached" });
+      const told = toast(p, NOT_SAVED);
+      await told.waitFor();
+      expect(await told.textContent()).toMatch(new RegExp(`SL ${slNo} .*1,400\\.00.* was not saved\\. Amount is over the payment limit\\.`));
+      return { amount: 1250, updates: 1 };
+    },
+  },
+  {
+    name: "a correction typed while the save begun by Tab is out, then Escape: asked about the correction alone; the question takes keys only while it is open",
+    drive: async ({ p, server, id }) => {
+      const answer = answerLate(server);
+      await typeAmount(p, id, "1400");
+      await p.keyboard.press("Tab");
+      await server.waitForCommand(UPDATE);
+      await amountBox(p).click();
+      await amountBox(p).press("ControlOrMeta+a");
+      await p.keyboard.type("1410");
+      await p.keyboard.press("Escape");
+      const question = p.getByRole("dialog", { name: "Unsaved Changes" });
+      await question.waitFor();
+      // Keys typed while it is open are its own: the box keeps the correction.
+      await p.keyboard.type("5");
+      expect(await amountBox(p).inputValue()).toBe("1410");
+      // Escape answers it with Stay; the keys after it are the row's again.
+      await p.keyboard.press("Escape");
+      await question.waitFor({ state: "detached" });
+      await expect.poll(() => p.evaluate(() => document.activeElement?.closest("td")?.getAttribute("data-column-id"))).toBe("amount");
+      await p.keyboard.press("ControlOrMeta+a");
+      await p.keyboard.type("1420");
+      expect(await amountBox(p).inputValue()).toBe("1420");
+      await p.keyboard.press("Enter");
+      await receivedSoFar(server);
+      expect(updates(server)).toBe(1);
+      answer();
+      await expect.poll(() => storedAmount(server, id)).toBe(1420);
+      await inlineRow(p).waitFor({ state: "detached" });
+      return { amount: 1420, updates: 2 };
+    },
+  },
 ];
 
 const ROWS = (["Admin", "Clerk"] as const).flatMap((who) => CASES.map((c) => ({ ...c, who, name: `${who === "Admin" ? "an administrator" : "a clerk"}: ${c.name}` })));
