@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -29,7 +30,7 @@ InputKind kind_of(const GdkEvent* e) {
       return (e->button.state & kButtons) == 0 ? InputKind::pointer : InputKind::other;
     case GDK_BUTTON_RELEASE:
       return e->button.button >= 1 && e->button.button <= 5 &&
-                     (e->button.state & kButtons) == (GDK_BUTTON1_MASK << (e->button.button - 1))
+                     (e->button.state & kButtons) == (static_cast<guint>(GDK_BUTTON1_MASK) << (e->button.button - 1))
                  ? InputKind::pointer
                  : InputKind::other;
     default:
@@ -47,10 +48,12 @@ std::optional<KeySign> key_sign(const GdkEvent* e) {
 }
 
 struct InputState {
-  GtkPlatform* rt;
+  GtkPlatform* rt = nullptr;
   Order order;
   bool handing = false;
   guint timer = 0;
+  WebKitUserContentManager* ucm = nullptr;
+  gulong seen_handler = 0;
   std::deque<KeySign> passed;  // the key events the view got lately, oldest first
 
   void pass(const GdkEvent* e) {
@@ -113,10 +116,14 @@ gboolean on_input(GtkWidget*, GdkEvent* e, gpointer p) {
 
 void keep_input_order(GtkPlatform* rt, WebKitUserContentManager* ucm) {
   // Lives as long as the view it orders.
-  auto* s = new InputState{rt, {}, false, 0};
+  auto* s = new InputState{};
+  s->rt = rt;
+  s->ucm = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(ucm));
   g_object_set_data_full(G_OBJECT(rt->view), "velk-input-order", s, +[](gpointer p) {
     auto* s = static_cast<InputState*>(p);
     if (s->timer != 0) g_source_remove(s->timer);
+    g_signal_handler_disconnect(s->ucm, s->seen_handler);
+    g_object_unref(s->ucm);
     delete s;
   });
   for (const char* signal : {"key-press-event", "key-release-event", "button-press-event", "button-release-event",
@@ -124,7 +131,7 @@ void keep_input_order(GtkPlatform* rt, WebKitUserContentManager* ucm) {
     g_signal_connect(rt->view, signal, G_CALLBACK(on_input), s);
 
   webkit_user_content_manager_register_script_message_handler(ucm, "velkInput");
-  g_signal_connect(ucm, "script-message-received::velkInput",
+  s->seen_handler = g_signal_connect(ucm, "script-message-received::velkInput",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer p) {
                      auto* s = static_cast<InputState*>(p);
                      JSCValue* v = webkit_javascript_result_get_js_value(r);
