@@ -204,7 +204,8 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
     holdKeys();
     setEditing({ id, field });
   }, []);
-  const endEditing = useCallback(() => setEditing(null), []);
+  // Only the row of the record it names: a row whose save ends as another row opens leaves that one open.
+  const endEditing = useCallback((id: string) => setEditing((e) => (e?.id === id ? null : e)), []);
   // The cells learn from it whether their histories are off, so no row is drawn again for that;
   // told in the commit that opens or closes the row, before it is painted.
   const [histories] = useState(createHistoriesOff);
@@ -295,8 +296,8 @@ function RecordTableView<T extends TableRecord>(props: RecordTableProps<T>) {
                       rowIndex={data.indexOf(record)}
                       initialData={record}
                       initialFocusField={editing.field}
-                      onSuccess={endEditing}
-                      onCancel={endEditing}
+                      onSuccess={() => endEditing(id)}
+                      onCancel={() => endEditing(id)}
                     />
                   );
                 }

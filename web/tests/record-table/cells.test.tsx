@@ -178,6 +178,31 @@ describe("drawing rows again", () => {
     expect(drawn).toEqual(["2"]);
     expect(screen.getByText("P2")).toBeTruthy();
   });
+
+  // The open row's save answered as the user opens the next record, before the open row leaves
+  // the page: the row just opened stays open.
+  it.each(["onSuccess", "onCancel"] as const)("a row that ends by %s as another record's row opens leaves that row open", (how) => {
+    const columns: RecordColumnDef<TableRecord>[] = [{ accessorKey: "party", header: "PARTY" }];
+    const data = [1, 2, 3].map((id) => ({ id, party: `P${id}` }));
+    const ends = new Map<string, () => void>();
+    function EditRow(props: InlineRowProps<TableRecord>) {
+      ends.set(String(props.initialData?.id), props[how]);
+      return (
+        <tr data-slot="inline-row">
+          <td>Open {String(props.initialData?.id)}</td>
+        </tr>
+      );
+    }
+    render(<RecordTable columns={columns} data={data} entityType="BANK_PAYMENT" allowedColumns={["party"]} inlineAddRow={EditRow} />);
+    fireEvent.click(screen.getByText("P1"));
+    expect(screen.getByText("Open 1")).toBeTruthy();
+    act(() => {
+      screen.getByText("P3").click();
+      ends.get("1")!();
+    });
+    expect(screen.getByText("Open 3")).toBeTruthy();
+    expect(screen.getByText("P1")).toBeTruthy();
+  });
 });
 
 describe("the table's inputs and preference saves", () => {
