@@ -25,8 +25,9 @@ class InputOrder {
  public:
   using Clock = std::chrono::steady_clock;
   // What waits for an event the page never sees (a key the engine dropped) goes once the page has
-  // seen none of that kind for this long; a busy page that still sees them keeps it waiting.
-  static constexpr std::chrono::milliseconds kGiveUp{1500};
+  // seen none of that kind for this long. A busy page that still sees them keeps it waiting; the
+  // engine's pointer events alone can take most of a second to reach a page that is drawing.
+  static constexpr std::chrono::milliseconds kGiveUp{5000};
 
   // The user's next event: true when it may go to the engine now, counted as unseen; otherwise it
   // is kept, in order, and comes back from `seen` or `expire`.

@@ -14,8 +14,8 @@ using Order = InputOrder<std::string>;
 using ms = std::chrono::milliseconds;
 
 // A script of what happens, one step a word: "k:x" the user presses key x, "p:x" presses (or lets
-// go of) the pointer, "o:x" moves it; "K"/"P" the page sees a key/press; "+N" N ms pass. The answer
-// is what reached the engine, in order.
+// go of) the pointer, "o:x" moves it; "K"/"P" the page sees a key/press; "+N" N ms pass.
+// The answer is what reached the engine, in order.
 std::vector<std::string> run(const std::vector<std::string>& script) {
   Order order;
   auto now = Order::Clock::time_point{} + ms(10000);
@@ -72,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"moves_wait_only_behind_what_waits",
                   {"k:1", "o:move", "p:down", "o:move2", "K"},
                   {"1", "move", "down", "move2"}},
+        // Never seen: the press goes after the wait, and waits for its own sighting.
         OrderCase{"a_lost_key_holds_the_press_only_so_long",
-                  {"k:1", "p:down", "k:2", "+1499", "+1"},
+                  {"k:1", "p:down", "k:2", "+4999", "+1"},
                   {"1", "down"}},
         OrderCase{"a_press_never_seen_frees_the_keys_after_the_wait",
-                  {"p:down", "k:1", "+1000", "k:2", "+500"},
+                  {"p:down", "k:1", "+3000", "k:2", "+2000"},
                   {"down", "1", "2"}},
         // A busy page: each key seen long after it went, the press after them all still waits for the last.
         OrderCase{"a_slow_page_still_seeing_keys_keeps_the_press_waiting",
-                  {"k:1", "k:2", "k:3", "p:down", "+1400", "K", "+1400", "K", "+1400", "K"},
+                  {"k:1", "k:2", "k:3", "p:down", "+4000", "K", "+4000", "K", "+4000", "K"},
                   {"1", "2", "3", "down"}},
+
         // Seeing more than was sent (the engine's own events) frees nothing early.
         OrderCase{"an_extra_sighting_counts_for_nothing",
                   {"K", "K", "p:down", "k:1", "K", "P"},
