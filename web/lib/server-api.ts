@@ -12,6 +12,7 @@ export * from './api/documents';
 export * from './api/reconciliation';
 export * from './api/tally';
 export * from './api/audit';
+export { landedOver, type ReplacedChange } from './api/landed-over';
 export * from './api/settings';
 export * from './api/admin';
 export * from './api/updater';
@@ -31,6 +32,7 @@ export {
   onLateLanding,
   onWriteSettled,
   settleWrite,
+  sendsOver,
   waitsBehind,
   watchWrites,
   writeKey,

@@ -63,23 +63,31 @@ export function RedirectProvider({ children }: { children: ReactNode }) {
       if (active) routerRef.current.push(loginPathFor(path));
     };
 
+    const reconnecting = () => {
+      const state = wsClient.status.state;
+      return !wsClient.status.connected && (state === "reconnecting" || state === "connecting");
+    };
     const check = async () => {
+      // Whether the user was asked on a connection that was up, without the wait.
+      let askedAtOnce = false;
       try {
         if (!wsClient.status.connected) {
-          const state = wsClient.status.state;
-          if (state !== "reconnecting" && state !== "connecting") {
+          if (!reconnecting()) {
             redirect();
             return;
           }
           await wsClient.waitForConnection(RECONNECT_GRACE_MS);
           if (!active) return;
-        }
+        } else askedAtOnce = true;
         const user = await ServerApi.getCurrentUser();
         if (!active) return;
         checkedPath.current = path;
         if (user) setAllowed(true);
         else redirect();
       } catch {
+        // The connection dropped while the user was asked for: no answer, so no sign of being
+        // signed out; asked again once it is back, as when the page opened while it was down.
+        if (askedAtOnce && active && reconnecting()) return void check();
         redirect();
       }
     };

@@ -178,8 +178,8 @@ export async function saveRow(row: SaveTaskRow, acts: SaveTaskActs, { close }: S
       // Named by the columns the user is shown (a clerk's narration follows the amount unseen).
       const columns = propsRef.current.columns;
       const fields = sent.filter((f) => columns.some((c) => c.id === f)).map((f) => labelOf(columns, f)).join(", ");
-      const named = `${recordLabel(values) || `This ${kind.noun}`}${fields ? `: ${fields}` : ""}`;
-      held.unknown(error, named, () => {
+      const record = recordLabel(values) || `This ${kind.noun}`;
+      held.unknown(error, { named: `${record}${fields ? `: ${fields}` : ""}`, record }, () => {
         snapshot.current = json(savedBase(savedValuesOf(kind, values), base, baseValues()));
         return sent.filter((f) => json(valuesRef.current[f]) === json(values[f]));
       });

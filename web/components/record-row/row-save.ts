@@ -6,7 +6,7 @@ import { missingRequiredDocuments } from "@/lib/documents";
 import { AppLogger } from "@/lib/logger";
 import { narrationForSave } from "@/lib/narrations";
 import { changesSince } from "@/lib/records/row";
-import { isWriteUnknown, settleWrite, writeState } from "@/lib/server-api";
+import { isWriteUnknown, sendsOver, settleWrite, writeState } from "@/lib/server-api";
 import * as ServerApi from "@/lib/server-api";
 import { recordWriteKey } from "@/lib/writes/own-writes";
 import type { DocumentConfig, PageConfig } from "@/lib/server-api";
@@ -101,11 +101,14 @@ export async function sendRow(
   if (opened) {
     // While a write of the record is out, what was typed goes even where the list already agrees.
     const writeOut = writeState(recordWriteKey(kind.kind, opened.id)) !== "idle";
-    const changes = changesSince(request, requestOf(kind, base ?? kind.valuesOf(opened), year), opened, { dateFields: kind.dateFields }, typed, writeOut);
+    const showing = requestOf(kind, base ?? kind.valuesOf(opened), year);
+    const changes = changesSince(request, showing, opened, { dateFields: kind.dateFields }, typed, writeOut);
     if (Object.keys(changes).length === 0) {
       change = { type: kind.entityName, action: "update", data: { ...opened, documents: values.documents } };
     } else {
       release = holdEchoes(kind.kind, opened.id);
+      // Found stored after its answer was lost, the save is told apart from another user's change it landed on.
+      sendsOver(recordWriteKey(kind.kind, opened.id), Object.fromEntries(Object.keys(changes).map((f) => [f, showing[f]])));
       let answer: unknown;
       try {
         answer = await kind.update(opened.id, changes);

@@ -11,7 +11,7 @@ import { isChangeOfKind } from "@/lib/records/data-changed";
 import type { RowEvent, RowState } from "@/lib/records/row";
 import { afterWrite, whenConnected, type RecordKind, type WriteBusyError, type WriteUnknownError } from "@/lib/server-api";
 import { useWriteSettled } from "@/lib/use-write-settled";
-import { toastWriteError } from "@/lib/writes/write-toast";
+import { toastWriteError, type EndingWords } from "@/lib/writes/write-toast";
 
 import { tellHeld, tellOffline, tellReadingBack } from "./row-notes";
 
@@ -67,11 +67,11 @@ export function useHeldSaves(row: HeldSaveRow) {
     },
     /**
      * An edit without an answer: not a refusal. The write path keeps the row's next save until
-     * it is settled. `named`: the record and the fields it sends, as the user tells them. `found`: the fields it sent that are still the row's, once it is found stored.
+     * it is settled. `words`: the record and the fields it sends, as the user tells them. `found`: the fields it sent that are still the row's, once it is found stored.
      */
-    unknown: (error: WriteUnknownError, named: string, found: () => readonly string[]) => {
+    unknown: (error: WriteUnknownError, words: Pick<EndingWords, "named" | "record">, found: () => readonly string[]) => {
       ended.current = "unknown";
-      toastWriteError(error, undefined, { named });
+      toastWriteError(error, undefined, words);
       void error.settled.then((how) => {
         if (how.kind !== "done" || row.closed.current) return;
         settledSent.current = found();

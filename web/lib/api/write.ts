@@ -102,7 +102,18 @@ export class WriteUnknownError extends Error {
   private readonly behind: () => boolean;
   /** For an undo or redo of the user's last action: what its check named, as its answer would have told it. */
   readonly named: unknown;
-  constructor(command: string, key: string, cause: unknown, sentAt: number, settled: Promise<WriteSettlement>, behind: () => boolean = () => false, named: unknown = null) {
+  /** What it sent, and what the page showed of the fields it sets as it went out (see `sendsOver`); null when not told. */
+  readonly sentOver: { params: unknown; values: Record<string, unknown> } | null;
+  constructor(
+    command: string,
+    key: string,
+    cause: unknown,
+    sentAt: number,
+    settled: Promise<WriteSettlement>,
+    behind: () => boolean = () => false,
+    named: unknown = null,
+    sentOver: { params: unknown; values: Record<string, unknown> } | null = null,
+  ) {
     super(NOT_ANSWERED_YET);
     this.name = 'WriteUnknownError';
     this.command = command;
@@ -114,6 +125,7 @@ export class WriteUnknownError extends Error {
     this.settled = settled;
     this.behind = behind;
     this.named = named;
+    this.sentOver = sentOver;
   }
 
   /** Whether a send of the same thing was held behind it while it was unknown: what the page shows may not be what it stored. */
@@ -189,6 +201,18 @@ const holding = (things: readonly string[]): Held | undefined => {
   for (const h of held.values()) if (h.things.some((t) => things.includes(t))) return h;
   return undefined;
 };
+
+// What the page showed of the fields the next write of a key sets, taken by that write as it goes.
+const shownAtSend = new Map<string, Record<string, unknown>>();
+
+/**
+ * The values the next write keyed `key` is sent over, as the page shows them: found stored after
+ * its answer was lost, it may have replaced another user's change made since (told from the
+ * record's history).
+ */
+export function sendsOver(key: string, values: Record<string, unknown>): void {
+  shownAtSend.set(key, values);
+}
 
 /** Whether a write with this key (or of any thing it writes) is in flight or unknown. */
 export function writeState(key: string): 'idle' | 'sending' | 'unknown' {
@@ -479,6 +503,8 @@ export async function runWrite<K extends CommandName>(
 ): Promise<Commands[K]['result']> {
   const things = options.key === undefined ? writeThings(command, params) : [options.key];
   const key = things.join(' + ');
+  const over = shownAtSend.get(key) ?? null;
+  shownAtSend.delete(key);
   const current = holding(things);
   if (current) {
     AppLogger.info(`[Write] ${command} not sent: a write of the same thing is ${current.state === 'sending' ? 'in flight' : 'unanswered'}`);
@@ -535,7 +561,7 @@ export async function runWrite<K extends CommandName>(
     sent.unanswered = true;
     void settled.then((s) => (s.kind === 'refused' ? (sent.refused = true) : s.kind === 'done' && knownStored(sent)));
     changed();
-    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true, checked?.told ?? null);
+    const unknown = new WriteUnknownError(command, key, err, sentAt, settled, () => entry.heldBehind === true, checked?.told ?? null, over && { params, values: over });
     entry.late = unknown.late;
     AppLogger.warn(`[Write] ${command}: no answer (${unknown.dropped ? 'connection dropped' : 'wait ran out'}); outcome unknown`);
     void unknown.late?.then((late) => {

@@ -4,9 +4,24 @@
 import { toast } from "sonner";
 
 import { AppLogger } from "@/lib/logger";
-import { againNote, notAgainNote, formatError, isWriteBusy, isWriteUnknown, NOT_ANSWERED_NOTE, onWriteSettled, settleWrite, type WriteSettlement } from "@/lib/server-api";
+import {
+  againNote,
+  notAgainNote,
+  formatError,
+  isWriteBusy,
+  isWriteUnknown,
+  landedOver,
+  NOT_ANSWERED_NOTE,
+  onWriteSettled,
+  settleWrite,
+  type ReplacedChange,
+  type WriteSettlement,
+  type WriteUnknownError,
+} from "@/lib/server-api";
 
-import { tellLateLandings } from "./late-landing";
+import { detailLabel } from "@/lib/reconciliation/record-fields";
+
+import { landingValues, tellLateLandings } from "./late-landing";
 import { toastNotSeenYet, type UnseenWrite } from "./not-seen-yet";
 
 export const DONE_AFTER_ALL = "Done after all";
@@ -41,13 +56,47 @@ export interface EndingWords {
   ownDone?: boolean;
   /** What the write changes, as the user tells it (the record and its fields), named when it is not in the list yet. */
   named?: string;
+  /** The record the write changes, as the user tells it, named when it replaced another user's change. */
+  record?: string;
+}
+
+/** Said where a write found stored replaced another user's change made while it was out. */
+export const changedWhileOutTitle = (labels: string): string => `Another user changed ${labels} while your save was out`;
+
+// Found stored after another user's change of what it set, made after the page showed the values
+// it was sent over: that is what the user is told, never that a later change was their own.
+function toastReplaced(id: string, params: unknown, replaced: readonly ReplacedChange[], words: EndingWords): void {
+  const request = (params as { request?: Record<string, unknown> } | null)?.request ?? {};
+  const pick = (values: (r: ReplacedChange) => unknown) => ({ request: Object.fromEntries(replaced.map((r) => [r.field, values(r)])) });
+  const { now: theirs, later: mine } = landingValues({ params: pick((r) => r.theirs), later: { params: pick((r) => request[r.field]) } } as never);
+  const by = replaced[0].by;
+  const who = by !== null && replaced.every((r) => r.by === by) ? `${by}'s` : "their";
+  toast.warning(changedWhileOutTitle(replaced.map((r) => detailLabel(r.field)).join(", ")), {
+    id,
+    description: `${words.record ?? "The record"}: your save reached the server after ${who} change and replaced their ${theirs} with your ${mine}. The list shows what the server holds.`,
+    duration: Infinity,
+  });
+}
+
+// The other users' changes a write found stored replaced, as its record's history tells; none
+// where the page did not say what it was sent over, or the history cannot be read.
+async function replacedBy({ command, sentOver }: WriteUnknownError): Promise<ReplacedChange[]> {
+  if (!sentOver) return [];
+  return landedOver(command, sentOver.params, sentOver.values).catch((e) => {
+    AppLogger.warn(`[Write] ${command}: could not read whether it replaced another user's change:`, e);
+    return [];
+  });
 }
 
 /** The toast of an unknown write once it is settled: the same toast, now saying how it ended. */
-function toastSettled(key: string, command: string, settlement: WriteSettlement, failure: string | undefined, words: EndingWords, heldBehind: boolean): void {
+async function toastSettled(err: WriteUnknownError, settlement: WriteSettlement, failure: string | undefined, words: EndingWords): Promise<void> {
+  const { key, command } = err;
   const id = writeToastId(key);
   if (settlement.kind === "done") {
-    if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: heldBehind ? DONE_HELD_NOTE : DONE_NOTE });
+    // Nothing is said of it until its record's history tells whether it replaced another user's change.
+    const replaced = await replacedBy(err);
+    if (replaced.length > 0) toastReplaced(id, err.sentOver!.params, replaced, words);
+    else if (!words.ownDone) toast.success(DONE_AFTER_ALL, { id, description: err.heldBehind ? DONE_HELD_NOTE : DONE_NOTE });
   } else if (settlement.kind === "refused") {
     if (failure === undefined) toast.error(formatError(settlement.error), { id });
     else toast.error(failure, { id, description: formatError(settlement.error) });
@@ -68,7 +117,7 @@ export function toastWriteError(err: unknown, failure?: string, words: EndingWor
   if (isWriteUnknown(err)) {
     // One toast per write, however often it is pressed.
     toast.warning(err.message, { id: writeToastId(err.key), description: NOT_ANSWERED_NOTE });
-    void err.settled.then((s) => toastSettled(err.key, err.command, s, failure, words, err.heldBehind));
+    void err.settled.then((s) => toastSettled(err, s, failure, words));
     return false;
   }
   if (isWriteBusy(err)) {

@@ -184,6 +184,22 @@ describe("route check", () => {
     },
   );
 
+  it("a user question lost with the connection is asked again once it is back, after the same wait", async () => {
+    h.client.setStatus({ connected: true, state: "connected" });
+    h.api.getCurrentUser.mockImplementationOnce(async () => {
+      h.client.setStatus({ connected: false, state: "reconnecting" });
+      throw new Error("Connection closed");
+    });
+    h.api.getCurrentUser.mockResolvedValue(USER);
+    go("/dashboard");
+    render(ui());
+    await flush();
+    expect(h.client.waitForConnection).toHaveBeenCalledWith(5000);
+    expect(h.api.getCurrentUser).toHaveBeenCalledTimes(2);
+    expect(screen.getByText("page /dashboard")).toBeTruthy();
+    expect(h.nav.push).not.toHaveBeenCalled();
+  });
+
   it("redirects when the wait for the connection fails", async () => {
     h.client.setStatus({ connected: false, state: "reconnecting" });
     h.client.waitForConnection.mockRejectedValue(new Error("Server unreachable — still not connected after 5s"));

@@ -101,6 +101,12 @@ const FOUND: { case: string; page: string; who: Who; moves: ReturnType<typeof mo
     who,
     moves: [click(0, 0), escape("Discard"), leave],
   })),
+  ...ROLES.map((who) => ({
+    case: "a save left unknown by an outage, then another user's change of its field, then the save stored over it: the page says another user changed it",
+    page: "bank receipts",
+    who,
+    moves: [clickType(1, 1, 3), leave, moves.outage(3000), type(3), leave, moves.push(1, 1, 0)],
+  })),
 ];
 
 // Each page and role has its seed; few short runs in CI.
