@@ -8,6 +8,7 @@ import * as writePath from '../../lib/api/write';
 import * as undoCheck from '../../lib/api/undo-precondition';
 import * as heldSaves from '../../lib/api/held-saves';
 import * as whenConnected from '../../lib/api/when-connected';
+import * as landedOver from '../../lib/api/landed-over';
 import { passUndoCheck } from '../support/undo-check-script';
 import { CLIENT_ID, wsClient } from '../../lib/ws-client';
 import { installBridge, startServer } from './helpers';
@@ -247,7 +248,7 @@ const SHARED_SETTINGS = new Set(['getRequiredFields', 'saveRequiredFields']);
 // The write path's own helpers, by which the pages follow a write: they send nothing themselves.
 // What the façade passes on from the write path sends no command of its own.
 // The write path's own helpers, and the connection state its held saves wait on, send nothing of their own.
-const WRITE_PATH = [...Object.keys(writePath), ...Object.keys(undoCheck), ...Object.keys(heldSaves), ...Object.keys(whenConnected)];
+const WRITE_PATH = [...Object.keys(writePath), ...Object.keys(undoCheck), ...Object.keys(heldSaves), ...Object.keys(whenConnected), ...Object.keys(landedOver)];
 
 let server: TestServer;
 
