@@ -40,6 +40,13 @@ async function cellOnScreen(id) {
   return screenPointOf(display.display, "VELK App", x, y).map(String);
 }
 
+// Two listed payments by their place, newest first, with where their amounts are on the screen.
+async function twoPayments(i, j) {
+  const payments = await newest();
+  const [b, c] = [payments[i].id, payments[j].id];
+  return { b, c, bAt: await cellOnScreen(b), cAt: await cellOnScreen(c) };
+}
+
 // The payments page, signed in first when a test runs alone.
 async function onPayments() {
   if (!(await session.execute(`return document.querySelector('a[href="/bank-payments"]') !== null`))) await signIn(session);
@@ -150,11 +157,8 @@ test("keys typed for another record at once, while the open row's save is out, g
 
 test("keys for one record still on their way when the press on the next comes go to the first, and the next's keys to the next", { skip, timeout: 120000 }, async () => {
   await onPayments();
-  const payments = await newest();
-  const [b, c] = [payments[10].id, payments[11].id];
+  const { b, c, bAt: [bx, by], cAt: [cx, cy] } = await twoPayments(10, 11);
   const before = [updatesOf(b), updatesOf(c)];
-  const [bx, by] = await cellOnScreen(b);
-  const [cx, cy] = await cellOnScreen(c);
   // Each key keeps the page busy a while: the keys fall behind the pointer, which has no such wait.
   await session.execute(`window.__slowKeys = (e) => { const end = performance.now() + 90; while (performance.now() < end); }; window.addEventListener("keydown", window.__slowKeys, true);`);
   try {
@@ -171,10 +175,7 @@ test("keys for one record still on their way when the press on the next comes go
 
 test("after a key the page leaves to the window (Control), a click on the next record and keys typed at once: every key reaches the row", { skip, timeout: 120000 }, async () => {
   await onPayments();
-  const payments = await newest();
-  const [b, c] = [payments[5].id, payments[7].id];
-  const [bx, by] = await cellOnScreen(b);
-  const [cx, cy] = await cellOnScreen(c);
+  const { b, c, bAt: [bx, by], cAt: [cx, cy] } = await twoPayments(5, 7);
   xdotool("mousemove", bx, by, "click", "1", "key", "--delay", "20", "ctrl+a", ...keysOf(3116), "Return", "mousemove", cx, cy, "click", "1", "key", "--delay", "20", ...keysOf(3222), "Return");
   await session.waitFor(async () => (await amountOf(b)) === 3116 && (await amountOf(c)) === 3222 && (await rowClosed()), "3116 and 3222 stored", 15000).catch(() => {});
   assert.deepEqual({ b: await amountOf(b), c: await amountOf(c) }, { b: 3116, c: 3222 });

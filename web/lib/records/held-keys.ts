@@ -90,8 +90,9 @@ function insert(box: HTMLInputElement | HTMLTextAreaElement, text: string | null
 /**
  * The row's box took the focus: the keys held go into it, in order; a key the row acts on (Enter,
  * Escape, Tab) ends a task, as the engine's keys come each in their own, so that what it starts
- * (Enter's save) is under way before the next (Escape) is told. Keys typed meanwhile queue behind them. A Tab the row lets through moves on
- * with `tab`, as the browser's own would. Answers once every key is handed.
+ * (Enter's save) is under way before the next (Escape) is told. Keys typed meanwhile queue behind
+ * them. A Tab the row lets through moves on with `tab`, as the browser's own would. Answers once
+ * every key is handed.
  */
 export function handKeys(box: Element | null, tab?: () => void): Promise<void> {
   if (held === null) return Promise.resolve();
