@@ -339,7 +339,10 @@ export const TIMINGS: Timing[] = [
       await path.fill(p, tag);
       await p.keyboard.press("Enter");
       await suite.server.waitForCommand(path.command);
-      const stored = (suite.server.recordStore.list(path.kind, path.year) as Rec[]).find((r) => path.isTagged(r, tag))!;
+      // Received is not yet stored: the server stores it as it handles the command.
+      const find = () => (suite.server.recordStore.list(path.kind, path.year) as Rec[]).find((r) => path.isTagged(r, tag));
+      await expect.poll(find).toBeTruthy();
+      const stored = find()!;
       // Listed by its push, while its answer never comes.
       await p.locator(`tbody tr[data-row-id="${String(stored.id)}"]`).waitFor();
       await toast(p, "Created").waitFor({ timeout: 10_000 });
